@@ -45,15 +45,16 @@ GapMeasure Measure(const OcrCharacterRecord* c, int32_t first, int32_t last) {
 }
 
 // Characters that touch or overlap: mean gap below 0.75 and none above 2.
-// A j's hook reaches under the letter before it: that overlap is the
-// glyph's, not the face's spacing, and is left out ("r05juliet").
+// A j's hook reaching under the letter before it is the glyph's overlap,
+// not the face's spacing, and is left out ("r05juliet"); a j standing off
+// the letter before it counts as any letter.
 bool Tight(const OcrCharacterRecord* c, int32_t first, int32_t last) {
   double sum = 0;
   int32_t counted = 0;
   for (int32_t i = first; i < last; ++i) {
     const int32_t g = Gap(c[i], c[i + 1]);
     if (g > 2) return false;
-    if (c[i + 1].Code == L'j') continue;
+    if (g < 0 && c[i + 1].Code == L'j') continue;
     sum += g;
     ++counted;
   }
@@ -242,16 +243,19 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
   const double threshold = length <= 4 ? 0.4 * h : length <= 7 ? 0.25 * h : 0.2 * h;
   bool take = widest >= 2.0 * h / 3.0;
   // A one that leads or ends a run of figures keeps wide side bearings in
-  // its cell: a letter and that one part only where the gap itself, without
-  // the 2 pixels of slack above, is over three times the others ("word169",
-  // "c3b108" stay whole). A lone one (a note mark) is no such run.
+  // its cell: a letter and that one stay together while the gap is under
+  // 0.8 of the line's word spacing and under a third of the one's height
+  // ("word169", "c3b108"); a space in small text is as wide as the line's
+  // spacing ("Room 101"), and a letter's tail is no measure of the one's
+  // bearing ("BBQ 1994"). A lone one (a note mark) is no such run.
   const bool oneAtGap = (b == L'1' && at + 2 <= last && IsDigit(c[at + 2].Code)) ||
                         (a == L'1' && at - 1 >= first && IsDigit(c[at - 1].Code));
+  const double spacing = gapHint > 0 ? gapHint : 2.0 * h / 3.0;
+  const bool oneBearing = oneAtGap && widest < 0.8 * spacing && 3 * widest < Height(c[b == L'1' ? at + 1 : at]);
   const bool letterDigit = (IsLetter(a) && IsDigit(b)) || (IsDigit(a) && IsLetter(b));
   if (!take && widest >= threshold) {
     take = (IsUpper(a) && IsUpper(b) && std::abs(Height(c[at]) - Height(c[at + 1])) <= 1) ||
-           (IsLower(a) && IsUpper(b)) || (a == L'I' && IsLetter(b)) ||
-           (letterDigit && (!oneAtGap || widest > 3 * mean));
+           (IsLower(a) && IsUpper(b)) || (a == L'I' && IsLetter(b)) || (letterDigit && !oneBearing);
   }
   // Between letters only: digits and their signs keep their own spacing. A
   // side of one letter has no gaps of its own to be looser than the other

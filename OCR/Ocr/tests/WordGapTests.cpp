@@ -206,31 +206,11 @@ TEST(WordGaps, AJsHookUnderTheLetterBeforeItIsNoTouchingRun) {
   struct Case {
     const wchar_t* text;
     const wchar_t* want;
-  } cases[] = {{L"r05juliet", L"r05juliet"}, {L"r05kuliet", L"r05k uliet"}};
-  for (const Case& k : cases) {
-    ZoneList list(k.text);
-    PlaceWithGaps(list, {1, 2, -1, 4, 2, 1, 1, 1});
-    OcrWordRecord w = list.Whole();
-    PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 12, false);
-    EXPECT_EQ(list.Text(), k.want) << k.text;
-  }
-}
-
-TEST(WordGaps, AOneInARunOfFiguresNeedsAGapOverThreeTimesTheOthers) {
-  // A letter and a figure part at a wide gap; beside a one that leads a
-  // run of figures the gap must itself exceed three times the others
-  // (2 here), without the general test's 2 pixels of slack.
-  struct Case {
-    const wchar_t* text;
     std::vector<int32_t> gaps;
-    const wchar_t* want;
-  } cases[] = {
-      {L"word169", {1, 2, 1, 6, 2, 2}, L"word169"},   // 6: the one's bearing
-      {L"word169", {1, 2, 1, 8, 2, 2}, L"word 169"},  // 8: a space
-      {L"word569", {1, 2, 1, 6, 2, 2}, L"word 569"},  // no one: as before
-      {L"BBQ1994", {1, 1, 8, 3, 2, 2}, L"BBQ 1994"},
-      {L"1Alpha", {6, 1, 2, 0, 1}, L"1 Alpha"},  // a lone one (a note mark)
-  };
+  } cases[] = {{L"r05juliet", L"r05juliet", {1, 2, -1, 4, 2, 1, 1, 1}},
+               {L"r05kuliet", L"r05k uliet", {1, 2, -1, 4, 2, 1, 1, 1}},
+               // A j standing off the letter before it counts as any letter.
+               {L"r05juliet", L"r05juliet", {0, 1, 2, 6, 2, 1, 1, 1}}};
   for (const Case& k : cases) {
     ZoneList list(k.text);
     PlaceWithGaps(list, k.gaps);
@@ -238,6 +218,70 @@ TEST(WordGaps, AOneInARunOfFiguresNeedsAGapOverThreeTimesTheOthers) {
     PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 12, false);
     EXPECT_EQ(list.Text(), k.want) << k.text;
   }
+}
+
+TEST(WordGaps, AnItalicJsOverlapLeavesTheTouchingStatusOfItsWord) {
+  // Liberation Serif Italic "adjust" at 200 dpi: gaps 1, -5, 2, 0, 1. Its
+  // hook's overlap left out, "adjust" is no touching run (mean 1), while
+  // the touching "now" after a wide gap is one: split there, "now" marked.
+  ZoneList list(L"adjustnow");
+  PlaceWithGaps(list, {1, -5, 2, 0, 1, 8, 0, 0});
+  OcrWordRecord w = list.Whole();
+  PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 12, true);
+  EXPECT_EQ(list.Text(), L"adjust now");
+  for (uint32_t i = 0; i < list.record.Count; ++i)
+    EXPECT_EQ((list[i].FontStyles & 2) != 0, i >= 6) << i;
+}
+
+TEST(WordGaps, AOneInARunOfFiguresStaysBesideALetterUnderTheLinesSpacing) {
+  // A letter and a figure part at a wide gap; beside a one that leads or
+  // ends a run of figures the gap must reach 0.8 of the line's word
+  // spacing (the hint) or a third of the one's height (20 here). Gaps of the
+  // 200 dpi pages that motivated it and of small text set by hb-shape.
+  struct Case {
+    const wchar_t* text;
+    std::vector<int32_t> gaps;
+    int32_t hint;
+    const wchar_t* want;
+  } cases[] = {
+      {L"word169", {1, 2, 1, 6, 2, 2}, 12, L"word169"},  // 6: the one's bearing
+      {L"word169", {1, 2, 1, 8, 2, 2}, 12, L"word 169"},  // 8: a space
+      {L"word569", {1, 2, 1, 6, 2, 2}, 12, L"word 569"},  // no one: as before
+      {L"BBQ1994", {1, 1, 8, 3, 2, 2}, 12, L"BBQ 1994"},
+      {L"1Alpha", {6, 1, 2, 0, 1}, 12, L"1 Alpha"},  // a lone one (a note mark)
+      // The engine's boxes on the pages that motivated the rule.
+      {L"word169", {1, 2, 1, 6, 2, 2}, 8, L"word169"},
+      {L"word139", {1, 2, 1, 6, 2, 3}, 8, L"word139"},
+      {L"xrayc3b108", {0, 0, 0, 1, 2, 1, 5, 2, 3}, 13, L"xrayc3b108"},
+      // A 6 pixel space in small text (Caladea 10 pt) splits.
+      {L"Room101", {0, 0, 1, 6, -1, 0}, 6, L"Room 101"},
+      {L"page12", {1, 1, 0, 6, 0}, 6, L"page 12"},
+      {L"BBQ1994", {0, 0, 6, -1, 0, 0}, 6, L"BBQ 1994"},
+      // The ones' own gaps do not hide a space (DejaVu Sans 8 pt).
+      {L"11am", {3, 9, 3}, 10, L"11 am"},
+      // A one ending a run: either side of the spacing bar and of the height bar.
+      {L"x21ab", {1, 2, 6, 2}, 8, L"x21ab"},
+      {L"x21ab", {1, 2, 7, 2}, 8, L"x21 ab"},
+      {L"x21ab", {1, 2, 6, 2}, 20, L"x21ab"},
+      {L"x21ab", {1, 2, 7, 2}, 20, L"x21 ab"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    PlaceWithGaps(list, k.gaps);
+    OcrWordRecord w = list.Whole();
+    PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, k.hint, false);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " hint " << k.hint;
+  }
+  // The engine's "BBQ 1994" on a 200 dpi corpus page: the Q's tail makes it
+  // 31 tall, the one 19; the gap of 8 is under 0.8 of the spacing (11) but
+  // not under a third of the one's height.
+  ZoneList bbq(L"BBQ1994");
+  PlaceWithGaps(bbq, {1, 1, 8, 3, 2, 2});
+  bbq[2].Bounds.bottom = bbq[2].Bounds.top + 31;
+  bbq[3].Bounds.top = bbq[3].Bounds.bottom - 19;
+  OcrWordRecord w = bbq.Whole();
+  PagesHelper_SplitWordAtWideGap(nullptr, &bbq.record, &w, 0, 11, false);
+  EXPECT_EQ(bbq.Text(), L"BBQ 1994");
 }
 
 TEST(WordGaps, MonospacedGapsBesideNarrowLettersAreNoSpaces) {
