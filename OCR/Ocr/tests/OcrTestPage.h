@@ -254,6 +254,17 @@ class OcrPageImageChecks : public ::testing::TestWithParam<Case>, protected OcrP
   }
   // The same, saved as text to txt.
   void ReadAsText(const std::string& png, int32_t dpi, const std::string& txt) { ReadAndSave(png, dpi, {{txt, 5}}); }
+  // One page of a fixture script of ours (LibreOffice draws it) made in the
+  // folder at dpi; its path stem (folder/page), the image being
+  // stem-<dpi>.png.
+  std::string MakeFixturePage(const std::string& script, const std::string& page, int32_t dpi) {
+    const std::string path = std::string(getenv("VK_TEST_SOURCE_DIR")) + "/../../../scripts/fixtures/" + script;
+    int code = 0;
+    const std::string log =
+        RunCommand("/usr/bin/python3 " + path + " " + folder_ + " " + std::to_string(dpi) + " --page " + page, &code);
+    EXPECT_EQ(code, 0) << log;
+    return folder_ + "/" + page;
+  }
 };
 
 #endif

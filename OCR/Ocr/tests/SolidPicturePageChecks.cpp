@@ -61,14 +61,8 @@ using SolidPicturePages = OcrPageImageChecks<SolidPictureCase>;
 TEST_P(SolidPicturePages, NoBarsAndEveryLineKeepsItsLetters) {
   if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
   const SolidPictureCase& c = GetParam();
-  const std::string script =
-      std::string(getenv("VK_TEST_SOURCE_DIR")) + "/../../../scripts/fixtures/make_ocr_solid_picture_pages.py";
-  int code = 0;
-  const std::string log = RunCommand("/usr/bin/python3 " + script + " " + folder_ + " " + std::to_string(c.dpi) +
-                                         " --page " + c.page,
-                                     &code);
-  ASSERT_EQ(code, 0) << log;
-  const std::string base = folder_ + "/" + c.page;
+  const std::string base = MakeFixturePage("make_ocr_solid_picture_pages.py", c.page, c.dpi);
+  if (HasFailure()) return;
   ReadAsText(base + "-" + std::to_string(c.dpi) + ".png", c.dpi, base + ".read.txt");
   if (HasFatalFailure()) return;
   std::set<std::string> vocabulary;

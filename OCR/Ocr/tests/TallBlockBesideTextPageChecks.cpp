@@ -104,14 +104,8 @@ class TallBlockPages : public OcrPageImageChecks<TallBlockCase> {
 TEST_P(TallBlockPages, EveryLineHoldsOneBlocksWords) {
   if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
   const TallBlockCase& c = GetParam();
-  const std::string script =
-      std::string(getenv("VK_TEST_SOURCE_DIR")) + "/../../../scripts/fixtures/make_ocr_tall_block_pages.py";
-  int code = 0;
-  const std::string log = RunCommand("/usr/bin/python3 " + script + " " + folder_ + " " + std::to_string(c.dpi) +
-                                         " --page " + c.page,
-                                     &code);
-  ASSERT_EQ(code, 0) << log;
-  const std::string base = folder_ + "/" + c.page;
+  const std::string base = MakeFixturePage("make_ocr_tall_block_pages.py", c.page, c.dpi);
+  if (HasFailure()) return;
   ReadAsEveryWriter(base + "-" + std::to_string(c.dpi) + ".png", c.dpi, base);
   if (HasFatalFailure()) return;
   const std::vector<std::set<std::string>> blocks = TallBlockTruth(ReadWhole(base + ".txt"));
