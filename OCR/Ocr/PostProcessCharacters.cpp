@@ -134,6 +134,7 @@ class CharacterPass {
   bool TrySuggestion(const wchar_t* suggestion, int32_t tf, int32_t tl);
   bool PieceOfSplitWord(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl);
   bool StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord& r);
+  int32_t LettersEnd(int32_t tf, int32_t tl);
   int32_t NumberedName(int32_t tf, int32_t tl);
   bool MendNumberedName(int32_t tf, int32_t end);
   bool FigureReadAsCapital(int32_t first, int32_t last);
@@ -652,14 +653,20 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
 // label, not a misspelt word: a suggestion would drop or reletter its
 // figures ("word", "wordy"). The look-alike trials of 0 and 1 have run.
 // Where its figures start, or -1.
-int32_t CharacterPass::NumberedName(int32_t tf, int32_t tl) {
-  constexpr int32_t kClearFigureConfidence = 70;
+// Where the letters opening tf..tl end (tl + 1 when all are letters).
+int32_t CharacterPass::LettersEnd(int32_t tf, int32_t tl) {
   const OcrCharacterRecord* c = C();
   int32_t k = tf;
   while (k <= tl && IsLetter(c[k].Code)) ++k;
-  const int32_t end = k;
+  return k;
+}
+
+int32_t CharacterPass::NumberedName(int32_t tf, int32_t tl) {
+  constexpr int32_t kClearFigureConfidence = 70;
+  const OcrCharacterRecord* c = C();
+  const int32_t end = LettersEnd(tf, tl);
   if (end - tf < 2 || end > tl) return -1;
-  for (; k <= tl; ++k)
+  for (int32_t k = end; k <= tl; ++k)
     if (!IsDigit(c[k].Code) || c[k].Confidence < kClearFigureConfidence) return -1;
   return end;
 }
@@ -728,8 +735,7 @@ bool CharacterPass::FigureReadAsCapital(int32_t first, int32_t last) {
   int32_t tf = first, tl = last;
   Trim(&tf, &tl);
   OcrCharacterRecord* c = C();
-  int32_t end = tf;
-  while (end <= tl && IsLetter(c[end].Code)) ++end;
+  const int32_t end = LettersEnd(tf, tl);
   const int32_t round = end - 1;
   if (end - tf < 4 || end > tl || (c[round].Code != L'D' && c[round].Code != L'O') || !IsLower(c[round - 1].Code))
     return false;
