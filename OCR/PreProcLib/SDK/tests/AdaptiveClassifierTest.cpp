@@ -23,6 +23,7 @@
 #include "boxed_blobs.h"
 #include "classify_test_support.h"
 #include "english_setup.h"
+#include "vkkrn_memory.h"
 
 using classify_test::Glyph;
 
@@ -1142,4 +1143,136 @@ TEST_F(Learning, AdaptedMatchesAreKeptOnlyUntilTheSetChanges) {
   EXPECT_NE(after, first);
   for (size_t i = 0; i < blobs.list.size(); ++i)
     EXPECT_EQ(ChoicesOf(e, blobs.list[i]), ChoicesOf(twin, blobs.list[i])) << i;
+}
+
+namespace {
+
+// Both sets' class pruner tables and pruner groups, byte for byte; every
+// table must exist (a set learnt into has made its tables).
+void ExpectSamePruners(const ADAPTED_TEMPLATE_SET* got, const ADAPTED_TEMPLATE_SET* want) {
+  const INTEGER_TEMPLATES* a = got->templates;
+  const INTEGER_TEMPLATES* b = want->templates;
+  EXPECT_FALSE(a->pruners_on_demand);
+  ASSERT_EQ(a->pruner_count, b->pruner_count);
+  bool votes = false;
+  for (int t = 0; t < a->pruner_count; ++t) {
+    ASSERT_NE(a->class_pruners[t], nullptr) << t;
+    ASSERT_NE(b->class_pruners[t], nullptr) << t;
+    EXPECT_EQ(memcmp(a->class_pruners[t], b->class_pruners[t], sizeof(CLASS_PRUNER_TABLE)), 0) << t;
+    const uint32_t* words = &(*a->class_pruners[t])[0][0][0][0];
+    for (size_t w = 0; w < sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t) && !votes; ++w) votes = words[w] != 0;
+  }
+  EXPECT_TRUE(votes);  // something was learnt: equal zero tables would prove nothing
+  ASSERT_EQ(a->pruner_groups != nullptr, b->pruner_groups != nullptr);
+  if (a->pruner_groups) {
+    EXPECT_EQ(memcmp(a->pruner_groups, b->pruner_groups, PrunerGroupBytes(a->pruner_count)), 0);
+  }
+}
+
+// The classifier's set replaced by one made with its zeroed tables at once.
+bool WithTablesFromTheStart(English& e) {
+  e.classifier->release_adapted_templates(&e.instance);
+  if (new_adapted_set(nullptr, e.classifier->classes().slot_count, &e.classifier->adapted_templates) != 1) return false;
+  return !e.classifier->adapted_templates->templates->pruners_on_demand &&
+         e.classifier->adapted_templates->templates->class_pruners[0] != nullptr;
+}
+
+}  // namespace
+
+// A set that makes its class pruner tables at its first learning learns and
+// reads as one made with them: after the same words, the same tables and
+// groups, and the same choices and ratings for every blob.
+TEST_F(Learning, TablesMadeAtTheFirstLearningLearnAsTablesMadeWithTheSet) {
+  English late, eager;
+  ASSERT_TRUE(late.ok);
+  ASSERT_TRUE(eager.ok);
+  ASSERT_TRUE(late.classifier->adapted_templates->templates->pruners_on_demand);
+  ASSERT_EQ(late.classifier->adapted_templates->templates->class_pruners[0], nullptr);
+  ASSERT_TRUE(WithTablesFromTheStart(eager));
+  const struct {
+    const char* text;
+    int times;
+  } words[] = {{"oil", 3}, {"a", 3}, {"Ia", 1}};  // o, i, l and a made permanent, I tentative
+  std::vector<std::unique_ptr<Blobs>> kept;
+  for (const auto& w : words) {
+    kept.emplace_back(new Blobs);
+    for (const char* p = w.text; *p; ++p) kept.back()->list.push_back(Blob(*p));
+    CHOP_BLOB* first = kept.back()->Link();
+    for (English* e : {&late, &eager}) {
+      e->classifier->prepare_pass1(&e->instance);
+      WORD_CHOICE word;
+      ASSERT_TRUE(Word(*e, w.text, &word));
+      for (int i = 0; i < w.times; ++i)
+        ASSERT_EQ(e->classifier->AdaptToWord(&e->instance, first, nullptr, word, word, nullptr), 1) << w.text;
+    }
+  }
+  ASSERT_EQ(late.classifier->adapted_templates->permanent_class_count, 4);
+  ASSERT_EQ(eager.classifier->adapted_templates->permanent_class_count, 4);
+  ExpectSamePruners(late.classifier->adapted_templates, eager.classifier->adapted_templates);
+  late.classifier->prepare_pass2(&late.instance);
+  eager.classifier->prepare_pass2(&eager.instance);
+  for (const char* c = "oilIa"; *c; ++c) {
+    for (bool dotless : {false, true}) {
+      if (dotless && *c != 'i') continue;
+      CHOP_BLOB* blob = Blob(*c, dotless);
+      const int64_t adapted = late.instance.classifier.counters.adapted_calls;
+      const std::string want = ChoicesOf(eager, blob);
+      EXPECT_EQ(ChoicesOf(late, blob), want) << *c << dotless;
+      EXPECT_EQ(late.instance.classifier.counters.adapted_calls, adapted + 1) << *c;  // the learnt set was read
+      classify_test::FreeBlob(blob);
+    }
+  }
+}
+
+// Tables that cannot be made at the first learning (memory short for the
+// first, second, third or fourth of them) fail that learning with the
+// out-of-memory status and leave the set without tables, nothing learnt
+// permanently and nothing kept; the next sighting learns as a set made with
+// its tables does.
+TEST_F(Learning, TablesThatCannotBeMadeLeaveTheSetAsItWas) {
+  English e, eager;
+  ASSERT_TRUE(e.ok);
+  ASSERT_TRUE(eager.ok);
+  ASSERT_TRUE(WithTablesFromTheStart(eager));
+  Blobs blobs;
+  blobs.list.push_back(Blob('o'));
+  WORD_CHOICE word;
+  ASSERT_TRUE(Word(e, "o", &word));
+  e.classifier->prepare_pass1(&e.instance);
+  eager.classifier->prepare_pass1(&eager.instance);
+  for (int seen = 0; seen < 3; ++seen) {
+    if (seen < 2) {
+      ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, blobs.list[0], nullptr, word, word, nullptr), 1);
+    }
+    ASSERT_EQ(eager.classifier->AdaptToWord(&eager.instance, blobs.list[0], nullptr, word, word, nullptr), 1);
+  }
+  const ADAPTED_TEMPLATE_SET* set = e.classifier->adapted_templates;
+  const ADAPTED_CLASS* cls = set->classes[e.Id("o")];
+  ASSERT_NE(cls->configs[0], nullptr);
+  ASSERT_FALSE(config_is_permanent(cls, 0));
+  const int64_t limit = V_GetMemoryLimit();
+  const int64_t table = sizeof(CLASS_PRUNER_TABLE);
+  for (int64_t room : {table / 2, table * 3 / 2, table * 5 / 2, table * 7 / 2}) {
+    SCOPED_TRACE(testing::Message() << "room for " << room / double(table) << " tables");
+    const int64_t in_use = V_GetMemoryInUse(), blocks = V_GetMemoryBlockCount();
+    V_SetMemoryLimit(in_use + V_GetMemoryReserved() + room);
+    const int status = e.classifier->AdaptToWord(&e.instance, blobs.list[0], nullptr, word, word, nullptr);
+    V_SetMemoryLimit(limit);
+    EXPECT_EQ(status, ENGINE_NO_MEMORY);
+    EXPECT_TRUE(set->templates->pruners_on_demand);
+    for (int t = 0; t < set->templates->pruner_count; ++t) EXPECT_EQ(set->templates->class_pruners[t], nullptr) << t;
+    EXPECT_EQ(set->templates->pruner_groups, nullptr);
+    EXPECT_EQ(set->permanent_class_count, 0);
+    EXPECT_FALSE(config_is_permanent(cls, 0));
+    EXPECT_NE(cls->tentative_protos, nullptr);
+    EXPECT_EQ(V_GetMemoryInUse(), in_use);
+    EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+  }
+  ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, blobs.list[0], nullptr, word, word, nullptr), 1);
+  EXPECT_TRUE(config_is_permanent(cls, 0));
+  EXPECT_EQ(set->permanent_class_count, 1);
+  ExpectSamePruners(set, eager.classifier->adapted_templates);
+  e.classifier->prepare_pass2(&e.instance);
+  eager.classifier->prepare_pass2(&eager.instance);
+  EXPECT_EQ(ChoicesOf(e, blobs.list[0]), ChoicesOf(eager, blobs.list[0]));
 }
