@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "OcrPage.h"
+#include "OcrReadBack.h"
 #include "OcrTestEngine.h"
 #include "PageImage.h"
 #include "TestPages.h"
 #include "vkbitmap.h"
+#include "vkkrn_memory.h"
 #include "vkocr.h"
 
 namespace {
@@ -346,3 +351,146 @@ TEST_F(PreprocessTest, AnInvertedAreaIsTurnedBackAndTheRestStays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 200 dpi page of a heading and a paragraph, its text turned clockwise by
+// turn hundredths, and the words drawn on it.
+BITMAPHANDLE TurnedTextPage(int32_t turn, std::vector<std::string>* words) {
+  const std::string heading = "Minutes of the spring meeting", prose = Prose(40, 5);
+  Page p(1100, 800, 200);
+  p.Text(heading, 80, 60, 940, 70, 18);
+  p.Text(prose, 80, 170, 940, 560, 12);
+  EXPECT_EQ(V_RotateBitmap(&p.b, turn, VK_ROTATE_RESIZE, 0xFFFFFF), 1);
+  std::istringstream split(heading + " " + prose);
+  for (std::string w; split >> w;) words->push_back(w);
+  BITMAPHANDLE copy{};
+  EXPECT_EQ(V_CopyBitmap(&copy, &p.b, sizeof(copy), 0), 1);
+  copy.XResolution = copy.YResolution = 200;
+  return copy;
+}
+
+bool SamePixels(const BITMAPHANDLE& a, const BITMAPHANDLE& b) {
+  return a.Width == b.Width && a.Height == b.Height && a.BitsPerPixel == b.BitsPerPixel &&
+         a.BytesPerLine == b.BytesPerLine && a.DataSize == b.DataSize && a.Data && b.Data &&
+         memcmp(a.Data, b.Data, static_cast<size_t>(a.DataSize)) == 0;
+}
+
+}  // namespace
+
+// A page whose text needs a quarter, half or three-quarter turn, made over
+// the caller's bitmap (sharing 0) or handed over (1): automatic rotation
+// turns the page's own copy, so the caller's pixels stay byte for byte
+// through preprocessing, zoning and recognition, and the page's words are
+// read; nothing is kept once the page is gone.
+TEST_F(PreprocessTest, AutomaticRotationTurnsThePagesOwnCopyAndTheTextIsRead) {
+  struct Case {
+    int32_t turn;      // hundredths, clockwise, as drawn
+    int32_t rotation;  // hundredths turned back
+  } cases[] = {{9000, 27000}, {18000, 18000}, {27000, 9000}};
+  {
+    // The engine's first recognition loads what it keeps for later pages.
+    std::vector<std::string> words;
+    BITMAPHANDLE first = TurnedTextPage(0, &words);
+    VKOCRPAGE page = nullptr;
+    ASSERT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page, &first, 1, nullptr, nullptr), 1);
+    EXPECT_EQ(V_OcrPage_AutoZone(page, nullptr, nullptr), 1);
+    EXPECT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+    ASSERT_EQ(V_OcrPage_Destroy(page), 1);
+  }
+  for (const Case& c : cases) {
+    for (int32_t sharing : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "turn " << c.turn << " sharing " << sharing);
+      std::vector<std::string> words;
+      BITMAPHANDLE caller = TurnedTextPage(c.turn, &words);
+      BITMAPHANDLE before{};
+      ASSERT_EQ(V_CopyBitmap(&before, &caller, sizeof(before), 0), 1);
+      const int64_t inUse = V_GetMemoryInUse(), blocks = V_GetMemoryBlockCount();
+      VKOCRPAGE page = nullptr;
+      ASSERT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page, &caller, sharing, nullptr, nullptr), 1);
+      ASSERT_EQ(V_OcrPage_AutoPreprocess(page, OCR_PREPROCESS_ALL, nullptr, nullptr), 1);
+      OcrAutoPreprocessValuesRecord v = {sizeof(v), -1, -1, -1};
+      EXPECT_EQ(V_OcrPage_GetAutoPreprocessValues(page, &v), 1);
+      EXPECT_EQ(v.RotationAngle, c.rotation);
+      const BITMAPHANDLE& turned = *page->Image()->PageBitmap();
+      EXPECT_EQ(turned.Width, c.turn == 18000 ? before.Width : before.Height);
+      if (sharing == 0) {
+        EXPECT_NE(turned.Data, caller.Data);  // the page's own copy was turned
+      }
+      EXPECT_EQ(V_OcrPage_AutoZone(page, nullptr, nullptr), 1);
+      EXPECT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+      if (sharing == 0) {
+        EXPECT_TRUE(SamePixels(caller, before));
+      }
+      std::set<std::string> read;
+      for (const std::string& zone : ZoneTexts(page)) {
+        std::istringstream split(zone);
+        for (std::string w; split >> w;) read.insert(w);
+      }
+      size_t found = 0;
+      for (const std::string& w : words) found += read.count(w);
+      EXPECT_GE(found * 10, words.size() * 9) << found << " of " << words.size();
+      for (const char* w : {"Minutes", "spring", "meeting"}) EXPECT_EQ(read.count(w), 1u) << w;
+      ASSERT_EQ(V_OcrPage_Destroy(page), 1);
+      // Handed over, the bitmap went with the page; shared, it is the caller's still.
+      EXPECT_EQ(V_GetMemoryInUse(), inUse - (sharing ? before.DataSize : 0));
+      EXPECT_EQ(V_GetMemoryBlockCount(), blocks - (sharing ? 1 : 0));
+      if (sharing == 0) {
+        EXPECT_TRUE(SamePixels(caller, before));
+        V_FreeBitmap(&caller);
+      }
+      V_FreeBitmap(&before);
+    }
+  }
+}
+
+// A turn that runs out of memory (for the page's own copy, the processing
+// bitmap's pixels or the turned pixels) returns its status with the page
+// whole: the page bitmap as it was, the caller's pixels untouched, nothing
+// kept; the same page is turned afterwards.
+TEST_F(PreprocessTest, AFailedTurnLeavesThePageWhole) {
+  for (int32_t sharing : {0, 1}) {
+    std::vector<std::string> words;
+    BITMAPHANDLE drawn = TurnedTextPage(27000, &words);
+    const int64_t page = drawn.DataSize;
+    int turnFailures = 0;
+    for (int64_t room : {page / 4, page / 2, page + page / 2, 2 * page + page / 2}) {
+      SCOPED_TRACE(testing::Message() << "sharing " << sharing << " room " << room);
+      BITMAPHANDLE caller{};
+      ASSERT_EQ(V_CopyBitmap(&caller, &drawn, sizeof(caller), 0), 1);
+      const int64_t inUse = V_GetMemoryInUse(), blocks = V_GetMemoryBlockCount();
+      VKOCRPAGE made = nullptr;
+      ASSERT_EQ(V_OcrPage_FromBitmap(engine_.engine, &made, &caller, sharing, nullptr, nullptr), 1);
+      const int64_t limit = V_GetMemoryLimit();
+      V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + room);
+      const int32_t status = V_OcrPage_AutoPreprocess(made, OCR_PREPROCESS_ALL, nullptr, nullptr);
+      V_SetMemoryLimit(limit);
+      int32_t rotation = 0;
+      ASSERT_EQ(V_OcrPage_GetPreprocessedRotationAngle(made, &rotation), 1);
+      if (status != 1) {
+        EXPECT_EQ(status, VK_ERR_NO_MEMORY);
+        if (rotation != 0) ++turnFailures;  // found the turn, then failed it
+        EXPECT_TRUE(SamePixels(*made->Image()->PageBitmap(), drawn));
+        OcrAutoPreprocessValuesRecord v = {sizeof(v), -1, -1, -1};
+        EXPECT_EQ(V_OcrPage_GetAutoPreprocessValues(made, &v), 1);
+        EXPECT_EQ(v.RotationAngle, 0);
+        ASSERT_EQ(V_OcrPage_AutoPreprocess(made, OCR_PREPROCESS_ALL, nullptr, nullptr), 1);
+        EXPECT_EQ(V_OcrPage_GetAutoPreprocessValues(made, &v), 1);
+        EXPECT_EQ(v.RotationAngle, 9000);
+        EXPECT_EQ(made->Image()->PageBitmap()->Width, drawn.Height);
+      }
+      if (sharing == 0) {
+        EXPECT_TRUE(SamePixels(caller, drawn));
+      }
+      ASSERT_EQ(V_OcrPage_Destroy(made), 1);
+      EXPECT_EQ(V_GetMemoryInUse(), inUse - (sharing ? page : 0));
+      EXPECT_EQ(V_GetMemoryBlockCount(), blocks - (sharing ? 1 : 0));
+      if (sharing == 0) {
+        EXPECT_TRUE(SamePixels(caller, drawn));
+        V_FreeBitmap(&caller);
+      }
+    }
+    EXPECT_GE(turnFailures, 1) << sharing;
+    V_FreeBitmap(&drawn);
+  }
+}
