@@ -138,6 +138,7 @@ class CharacterPass {
   int32_t NumberedName(int32_t tf, int32_t tl);
   bool MendNumberedName(int32_t tf, int32_t end);
   bool FigureReadAsCapital(int32_t first, int32_t last);
+  bool StrokesAfterName(int32_t first, int32_t last);
   void AfterSuggestions(size_t index, int32_t tf, int32_t tl, bool swapped, wchar_t swappedFrom, const wchar_t* tried,
                         int32_t* status, bool* split);
 
@@ -226,9 +227,12 @@ int32_t CharacterPass::Run() {
     if (status != 1) return status;
     for (const OcrWordRecord& w : words) PagesHelper_FixLookAlikesInNumber(list_, &w, 0);
     PagesHelper_FixStrokesByWidth(list_);
-    // After the stroke rule: only then are a name's l's letters ("tal1D01").
-    for (const OcrWordRecord& w : words)
+    // After the stroke rule: only then are a name's l's letters ("tal1D01");
+    // the dictionary's end of a name outweighs the widths.
+    for (const OcrWordRecord& w : words) {
+      StrokesAfterName(w.FirstCharacterIndex, w.LastCharacterIndex);
       FigureReadAsCapital(w.FirstCharacterIndex, w.LastCharacterIndex);
+    }
     for (size_t k = 0; k + 2 < words.size(); ++k)
       PagesHelper_FixDayBeforeMonth(list_, &words[k], &words[k + 1], &words[k + 2]);
   }
@@ -692,8 +696,14 @@ bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
     capitals = capitals && IsUpper(c[i].Code);
   }
   if (Correct(name)) return false;
-  // A letter read clearly with no guess of the other reading stays.
+  // A letter read clearly with no guess of the other reading stays, unless
+  // two letters read for one touch: the engine cut one glyph ("rn" of an m
+  // whose strokes join).
   auto doubted = [&](size_t at, size_t count, const wchar_t* to) {
+    if (count == 2 && std::wcslen(to) == 1) {
+      const OcrCharacterRecord &a = c[tf + static_cast<int32_t>(at)], &b = c[tf + static_cast<int32_t>(at) + 1];
+      if (b.Bounds.left - a.Bounds.right <= 0) return true;
+    }
     for (size_t j = 0; j < count; ++j) {
       const OcrCharacterRecord& ch = c[tf + static_cast<int32_t>(at + j)];
       if (ch.Confidence < kClearLetterConfidence) return true;
@@ -725,6 +735,60 @@ bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
   if (found.empty()) return false;
   return PagesHelper_ApplySuggestion(calc_, found.c_str(), name.c_str(), tf, end - 1, list_, &offset_, false, nullptr,
                                      -1, false, false, 0) == 1;
+}
+
+// Strokes the engine reads alike (l and 1 of one width in a serif face)
+// closing a name or between a name and its figures ("fillerl" for filler1,
+// "tota113" for total13, "iteml1" for item11): the name ends among them
+// where the dictionary knows it. Only when exactly one split makes a name
+// of three letters or more a word, and the engine doubted every stroke it
+// changes (a low confidence, or the other reading among its guesses).
+bool CharacterPass::StrokesAfterName(int32_t first, int32_t last) {
+  constexpr int32_t kClearStrokeConfidence = 70;  // as the numbered names'
+  constexpr int32_t kLongest = 64;
+  if (!Valid(first, last)) return false;
+  int32_t tf = first, tl = last;
+  Trim(&tf, &tl);
+  if (tl - tf + 1 > kLongest) return false;
+  OcrCharacterRecord* c = C();
+  auto stroke = [](int32_t code) { return code == L'l' || code == L'1'; };
+  // The tail of strokes and figures, and the run of strokes opening it.
+  int32_t s = tl + 1;
+  while (s > tf && (IsDigit(c[s - 1].Code) || c[s - 1].Code == L'l')) --s;
+  int32_t e = s;
+  while (e <= tl && stroke(c[e].Code)) ++e;
+  if (e == s || s - tf < 2) return false;
+  for (int32_t i = e; i <= tl; ++i)
+    if (!IsDigit(c[i].Code)) return false;
+  std::wstring name;
+  int32_t upper = 0;
+  for (int32_t i = tf; i < s; ++i) {
+    if (!IsLetter(c[i].Code)) return false;
+    name += static_cast<wchar_t>(c[i].Code);
+    upper += IsUpper(c[i].Code) ? 1 : 0;
+  }
+  if (upper > 1 || (upper == 1 && !IsUpper(c[tf].Code))) return false;  // small letters, or one capital heading them
+  int32_t ells = -1;
+  for (int32_t j = 0; j <= e - s; ++j) {
+    const std::wstring form = name + std::wstring(static_cast<size_t>(j), L'l');
+    if (form.size() < 3 || !Correct(form)) continue;
+    if (ells >= 0) return false;  // two names: the image alone cannot tell
+    ells = j;
+  }
+  if (ells < 0) return false;
+  bool change = false;
+  for (int32_t i = s; i < e; ++i) {
+    const int32_t to = i < s + ells ? L'l' : L'1';
+    if (c[i].Code == to) continue;
+    if (c[i].Confidence >= kClearStrokeConfidence && !HasGuess(c[i], to)) return false;
+    change = true;
+  }
+  if (!change) return false;
+  for (int32_t i = s; i < e; ++i) {
+    const int32_t to = i < s + ells ? L'l' : L'1';
+    if (c[i].Code != to) OcrCharacters_ReplaceCode(c, i, to);
+  }
+  return true;
 }
 
 // The first figure of a numbered name read as a round capital ("tallD01"
@@ -1000,6 +1064,11 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
 
   // Spelling step.
   if (Has(L'_')) return 1;
+  // Before the suggestions, which would drop a closing stroke ("filler").
+  if (StrokesAfterName(tf, tl)) {
+    Closing(index, tf, tl, false);
+    return 1;
+  }
   if (const int32_t figures = NumberedName(tf, tl); figures >= 0) {
     if (MendNumberedName(tf, figures)) return 1;
     Closing(index, tf, tl, false);

@@ -140,9 +140,9 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
   // The name alone is checked: one look-alike reading the dictionary knows
   // ("rn" for m, h for b) is laid onto it and its figures stay, when the
   // engine doubted the letters it replaces (a low confidence, or the other
-  // reading among their guesses). A name without such a reading, a known
-  // one, letters read clearly, or a reading of two letters ("clr2" is no
-  // "dr2") stays as read.
+  // reading among their guesses, or two letters read for one that touch).
+  // A name without such a reading, a known one, letters read clearly and
+  // apart, or a reading of two letters ("clr2" is no "dr2") stays as read.
   EnglishChecker english;
   ASSERT_EQ(english.status, 1) << DictionaryPath();
   struct Case {
@@ -159,6 +159,8 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
       {L"a hravo2 row", L"a bravo2 row", 1, 1, 60, 0},
       {L"the ITERN5 cell", L"the ITEM5 cell", 6, 2, 60, 0},
       {L"the itern5 cell", L"the itern5 cell", 6, 2, 90, 0},
+      // Read clearly, but the r and the n touch: one glyph cut in two.
+      {L"the itern5 cell", L"the item5 cell", 6, 2, 90, 0, 6},
       {L"the itern5 cell", L"the itern5 cell", 6, 2, 90, L'x'},
       {L"the clr2 cell", L"the clr2 cell", 3, 2, 60, 0},
       {L"the sli3 cell", L"the sli3 cell", 4, 2, 60, 0},
@@ -180,6 +182,43 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
       list[static_cast<size_t>(i)].GuessCode1 = k.guess;
     }
     if (k.wide >= 0) list[static_cast<size_t>(k.wide)].Bounds.right += 3;
+    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+    EXPECT_EQ(list.Text(), k.want) << k.read << " " << k.confidence;
+  }
+}
+
+TEST(PostProcessDictionary, StrokesBetweenANameAndItsFiguresEndTheNameWhereTheDictionarySays) {
+  // l and 1 of one width (a serif face): where the name ends among the
+  // strokes is the one split whose name the dictionary knows, when the
+  // engine doubted the strokes it changes. A word as read, two names, a
+  // clear stroke, a name of two letters or one of mixed case stay.
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  struct Case {
+    const wchar_t* read;
+    const wchar_t* want;
+    int32_t at;          // the doubted stroke (spaces are no characters)
+    int32_t confidence;  // its confidence
+    wchar_t guess;       // and its first guess
+  } cases[] = {
+      {L"the fillerl cell", L"the filler1 cell", 9, 80, L'1'},
+      {L"the fillerl cell", L"the filler1 cell", 9, 60, 0},
+      {L"the tota113 cell", L"the total13 cell", 7, 80, L'l'},
+      {L"the iteml1 cell", L"the item11 cell", 7, 80, L'1'},
+      {L"the Pagel cell", L"the Page1 cell", 7, 80, L'1'},
+      {L"the Danie1 cell", L"the Daniel cell", 8, 80, L'l'},
+      {L"the tota113 cell", L"the tota113 cell", 7, 90, 0},
+      {L"the tota113 cell", L"the tota113 cell", 7, 90, L'i'},
+      {L"the total1 cell", L"the total1 cell", 8, 60, L'l'},
+      {L"the fowl cell", L"the fowl cell", 6, 60, L'1'},
+      {L"the wel1 cell", L"the well cell", 6, 60, L'l'},
+      {L"the pAgel5 cell", L"the pAgel5 cell", 7, 80, L'1'},
+      {L"the xqztl cell", L"the xqztl cell", 7, 60, L'1'},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.read);
+    list[static_cast<size_t>(k.at)].Confidence = k.confidence;
+    list[static_cast<size_t>(k.at)].GuessCode1 = k.guess;
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
     EXPECT_EQ(list.Text(), k.want) << k.read << " " << k.confidence;
   }
