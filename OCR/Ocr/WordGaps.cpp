@@ -189,23 +189,28 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
 }
 
 // The join's mirror: a word of letters that is no word, whose widest gap
-// stands out from all its others by 2 pixels and reaches half the line's
-// word spacing, parts there when both sides are words. A face's overhangs
-// narrow some spaces to near the row's limit ("golfjuliet": f's hook and
-// j's tail leave a gap of 6 beside inner gaps of 4 at most, spacing 10).
+// is the only one so wide, twice the mean of its others (each at least 2)
+// and half the line's word spacing, parts there when both sides are
+// words. A face's overhangs narrow some spaces to near the row's limit
+// ("golfjuliet": f's hook and j's tail leave a gap of 6 beside inner gaps
+// of 5 at most, mean 2.6, spacing 10).
 bool SplitIntoTwoWords(OcrCharacterRecord* c, int32_t first, int32_t last, int32_t spacing,
                        vkspellchecker::ISpellChecker* checker, int32_t language) {
   const int32_t length = last - first + 1;
   if (length < 4 || length > 12 || spacing <= 0) return false;
   int32_t widest = INT_MIN, second = INT_MIN, at = -1;
+  double sum = 0;
   for (int32_t i = first; i <= last; ++i) {
     if (!IsLetter(c[i].Code)) return false;
     if (i == last) break;
     const int32_t g = Gap(c[i], c[i + 1]);
+    sum += std::max(2, g);
     if (g > widest) second = widest, widest = g, at = i;
     else second = std::max(second, g);
   }
-  if (at - first < 1 || last - at < 2 || widest < second + 2 || 2 * widest < spacing) return false;
+  const double others = (sum - std::max(2, widest)) / (length - 2);
+  if (at - first < 1 || last - at < 2 || widest <= second || widest < 2 * others || 2 * widest < spacing)
+    return false;
   std::wstring left, right;
   for (int32_t i = first; i <= last; ++i) (i <= at ? left : right) += static_cast<wchar_t>(c[i].Code);
   if (left.size() > 9 || right.size() > 9) return false;

@@ -445,9 +445,9 @@ TEST(WordGaps, OldStyleOneAtTheXHeightJoinsTheFiguresBesideIt) {
 }
 
 TEST(WordGaps, AWordThatIsNoWordPartsAtAGapStandingOutWhenBothSidesAreWords) {
-  // "delta golfjuliet mike": the engine's boxes on LibreOffice's 200 dpi
-  // Carlito pages (f's hook and j's tail leave 6 beside inner gaps of 4 at
-  // most, the line's spacing 10). Gaps: delta's, the space, the middle
+  // "delta golfjuliet mike": the engine's boxes on the 200 dpi Carlito
+  // pages (f's hook and j's tail leave 6 beside inner gaps of 5 at most,
+  // the line's spacing 10). Gaps: delta's, the space, the middle
   // word's, the space, mike's.
   struct Case {
     const wchar_t* middle;
@@ -457,7 +457,9 @@ TEST(WordGaps, AWordThatIsNoWordPartsAtAGapStandingOutWhenBothSidesAreWords) {
     const wchar_t* want;
   } cases[] = {
       {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"Juliet"}, L"golf juliet"},
-      {L"golfjuliet", {1, 3, 2, 5, 4, 4, 3, 2, 2}, 10, {L"golf", L"Juliet"}, L"golfjuliet"},  // not 2 wider
+      {L"golfjuliet", {2, 2, 2, 6, 2, 5, 3, 3, 0}, 10, {L"golf", L"Juliet"}, L"golf juliet"},
+      {L"golfjuliet", {1, 3, 2, 6, 4, 6, 3, 2, 2}, 10, {L"golf", L"Juliet"}, L"golfjuliet"},  // not the only one
+      {L"golfjuliet", {1, 3, 2, 6, 4, 5, 3, 3, 3}, 10, {L"golf", L"Juliet"}, L"golfjuliet"},  // under twice 3.1
       {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 13, {L"golf", L"Juliet"}, L"golfjuliet"},  // under half
       {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf"}, L"golfjuliet"},
       {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"Juliet", L"golfjuliet"}, L"golfjuliet"},
