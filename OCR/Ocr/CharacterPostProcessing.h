@@ -103,6 +103,10 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
 // a 7's bar: "'7'7.'7%"). Removed, their boxes joining the figure's. The
 // count removed.
 int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list);
+// A line of one letter at least ten times as tall as wide is a piece of a
+// table's rule the line removal left (a cell's inner border between two
+// rows, read "N" or "l"): it is removed. The count removed.
+int32_t PagesHelper_DropRulePieces(OcrZoneCharactersRecord* list);
 // A day of one or two old-style figures read as letters (o O, z Z, l I i |)
 // before a month's name (its first three letters "Jan".."Dec") and a year
 // of four digits: "zo Nov 1993" is "20 Nov 1993". The words' indices are

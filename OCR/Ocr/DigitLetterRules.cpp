@@ -546,6 +546,26 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
   }
 }
 
+int32_t PagesHelper_DropRulePieces(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  int32_t removed = 0;
+  for (uint32_t i = 0; i < list->Count && list->Count > 1;) {
+    const OcrCharacterRecord& d = c[i];
+    const int32_t w = Width(d), h = Height(d);
+    const bool piece = (i == 0 || LineEnd(c[i - 1])) && (LineEnd(d) || i + 1 == list->Count) && IsLetter(d.Code) &&
+                       w > 0 && h >= 10 * w;
+    if (!piece) {
+      ++i;
+      continue;
+    }
+    if (i > 0) c[i - 1].Positions |= d.Positions;
+    OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
+    ++removed;
+  }
+  return removed;
+}
+
 int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
   if (!list || !list->Characters) return 0;
   OcrCharacterRecord* c = list->Characters;

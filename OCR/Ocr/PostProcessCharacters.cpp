@@ -208,6 +208,7 @@ int32_t CharacterPass::Run() {
   result_.reset(new (std::nothrow) SpellResultRecord);
   if (!result_) return VK_ERR_NO_MEMORY;
   if (!list_->Count || !list_->Characters) return 1;
+  if (!idCard_) PagesHelper_DropRulePieces(list_);
   if (!idCard_) PagesHelper_DropGlyphDebris(list_);
   if (!idCard_) PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
   status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words_);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,45 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   return gap < median && whole();
 }
 
+// The join's mirror: a word of letters that is no word, whose widest gap
+// is the only one so wide, twice the mean of its others (each at least 2)
+// and half the line's word spacing, parts there when both sides are
+// words. A face's overhangs narrow some spaces to near the row's limit
+// ("golfjuliet": f's hook and j's tail leave a gap of 6 beside inner gaps
+// of 5 at most, mean 2.6, spacing 10).
+bool SplitIntoTwoWords(OcrCharacterRecord* c, int32_t first, int32_t last, int32_t spacing,
+                       vkspellchecker::ISpellChecker* checker, int32_t language) {
+  const int32_t length = last - first + 1;
+  if (length < 4 || length > 12 || spacing <= 0) return false;
+  int32_t widest = INT_MIN, second = INT_MIN, at = -1;
+  double sum = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    if (!IsLetter(c[i].Code)) return false;
+    if (i == last) break;
+    const int32_t g = Gap(c[i], c[i + 1]);
+    sum += std::max(2, g);
+    if (g > widest) second = widest, widest = g, at = i;
+    else second = std::max(second, g);
+  }
+  const double others = (sum - std::max(2, widest)) / (length - 2);
+  if (at - first < 1 || last - at < 2 || widest <= second || widest < 2 * others || 2 * widest < spacing)
+    return false;
+  std::wstring left, right;
+  for (int32_t i = first; i <= last; ++i) (i <= at ? left : right) += static_cast<wchar_t>(c[i].Code);
+  if (left.size() > 9 || right.size() > 9) return false;
+  // A name written small ("juliet") counts as a word.
+  auto word = [&](std::wstring w) {
+    if (Correct(checker, w, language)) return true;
+    if (!IsLower(w[0])) return false;
+    w[0] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(w[0])));
+    return Correct(checker, w, language);
+  };
+  if (Correct(checker, left + right, language) || !word(left) || !word(right)) return false;
+  c[at].Positions |= kEndOfWord;
+  c[at + 1].LeadingSpaces = 1;
+  return true;
+}
+
 // Makes word and next one word (next's record takes both).
 int32_t JoinWithNext(OcrCharacterRecord* c, const OcrWordRecord* word, OcrWordRecord* next, int32_t last,
                      int32_t nextFirst, int32_t* joined) {
@@ -322,6 +362,7 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
   }
   const int32_t hint = reference / sources;
   if (PagesHelper_SplitWordAtWideGap(context, list, &word, offset, hint, true)) return 1;
+  if (SplitIntoTwoWords(c, first, last, hint, checker, language)) return 1;
 
   if (!next || !(list->Count > 9 || count > 1)) return 0;
   const int32_t tail = c[last].Code, head = c[nextFirst].Code;

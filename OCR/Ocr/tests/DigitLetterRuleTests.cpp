@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <vector>
 
 #include "CharacterPostProcessing.h"
 #include "PostProcessWords.h"
@@ -650,6 +651,41 @@ TEST(DigitLetterRules, StopBrokenOffATwoRejoinsIt) {
     if (removed) EXPECT_EQ(list[1].Bounds.right, 48);  // the piece's box joins the figure's
   }
   EXPECT_EQ(PagesHelper_DropGlyphDebris(nullptr), 0);
+}
+
+TEST(DigitLetterRules, ALineOfOneThinTallLetterIsATableRulesPiece) {
+  // LibreOffice's 200 dpi table pages: a cell's inner border between two
+  // rows, 2 wide and 35 tall, read "N" or "l" on a line of its own. Lines
+  // end after the characters at the given indices.
+  struct Case {
+    const wchar_t* text;
+    std::vector<uint32_t> lineEnds;
+    uint32_t piece;
+    int32_t width, height;
+    const wchar_t* want;
+  } cases[] = {
+      {L"cell1 N cell2", {4, 5}, 5, 2, 35, L"cell1 cell2"},
+      {L"cell1 l cell2", {4, 5}, 5, 2, 35, L"cell1 cell2"},
+      {L"N cell2", {0}, 0, 2, 35, L"cell2"},        // the zone's first line
+      {L"cell1 N", {4}, 5, 2, 35, L"cell1"},        // its last
+      {L"cell1 l cell2", {4, 5}, 5, 4, 35, L"cell1 l cell2"},  // a letter's stroke: under ten times
+      {L"cell1 N cell2", {5}, 5, 2, 35, L"cell1 N cell2"},     // beside a word on its line
+      {L"cell1 1 cell2", {4, 5}, 5, 2, 35, L"cell1 1 cell2"},  // a figure
+      {L"N", {}, 0, 2, 35, L"N"},                              // a zone of it alone is left to the zone filters
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    for (uint32_t i : k.lineEnds) list[i].Positions |= 1;
+    OcrCharacterRecord& piece = list[k.piece];
+    piece.Bounds = {piece.Bounds.left, 120 - k.height, piece.Bounds.left + k.width, 120};
+    const uint32_t before = list.record.Count;
+    const uint32_t flags = list[list.record.Count - 1].Positions;
+    const int32_t removed = PagesHelper_DropRulePieces(&list.record);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " " << k.width << "x" << k.height;
+    EXPECT_EQ(list.record.Count + static_cast<uint32_t>(removed), before);
+    EXPECT_EQ(list[list.record.Count - 1].Positions & 8, flags & 8) << k.text;  // the zone's end stays
+  }
+  EXPECT_EQ(PagesHelper_DropRulePieces(nullptr), 0);
 }
 
 TEST(DigitLetterRules, OldStyleFiguresByWidthAndHeight) {

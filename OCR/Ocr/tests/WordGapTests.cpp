@@ -1,6 +1,7 @@
 // Word breaks from character gaps: splits, joins and missing spaces.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "CharacterPostProcessing.h"
@@ -440,5 +441,44 @@ TEST(WordGaps, OldStyleOneAtTheXHeightJoinsTheFiguresBesideIt) {
     const bool figure = top == 111;
     EXPECT_EQ(PagesHelper_JoinSpacedNumber(&pronoun.record, &these, 1, 0), figure ? 1 : 0) << top;
     EXPECT_EQ(pronoun.Text(), figure ? L"Jul I996 we met" : L"Jul I 996 we met") << top;
+  }
+}
+
+TEST(WordGaps, AWordThatIsNoWordPartsAtAGapStandingOutWhenBothSidesAreWords) {
+  // "delta golfjuliet mike": the engine's boxes on the 200 dpi Carlito
+  // pages (f's hook and j's tail leave 6 beside inner gaps of 5 at most,
+  // the line's spacing 10). Gaps: delta's, the space, the middle
+  // word's, the space, mike's.
+  struct Case {
+    const wchar_t* middle;
+    std::vector<int32_t> inner;
+    int32_t spacing;
+    std::set<std::wstring> words;
+    const wchar_t* want;
+  } cases[] = {
+      {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"Juliet"}, L"golf juliet"},
+      {L"golfjuliet", {2, 2, 2, 6, 2, 5, 3, 3, 0}, 10, {L"golf", L"Juliet"}, L"golf juliet"},
+      {L"golfjuliet", {1, 3, 2, 6, 4, 6, 3, 2, 2}, 10, {L"golf", L"Juliet"}, L"golfjuliet"},  // not the only one
+      {L"golfjuliet", {1, 3, 2, 6, 4, 5, 3, 3, 3}, 10, {L"golf", L"Juliet"}, L"golfjuliet"},  // under twice 3.1
+      {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 13, {L"golf", L"Juliet"}, L"golfjuliet"},  // under half
+      {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf"}, L"golfjuliet"},
+      {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"Juliet", L"golfjuliet"}, L"golfjuliet"},
+      {L"Golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"juliet"}, L"Golfjuliet"},  // "Golf" no word
+      {L"ajuliet", {6, 4, 4, 3, 2, 2}, 10, {L"a", L"juliet"}, L"ajuliet"},  // one letter: the wide-gap rule's
+      {L"golf1uliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"1uliet"}, L"golf1uliet"},  // letters only
+  };
+  for (const Case& k : cases) {
+    ZoneList list(L"delta " + std::wstring(k.middle) + L" mike");
+    std::vector<int32_t> gaps = {2, 2, 2, 2, k.spacing};
+    gaps.insert(gaps.end(), k.inner.begin(), k.inner.end());
+    gaps.insert(gaps.end(), {k.spacing, 2, 2, 2});
+    PlaceWithGaps(list, gaps);
+    std::set<std::wstring> words = k.words;
+    words.insert({L"delta", L"mike"});
+    TableChecker checker(words);
+    int32_t joined = 0;
+    Check(list, checker, 1, &joined);
+    EXPECT_EQ(joined, 0);
+    EXPECT_EQ(list.Text(), L"delta " + std::wstring(k.want) + L" mike") << k.middle << " spacing " << k.spacing;
   }
 }
