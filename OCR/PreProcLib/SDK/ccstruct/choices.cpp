@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <new>
+#include <type_traits>
 
 #include "ccutil/char_code_set.h"
 #include "ccutil/error_code.h"
@@ -58,6 +59,14 @@ void BLOB_CHOICE::operator delete(void* choice, const std::nothrow_t&) noexcept 
 }
 
 void BLOB_CHOICE::destroyer(SLINK* choice) { delete static_cast<BLOB_CHOICE*>(choice); }
+
+static_assert(std::is_trivially_destructible<BLOB_CHOICE>::value, "a dropped choice needs no destructor");
+
+void BLOB_CHOICE_LIST::clear() {
+  if (is_empty()) return;
+  choices_detail::KeptChoices::List& kept = choices_detail::KeptChoices::mine();
+  clear_each([&kept](SLINK* choice) { choices_detail::KeptChoices::keep(kept, choice); });
+}
 
 int BLOB_CHOICE::copier(const SLINK* source, SLINK** out) {
   *out = nullptr;

@@ -49,7 +49,7 @@ struct BLOB_CHOICE final : SLINK {
 struct BLOB_CHOICE_LIST : SLINK_LIST {
   BLOB_CHOICE_LIST() = default;
   ~BLOB_CHOICE_LIST() { clear(); }
-  void clear() { internal_clear(&BLOB_CHOICE::destroyer); }
+  void clear();  // the thread's kept choices found once for the whole list
   int deep_copy(const BLOB_CHOICE_LIST& source) { return SLINK_LIST::deep_copy(source, &BLOB_CHOICE::copier); }
   BLOB_CHOICE* first_choice() const { return static_cast<BLOB_CHOICE*>(first()); }
 
