@@ -339,11 +339,15 @@ int WORD_CHOICE::remove_unichar_ids(int32_t start, int32_t num) {
   // that is not the word's.
   if (!ENGINE_CHECK(start >= 0 && start + num <= length_) || num < 0) return VK_ERR_INVALID_PARAMETER;
   size_t tail = static_cast<size_t>(length_ - start - num);
-  memmove(unichar_ids + start, unichar_ids + start + num, tail * sizeof(int32_t));
-  memmove(blob_counts + start, blob_counts + start + num, tail);
-  memmove(value_a + start, value_a + start + num, tail * sizeof(int16_t));
-  memmove(value_b + start, value_b + start + num, tail * sizeof(int16_t));
-  memmove(value_c + start, value_c + start + num, tail * sizeof(int16_t));
+  // The dictionary's walk takes its last character off half a million
+  // times a page: nothing follows it to move.
+  if (tail > 0) {
+    memmove(unichar_ids + start, unichar_ids + start + num, tail * sizeof(int32_t));
+    memmove(blob_counts + start, blob_counts + start + num, tail);
+    memmove(value_a + start, value_a + start + num, tail * sizeof(int16_t));
+    memmove(value_b + start, value_b + start + num, tail * sizeof(int16_t));
+    memmove(value_c + start, value_c + start + num, tail * sizeof(int16_t));
+  }
   length_ -= num;
   return 1;
 }

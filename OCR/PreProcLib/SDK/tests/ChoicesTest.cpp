@@ -162,6 +162,14 @@ TEST(WordChoice, AppendGrowsAndKeepsEarlierCharacters) {
   ASSERT_EQ(w.remove_unichar_ids(0, 3), 1);
   EXPECT_EQ(w.length(), 31);
   EXPECT_EQ(w.unichar_ids[0], 2);
+  // Off the end: nothing moves, the rest stays.
+  ASSERT_EQ(w.remove_unichar_ids(29, 2), 1);
+  EXPECT_EQ(w.length(), 29);
+  EXPECT_EQ(w.unichar_ids[28], 30);
+  ASSERT_EQ(w.append_unichar_id(31, 1, 0, 0, 0, 0.5f, -1.0f), 1);
+  ASSERT_EQ(w.append_unichar_id(32, 1, 0, 0, 0, 0.5f, -1.0f), 1);
+  EXPECT_EQ(w.unichar_ids[29], 31);
+  EXPECT_EQ(w.length(), 31);
   // A run outside the word is reported and changes nothing.
   EXPECT_EQ(w.remove_unichar_ids(30, 5), -13);
   EXPECT_EQ(w.remove_unichar_ids(-1, 1), -13);
