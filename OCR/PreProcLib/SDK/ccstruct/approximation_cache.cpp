@@ -108,8 +108,9 @@ int restore_outlines(const KEPT_BLOB& kept, int32_t count, size_t* outline, size
     list->append_element(made);
     made->box = record.box;
     made->start = record.start;
+    POLY_POINT_MAKER maker;
     for (int32_t k = 0; k < record.points; ++k) {
-      POLY_POINT* p = new (std::nothrow) POLY_POINT;
+      POLY_POINT* p = maker.make();
       if (!p) return 2;
       p->pos = kept.corners[*corner].pos;
       p->vec = kept.corners[(*corner)++].vec;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <new>
+#include <type_traits>
 
 #include "ccutil/char_code_set.h"
 #include "ccutil/error_code.h"
@@ -58,6 +59,14 @@ void BLOB_CHOICE::operator delete(void* choice, const std::nothrow_t&) noexcept 
 }
 
 void BLOB_CHOICE::destroyer(SLINK* choice) { delete static_cast<BLOB_CHOICE*>(choice); }
+
+static_assert(std::is_trivially_destructible<BLOB_CHOICE>::value, "a dropped choice needs no destructor");
+
+void BLOB_CHOICE_LIST::clear() {
+  if (is_empty()) return;
+  choices_detail::KeptChoices::List& kept = choices_detail::KeptChoices::mine();
+  clear_each([&kept](SLINK* choice) { choices_detail::KeptChoices::keep(kept, choice); });
+}
 
 int BLOB_CHOICE::copier(const SLINK* source, SLINK** out) {
   *out = nullptr;
@@ -164,6 +173,21 @@ int WORD_CHOICE::init_capacity(int32_t n) {
   value_b = arrays.b;
   value_c = arrays.c;
   capacity = n;
+  length_ = 0;
+  rating = 0;
+  certainty_sum = 0;
+  certainty = FLT_MAX;
+  permuter = 0;
+  mark = 0;
+  release_blob_choices(true);
+  text.assign_text("");
+  unichar_lengths.assign_text("");
+  return 1;
+}
+
+int WORD_CHOICE::reset_capacity(int32_t n) {
+  if (n <= 0 || n != capacity || !unichar_ids) return init_capacity(n);
+  memset(unichar_ids, 0, static_cast<size_t>(n) * choices_detail::kBytesPerEntry);
   length_ = 0;
   rating = 0;
   certainty_sum = 0;
@@ -315,11 +339,15 @@ int WORD_CHOICE::remove_unichar_ids(int32_t start, int32_t num) {
   // that is not the word's.
   if (!ENGINE_CHECK(start >= 0 && start + num <= length_) || num < 0) return VK_ERR_INVALID_PARAMETER;
   size_t tail = static_cast<size_t>(length_ - start - num);
-  memmove(unichar_ids + start, unichar_ids + start + num, tail * sizeof(int32_t));
-  memmove(blob_counts + start, blob_counts + start + num, tail);
-  memmove(value_a + start, value_a + start + num, tail * sizeof(int16_t));
-  memmove(value_b + start, value_b + start + num, tail * sizeof(int16_t));
-  memmove(value_c + start, value_c + start + num, tail * sizeof(int16_t));
+  // The dictionary's walk takes its last character off half a million
+  // times a page: nothing follows it to move.
+  if (tail > 0) {
+    memmove(unichar_ids + start, unichar_ids + start + num, tail * sizeof(int32_t));
+    memmove(blob_counts + start, blob_counts + start + num, tail);
+    memmove(value_a + start, value_a + start + num, tail * sizeof(int16_t));
+    memmove(value_b + start, value_b + start + num, tail * sizeof(int16_t));
+    memmove(value_c + start, value_c + start + num, tail * sizeof(int16_t));
+  }
   length_ -= num;
   return 1;
 }

@@ -49,7 +49,7 @@ struct BLOB_CHOICE final : SLINK {
 struct BLOB_CHOICE_LIST : SLINK_LIST {
   BLOB_CHOICE_LIST() = default;
   ~BLOB_CHOICE_LIST() { clear(); }
-  void clear() { internal_clear(&BLOB_CHOICE::destroyer); }
+  void clear();  // the thread's kept choices found once for the whole list
   int deep_copy(const BLOB_CHOICE_LIST& source) { return SLINK_LIST::deep_copy(source, &BLOB_CHOICE::copier); }
   BLOB_CHOICE* first_choice() const { return static_cast<BLOB_CHOICE*>(first()); }
 
@@ -87,6 +87,10 @@ struct WORD_CHOICE {
 
   int32_t length() const { return length_; }
   int init_capacity(int32_t n);
+  // As init_capacity(n); a word that already has arrays for n entries
+  // keeps them (cleared) and its texts' blocks, for a word reused from one
+  // call to the next.
+  int reset_capacity(int32_t n);
   // Lengths that do not fit the text (a character of 0 or more than 24
   // bytes, or one that runs past its end) are refused with -13.
   int init(const char* utf8, const char* lengths, uint8_t permuter_in, const int16_t* values_a,

@@ -384,9 +384,10 @@ int approximate_outline(const CHAIN_OUTLINE* outline, float, OUTLINE** out) {
   POLY_POINT_LIST corners;
   if (status == 1 && reduced) {
     APPROX_POINT* p = reduced;
+    POLY_POINT_MAKER maker;
     int32_t guard = 0;
     do {
-      POLY_POINT* corner = new (std::nothrow) POLY_POINT;
+      POLY_POINT* corner = maker.make();
       if (!corner) {
         status = 2;
         break;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <new>
+#include <type_traits>
 
 #include "ccstruct/approximation_cache.h"
 #include "ccstruct/blob_kind.h"
@@ -77,12 +78,6 @@ const BLOB_KIND_OPS* poly_blob_ops() { return &kPolyOps; }
 
 // Corners.
 
-namespace poly_blob {
-struct CornerTag;
-// 320 KB a thread at most.
-using KeptCorners = KeptBlocks<CornerTag, sizeof(POLY_POINT), 8192>;
-}  // namespace poly_blob
-
 void* POLY_POINT::operator new(size_t size) {
   void* p = size == sizeof(POLY_POINT) ? poly_blob::KeptCorners::take() : malloc(size);
   if (!p) throw std::bad_alloc();
@@ -100,6 +95,30 @@ void POLY_POINT::operator delete(void* point, const std::nothrow_t&) noexcept {
 }
 
 void POLY_POINT::destroyer(DLINK* point) { delete static_cast<POLY_POINT*>(point); }
+
+static_assert(std::is_trivially_destructible<POLY_POINT>::value, "a dropped corner needs no destructor");
+
+void POLY_POINT_LIST::clear() {
+  if (is_empty()) return;
+  poly_blob::KeptCorners::List& kept = poly_blob::KeptCorners::mine();
+  clear_each([&kept](DLINK* point) { poly_blob::KeptCorners::keep(kept, point); });
+}
+
+int POLY_POINT_LIST::deep_copy(const POLY_POINT_LIST& source) {
+  if (source.is_empty()) return 1;
+  POLY_POINT_MAKER maker;
+  const DLINK* first = source.first();
+  const DLINK* p = first;
+  do {
+    POLY_POINT* copy = maker.make();
+    if (!copy) return 2;
+    copy->pos = static_cast<const POLY_POINT*>(p)->pos;
+    copy->vec = static_cast<const POLY_POINT*>(p)->vec;
+    append_element(copy);
+    p = p->next;
+  } while (p != first);
+  return 1;
+}
 
 int POLY_POINT::copier(const DLINK* source, DLINK** out) {
   *out = nullptr;
@@ -173,8 +192,9 @@ int OUTLINE::from_steps(ICOORD start_pos, const int8_t* steps, ICOORD bottom_lef
   const int8_t* step = steps;
   // A walk that never returns would run away: a closed outline inside a
   // 16-bit box has at most this many corners.
+  POLY_POINT_MAKER maker;
   for (int32_t guard = 0; guard < 4 * 65536; ++guard) {
-    POLY_POINT* point = new (std::nothrow) POLY_POINT;
+    POLY_POINT* point = maker.make();
     if (!point) return 2;
     point->pos = at;
     point->vec = FLOAT_POINT{static_cast<float>(step[0]), static_cast<float>(step[1])};

@@ -11,6 +11,7 @@
 
 #include "ccstruct/c_blob.h"
 #include "ccstruct/geometry.h"
+#include "ccutil/kept_blocks.h"
 
 class QUAD_SPLINE;
 struct TEXT_ROW;
@@ -34,11 +35,33 @@ struct POLY_POINT final : DLINK {
 };
 static_assert(sizeof(POLY_POINT) == 40, "stored corner record");
 
+namespace poly_blob {
+struct CornerTag;
+// 320 KB a thread at most.
+using KeptCorners = KeptBlocks<CornerTag, sizeof(POLY_POINT), 8192>;
+}  // namespace poly_blob
+
+// Makes the corners of one outline with the thread's kept corners found
+// once rather than at every corner (a thread-local look-up is a call in a
+// shared library). Used by the thread that made it only.
+class POLY_POINT_MAKER {
+ public:
+  POLY_POINT_MAKER() noexcept : kept_(poly_blob::KeptCorners::mine()) {}
+  // As new (std::nothrow) POLY_POINT: null when memory runs out.
+  POLY_POINT* make() noexcept {
+    void* block = poly_blob::KeptCorners::take(kept_);
+    return block ? ::new (block) POLY_POINT : nullptr;
+  }
+
+ private:
+  poly_blob::KeptCorners::List& kept_;
+};
+
 struct POLY_POINT_LIST : DLINK_LIST {
   POLY_POINT_LIST() = default;
   ~POLY_POINT_LIST() { clear(); }
-  void clear() { internal_clear(&POLY_POINT::destroyer); }
-  int deep_copy(const POLY_POINT_LIST& source) { return DLINK_LIST::deep_copy(source, &POLY_POINT::copier); }
+  void clear();  // the thread's kept corners found once for the whole list
+  int deep_copy(const POLY_POINT_LIST& source);  // as DLINK_LIST's with POLY_POINT::copier
   int text_dump(FILE* stream) const;
   int text_de_dump(FILE* stream);
   POLY_POINT* first_point() const { return static_cast<POLY_POINT*>(first()); }

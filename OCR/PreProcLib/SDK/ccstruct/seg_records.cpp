@@ -1,5 +1,9 @@
 #include "ccstruct/seg_records.h"
 
+#include <string.h>
+
+#include <type_traits>
+
 #include "ccstruct/point_list.h"
 #include "vkkrn_memory.h"
 
@@ -7,9 +11,15 @@ static_assert(sizeof(POLY_POINT_ELEMENT) == 40, "polygon corner record");
 
 namespace {
 
+// Zeroed here, where the size is known and the clearing is a few stores,
+// rather than by the allocator's memset call: the records are small and
+// made by the hundred thousand a page.
 template <typename RECORD>
 RECORD* new_record() {
-  return static_cast<RECORD*>(V_LocalAllocInit(1, sizeof(RECORD), __LINE__, __FILE__));
+  static_assert(std::is_trivially_copyable<RECORD>::value, "a record is plain bytes");
+  RECORD* record = static_cast<RECORD*>(V_LocalAlloc(1, sizeof(RECORD), __LINE__, __FILE__));
+  if (record) memset(static_cast<void*>(record), 0, sizeof(RECORD));
+  return record;
 }
 
 void free_record(void* record) {

@@ -23,8 +23,19 @@ class KeptBlocks {
   static_assert(kSize >= sizeof(void*), "a kept block holds the link");
 
  public:
-  static void* take() noexcept {
-    List& l = list_;
+  struct List;
+
+  // The calling thread's list. In a shared library every thread-local
+  // look-up is a call, so a loop that makes or drops many blocks finds the
+  // list once and hands it to take and keep; only its own thread may use it.
+  static List& mine() noexcept {
+    List* l = &list_;
+    asm("" : "+r"(l));  // else the compiler looks the address up again at every use
+    return *l;
+  }
+
+  static void* take() noexcept { return take(list_); }
+  static void* take(List& l) noexcept {
     if (ENGINE_KEEP_FREED_BLOCKS && l.head) {
       Free* f = l.head;
       l.head = f->next;
@@ -35,9 +46,9 @@ class KeptBlocks {
   }
 
   // block came from take().
-  static void keep(void* block) noexcept {
+  static void keep(void* block) noexcept { keep(list_, block); }
+  static void keep(List& l, void* block) noexcept {
     if (!block) return;
-    List& l = list_;
     if (ENGINE_KEEP_FREED_BLOCKS && !l.closed && l.count < kMax) {
       if (!l.registered) {
         l.registered = true;
@@ -57,12 +68,16 @@ class KeptBlocks {
   struct Free {
     Free* next;
   };
+
+ public:
   struct List {
     Free* head;
     uint32_t count;
     bool registered;
     bool closed;  // the thread is ending: frees go straight to the C library
   };
+
+ private:
   struct Owner {
     ~Owner() {
       List& l = list_;

@@ -68,6 +68,20 @@ class LINK_LIST {
     }
   }
 
+  // internal_clear with the destroyer inlined (drop takes each element).
+  template <typename DROP>
+  void clear_each(DROP drop) {
+    if (!last) return;
+    LINK* p = last->next;
+    last->next = nullptr;
+    last = nullptr;
+    while (p) {
+      LINK* next = p->next;
+      drop(p);
+      p = next;
+    }
+  }
+
   void append_element(LINK* element) {
     if (!last) {
       element->next = element;

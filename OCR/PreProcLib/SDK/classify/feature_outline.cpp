@@ -24,10 +24,11 @@ using KeptNodes = KeptBlocks<RingNodeTag, sizeof(RingNode), 8192>;
 
 void FreeOutline(FLOAT_OUTLINE outline) {
   if (!outline) return;
+  feature_outline::KeptNodes::List& kept = feature_outline::KeptNodes::mine();
   LIST_CELL* cell = outline;
   do {
     LIST_CELL* next = cell->next;
-    feature_outline::KeptNodes::keep(cell);  // the node starts with its cell
+    feature_outline::KeptNodes::keep(kept, cell);  // the node starts with its cell
     cell = next;
   } while (cell && cell != outline);
 }
@@ -46,12 +47,13 @@ static int convert_outline(const CHOP_OUTLINE* source, FLOAT_OUTLINE* out) {
   LIST_CELL* head = nullptr;
   LIST_CELL* tail = nullptr;
   const EDGE_POINT* point = first;
+  feature_outline::KeptNodes::List& kept = feature_outline::KeptNodes::mine();
   int guard = 0;
   do {
     const EDGE_POINT* next = point->next_point;
     if (!next || ++guard > 1000000) break;
     if (next->x != point->x || next->y != point->y) {
-      auto* node = static_cast<feature_outline::RingNode*>(feature_outline::KeptNodes::take());
+      auto* node = static_cast<feature_outline::RingNode*>(feature_outline::KeptNodes::take(kept));
       if (!node) {
         if (tail) tail->next = nullptr;
         FreeOutline(head);

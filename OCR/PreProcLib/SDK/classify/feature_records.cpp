@@ -51,12 +51,16 @@ size_t feature_bytes(const FEATURE_TYPE_DESC* type) {
   return offsetof(FLOAT_FEATURE, params) + sizeof(float) * (static_cast<size_t>(type->param_count) + 1);
 }
 
-void free_feature(FLOAT_FEATURE* feature) {
+void free_feature(KeptFeatures::List& kept, FLOAT_FEATURE* feature) {
   if (!feature) return;
   if (feature_bytes(feature->type) <= kFeatureBlock)
-    KeptFeatures::keep(feature);
+    KeptFeatures::keep(kept, feature);
   else
     free(feature);
+}
+
+void free_feature(FLOAT_FEATURE* feature) {
+  if (feature) free_feature(KeptFeatures::mine(), feature);
 }
 
 }  // namespace feature_records
@@ -93,7 +97,8 @@ int AddFeature(FLOAT_FEATURE_SET* set, FLOAT_FEATURE* feature) {
 
 void FreeFeatureSet(FLOAT_FEATURE_SET* set) {
   if (!set) return;
-  for (int i = 0; i < set->count; ++i) feature_records::free_feature(set->features[i]);
+  feature_records::KeptFeatures::List& kept = feature_records::KeptFeatures::mine();
+  for (int i = 0; i < set->count; ++i) feature_records::free_feature(kept, set->features[i]);
   free(set);
 }
 

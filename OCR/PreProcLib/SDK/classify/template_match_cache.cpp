@@ -140,10 +140,10 @@ namespace {
 std::atomic<size_t> cache_limit{16u << 20};
 constexpr size_t kSharedCacheBytes = 32u << 20;
 
+// Copied in at the end (a resize would zero the bytes first).
 void append(std::vector<uint8_t>* out, const void* data, size_t n) {
-  const size_t at = out->size();
-  out->resize(at + n);
-  memcpy(out->data() + at, data, n);
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + n);
 }
 
 template <typename T>

@@ -247,6 +247,20 @@ class Dictionary {
   GenericVector<STOPPER_CHOICE*> raw_choices_;
   GenericVector<STOPPER_CHOICE*> best_choices_;
 
+  // Words of build_top_choice_words and dawg_permute_and_select kept from
+  // one call to the next (their arrays and texts reused; bounded by the
+  // words' lengths); a call made while they are in use takes its own.
+  struct KEPT_TOP_WORDS {
+    WORD_CHOICE top, lower, upper;
+    bool busy = false;
+  };
+  struct KEPT_DAWG_WORD {
+    WORD_CHOICE word;
+    bool busy = false;
+  };
+  KEPT_TOP_WORDS kept_top_words_;
+  KEPT_DAWG_WORD kept_dawg_word_;
+
   // Hyphen state.
   int32_t hyphen_unichar_id_ = -1;
   WORD_CHOICE* hyphen_word_ = nullptr;

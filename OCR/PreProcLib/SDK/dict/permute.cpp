@@ -107,9 +107,18 @@ int Dictionary::build_top_choice_words(sdk_instance* instance, const BLOB_CHOICE
   const CHAR_CODE_SET& set = char_set();
   const DICT_INSTANCE_SETTINGS& s = instance->dict;
   const DICT_ENGINE_SETTINGS& e = instance->engine->dict;
-  WORD_CHOICE top, lower, upper;
-  if (top.init_capacity(kMaxTopChoiceLength) != ENGINE_OK || lower.init_capacity(kMaxTopChoiceLength) != ENGINE_OK ||
-      upper.init_capacity(kMaxTopChoiceLength) != ENGINE_OK)
+  KEPT_TOP_WORDS own;
+  KEPT_TOP_WORDS& words_in_use = kept_top_words_.busy ? own : kept_top_words_;
+  words_in_use.busy = true;
+  struct RELEASE {
+    KEPT_TOP_WORDS& words;
+    ~RELEASE() { words.busy = false; }
+  } release{words_in_use};
+  WORD_CHOICE& top = words_in_use.top;
+  WORD_CHOICE& lower = words_in_use.lower;
+  WORD_CHOICE& upper = words_in_use.upper;
+  if (top.reset_capacity(kMaxTopChoiceLength) != ENGINE_OK || lower.reset_capacity(kMaxTopChoiceLength) != ENGINE_OK ||
+      upper.reset_capacity(kMaxTopChoiceLength) != ENGINE_OK)
     return ENGINE_NO_MEMORY;
   top.permuter = PERMUTER_TOP_CHOICE;
   lower.permuter = PERMUTER_LOWER_CASE;

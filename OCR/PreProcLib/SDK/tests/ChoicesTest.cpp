@@ -109,6 +109,44 @@ TEST(WordChoice, EveryArrayKeepsItsEntriesThroughGrowthAndCopy) {
   }
 }
 
+TEST(WordChoice, AResetWordIsAsAFreshOneWhateverItHeld) {
+  // One word reused for inputs of other lengths, capacities and texts (a
+  // reset of the same capacity keeps the arrays, another makes new ones):
+  // after each reset it is a freshly made word of that capacity.
+  SET s;
+  WORD_CHOICE reused;
+  const int cases[][2] = {{128, 100}, {128, 3}, {40, 41}, {40, 0}, {8, 200}, {128, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "capacity " << c[0] << ", length " << c[1]);
+    WORD_CHOICE fresh;
+    ASSERT_EQ(fresh.init_capacity(c[0]), 1);
+    ASSERT_EQ(reused.reset_capacity(c[0]), 1);
+    EXPECT_EQ(reused.length(), 0);
+    EXPECT_EQ(reused.capacity, fresh.capacity);
+    EXPECT_EQ(reused.rating, fresh.rating);
+    EXPECT_EQ(reused.certainty, fresh.certainty);
+    EXPECT_EQ(reused.certainty_sum, fresh.certainty_sum);
+    EXPECT_EQ(reused.permuter, fresh.permuter);
+    EXPECT_EQ(reused.mark, fresh.mark);
+    EXPECT_EQ(reused.blob_choices, nullptr);
+    EXPECT_STREQ(reused.text.string(), "");
+    EXPECT_STREQ(reused.unichar_lengths.string(), "");
+    for (int i = 0; i < c[0]; ++i) {
+      ASSERT_EQ(reused.unichar_ids[i], 0) << i;
+      ASSERT_EQ(reused.blob_counts[i], 0) << i;
+      ASSERT_EQ(reused.value_a[i] | reused.value_b[i] | reused.value_c[i], 0) << i;
+    }
+    // Filled for the next round: characters, ratings, marks, a text.
+    for (int i = 0; i < c[1]; ++i)
+      ASSERT_EQ(reused.append_unichar_id(s.id(i % 2 ? "a" : "b"), 2, 7, 8, 9, 1.5f, -3.0f), 1);
+    reused.permuter = 5;
+    reused.mark = 1;
+    ASSERT_EQ(reused.string_and_lengths(&s.set, &reused.text, &reused.unichar_lengths), 1);
+    EXPECT_EQ(reused.text.length(), c[1]);
+  }
+  EXPECT_LT(reused.reset_capacity(-1), 0);
+}
+
 TEST(WordChoice, AppendGrowsAndKeepsEarlierCharacters) {
   WORD_CHOICE w;
   ASSERT_EQ(w.init_capacity(8), 1);
@@ -124,6 +162,14 @@ TEST(WordChoice, AppendGrowsAndKeepsEarlierCharacters) {
   ASSERT_EQ(w.remove_unichar_ids(0, 3), 1);
   EXPECT_EQ(w.length(), 31);
   EXPECT_EQ(w.unichar_ids[0], 2);
+  // Off the end: nothing moves, the rest stays.
+  ASSERT_EQ(w.remove_unichar_ids(29, 2), 1);
+  EXPECT_EQ(w.length(), 29);
+  EXPECT_EQ(w.unichar_ids[28], 30);
+  ASSERT_EQ(w.append_unichar_id(31, 1, 0, 0, 0, 0.5f, -1.0f), 1);
+  ASSERT_EQ(w.append_unichar_id(32, 1, 0, 0, 0, 0.5f, -1.0f), 1);
+  EXPECT_EQ(w.unichar_ids[29], 31);
+  EXPECT_EQ(w.length(), 31);
   // A run outside the word is reported and changes nothing.
   EXPECT_EQ(w.remove_unichar_ids(30, 5), -13);
   EXPECT_EQ(w.remove_unichar_ids(-1, 1), -13);

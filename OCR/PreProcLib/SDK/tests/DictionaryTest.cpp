@@ -537,6 +537,55 @@ TEST(Permutation, LineEndHyphenPairsAreJoined) {
   EXPECT_GE(joined, pairs * 99 / 100);
 }
 
+TEST(Permutation, TopChoiceWordsKeptBetweenCallsGiveEachCallItsOwn) {
+  // The dictionary keeps its top-choice words from one call to the next:
+  // a short word read after a long one reads as it did before it.
+  REQUIRE_DATA();
+  English& e = Data();
+  auto list_of = [&](std::initializer_list<const char*> texts, float rating) {
+    BLOB_CHOICE_LIST* list = new BLOB_CHOICE_LIST;
+    for (const char* t : texts) {
+      append_blob_choice(list, BLOB_CHOICE(e.Id(t), 0, -1, 0, 0, rating, -rating, 0));
+      rating += 0.5f;
+    }
+    return list;
+  };
+  Lattice shorter, longer;
+  shorter.lists.push_back(list_of({"Q", "q"}, 1.0f));
+  shorter.lists.push_back(list_of({"x", "X"}, 2.0f));
+  for (int i = 0; i < 60; ++i) longer.lists.push_back(list_of({i % 3 ? "m" : "K", i % 2 ? "M" : "k"}, 0.25f * i));
+  struct Reading {
+    std::string raw, out;
+    float raw_rating, out_rating, limit;
+    int permuter;
+  };
+  auto read = [&](const Lattice& lattice) {
+    WORD_CHOICE raw;
+    raw.init_capacity(8);
+    raw.rating = FLT_MAX;
+    float limit = 1000.0f;
+    bool letter = false;
+    WORD_CHOICE* out = nullptr;
+    e.dict.InitChoiceAccum();
+    EXPECT_EQ(e.dict.build_top_choice_words(&e.instance, lattice.lists, &limit, &raw, &letter, &out), 1);
+    Reading r{e.Text(raw), out ? e.Text(*out) : "", raw.rating, out ? out->rating : 0.0f, limit,
+              out ? out->permuter : -1};
+    delete out;
+    return r;
+  };
+  const Reading first = read(shorter);
+  const Reading long_one = read(longer);
+  EXPECT_EQ(long_one.raw.size(), 60u);
+  const Reading again = read(shorter);
+  EXPECT_EQ(again.raw, first.raw);
+  EXPECT_EQ(again.out, first.out);
+  EXPECT_EQ(again.raw_rating, first.raw_rating);
+  EXPECT_EQ(again.out_rating, first.out_rating);
+  EXPECT_EQ(again.limit, first.limit);
+  EXPECT_EQ(again.permuter, first.permuter);
+  EXPECT_EQ(read(longer).out, long_one.out);
+}
+
 TEST(Permutation, TopChoiceCaseVariantsAndLimits) {
   REQUIRE_DATA();
   English& e = Data();

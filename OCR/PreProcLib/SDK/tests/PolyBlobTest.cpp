@@ -180,6 +180,61 @@ TEST(PolyBlob, CornersFreedOnAThreadServeItAndGoBackWhenItEnds) {
   EXPECT_LT(after, before + 64 * 1024) << before << " -> " << after;
 }
 
+TEST(PolyBlob, CornersDroppedByAListClearServeTheMakerAsNew) {
+  const size_t before = HeapInUse();
+  std::thread([&] {
+    // A long list and a short one copied after it: each copy is its source.
+    std::set<const void*> freed;
+    for (int length : {5000, 3}) {
+      POLY_POINT_LIST list;
+      for (int i = 0; i < length; ++i) {
+        POLY_POINT* p = new POLY_POINT;
+        p->reserved = 7;
+        p->pos = FLOAT_POINT{float(i), float(length)};
+        p->vec = FLOAT_POINT{1.0f, float(-i)};
+        list.append_element(p);
+      }
+      POLY_POINT_LIST copy;
+      ASSERT_EQ(copy.deep_copy(list), 1);
+      ASSERT_EQ(copy.length(), length);
+      const DLINK* a = list.first();
+      const DLINK* b = copy.first();
+      for (int i = 0; i < length; ++i, a = a->next, b = b->next) {
+        const auto* pa = static_cast<const POLY_POINT*>(a);
+        const auto* pb = static_cast<const POLY_POINT*>(b);
+        EXPECT_EQ(pb->reserved, 0u);
+        EXPECT_EQ(pb->pos.x, pa->pos.x);
+        EXPECT_EQ(pb->pos.y, pa->pos.y);
+        EXPECT_EQ(pb->vec.y, pa->vec.y);
+      }
+      for (const DLINK* p = list.first(); freed.insert(p), p->next != list.first(); p = p->next) {
+      }
+      list.clear();
+      copy.clear();
+      EXPECT_TRUE(list.is_empty());
+    }
+    // Made again through a maker: as new, from the blocks the clears kept.
+    POLY_POINT_MAKER maker;
+    std::vector<POLY_POINT*> made;
+    int reused = 0;
+    for (int i = 0; i < 12000; ++i) {
+      POLY_POINT* p = maker.make();
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->reserved, 0u);
+      EXPECT_EQ(p->prev, nullptr);
+      EXPECT_EQ(p->next, nullptr);
+      reused += freed.count(p) ? 1 : 0;
+      made.push_back(p);
+    }
+    if (!__sanitizer_get_current_allocated_bytes) {
+      EXPECT_GT(reused, 0);
+    }
+    for (POLY_POINT* p : made) delete p;
+  }).join();
+  const size_t after = HeapInUse();
+  EXPECT_LT(after, before + 64 * 1024) << before << " -> " << after;
+}
+
 TEST(PolyBlob, FromOutlineBlobKeepsTreeAndAttributes) {
   CHAIN_OUTLINE_LIST list;
   list.append_element(MakeRect(0, 0, 30, 30));

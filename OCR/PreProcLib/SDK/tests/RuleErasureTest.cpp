@@ -57,6 +57,8 @@ TEST(RuleErasure, WhichBlobsAreRules) {
     float min_width = c.row_size * float(f.engine.rule_blob_min_width);
     EXPECT_EQ(1, measure_rule_blob(&f.instance, block, blob, min_width, &grid, &rule, &thickness, &lower)) << c.name;
     EXPECT_EQ(c.rule, rule) << c.name;
+    // The page pass skips the grid of a blob of another shape.
+    if (rule) EXPECT_TRUE(may_be_rule_blob(blob, min_width)) << c.name;
     if (rule) {
       EXPECT_EQ(c.height, thickness) << c.name;
       EXPECT_EQ(2, lower) << c.name;  // the bar's bottom row, y up

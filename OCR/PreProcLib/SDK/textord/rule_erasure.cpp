@@ -108,17 +108,25 @@ void mark_horizontal_edges(const CHAIN_OUTLINE_LIST* outlines, EDGE_GRID* grid, 
   for_each_element<CHAIN_OUTLINE>(*outlines, [&](CHAIN_OUTLINE* o) { mark_tree(o, grid, box); });
 }
 
+bool may_be_rule_blob(const C_BLOB* blob, float min_width) {
+  if (!blob) return false;
+  BOX16 box = blob->bounding_box();
+  int32_t L = box.left, B = box.bottom, R = box.right, T = box.top;
+  if (L < 0 || B < 0 || R < 0 || T < 0 || R < L || T < B) return false;
+  int32_t w = R - L, h = T - B;
+  if (min_width > static_cast<float>(w) || h >= w) return false;
+  return blob->outlines.first_outline() && blob->perimeter() / w <= 3;
+}
+
 int measure_rule_blob(sdk_instance* instance, TO_TEXT_BLOCK* block, const C_BLOB* blob, float min_width,
                       EDGE_GRID* grid, bool* is_rule, int32_t* thickness, int32_t* lower_edge) {
   if (!instance || !block || !blob || !grid || !is_rule || !thickness || !lower_edge) return VK_ERR_INVALID_PARAMETER;
   *is_rule = false;
+  if (!may_be_rule_blob(blob, min_width)) return 1;
   BOX16 box = blob->bounding_box();
   int32_t L = box.left, B = box.bottom, R = box.right, T = box.top;
-  if (L < 0 || B < 0 || R < 0 || T < 0 || R < L || T < B) return 1;
   int32_t w = R - L, h = T - B;
-  if (min_width > static_cast<float>(w) || h >= w) return 1;
   const CHAIN_OUTLINE* first = blob->outlines.first_outline();
-  if (!first || blob->perimeter() / w > 3) return 1;
   if (!grid->cells || grid->width != w || grid->height != h) return VK_ERR_INVALID_PARAMETER;
   mark_outline(first, grid, box);
 
@@ -444,6 +452,8 @@ int erase_rules_in_block(sdk_instance* instance, TO_TEXT_BLOCK* block, const TO_
     if (status != 1 || !blob) return;
     BOX16 box = blob->bounding_box();
     if (box.null_box() || static_cast<float>(box.top - box.bottom) > max_height) return;
+    // Most blobs are letters: their grid (a zeroed cell a pixel) is not made.
+    if (!may_be_rule_blob(blob, min_width)) return;
     EDGE_GRID grid;
     status = grid.init(box);
     if (status != 1) return;

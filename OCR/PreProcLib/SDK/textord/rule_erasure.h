@@ -34,6 +34,10 @@ int erase_rules_in_page(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, bool
 // null examines them all with this block. *count: blobs treated.
 int erase_rules_in_block(sdk_instance* instance, TO_TEXT_BLOCK* block, const TO_TEXT_BLOCK_LIST* page_blocks,
                          int32_t* count);
+// The shape a rule blob needs (wider than high, at least min_width wide, a
+// perimeter of at most three widths); measure_rule_blob finds no rule in
+// any other blob, so callers can skip its grid.
+bool may_be_rule_blob(const C_BLOB* blob, float min_width);
 int measure_rule_blob(sdk_instance* instance, TO_TEXT_BLOCK* block, const C_BLOB* blob, float min_width,
                       EDGE_GRID* grid, bool* is_rule, int32_t* thickness, int32_t* lower_edge);
 // *erased: whether the rule could be traced (and so was erased).

@@ -125,11 +125,12 @@ int join_outline_fragments(FRAGMENT_LIST* list, OUTLINE** out) {
   OUTLINE_FRAGMENT* before = list->last;
   OUTLINE_FRAGMENT* f = list->last->next;
   const int16_t x0 = f->head_x, y0 = f->head_y;
+  POLY_POINT_MAKER maker;
   for (;;) {
     // Head up to the tail; a run of a whole loop ends where it started.
     const EDGE_POINT* p = f->head;
     do {
-      POLY_POINT* point = new (std::nothrow) POLY_POINT;
+      POLY_POINT* point = maker.make();
       if (!point) {
         free_points(&points);
         list->clear();
