@@ -511,8 +511,13 @@ int16_t bold_score_of(double stroke, double reference_height, uint8_t stroke_exa
   return static_cast<int16_t>(static_cast<int32_t>(units) * 100 + 100);
 }
 
-int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, const TEXT_ROW* row,
+int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t size, const TEXT_ROW* row,
                        CHAR_STYLE* style) {
+  return measure_char_style(instance, blob, size, row, style, true);
+}
+
+int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, const TEXT_ROW* row,
+                       CHAR_STYLE* style, bool profile_slant_read) {
   if (!blob || !style) return -13;
   double reference = style->reference_height;
   *style = CHAR_STYLE();
@@ -531,19 +536,25 @@ int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, c
     style->bold_score = 1;
     return 1;
   }
-  STYLE_PROFILES profiles;
-  if (profiles.init(w, h) != 1) return 2;
-  int status = for_each_element_status<OUTLINE>(
-      blob->outlines, [&](OUTLINE* o) { return raster_outline_edges(instance, o, box.left, box.bottom, &profiles); });
-  if (status != 1) return status;
-  status = slant_from_profiles(profiles, &style->italic);
-  if (status != 1) return status;
   double stroke = 0;
-  status = stroke_width_estimate(blob, box, &stroke, &style->stroke_exact);
+  int status = stroke_width_estimate(blob, box, &stroke, &style->stroke_exact);
   if (status != 1) return status;
   uint8_t vote_italic = 0;
   slant_vote(blob->outlines, box, row, &style->has_stems, &vote_italic, stroke);
-  if (style->has_stems) style->italic = vote_italic;
+  if (style->has_stems) {
+    style->italic = vote_italic;
+  } else if (profile_slant_read) {
+    // The edge profiles' slant counts only for a character without stems.
+    STYLE_PROFILES profiles;
+    if (profiles.init(w, h) != 1) return 2;
+    status = for_each_element_status<OUTLINE>(
+        blob->outlines, [&](OUTLINE* o) { return raster_outline_edges(instance, o, box.left, box.bottom, &profiles); });
+    if (status != 1) return status;
+    status = slant_from_profiles(profiles, &style->italic);
+    if (status != 1) return status;
+  } else if (instance && !blob->outlines.is_empty() && instance->error.code == ENGINE_HEAP_FULL) {
+    instance->error.code = 0;  // as the profiles' pass clears it
+  }
   double m = style_reference_height(row);
   style->bold_score = bold_score_of(stroke, m, style->stroke_exact, w, h);
   style->stroke_width = stroke;

@@ -27,6 +27,11 @@ struct CHAR_STYLE {
 // 1, or 2 when memory runs out. size is accepted and not used.
 int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t size, const TEXT_ROW* row,
                        CHAR_STYLE* style);
+// The same; with profile_slant_read false a character without stems is not
+// measured for the slant of its edge profiles (italic 0), for a caller that
+// sets italic itself.
+int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t size, const TEXT_ROW* row,
+                       CHAR_STYLE* style, bool profile_slant_read);
 // 1; serif is 0 or 1.
 int detect_serifs(sdk_instance* instance, const POLY_BLOB* blob, const TEXT_ROW* row, uint8_t* serif);
 

@@ -231,7 +231,8 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
     const double x0 = p->pos.x, y0 = p->pos.y, x1 = x0 + p->vec.x, y1 = y0 + p->vec.y;
     const bool across = p->vec.x != 0;
     for_each_sample(p, left, [&](int32_t row, int32_t column) {
-      if (sampled) {
+      // Rows between the bands widen no extent: not kept.
+      if (sampled && (row < bL1 || row >= bU0)) {
         try {
           samples.push_back(EDGE_SAMPLE{row, column});
         } catch (const std::bad_alloc&) {
@@ -246,13 +247,13 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
     if (p->vec.y != 0) {
       const bool rising = y1 > y0;
       const double xl = rising ? x0 : x1, yl = rising ? y0 : y1, xu = rising ? x1 : x0, yu = rising ? y1 : y0;
-      for (int32_t j = static_cast<int32_t>(yl); j <= static_cast<int32_t>(yu) - 1; ++j) {
-        int32_t column = static_cast<int32_t>(xl + (j - yl) * (xu - xl) / (yu - yl)) - left;
-        if (j > bL1 && j >= bU0 && j <= bU0 + kBandRows - 1)
-          upper.rows[j - bU0].add(column);
-        else if (j <= bL1 && j >= bottom && j <= bottom + kBandRows - 1)
-          lower.rows[j - bottom].add(column);
-      }
+      const int32_t j0 = static_cast<int32_t>(yl), j1 = static_cast<int32_t>(yu) - 1;
+      auto column_at = [&](int32_t j) { return static_cast<int32_t>(xl + (j - yl) * (xu - xl) / (yu - yl)) - left; };
+      // Only the band rows take crossings; rows run up, one each.
+      for (int32_t j = std::max(j0, bottom), end = std::min({j1, bL1, bottom + kBandRows - 1}); j <= end; ++j)
+        lower.rows[j - bottom].add(column_at(j));
+      for (int32_t j = std::max({j0, bL1 + 1, bU0}), end = std::min(j1, bU0 + kBandRows - 1); j <= end; ++j)
+        upper.rows[j - bU0].add(column_at(j));
     }
     if ((y0 <= yM && yM < y1) || (y1 <= yM && yM < y0))
       work->middle_row.add(static_cast<int32_t>(x0 + (yM - y0) * (x1 - x0) / (y1 - y0)) - left);
