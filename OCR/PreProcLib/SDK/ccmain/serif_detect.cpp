@@ -230,7 +230,12 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
   for_each_element<POLY_POINT>(last->points, [&](POLY_POINT* p) {
     const double x0 = p->pos.x, y0 = p->pos.y, x1 = x0 + p->vec.x, y1 = y0 + p->vec.y;
     const bool across = p->vec.x != 0;
-    for_each_sample(p, left, [&](int32_t row, int32_t column) {
+    // Every sample's row lies in the edge's span of rows: an edge between
+    // the bands that marks no column is not sampled.
+    const int32_t low_row = static_cast<int32_t>(std::min(y0, y1)), high_row = static_cast<int32_t>(std::max(y0, y1));
+    const bool in_bands = low_row < bL1 || high_row >= bU0;
+    const bool marks = across && (low_row <= qL || high_row >= qU);
+    if (in_bands || marks) for_each_sample(p, left, [&](int32_t row, int32_t column) {
       // Rows between the bands widen no extent: not kept.
       if (sampled && (row < bL1 || row >= bU0)) {
         try {
