@@ -158,6 +158,38 @@ TEST_F(CharStyleTest, ForwardLeaningProfilesReadItalic) {
   EXPECT_EQ(italic, 0);
 }
 
+// The profiles' slant is left out only where the caller sets italic itself:
+// every other field is the same, and a character with stems takes its
+// edges' vote either way.
+TEST_F(CharStyleTest, SlantOfProfilesLeftOutOnlyForTheirOwnField) {
+  struct Case {
+    Corners corners;
+    uint8_t stems, italic;
+  } cases[] = {
+      {{{0, 0}, {10, 0}, {22, 40}, {12, 40}}, 0, 1},  // leaning too far for stems: the profiles read italic
+      {{{0, 0}, {10, 0}, {14, 40}, {4, 40}}, 1, 0},   // stems: their vote decides
+      {Rectangle(0, 0, 10, 40), 1, 0},
+  };
+  for (const Case& c : cases) {
+    POLY_BLOB blob;
+    Fill(&blob, {c.corners});
+    CHAR_STYLE all, some;
+    ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &all, true), 1);
+    ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &some, false), 1);
+    EXPECT_EQ(all.has_stems, c.stems);
+    EXPECT_EQ(all.italic, c.italic);
+    EXPECT_EQ(some.italic, c.stems ? c.italic : 0);
+    EXPECT_EQ(some.has_stems, all.has_stems);
+    EXPECT_EQ(some.bold_score, all.bold_score);
+    EXPECT_EQ(some.stroke_exact, all.stroke_exact);
+    EXPECT_EQ(some.stroke_width, all.stroke_width);
+    EXPECT_EQ(some.reference_height, all.reference_height);
+    CHAR_STYLE plain;
+    ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &plain), 1);
+    EXPECT_EQ(plain.italic, all.italic);
+  }
+}
+
 TEST_F(CharStyleTest, EdgesOutsideTheBoxGiveTheOutlineUp) {
   POLY_BLOB blob;
   Fill(&blob, {Rectangle(0, 0, 20, 20)});
