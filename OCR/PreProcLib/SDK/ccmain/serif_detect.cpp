@@ -194,11 +194,18 @@ struct SERIF_WORK_HOLDER {
 thread_local SERIF_WORK_HOLDER t_serif_work;
 }  // namespace
 
-int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t* serif) {
+int detect_serifs(sdk_instance* instance, const POLY_BLOB* blob, const TEXT_ROW* row, uint8_t* serif) {
   if (!serif) return -13;
   *serif = 0;
   if (!blob || blob->outlines.is_empty()) return 1;
-  const BOX16 box = blob_outer_box(blob);
+  return detect_serifs(instance, blob, row, serif, blob_outer_box(blob));
+}
+
+int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t* serif, const BOX16& outer_box) {
+  if (!serif) return -13;
+  *serif = 0;
+  if (!blob || blob->outlines.is_empty()) return 1;
+  const BOX16 box = outer_box;
   const int32_t left = box.left, right = box.right, bottom = box.bottom, top = box.top;
   const int32_t w = right - left, h = top - bottom;
   if (w > 749 || w < 0 || h < 0) return 1;

@@ -133,10 +133,12 @@ int measure_style(sdk_instance* instance, WERD* source, const ROW_RES* row, POLY
   // Measured only where read: the letters below set their italic and
   // serif flags themselves.
   const bool italic_set = (source && source->italic_word) || (first && strchr("72Zz0569Oo", first));
-  int status = measure_char_style(instance, blob, size, text_row, &out->style, !italic_set);
+  // Both measures start from the blob's outer box.
+  const BOX16 outer = blob_outer_box(blob);
+  int status = measure_char_style(instance, blob, size, text_row, &out->style, !italic_set, outer);
   if (status != 1) return status;
   if (!(first && strchr("72Zz3569E", first))) {
-    status = detect_serifs(instance, blob, text_row, &out->serif);
+    status = detect_serifs(instance, blob, text_row, &out->serif, outer);
     if (status != 1) return status;
   }
   if (source && source->italic_word) out->style.italic = 1;

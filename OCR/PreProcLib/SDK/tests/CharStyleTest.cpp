@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <thread>
 #include <utility>
@@ -174,8 +175,8 @@ TEST_F(CharStyleTest, SlantOfProfilesLeftOutOnlyForTheirOwnField) {
     POLY_BLOB blob;
     Fill(&blob, {c.corners});
     CHAR_STYLE all, some;
-    ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &all, true), 1);
-    ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &some, false), 1);
+    ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &all, true, blob_outer_box(&blob)), 1);
+    ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &some, false, blob_outer_box(&blob)), 1);
     EXPECT_EQ(all.has_stems, c.stems);
     EXPECT_EQ(all.italic, c.italic);
     EXPECT_EQ(some.italic, c.stems ? c.italic : 0);
@@ -259,6 +260,19 @@ TEST_F(CharStyleTest, SerifVerdictsDoNotDependOnTheBlobsMeasuredBefore) {
       ASSERT_EQ(detect_serifs(&instance, &blob, &row, &serif), 1);
       EXPECT_EQ(serif, alone[i]) << "shape " << i << ", round " << round;
     }
+}
+
+// The point box's rounding is lroundf's: halves away from zero, the float
+// just below a half down, large and negative values.
+TEST(CharStyleRounding, RoundHalfAwayIsLroundf) {
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f,
+                               1.4999999f, 8388607.5f, -8388607.5f, 8388609.0f, 16777216.0f, 32767.5f, -32768.5f};
+  for (float v = -300.0f; v <= 300.0f; v += 0.125f) values.push_back(v);
+  for (float v : {0.5f, 100.5f, -7.5f}) {
+    values.push_back(std::nextafter(v, 0.0f));
+    values.push_back(std::nextafter(v, v * 2));
+  }
+  for (float v : values) EXPECT_EQ(round_half_away(v), static_cast<int32_t>(lroundf(v))) << v;
 }
 
 TEST_F(CharStyleTest, BoxesOfTheBlob) {
