@@ -171,8 +171,9 @@ void step_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, F visit) {
   }
 }
 
+// value >= 0: as unsigned, the unset -1 is above every value.
 void keep_smaller(int32_t* slot, int32_t value) {
-  if (*slot == -1 || value < *slot) *slot = value;
+  *slot = static_cast<int32_t>(std::min(static_cast<uint32_t>(*slot), static_cast<uint32_t>(value)));
 }
 
 // Crossings of the outlines with the six scan lines.

@@ -298,10 +298,10 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
   } else {
     for_each_element<POLY_POINT>(last->points, [&](POLY_POINT* p) { for_each_sample(p, left, widen_extents); });
   }
-  for (int32_t r = 0; r < kBandRows; ++r) {
-    lower.rows[r].sort();
-    upper.rows[r].sort();
-  }
+  // Only the rows the foot tests read are put in order (the arm test below
+  // reads counts alone).
+  for (int32_t r = 0; r < std::min(bL1 - bottom, kBandRows); ++r) lower.rows[r].sort();
+  for (int32_t r = 0; r < std::min(top - bU0, kBandRows); ++r) upper.rows[r].sort();
 
   FOOT_FLAGS flags;
   FOOT_TEST low = foot_test(
