@@ -640,8 +640,18 @@ void ReadZoneGround(const ColourReader& reader, const OcrRect& zb, bool rejected
   samples.clear();
   const int32_t my = std::clamp((zb.top + zb.bottom) / 2, 0, reader.Height() - 1);
   const int32_t mx = std::clamp((zb.left + zb.right) / 2, 0, reader.Width() - 1);
-  for (int32_t x = std::max(zb.left, 0); x <= std::min(zb.right, reader.Width() - 1); ++x)
-    if (reader.Ground(x, my, rejected)) samples.push_back(reader.Colour(x, my));
+  // The middle row through the row caches where they serve it (the same
+  // pixels as one by one).
+  GroundRow groundRow;
+  const uint32_t* colourRow = nullptr;
+  const int32_t from = std::max(zb.left, 0), to = std::min(zb.right, reader.Width() - 1);
+  if (from <= to && reader.Rows(my, &groundRow, &colourRow)) {
+    for (int32_t x = from; x <= to; ++x)
+      if (reader.GroundAt(groundRow, x, rejected)) samples.push_back(reader.ColourAt(colourRow, x));
+  } else {
+    for (int32_t x = from; x <= to; ++x)
+      if (reader.Ground(x, my, rejected)) samples.push_back(reader.Colour(x, my));
+  }
   for (int32_t y = std::max(zb.top, 0); y <= std::min(zb.bottom, reader.Height() - 1); ++y)
     if (reader.Ground(mx, y, rejected)) samples.push_back(reader.Colour(mx, y));
   Average groundAverage;
