@@ -562,9 +562,7 @@ int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, c
   if (status != 1) return status;
   uint8_t vote_italic = 0;
   slant_vote(blob->outlines, box, row, &style->has_stems, &vote_italic, stroke);
-  if (style->has_stems) {
-    style->italic = vote_italic;
-  } else if (profile_slant_read) {
+  if (!style->has_stems && profile_slant_read) {
     // The edge profiles' slant counts only for a character without stems.
     STYLE_PROFILES profiles;
     if (profiles.init(w, h) != 1) return 2;
@@ -576,6 +574,7 @@ int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, c
   } else if (instance && !blob->outlines.is_empty() && instance->error.code == ENGINE_HEAP_FULL) {
     instance->error.code = 0;  // as the profiles' pass clears it
   }
+  if (style->has_stems) style->italic = vote_italic;
   double m = style_reference_height(row);
   style->bold_score = bold_score_of(stroke, m, style->stroke_exact, w, h);
   style->stroke_width = stroke;

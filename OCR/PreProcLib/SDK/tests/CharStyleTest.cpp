@@ -191,6 +191,20 @@ TEST_F(CharStyleTest, SlantOfProfilesLeftOutOnlyForTheirOwnField) {
   }
 }
 
+// A full search heap's report is cleared by every measured character,
+// whether its profiles are rastered or not.
+TEST_F(CharStyleTest, HeapFullReportClearedWithOrWithoutTheProfiles) {
+  for (const Corners& corners : {Corners{{0, 0}, {10, 0}, {22, 40}, {12, 40}}, Rectangle(0, 0, 10, 40)})
+    for (bool read : {true, false}) {
+      POLY_BLOB blob;
+      Fill(&blob, {corners});
+      CHAR_STYLE style;
+      instance.error.code = ENGINE_HEAP_FULL;
+      ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &style, read, blob_outer_box(&blob)), 1);
+      EXPECT_EQ(instance.error.code, 0) << read << " stems " << int(style.has_stems);
+    }
+}
+
 TEST_F(CharStyleTest, EdgesOutsideTheBoxGiveTheOutlineUp) {
   POLY_BLOB blob;
   Fill(&blob, {Rectangle(0, 0, 20, 20)});
