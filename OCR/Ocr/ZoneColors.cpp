@@ -67,6 +67,14 @@ int32_t AddGroundFours(const uint32_t* ground, const uint32_t* colours, int32_t 
   return x;
 }
 
+GreyDistance::GreyDistance(uint32_t g) {
+  for (int i = 0; i < 3; ++i) {
+    const int32_t c = static_cast<int32_t>((g >> (8 * i)) & 0xFF);
+    s += c;
+    q += c * c;
+  }
+}
+
 }  // namespace zone_colour_detail
 
 namespace {
@@ -144,6 +152,8 @@ bool Upright24(const BITMAPHANDLE* b) {
 // row is unpacked once instead of a pixel lookup each time.
 class ColourRowCache {
  public:
+  static constexpr size_t kRows = 64;  // a line of text; several readers keep theirs at once
+
   // Depths it cannot unpack, and a failed allocation, leave it unready.
   void Init(const BITMAPHANDLE* b) {
     if ((b->ViewPerspective != 1 && b->ViewPerspective != 0) || b->BytesPerLine <= 0 || b->Width <= 0) return;
@@ -162,6 +172,8 @@ class ColourRowCache {
       }
       greyLevels_ = bpp == 8;
       for (int i = 0; i < entries && greyLevels_; ++i) greyLevels_ = lut_[i] == Pack(i, i, i);
+      grey_ = true;
+      for (int i = 0; i < entries && grey_; ++i) grey_ = lut_[i] == (lut_[i] & 0xFF) * 0x010101u;
     } else if (!Upright24(b)) {
       return;
     }
@@ -184,6 +196,8 @@ class ColourRowCache {
     bitmap_ = b;
   }
   bool Ready() const { return bitmap_ != nullptr; }
+  // Every colour of its rows is a grey (three equal channels).
+  bool Grey() const { return bitmap_ != nullptr && grey_; }
   // Row y (inside the bitmap), or null where it cannot be read.
   const uint32_t* Row(int32_t y) {
     const size_t slot = static_cast<size_t>(y) % kRows;
@@ -223,7 +237,6 @@ class ColourRowCache {
   }
 
  private:
-  static constexpr size_t kRows = 64;  // a line of text; several readers keep theirs at once
   const BITMAPHANDLE* bitmap_ = nullptr;
   std::array<uint32_t, 256> lut_{};
   std::vector<uint32_t> byteColours_;  // below 8 bits: each byte value's pixels
@@ -231,6 +244,7 @@ class ColourRowCache {
   std::vector<uint32_t> data_;
   std::array<int32_t, kRows> tags_{};
   bool greyLevels_ = false;  // 8 bits whose table is grey level v -> (v, v, v)
+  bool grey_ = false;        // a table of greys only
 };
 
 // A processing row as Rows gives it: bits of a 1-bit bitmap, else colours.
@@ -325,6 +339,8 @@ class ColourReader {
   // How GroundAt reads: bits (and which bit is white), or colours; and
   // whether colours are corrected.
   bool GroundBits() const { return fast_; }
+  // The colours Rows gives are greys.
+  bool GreyRows() const { return rows_.Grey(); }
   int GroundBit() const { return groundBit_; }
   bool Mobile() const { return mobile_; }
   uint32_t Correct(uint32_t c) const {
@@ -410,7 +426,7 @@ int32_t Distance2Narrow(uint32_t a, uint32_t b) {
 // One row of a character box on rows that coincide (ColourReader::Rows),
 // with the reader's choices fixed at compile time: Ground and ink reads are
 // the per-pixel ones, so every sum and every cell is the same.
-template <bool kBits, bool kMobile>
+template <bool kBits, bool kMobile, bool kGrey = false>
 struct BoxRow {
   const ColourReader& reader;
   const GroundRow& ground;
@@ -443,6 +459,8 @@ struct BoxRow {
               CharacterColour& out) const {
     // A byte of eight ground bits holds no ink.
     const uint8_t groundByte = (reader.GroundBit() != 0) != rejected ? 0xFF : 0x00;
+    // A grey's Distance2Narrow from its one channel: the same integers.
+    const zone_colour_detail::GreyDistance grey1(g1), grey2(g2);
     for (int32_t x = from; x <= to; ++x) {
       if (kBits && (x & 7) == 0 && x + 7 <= to && ground.bits[static_cast<size_t>(x >> 3)] == groundByte) {
         x += 7;
@@ -450,7 +468,15 @@ struct BoxRow {
       }
       if (Ground(x)) continue;
       const uint32_t c = Colour(x);
-      const int32_t d1 = Distance2Narrow(c, g1), d2 = Distance2Narrow(c, g2);
+      int32_t d1, d2;
+      if (kGrey) {
+        const int32_t v = static_cast<int32_t>(c & 0xFF);
+        d1 = grey1(v);
+        d2 = grey2(v);
+      } else {
+        d1 = Distance2Narrow(c, g1);
+        d2 = Distance2Narrow(c, g2);
+      }
       Cell& cell = band[x >= split ? 1 : 0];
       if (d1 > cell.d1 && d2 > cell.d2) cell = {true, c, d1, d2};
       if (d1 > out.farthest) out.farthest = d1, out.farthestColour = c;
@@ -464,10 +490,10 @@ void AddGroundRow(const ColourReader& reader, const GroundRow& ground, const uin
   BoxRow<kBits, kMobile>{reader, ground, colours, rejected}.AddGround(b.left, b.right, average);
 }
 
-template <bool kBits, bool kMobile>
+template <bool kBits, bool kMobile, bool kGrey = false>
 void AddInkRow(const ColourReader& reader, const GroundRow& ground, const uint32_t* colours, const OcrRect& b,
                int32_t split, bool rejected, uint32_t g1, uint32_t g2, Cell* band, CharacterColour& out) {
-  BoxRow<kBits, kMobile>{reader, ground, colours, rejected}.AddInk(b.left, split, b.right, g1, g2, band, out);
+  BoxRow<kBits, kMobile, kGrey>{reader, ground, colours, rejected}.AddInk(b.left, split, b.right, g1, g2, band, out);
 }
 
 CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool rejected, uint32_t zoneGround,
@@ -479,13 +505,26 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
   const bool bits = reader.GroundBits(), mobile = reader.Mobile();
   auto addGround = bits ? (mobile ? AddGroundRow<true, true> : AddGroundRow<true, false>)
                         : (mobile ? AddGroundRow<false, true> : AddGroundRow<false, false>);
-  auto addInk = bits ? (mobile ? AddInkRow<true, true> : AddInkRow<true, false>)
-                     : (mobile ? AddInkRow<false, true> : AddInkRow<false, false>);
+  // Grey rows (not corrected) take the grey distances.
+  const bool grey = !mobile && reader.GreyRows();
+  auto addInk = bits ? (mobile ? AddInkRow<true, true> : grey ? AddInkRow<true, false, true> : AddInkRow<true, false>)
+                     : (mobile ? AddInkRow<false, true> : grey ? AddInkRow<false, false, true> : AddInkRow<false, false>);
+  // A box no taller than the row caches that reads every row directly
+  // finds its rows where the ground pass left them (each row a slot of its
+  // own, nothing read in between): the ink pass takes them from here.
+  struct KeptRow {
+    GroundRow ground;
+    const uint32_t* colour;
+  };
+  KeptRow kept[ColourRowCache::kRows];
+  bool keep = static_cast<int64_t>(b.bottom) - b.top < static_cast<int64_t>(ColourRowCache::kRows);
   for (int32_t y = b.top; y <= b.bottom; ++y) {
     if (reader.Rows(y, &groundRow, &colourRow)) {
+      if (keep) kept[y - b.top] = {groundRow, colourRow};
       addGround(reader, groundRow, colourRow, b, rejected, ground);
       continue;
     }
+    keep = false;
     for (int32_t x = b.left; x <= b.right; ++x)
       if (reader.Ground(x, y, rejected)) ground.Add(reader.Colour(x, y));
   }
@@ -497,7 +536,13 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
   const int32_t split = b.left + (w + 1) / 2;
   Cell cells[6];
   for (int32_t y = b.top; y <= b.bottom; ++y) {
-    const bool direct = reader.Rows(y, &groundRow, &colourRow);
+    bool direct = true;
+    if (keep) {
+      groundRow = kept[y - b.top].ground;
+      colourRow = kept[y - b.top].colour;
+    } else {
+      direct = reader.Rows(y, &groundRow, &colourRow);
+    }
     // Cells: two across (left and right half), three down.
     Cell* band = cells + std::min(2, (y - b.top) * 3 / h) * 2;
     if (direct) {
@@ -595,8 +640,18 @@ void ReadZoneGround(const ColourReader& reader, const OcrRect& zb, bool rejected
   samples.clear();
   const int32_t my = std::clamp((zb.top + zb.bottom) / 2, 0, reader.Height() - 1);
   const int32_t mx = std::clamp((zb.left + zb.right) / 2, 0, reader.Width() - 1);
-  for (int32_t x = std::max(zb.left, 0); x <= std::min(zb.right, reader.Width() - 1); ++x)
-    if (reader.Ground(x, my, rejected)) samples.push_back(reader.Colour(x, my));
+  // The middle row through the row caches where they serve it (the same
+  // pixels as one by one).
+  GroundRow groundRow;
+  const uint32_t* colourRow = nullptr;
+  const int32_t from = std::max(zb.left, 0), to = std::min(zb.right, reader.Width() - 1);
+  if (from <= to && reader.Rows(my, &groundRow, &colourRow)) {
+    for (int32_t x = from; x <= to; ++x)
+      if (reader.GroundAt(groundRow, x, rejected)) samples.push_back(reader.ColourAt(colourRow, x));
+  } else {
+    for (int32_t x = from; x <= to; ++x)
+      if (reader.Ground(x, my, rejected)) samples.push_back(reader.Colour(x, my));
+  }
   for (int32_t y = std::max(zb.top, 0); y <= std::min(zb.bottom, reader.Height() - 1); ++y)
     if (reader.Ground(mx, y, rejected)) samples.push_back(reader.Colour(mx, y));
   Average groundAverage;

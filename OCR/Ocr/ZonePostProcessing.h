@@ -122,6 +122,14 @@ int32_t AddGroundFours(const uint32_t* ground, const uint32_t* colours, int32_t 
 // processor has byte shuffles.
 void GreyLevelColours(const uint8_t* levels, int32_t width, uint32_t* colours);
 
+// The squared distance of greys (v, v, v) to one colour g (bytes 0-2):
+// v (3 v - 2 S) + Q, S and Q the sum and the sum of squares of g's channels.
+struct GreyDistance {
+  int32_t s = 0, q = 0;
+  explicit GreyDistance(uint32_t g);
+  int32_t operator()(int32_t v) const { return v * (3 * v - 2 * s) + q; }
+};
+
 }  // namespace zone_colour_detail
 
 // A zone's colours read as soon as its recognition ended, with the inputs

@@ -299,6 +299,25 @@ TEST(ZoneColors, LoneInkColumnsAreReadAtEveryOffset) {
 // A box row's ground is summed four pixels a step: the channel sums and
 // the count are the pixel-by-pixel ones for every start, end and remainder,
 // in plain and mostly rejected zones, with full-range channels.
+// A grey's distance from its one channel is the three channels' sum of
+// squares, for every grey against black, white, greys and random colours.
+TEST(ZoneColors, GreyDistanceIsTheChannelsSumOfSquares) {
+  std::mt19937 random(7);
+  std::vector<uint32_t> grounds = {0x000000u, 0xFFFFFFu, 0x808080u, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0x7F00FFu};
+  for (int i = 0; i < 64; ++i) grounds.push_back(uint32_t(random()) & 0xFFFFFFu);
+  for (uint32_t g : grounds) {
+    const zone_colour_detail::GreyDistance distance(g);
+    for (int32_t v = 0; v < 256; ++v) {
+      int32_t want = 0;
+      for (int i = 0; i < 3; ++i) {
+        const int32_t d = v - int32_t((g >> (8 * i)) & 0xFF);
+        want += d * d;
+      }
+      ASSERT_EQ(distance(v), want) << std::hex << g << std::dec << " v " << v;
+    }
+  }
+}
+
 TEST(ZoneColors, GroundSumsFourPixelsAStepAreThePixelByPixelSums) {
   std::mt19937 random(31);
   std::vector<uint32_t> ground(64), colours(64);

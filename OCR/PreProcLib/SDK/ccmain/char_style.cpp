@@ -171,8 +171,9 @@ void step_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, F visit) {
   }
 }
 
+// value >= 0: as unsigned, the unset -1 is above every value.
 void keep_smaller(int32_t* slot, int32_t value) {
-  if (*slot == -1 || value < *slot) *slot = value;
+  *slot = static_cast<int32_t>(std::min(static_cast<uint32_t>(*slot), static_cast<uint32_t>(value)));
 }
 
 // Crossings of the outlines with the six scan lines.
@@ -284,10 +285,20 @@ BOX16 blob_outer_box(const POLY_BLOB* blob) {
   return box;
 }
 
+int32_t round_half_away(float f) {
+  // lroundf's value, in line: a float's part past its truncation is exact.
+  if (!(fabsf(f) < 1073741824.0f)) return static_cast<int32_t>(lroundf(f));
+  int32_t i = static_cast<int32_t>(f);
+  const float part = f - static_cast<float>(i);
+  if (part >= 0.5f) ++i;
+  else if (part <= -0.5f) --i;
+  return i;
+}
+
 BOX16 outline_point_box(const OUTLINE* outline) {
   BOX16 box;
   for_each_edge(outline, [&](POLY_POINT* p) {
-    int32_t x = static_cast<int32_t>(lroundf(p->pos.x)), y = static_cast<int32_t>(lroundf(p->pos.y));
+    int32_t x = round_half_away(p->pos.x), y = round_half_away(p->pos.y);
     widen(&box, x, y, x, y);
   });
   for_each_element<OUTLINE>(outline->children, [&](OUTLINE* child) { box += outline_point_box(child); });
@@ -300,9 +311,11 @@ BOX16 blob_point_box(const POLY_BLOB* blob) {
   return box;
 }
 
-BOX16 style_measurement_box(const POLY_BLOB* blob) {
+BOX16 style_measurement_box(const POLY_BLOB* blob) { return style_measurement_box(blob, blob_outer_box(blob)); }
+
+BOX16 style_measurement_box(const POLY_BLOB* blob, const BOX16& outer) {
   BOX16 box = blob->bounding_box();
-  box += blob_outer_box(blob);
+  box += outer;
   box += blob_point_box(blob);
   return box;
 }
@@ -433,15 +446,22 @@ int stroke_width_estimate(const POLY_BLOB* blob, const BOX16& box, double* strok
                             box.left + w / 4,   box.left + w / 2,   box.left + 3 * w / 4};
   const float g = static_cast<float>(std::min(w, h) / 3);
   std::vector<SCAN_CROSSING>* crossings = crossing_lists();
+  float at_line[6];
+  for (int line = 0; line < 6; ++line) at_line[line] = static_cast<float>(lines[line]);
   for_each_outline(blob->outlines, [&](OUTLINE* o) {
     for_each_edge_deep(o, [&](POLY_POINT* p) {
       for (int line = 0; line < 6; ++line) {
         bool horizontal = line < 3;
         float start = horizontal ? p->pos.y : p->pos.x;
         float step = horizontal ? p->vec.y : p->vec.x;
+        // An edge along a line's direction crosses none of its three.
+        if (step == 0) {
+          line = horizontal ? 2 : 5;
+          continue;
+        }
         float end = start + step;
-        float at = static_cast<float>(lines[line]);
-        bool crosses = step > 0 ? (start <= at && at < end) : step < 0 ? (end < at && at <= start) : false;
+        float at = at_line[line];
+        bool crosses = step > 0 ? (start <= at && at < end) : (end < at && at <= start);
         if (!crosses) continue;
         float fraction = (at - start) / step;
         float position = horizontal ? p->pos.x + fraction * p->vec.x : p->pos.y + fraction * p->vec.y;
@@ -511,13 +531,19 @@ int16_t bold_score_of(double stroke, double reference_height, uint8_t stroke_exa
   return static_cast<int16_t>(static_cast<int32_t>(units) * 100 + 100);
 }
 
-int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, const TEXT_ROW* row,
+int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t size, const TEXT_ROW* row,
                        CHAR_STYLE* style) {
+  if (!blob) return -13;
+  return measure_char_style(instance, blob, size, row, style, true, blob_outer_box(blob));
+}
+
+int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, const TEXT_ROW* row,
+                       CHAR_STYLE* style, bool profile_slant_read, const BOX16& outer_box) {
   if (!blob || !style) return -13;
   double reference = style->reference_height;
   *style = CHAR_STYLE();
   style->reference_height = reference;
-  BOX16 box = style_measurement_box(blob);
+  BOX16 box = style_measurement_box(blob, outer_box);
   if (box.right < box.left || box.top < box.bottom) {
     style->bold_score = 1;
     return 1;
@@ -531,18 +557,23 @@ int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, c
     style->bold_score = 1;
     return 1;
   }
-  STYLE_PROFILES profiles;
-  if (profiles.init(w, h) != 1) return 2;
-  int status = for_each_element_status<OUTLINE>(
-      blob->outlines, [&](OUTLINE* o) { return raster_outline_edges(instance, o, box.left, box.bottom, &profiles); });
-  if (status != 1) return status;
-  status = slant_from_profiles(profiles, &style->italic);
-  if (status != 1) return status;
   double stroke = 0;
-  status = stroke_width_estimate(blob, box, &stroke, &style->stroke_exact);
+  int status = stroke_width_estimate(blob, box, &stroke, &style->stroke_exact);
   if (status != 1) return status;
   uint8_t vote_italic = 0;
   slant_vote(blob->outlines, box, row, &style->has_stems, &vote_italic, stroke);
+  if (!style->has_stems && profile_slant_read) {
+    // The edge profiles' slant counts only for a character without stems.
+    STYLE_PROFILES profiles;
+    if (profiles.init(w, h) != 1) return 2;
+    status = for_each_element_status<OUTLINE>(
+        blob->outlines, [&](OUTLINE* o) { return raster_outline_edges(instance, o, box.left, box.bottom, &profiles); });
+    if (status != 1) return status;
+    status = slant_from_profiles(profiles, &style->italic);
+    if (status != 1) return status;
+  } else if (instance && !blob->outlines.is_empty() && instance->error.code == ENGINE_HEAP_FULL) {
+    instance->error.code = 0;  // as the profiles' pass clears it
+  }
   if (style->has_stems) style->italic = vote_italic;
   double m = style_reference_height(row);
   style->bold_score = bold_score_of(stroke, m, style->stroke_exact, w, h);

@@ -27,8 +27,17 @@ struct CHAR_STYLE {
 // 1, or 2 when memory runs out. size is accepted and not used.
 int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t size, const TEXT_ROW* row,
                        CHAR_STYLE* style);
+// The same, given the blob's outer box (blob_outer_box); with
+// profile_slant_read false a character without stems is not measured for
+// the slant of its edge profiles (italic 0), for a caller that sets italic
+// itself.
+int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t size, const TEXT_ROW* row,
+                       CHAR_STYLE* style, bool profile_slant_read, const BOX16& outer_box);
 // 1; serif is 0 or 1.
 int detect_serifs(sdk_instance* instance, const POLY_BLOB* blob, const TEXT_ROW* row, uint8_t* serif);
+// The same, given the blob's outer box.
+int detect_serifs(sdk_instance* instance, const POLY_BLOB* blob, const TEXT_ROW* row, uint8_t* serif,
+                  const BOX16& outer_box);
 
 // Boxes: outer (stored boxes and every corner rounded outward) and point
 // (corners rounded to nearest), children included; the measurement box is
@@ -38,6 +47,9 @@ BOX16 blob_outer_box(const POLY_BLOB* blob);
 BOX16 outline_point_box(const OUTLINE* outline);
 BOX16 blob_point_box(const POLY_BLOB* blob);
 BOX16 style_measurement_box(const POLY_BLOB* blob);
+BOX16 style_measurement_box(const POLY_BLOB* blob, const BOX16& outer_box);
+// lroundf's value as an int32_t.
+int32_t round_half_away(float f);
 
 // Extent profiles of a box w wide and h high: per row the nearest ink from
 // the left and right edges, per column from the bottom and the top; -1

@@ -194,11 +194,18 @@ struct SERIF_WORK_HOLDER {
 thread_local SERIF_WORK_HOLDER t_serif_work;
 }  // namespace
 
-int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t* serif) {
+int detect_serifs(sdk_instance* instance, const POLY_BLOB* blob, const TEXT_ROW* row, uint8_t* serif) {
   if (!serif) return -13;
   *serif = 0;
   if (!blob || blob->outlines.is_empty()) return 1;
-  const BOX16 box = blob_outer_box(blob);
+  return detect_serifs(instance, blob, row, serif, blob_outer_box(blob));
+}
+
+int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t* serif, const BOX16& outer_box) {
+  if (!serif) return -13;
+  *serif = 0;
+  if (!blob || blob->outlines.is_empty()) return 1;
+  const BOX16 box = outer_box;
   const int32_t left = box.left, right = box.right, bottom = box.bottom, top = box.top;
   const int32_t w = right - left, h = top - bottom;
   if (w > 749 || w < 0 || h < 0) return 1;
@@ -230,8 +237,14 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
   for_each_element<POLY_POINT>(last->points, [&](POLY_POINT* p) {
     const double x0 = p->pos.x, y0 = p->pos.y, x1 = x0 + p->vec.x, y1 = y0 + p->vec.y;
     const bool across = p->vec.x != 0;
-    for_each_sample(p, left, [&](int32_t row, int32_t column) {
-      if (sampled) {
+    // Every sample's row lies in the edge's span of rows: an edge between
+    // the bands that marks no column is not sampled.
+    const int32_t low_row = static_cast<int32_t>(std::min(y0, y1)), high_row = static_cast<int32_t>(std::max(y0, y1));
+    const bool in_bands = low_row < bL1 || high_row >= bU0;
+    const bool marks = across && (low_row <= qL || high_row >= qU);
+    if (in_bands || marks) for_each_sample(p, left, [&](int32_t row, int32_t column) {
+      // Rows between the bands widen no extent: not kept.
+      if (sampled && (row < bL1 || row >= bU0)) {
         try {
           samples.push_back(EDGE_SAMPLE{row, column});
         } catch (const std::bad_alloc&) {
@@ -246,13 +259,13 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
     if (p->vec.y != 0) {
       const bool rising = y1 > y0;
       const double xl = rising ? x0 : x1, yl = rising ? y0 : y1, xu = rising ? x1 : x0, yu = rising ? y1 : y0;
-      for (int32_t j = static_cast<int32_t>(yl); j <= static_cast<int32_t>(yu) - 1; ++j) {
-        int32_t column = static_cast<int32_t>(xl + (j - yl) * (xu - xl) / (yu - yl)) - left;
-        if (j > bL1 && j >= bU0 && j <= bU0 + kBandRows - 1)
-          upper.rows[j - bU0].add(column);
-        else if (j <= bL1 && j >= bottom && j <= bottom + kBandRows - 1)
-          lower.rows[j - bottom].add(column);
-      }
+      const int32_t j0 = static_cast<int32_t>(yl), j1 = static_cast<int32_t>(yu) - 1;
+      auto column_at = [&](int32_t j) { return static_cast<int32_t>(xl + (j - yl) * (xu - xl) / (yu - yl)) - left; };
+      // Only the band rows take crossings; rows run up, one each.
+      for (int32_t j = std::max(j0, bottom), end = std::min({j1, bL1, bottom + kBandRows - 1}); j <= end; ++j)
+        lower.rows[j - bottom].add(column_at(j));
+      for (int32_t j = std::max({j0, bL1 + 1, bU0}), end = std::min(j1, bU0 + kBandRows - 1); j <= end; ++j)
+        upper.rows[j - bU0].add(column_at(j));
     }
     if ((y0 <= yM && yM < y1) || (y1 <= yM && yM < y0))
       work->middle_row.add(static_cast<int32_t>(x0 + (yM - y0) * (x1 - x0) / (y1 - y0)) - left);
@@ -285,10 +298,10 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
   } else {
     for_each_element<POLY_POINT>(last->points, [&](POLY_POINT* p) { for_each_sample(p, left, widen_extents); });
   }
-  for (int32_t r = 0; r < kBandRows; ++r) {
-    lower.rows[r].sort();
-    upper.rows[r].sort();
-  }
+  // Only the rows the foot tests read are put in order (the arm test below
+  // reads counts alone).
+  for (int32_t r = 0; r < std::min(bL1 - bottom, kBandRows); ++r) lower.rows[r].sort();
+  for (int32_t r = 0; r < std::min(top - bU0, kBandRows); ++r) upper.rows[r].sort();
 
   FOOT_FLAGS flags;
   FOOT_TEST low = foot_test(

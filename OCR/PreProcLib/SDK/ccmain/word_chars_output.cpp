@@ -130,10 +130,17 @@ int measure_style(sdk_instance* instance, WERD* source, const ROW_RES* row, POLY
     float base = spline && spline->segment_count() > 0 ? static_cast<float>(spline->y(static_cast<double>(box.left))) : 0.0f;
     blob->shear(0.11f, base);
   }
-  int status = measure_char_style(instance, blob, size, text_row, &out->style);
+  // Measured only where read: the letters below set their italic and
+  // serif flags themselves.
+  const bool italic_set = (source && source->italic_word) || (first && strchr("72Zz0569Oo", first));
+  // Both measures start from the blob's outer box.
+  const BOX16 outer = blob_outer_box(blob);
+  int status = measure_char_style(instance, blob, size, text_row, &out->style, !italic_set, outer);
   if (status != 1) return status;
-  status = detect_serifs(instance, blob, text_row, &out->serif);
-  if (status != 1) return status;
+  if (!(first && strchr("72Zz3569E", first))) {
+    status = detect_serifs(instance, blob, text_row, &out->serif, outer);
+    if (status != 1) return status;
+  }
   if (source && source->italic_word) out->style.italic = 1;
   bool plain = first && strchr("72Zz", first);
   if (plain) {

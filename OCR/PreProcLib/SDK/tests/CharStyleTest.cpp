@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <thread>
 #include <utility>
@@ -158,6 +159,52 @@ TEST_F(CharStyleTest, ForwardLeaningProfilesReadItalic) {
   EXPECT_EQ(italic, 0);
 }
 
+// The profiles' slant is left out only where the caller sets italic itself:
+// every other field is the same, and a character with stems takes its
+// edges' vote either way.
+TEST_F(CharStyleTest, SlantOfProfilesLeftOutOnlyForTheirOwnField) {
+  struct Case {
+    Corners corners;
+    uint8_t stems, italic;
+  } cases[] = {
+      {{{0, 0}, {10, 0}, {22, 40}, {12, 40}}, 0, 1},  // leaning too far for stems: the profiles read italic
+      {{{0, 0}, {10, 0}, {14, 40}, {4, 40}}, 1, 0},   // stems: their vote decides
+      {Rectangle(0, 0, 10, 40), 1, 0},
+  };
+  for (const Case& c : cases) {
+    POLY_BLOB blob;
+    Fill(&blob, {c.corners});
+    CHAR_STYLE all, some;
+    ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &all, true, blob_outer_box(&blob)), 1);
+    ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &some, false, blob_outer_box(&blob)), 1);
+    EXPECT_EQ(all.has_stems, c.stems);
+    EXPECT_EQ(all.italic, c.italic);
+    EXPECT_EQ(some.italic, c.stems ? c.italic : 0);
+    EXPECT_EQ(some.has_stems, all.has_stems);
+    EXPECT_EQ(some.bold_score, all.bold_score);
+    EXPECT_EQ(some.stroke_exact, all.stroke_exact);
+    EXPECT_EQ(some.stroke_width, all.stroke_width);
+    EXPECT_EQ(some.reference_height, all.reference_height);
+    CHAR_STYLE plain;
+    ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &plain), 1);
+    EXPECT_EQ(plain.italic, all.italic);
+  }
+}
+
+// A full search heap's report is cleared by every measured character,
+// whether its profiles are rastered or not.
+TEST_F(CharStyleTest, HeapFullReportClearedWithOrWithoutTheProfiles) {
+  for (const Corners& corners : {Corners{{0, 0}, {10, 0}, {22, 40}, {12, 40}}, Rectangle(0, 0, 10, 40)})
+    for (bool read : {true, false}) {
+      POLY_BLOB blob;
+      Fill(&blob, {corners});
+      CHAR_STYLE style;
+      instance.error.code = ENGINE_HEAP_FULL;
+      ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &style, read, blob_outer_box(&blob)), 1);
+      EXPECT_EQ(instance.error.code, 0) << read << " stems " << int(style.has_stems);
+    }
+}
+
 TEST_F(CharStyleTest, EdgesOutsideTheBoxGiveTheOutlineUp) {
   POLY_BLOB blob;
   Fill(&blob, {Rectangle(0, 0, 20, 20)});
@@ -227,6 +274,19 @@ TEST_F(CharStyleTest, SerifVerdictsDoNotDependOnTheBlobsMeasuredBefore) {
       ASSERT_EQ(detect_serifs(&instance, &blob, &row, &serif), 1);
       EXPECT_EQ(serif, alone[i]) << "shape " << i << ", round " << round;
     }
+}
+
+// The point box's rounding is lroundf's: halves away from zero, the float
+// just below a half down, large and negative values.
+TEST(CharStyleRounding, RoundHalfAwayIsLroundf) {
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f,
+                               1.4999999f, 8388607.5f, -8388607.5f, 8388609.0f, 16777216.0f, 32767.5f, -32768.5f};
+  for (float v = -300.0f; v <= 300.0f; v += 0.125f) values.push_back(v);
+  for (float v : {0.5f, 100.5f, -7.5f}) {
+    values.push_back(std::nextafter(v, 0.0f));
+    values.push_back(std::nextafter(v, v * 2));
+  }
+  for (float v : values) EXPECT_EQ(round_half_away(v), static_cast<int32_t>(lroundf(v))) << v;
 }
 
 TEST_F(CharStyleTest, BoxesOfTheBlob) {
