@@ -491,10 +491,11 @@ TEST(TextPagesFrames, FramesKeepTheirTextToTheSidesTheyWrap) {
 }
 
 // Word frames 1.5 in wide in the second column of two-column pages whose
-// side margins differ (framecols.doc), left, centred and 1.5 in right of the
-// margin and of the column: each frame's first word where LibreOffice draws
-// it (a margin's frame counted from the margin, not from the column), and
-// the column's text on the sides LibreOffice gives it. Beside a margin's
+// side margins differ (framecols.doc), left, centred, 1.5 in and 0.5 in
+// right of the margin and of the column: each frame's first word where
+// LibreOffice draws it (a margin's frame counted from the margin, not from
+// the column), and the column's text on the sides LibreOffice gives it, the
+// wider side only. Beside a margin's
 // frame that stands over the first column the second column's lines start
 // at its left edge.
 TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
@@ -505,11 +506,12 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
     bool textLeft, textRight;
   };
   const Case cases[] = {{1, "Margin", false, true}, {1, "Column", false, true}, {2, "Margin", false, true},
-                        {2, "Column", true, false}, {3, "Margin", false, true}, {3, "Column", true, false}};
+                        {2, "Column", true, false}, {3, "Margin", false, true}, {3, "Column", true, false},
+                        {4, "Margin", false, true}, {4, "Column", false, true}};
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/framecols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   std::vector<DrawnPage> pages;
-  for (int page = 1; page <= 3; ++page) pages.push_back(DrawPage(document, page));
+  for (int page = 1; page <= 4; ++page) pages.push_back(DrawPage(document, page));
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   // The frames' width, a height all of them pass and the second column's
   // left edge (1.5 in margin, two 3 in columns 0.5 in apart), in pixels.
