@@ -105,17 +105,25 @@ void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame,
       case 2: *x = pageWidth / u - margin - width; break;
       default: *x = (frame->dxaAbs - section->leftMargin) / u; break;
     }
+  } else if (frame->pcHorz == 1) {
+    // The margins' own left, centre and right, in any column: counted from
+    // the column, a later column's frame would stand a column too far right
+    // (left, centred, absolute) or too far left (right), as LibreOffice
+    // shows.
+    const double text = (pageWidth - section->rightMargin - section->leftMargin) / u;
+    switch (frame->hAlign) {
+      case 1: *x = std::trunc(text / 2) - width / 2; break;
+      case 0: *x = 0; break;
+      case 2: *x = text - width; break;
+      default: *x = frame->dxaAbs / u; break;
+    }
   } else {
     switch (frame->hAlign) {
       case 1: *x = std::trunc(available / 2 + k) - width / 2; break;
       case 0: *x = k; break;
-      // The column's or the margin's right edge: the page's right margin,
-      // less the column offset, would land a later column's frame a column
-      // too far left.
-      case 2:
-        *x = frame->pcHorz == 1 ? (pageWidth - section->rightMargin - section->leftMargin) / u - width
-                                : std::trunc(available + k) - width;
-        break;
+      // The column's right edge: the page's right margin, less the column
+      // offset, would land a later column's frame a column too far left.
+      case 2: *x = std::trunc(available + k) - width; break;
       default: *x = (section->columnOffset + frame->dxaAbs) / u; break;
     }
   }
@@ -175,8 +183,10 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
   CpsProp_FramePosition(reader, &frame, section, &x, &y, width, paragraphTop, available);
   DocExclusion area{};
   const double toPixels = fine ? kDocTwipsPerFineUnit / kDocTwipsPerPixel : 1.0;
-  area.left = x;
-  area.leftPixels = x * toPixels;
+  // Lines count from their column's left edge, the frame from the margin.
+  const double fromColumn = x - section->columnOffset / u;
+  area.left = fromColumn;
+  area.leftPixels = fromColumn * toPixels;
   area.top = area.top2 = y;
   area.width = width;
   area.widthPixels = width * toPixels;

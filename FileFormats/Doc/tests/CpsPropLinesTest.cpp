@@ -495,19 +495,21 @@ TEST(DocExclusions, TextFlowsAroundAreasAndBelowFullWidthOnes) {
 }
 
 // A Word frame's area keeps whole words out of it, and its text flows on
-// its wider side only: with more room after the frame the line resumes past
-// it, with less or as much (to within two units) the line ends before it (a
-// centred frame keeps its text on the left, as LibreOffice does). Another area at the same place
-// moves the text at the character that reaches it.
+// its wider side only, as LibreOffice does: with more room after the frame
+// the line starts past it, the narrow side before it left empty; with less
+// or as much (to within two units) the line ends before it (a centred frame
+// keeps its text on the left). Another area at the same place moves the text
+// at the character that reaches it.
 TEST(DocExclusions, FrameAreasKeepWordsOutOnTheirWiderSide) {
   const struct {
     double left;
     bool frame;
     int32_t end, moved;  // the line's last character; where it resumes (-1 none)
-  } cases[] = {{30, true, 8, 3},    {45, true, 2, -1},   {70, true, 5, -1}, {70, false, 8, 7},
+  } cases[] = {{30, true, 5, 0},     {45, true, 2, -1}, {70, true, 5, -1}, {70, false, 8, 7},
+               {30, false, 8, 3},
                // Sides 1.2 units apart (a centred frame in a fractional
                // width) count as alike; 3 apart do not.
-               {44.4, true, 2, -1}, {43.5, true, 5, 3}};
+               {44.4, true, 2, -1}, {43.5, true, 2, 0}};
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.left) + (k.frame ? " frame" : " area"));
     Line l(u"aa aa aa aa");

@@ -490,6 +490,59 @@ TEST(TextPagesFrames, FramesKeepTheirTextToTheSidesTheyWrap) {
   EXPECT_EQ(next->text, theirNext->text);
 }
 
+// Word frames 1.5 in wide in the second column of two-column pages whose
+// side margins differ (framecols.doc), left, centred, 1.5 in and 0.5 in
+// right of the margin and of the column: each frame's first word where
+// LibreOffice draws it (a margin's frame counted from the margin, not from
+// the column), and the column's text on the sides LibreOffice gives it, the
+// wider side only. Beside a margin's
+// frame that stands over the first column the second column's lines start
+// at its left edge.
+TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
+  NEED_FIXTURES();
+  struct Case {
+    int page;
+    const char* marker;
+    bool textLeft, textRight;
+  };
+  const Case cases[] = {{1, "Margin", false, true}, {1, "Column", false, true}, {2, "Margin", false, true},
+                        {2, "Column", true, false}, {3, "Margin", false, true}, {3, "Column", true, false},
+                        {4, "Margin", false, true}, {4, "Column", false, true}};
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/framecols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  std::vector<DrawnPage> pages;
+  for (int page = 1; page <= 4; ++page) pages.push_back(DrawPage(document, page));
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  // The frames' width, a height all of them pass and the second column's
+  // left edge (1.5 in margin, two 3 in columns 0.5 in apart), in pixels.
+  const double frame = 1.5 * 96, band = 1.2 * 96, column = 5 * 96;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + c.marker);
+    const DrawnPage& drawn = pages[c.page - 1];
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::vector<Word> theirs =
+        TheirWords(Folder() + "/framecols-" + std::to_string(c.page) + ".words");
+    const auto ours = FirstWord(drawn.words, c.marker), lo = FirstWord(theirs, c.marker);
+    ASSERT_NE(ours, drawn.words.end());
+    ASSERT_NE(lo, theirs.end());
+    EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+    int left = 0, right = 0, atEdge = 0, across = 0;
+    for (const Word& w : drawn.words) {
+      if (w.y < ours->y - 2 || w.y > ours->y + band || w.x < column - 2) continue;
+      if (w.right <= ours->x + 1) ++left;
+      if (w.x >= ours->x + frame - 1) ++right;
+      if (w.x < column + 2) ++atEdge;
+      for (const double edge : {ours->x, ours->x + frame})
+        if (w.x < edge - 1 && w.right > edge + 1) ++across;
+    }
+    EXPECT_EQ(across, 0) << "words drawn across the frame's sides";
+    // A narrow side holds a word a line.
+    EXPECT_EQ(left > 4, c.textLeft) << left << " words left of the frame";
+    EXPECT_EQ(right > 4, c.textRight) << right << " words right of the frame";
+    if (ours->x + frame < column) EXPECT_GE(atEdge, 3) << "lines opening at the column's left edge";
+  }
+}
+
 // A capital dropped over three lines stands where LibreOffice draws it, on
 // the third line's baseline, and those three lines start beside it; the
 // paragraph takes no extra height for it.
