@@ -546,23 +546,58 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
   }
 }
 
+namespace {
+
+// CJK text (its languages, or kana, ideographs, hangul, full-width forms):
+// an upright long-vowel mark "\x30FC" alone on its line is as thin and
+// tall as a rule's piece.
+bool IdeographicZone(const OcrZoneCharactersRecord* list) {
+  for (uint32_t i = 0; i < list->Count; ++i) {
+    const OcrCharacterRecord& d = list->Characters[i];
+    if ((d.Language >= 29 && d.Language <= 32) || d.Code >= 0x2E80) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int32_t PagesHelper_DropRulePieces(OcrZoneCharactersRecord* list) {
-  if (!list || !list->Characters) return 0;
+  if (!list || !list->Characters || list->Count < 2 || IdeographicZone(list)) return 0;
   OcrCharacterRecord* c = list->Characters;
-  int32_t removed = 0;
-  for (uint32_t i = 0; i < list->Count && list->Count > 1;) {
+  const uint32_t count = list->Count;
+  // A letter alone on its line, ten times as tall as wide.
+  auto shaped = [&](uint32_t i) {
     const OcrCharacterRecord& d = c[i];
     const int32_t w = Width(d), h = Height(d);
-    const bool piece = (i == 0 || LineEnd(c[i - 1])) && (LineEnd(d) || i + 1 == list->Count) && IsLetter(d.Code) &&
-                       w > 0 && h >= 10 * w;
-    if (!piece) {
-      ++i;
-      continue;
-    }
-    if (i > 0) c[i - 1].Positions |= d.Positions;
-    OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
-    ++removed;
+    return (i == 0 || LineEnd(c[i - 1])) && (LineEnd(d) || i + 1 == count) && IsLetter(d.Code) && w > 0 &&
+           h >= 10 * w;
+  };
+  // Thin letters are that shape too (a 10 pt l or I at 200 dpi is 2 by
+  // 20): a rule's piece also stands well above the zone's other letters.
+  std::vector<uint8_t> drop;
+  std::vector<int32_t> heights;
+  try {
+    drop.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+      if (shaped(i)) drop[i] = 1;
+      else if (IsLetter(c[i].Code)) heights.push_back(Height(c[i]));
+  } catch (...) {
+    return 0;  // out of memory: the rule is an improvement only
   }
+  const int32_t median = Median(&heights);
+  if (median <= 0) return 0;
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!drop[i] || Height(c[i]) < 1.3 * median) {
+      if (kept != i) c[kept] = c[i];
+      ++kept;
+    } else if (kept > 0) {
+      c[kept - 1].Positions |= c[i].Positions;  // its line's, paragraph's and zone's ends
+    }
+  }
+  if (!kept) return 0;  // unreachable: the letters measured stay
+  const int32_t removed = static_cast<int32_t>(count - kept);
+  list->Count = kept;
   return removed;
 }
 

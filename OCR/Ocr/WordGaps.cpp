@@ -74,6 +74,14 @@ bool Correct(vkspellchecker::ISpellChecker* checker, const std::wstring& text, i
   return !text.empty() && PagesHelper_IsWordCorrect(checker, text.c_str(), language);
 }
 
+// The engine's dictionary knew the word whole: it is one word, whatever
+// the spell checker lacks.
+bool EngineKnewWord(const OcrCharacterRecord* c, int32_t first, int32_t last) {
+  for (int32_t i = first; i <= last; ++i)
+    if (!c[i].WordIsCertain) return false;
+  return true;
+}
+
 // Whether the gap after character at keeps the word's character pitch: in a
 // monospaced face every character centre sits on one grid, so the gaps
 // beside narrow letters (i, l, 1) are wide without being spaces, while a
@@ -196,8 +204,12 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
 // of 5 at most, mean 2.6, spacing 10).
 bool SplitIntoTwoWords(OcrCharacterRecord* c, int32_t first, int32_t last, int32_t spacing,
                        vkspellchecker::ISpellChecker* checker, int32_t language) {
+  if (spacing <= 0 || EngineKnewWord(c, first, last)) return false;
+  // The marks around the word ("golfjuliet,") stay with its ends.
+  while (last >= first && OcrCharacter_IsTrimmable(c[last], true)) --last;
+  while (first <= last && OcrCharacter_IsTrimmable(c[first], true)) ++first;
   const int32_t length = last - first + 1;
-  if (length < 4 || length > 12 || spacing <= 0) return false;
+  if (length < 6 || length > 12) return false;
   int32_t widest = INT_MIN, second = INT_MIN, at = -1;
   double sum = 0;
   for (int32_t i = first; i <= last; ++i) {
@@ -209,8 +221,12 @@ bool SplitIntoTwoWords(OcrCharacterRecord* c, int32_t first, int32_t last, int32
     else second = std::max(second, g);
   }
   const double others = (sum - std::max(2, widest)) / (length - 2);
-  if (at - first < 1 || last - at < 2 || widest <= second || widest < 2 * others || 2 * widest < spacing)
+  // Three letters a side at least: a two-letter piece is too often a
+  // word of its own by chance ("in", "an", "so").
+  if (at - first < 2 || last - at < 3 || widest <= second || widest < 2 * others || 2 * widest < spacing)
     return false;
+  // A monospaced face's gaps beside narrow letters are wide by pitch.
+  if (KeepsFixedPitch(c, first, last, at)) return false;
   std::wstring left, right;
   for (int32_t i = first; i <= last; ++i) (i <= at ? left : right) += static_cast<wchar_t>(c[i].Code);
   if (left.size() > 9 || right.size() > 9) return false;
@@ -256,10 +272,7 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
   const int32_t first = word->FirstCharacterIndex + offset, last = word->LastCharacterIndex + offset;
   if (!OcrCharacters_ValidRange(list, first, last) || last == first) return 0;
   OcrCharacterRecord* c = list->Characters;
-  // The engine's dictionary knew the word whole: it is one word.
-  bool certain = true;
-  for (int32_t i = first; i <= last && certain; ++i) certain = c[i].WordIsCertain != 0;
-  if (certain) return 0;
+  if (EngineKnewWord(c, first, last)) return 0;
   int32_t widest = INT_MIN, at = -1;
   for (int32_t i = first; i < last; ++i) {
     const int32_t g = Gap(c[i], c[i + 1]);
@@ -324,7 +337,6 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
                                   OcrZoneWordsRecord* words, int32_t wordIndex, int32_t offset,
                                   vkspellchecker::ISpellChecker* checker, int32_t language, int32_t* joined,
                                   bool idCard) {
-  (void)idCard;
   if (joined) *joined = 0;
   if (!list || !words || !words->Words || wordIndex < 0 || static_cast<uint32_t>(wordIndex) >= words->Count) return 0;
   OcrWordRecord& word = words->Words[wordIndex];
@@ -362,7 +374,8 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
   }
   const int32_t hint = reference / sources;
   if (PagesHelper_SplitWordAtWideGap(context, list, &word, offset, hint, true)) return 1;
-  if (SplitIntoTwoWords(c, first, last, hint, checker, language)) return 1;
+  // Names and codes on identity documents are no dictionary words.
+  if (!idCard && SplitIntoTwoWords(c, first, last, hint, checker, language)) return 1;
 
   if (!next || !(list->Count > 9 || count > 1)) return 0;
   const int32_t tail = c[last].Code, head = c[nextFirst].Code;

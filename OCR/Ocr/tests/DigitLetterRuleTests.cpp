@@ -672,6 +672,11 @@ TEST(DigitLetterRules, ALineOfOneThinTallLetterIsATableRulesPiece) {
       {L"cell1 N cell2", {5}, 5, 2, 35, L"cell1 N cell2"},     // beside a word on its line
       {L"cell1 1 cell2", {4, 5}, 5, 2, 35, L"cell1 1 cell2"},  // a figure
       {L"N", {}, 0, 2, 35, L"N"},                              // a zone of it alone is left to the zone filters
+      // A thin letter at the text's height: litres in a cell, a row's "I".
+      {L"cell1 l cell2", {4, 5}, 5, 2, 20, L"cell1 l cell2"},
+      {L"cell1 I cell2", {4, 5}, 5, 2, 25, L"cell1 I cell2"},  // under 1.3 times the letters' 20
+      {L"cell1 I cell2", {4, 5}, 5, 2, 26, L"cell1 cell2"},
+      {L"N 12", {0}, 0, 2, 35, L"N 12"},  // no other letters to measure by
   };
   for (const Case& k : cases) {
     ZoneList list(k.text);
@@ -686,6 +691,23 @@ TEST(DigitLetterRules, ALineOfOneThinTallLetterIsATableRulesPiece) {
     EXPECT_EQ(list[list.record.Count - 1].Positions & 8, flags & 8) << k.text;  // the zone's end stays
   }
   EXPECT_EQ(PagesHelper_DropRulePieces(nullptr), 0);
+
+  // Two pieces on lines of their own in a row go, the second's paragraph
+  // end passing to the line before them.
+  ZoneList two(L"cell1 N l cell2");
+  for (uint32_t i : {4u, 5u, 6u}) two[i].Positions |= 1;
+  two[6].Positions |= 2;
+  for (uint32_t i : {5u, 6u}) two[i].Bounds = {two[i].Bounds.left, 85, two[i].Bounds.left + 2, 120};
+  EXPECT_EQ(PagesHelper_DropRulePieces(&two.record), 2);
+  EXPECT_EQ(two.Text(), L"cell1 cell2");
+  EXPECT_EQ(two[4].Positions & 3, 3u);
+
+  // CJK text: an upright long-vowel mark alone on its line stays.
+  ZoneList cjk(L"\x30AB\x30FC\x30C9");
+  for (uint32_t i : {0u, 1u}) cjk[i].Positions |= 1;
+  cjk[1].Bounds = {cjk[1].Bounds.left, 85, cjk[1].Bounds.left + 2, 120};
+  EXPECT_EQ(PagesHelper_DropRulePieces(&cjk.record), 0);
+  EXPECT_EQ(cjk.record.Count, 3u);
 }
 
 TEST(DigitLetterRules, OldStyleFiguresByWidthAndHeight) {

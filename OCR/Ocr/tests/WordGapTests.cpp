@@ -1,6 +1,7 @@
 // Word breaks from character gaps: splits, joins and missing spaces.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <set>
 #include <vector>
 
@@ -32,10 +33,10 @@ void Shift(ZoneList& list, uint32_t from, int32_t dx) {
   }
 }
 
-int32_t Check(ZoneList& list, TableChecker& checker, int32_t index, int32_t* joined) {
+int32_t Check(ZoneList& list, TableChecker& checker, int32_t index, int32_t* joined, bool idCard = false) {
   std::vector<OcrWordRecord> words = WordsOf(list);
   OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words.data(), static_cast<uint32_t>(words.size())};
-  return PagesHelper_CheckWordGaps(nullptr, &list.record, &record, index, 0, &checker, 1, joined, false);
+  return PagesHelper_CheckWordGaps(nullptr, &list.record, &record, index, 0, &checker, 1, joined, idCard);
 }
 
 }  // namespace
@@ -455,6 +456,8 @@ TEST(WordGaps, AWordThatIsNoWordPartsAtAGapStandingOutWhenBothSidesAreWords) {
     int32_t spacing;
     std::set<std::wstring> words;
     const wchar_t* want;
+    bool certain = false;  // the engine's dictionary knew the word
+    bool idCard = false;
   } cases[] = {
       {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"Juliet"}, L"golf juliet"},
       {L"golfjuliet", {2, 2, 2, 6, 2, 5, 3, 3, 0}, 10, {L"golf", L"Juliet"}, L"golf juliet"},
@@ -463,9 +466,23 @@ TEST(WordGaps, AWordThatIsNoWordPartsAtAGapStandingOutWhenBothSidesAreWords) {
       {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 13, {L"golf", L"Juliet"}, L"golfjuliet"},  // under half
       {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf"}, L"golfjuliet"},
       {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"Juliet", L"golfjuliet"}, L"golfjuliet"},
-      {L"Golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"juliet"}, L"Golfjuliet"},  // "Golf" no word
+      // A capital is not lower-cased: "Golf" is no word here.
+      {L"Golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"juliet"}, L"Golfjuliet"},
       {L"ajuliet", {6, 4, 4, 3, 2, 2}, 10, {L"a", L"juliet"}, L"ajuliet"},  // one letter: the wide-gap rule's
+      {L"ofjuliet", {2, 6, 4, 4, 3, 2, 2}, 10, {L"of", L"juliet"}, L"ofjuliet"},        // two letters a side
+      {L"golfme", {1, 3, 2, 6, 2}, 10, {L"golf", L"me"}, L"golfme"},
       {L"golf1uliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"1uliet"}, L"golf1uliet"},  // letters only
+      // The marks around the word stay at its ends.
+      {L"golfjuliet,", {1, 3, 2, 6, 4, 4, 3, 2, 2, 1}, 10, {L"golf", L"Juliet"}, L"golf juliet,"},
+      {L"(golfjuliet.", {1, 1, 3, 2, 6, 4, 4, 3, 2, 2, 1}, 10, {L"golf", L"Juliet"}, L"(golf juliet."},
+      // The engine's dictionary vouched for the word the spell checker lacks.
+      {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"Juliet"}, L"golfjuliet", true},
+      // Names and codes on identity documents.
+      {L"golfjuliet", {1, 3, 2, 6, 4, 4, 3, 2, 2}, 10, {L"golf", L"Juliet"}, L"golfjuliet", false, true},
+      // A monospaced face: every centre on one pitch, the wide gap's step
+      // within it (15 beside 12); a step of 16 is off the pitch.
+      {L"golfjuliet", {2, 2, 2, 5, 2, 2, 2, 2, 2}, 10, {L"golf", L"Juliet"}, L"golfjuliet"},
+      {L"golfjuliet", {2, 2, 2, 6, 2, 2, 2, 2, 2}, 10, {L"golf", L"Juliet"}, L"golf juliet"},
   };
   for (const Case& k : cases) {
     ZoneList list(L"delta " + std::wstring(k.middle) + L" mike");
@@ -476,9 +493,12 @@ TEST(WordGaps, AWordThatIsNoWordPartsAtAGapStandingOutWhenBothSidesAreWords) {
     std::set<std::wstring> words = k.words;
     words.insert({L"delta", L"mike"});
     TableChecker checker(words);
+    if (k.certain)
+      for (size_t i = 0; i < std::wcslen(k.middle); ++i) list[5 + i].WordIsCertain = 1;
     int32_t joined = 0;
-    Check(list, checker, 1, &joined);
+    Check(list, checker, 1, &joined, k.idCard);
     EXPECT_EQ(joined, 0);
-    EXPECT_EQ(list.Text(), L"delta " + std::wstring(k.want) + L" mike") << k.middle << " spacing " << k.spacing;
+    EXPECT_EQ(list.Text(), L"delta " + std::wstring(k.want) + L" mike")
+        << k.middle << " spacing " << k.spacing << (k.certain ? " certain" : "") << (k.idCard ? " id card" : "");
   }
 }
