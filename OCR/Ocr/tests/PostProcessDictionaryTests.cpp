@@ -162,6 +162,9 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
       // Read clearly, but the r and the n touch: one glyph cut in two.
       {L"the itern5 cell", L"the item5 cell", 6, 2, 90, 0, 6},
       {L"the itern5 cell", L"the itern5 cell", 6, 2, 90, L'x'},
+      // Only an rn cut from one m: an r and an i touch in real names.
+      {L"a Hari2 row", L"a Hari2 row", 3, 2, 90, 0, 3},
+      {L"a Geri2 row", L"a Geri2 row", 3, 2, 90, 0, 3},
       {L"the clr2 cell", L"the clr2 cell", 3, 2, 60, 0},
       {L"the sli3 cell", L"the sli3 cell", 4, 2, 60, 0},
       {L"the item5 cell", L"the item5 cell", 3, 4, 60, 0},
@@ -190,8 +193,10 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
 TEST(PostProcessDictionary, StrokesBetweenANameAndItsFiguresEndTheNameWhereTheDictionarySays) {
   // l and 1 of one width (a serif face): where the name ends among the
   // strokes is the one split whose name the dictionary knows, when the
-  // engine doubted the strokes it changes. A word as read, two names, a
-  // clear stroke, a name of two letters or one of mixed case stay.
+  // engine doubted the strokes it changes (a guess nearly as sure as the
+  // reading, or a low confidence with a stroke as wide in the word). A
+  // word as read, two names, a clear stroke, a far guess, a lone stroke
+  // read low, a name of two letters or one of mixed case stay.
   EnglishChecker english;
   ASSERT_EQ(english.status, 1) << DictionaryPath();
   struct Case {
@@ -200,6 +205,7 @@ TEST(PostProcessDictionary, StrokesBetweenANameAndItsFiguresEndTheNameWhereTheDi
     int32_t at;          // the doubted stroke (spaces are no characters)
     int32_t confidence;  // its confidence
     wchar_t guess;       // and its first guess
+    int32_t guessConfidence = -1;  // the guess's (-1: five below the reading's)
   } cases[] = {
       {L"the fillerl cell", L"the filler1 cell", 9, 80, L'1'},
       {L"the fillerl cell", L"the filler1 cell", 9, 60, 0},
@@ -214,11 +220,23 @@ TEST(PostProcessDictionary, StrokesBetweenANameAndItsFiguresEndTheNameWhereTheDi
       {L"the wel1 cell", L"the well cell", 6, 60, L'l'},
       {L"the pAgel5 cell", L"the pAgel5 cell", 7, 80, L'1'},
       {L"the xqztl cell", L"the xqztl cell", 7, 60, L'1'},
+      // Words the dictionary lacks whose shorter form it knows: a clear l
+      // with a far guess, or a lone l read low, stays.
+      {L"the Sorel cell", L"the Sorel cell", 7, 95, L'1', 40},
+      {L"the Sorel5 cell", L"the Sorel5 cell", 7, 95, L'1', 40},
+      {L"the appl cell", L"the appl cell", 6, 60, 0},
+      {L"the appl5 cell", L"the appl5 cell", 6, 60, 0},
+      // A guess within ten of the reading is doubt enough.
+      {L"the Sorel cell", L"the Sore1 cell", 7, 95, L'1', 85},
+      // Two names among the strokes ("Mode", "Model"): the image cannot tell.
+      {L"the Modell cell", L"the Modell cell", 8, 80, L'1'},
+      {L"the Mode11 cell", L"the Modell cell", 7, 80, L'l'},
   };
   for (const Case& k : cases) {
     ZoneList list(k.read);
     list[static_cast<size_t>(k.at)].Confidence = k.confidence;
     list[static_cast<size_t>(k.at)].GuessCode1 = k.guess;
+    list[static_cast<size_t>(k.at)].GuessConfidence1 = k.guessConfidence >= 0 ? k.guessConfidence : k.confidence - 5;
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
     EXPECT_EQ(list.Text(), k.want) << k.read << " " << k.confidence;
   }
