@@ -163,6 +163,9 @@ class CharacterPass {
   int32_t splitCountdown_ = 0;
   std::wstring buffer_;
   std::unique_ptr<SpellResultRecord> result_;
+  // Widths of the characters the engine read as 1 and as l in the zone,
+  // before any rule changed them.
+  std::vector<int32_t> oneWidths_, ellWidths_;
 };
 
 int32_t CharacterPass::ReadSettings() {
@@ -212,6 +215,11 @@ int32_t CharacterPass::Run() {
   result_.reset(new (std::nothrow) SpellResultRecord);
   if (!result_) return VK_ERR_NO_MEMORY;
   if (!list_->Count || !list_->Characters) return 1;
+  for (uint32_t i = 0; i < list_->Count; ++i) {
+    const OcrCharacterRecord& ch = list_->Characters[i];
+    if (ch.Code == L'1') oneWidths_.push_back(Width(ch));
+    if (ch.Code == L'l') ellWidths_.push_back(Width(ch));
+  }
   if (!idCard_) PagesHelper_DropRulePieces(list_);
   if (!idCard_) PagesHelper_DropGlyphDebris(list_);
   if (!idCard_) PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
@@ -745,12 +753,12 @@ bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
 // "tota113" for total13, "iteml1" for item11): the name ends among them
 // where the dictionary knows it. Only when exactly one split makes a name
 // of three letters or more a word, and the engine doubted every stroke it
-// changes: the other reading among its guesses nearly as sure as the
-// reading ("Sorel" read at 95 with a far guess of 1 stays), or a low
-// confidence with another stroke of the word as wide ("appl" stays).
+// changes (a low confidence, or the other reading among its guesses) and
+// the engine read the other reading as wide in the zone: a 1 or l within
+// a tenth of its width ("Sorel" and "appl" with no 1 beside them stay). How near the guess is tells nothing: the engine guesses 1 for
+// the l's inside words within 10 of their confidence.
 bool CharacterPass::StrokesAfterName(int32_t first, int32_t last) {
   constexpr int32_t kLongest = 64;
-  constexpr int32_t kCloseGuess = 10;  // a guess this near the reading's confidence
   if (!Valid(first, last)) return false;
   int32_t tf = first, tl = last;
   Trim(&tf, &tl);
@@ -782,24 +790,21 @@ bool CharacterPass::StrokesAfterName(int32_t first, int32_t last) {
   }
   if (ells < 0) return false;
   auto reading = [&](int32_t i) -> int32_t { return i < s + ells ? L'l' : L'1'; };
-  // Another l or 1 of the word within a tenth (at least a pixel) of its width.
-  auto alike = [&](int32_t i) {
+  // The engine read a character of the zone as `to` within a tenth (at
+  // least a pixel) of stroke i's width (the stroke itself, when a rule
+  // since changed it).
+  auto shown = [&](int32_t i, int32_t to) {
     const int32_t w = Width(c[i]);
-    for (int32_t k = tf; k <= tl; ++k)
-      if (k != i && stroke(c[k].Code) && std::abs(Width(c[k]) - w) <= std::max(1, w / 10)) return true;
+    for (int32_t width : to == L'1' ? oneWidths_ : ellWidths_)
+      if (std::abs(width - w) <= std::max(1, w / 10)) return true;
     return false;
   };
   bool change = false;
   for (int32_t i = s; i < e; ++i) {
     const int32_t to = reading(i);
     if (c[i].Code == to) continue;
-    const int32_t guess = c[i].GuessCode1 == to   ? c[i].GuessConfidence1
-                          : c[i].GuessCode2 == to ? c[i].GuessConfidence2
-                                                  : -1;
-    // A guess of no confidence is the engine's reading a rule replaced (the
-    // stroke widths' "1" of "iteml1"): the engine read it so itself.
-    const bool close = guess == 0 || (guess > 0 && guess + kCloseGuess >= c[i].Confidence);
-    if (!close && (c[i].Confidence >= kClearConfidence || !alike(i))) return false;
+    if (c[i].Confidence >= kClearConfidence && !HasGuess(c[i], to)) return false;
+    if (!shown(i, to)) return false;
     change = true;
   }
   if (!change) return false;
