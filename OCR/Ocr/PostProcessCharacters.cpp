@@ -30,6 +30,10 @@ namespace {
 
 enum Tradeoff : int32_t { kAccurate = 0, kBalanced = 1, kFast = 2 };
 
+// A character read at least this sure is clear: the figures of a numbered
+// name, the letters its look-alikes replace, the strokes closing a name.
+constexpr int32_t kClearConfidence = 70;
+
 // Where the spelling stage starts for a word.
 enum class Stage { kOneAndEll, kZeroAndBar, kSpelling };
 
@@ -159,6 +163,9 @@ class CharacterPass {
   int32_t splitCountdown_ = 0;
   std::wstring buffer_;
   std::unique_ptr<SpellResultRecord> result_;
+  // Widths of the characters the engine read as 1 and as l in the zone,
+  // before any rule changed them.
+  std::vector<int32_t> oneWidths_, ellWidths_;
 };
 
 int32_t CharacterPass::ReadSettings() {
@@ -208,6 +215,11 @@ int32_t CharacterPass::Run() {
   result_.reset(new (std::nothrow) SpellResultRecord);
   if (!result_) return VK_ERR_NO_MEMORY;
   if (!list_->Count || !list_->Characters) return 1;
+  for (uint32_t i = 0; i < list_->Count; ++i) {
+    const OcrCharacterRecord& ch = list_->Characters[i];
+    if (ch.Code == L'1') oneWidths_.push_back(Width(ch));
+    if (ch.Code == L'l') ellWidths_.push_back(Width(ch));
+  }
   if (!idCard_) PagesHelper_DropRulePieces(list_);
   if (!idCard_) PagesHelper_DropGlyphDebris(list_);
   if (!idCard_) PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
@@ -667,12 +679,11 @@ int32_t CharacterPass::LettersEnd(int32_t tf, int32_t tl) {
 }
 
 int32_t CharacterPass::NumberedName(int32_t tf, int32_t tl) {
-  constexpr int32_t kClearFigureConfidence = 70;
   const OcrCharacterRecord* c = C();
   const int32_t end = LettersEnd(tf, tl);
   if (end - tf < 2 || end > tl) return -1;
   for (int32_t k = end; k <= tl; ++k)
-    if (!IsDigit(c[k].Code) || c[k].Confidence < kClearFigureConfidence) return -1;
+    if (!IsDigit(c[k].Code) || c[k].Confidence < kClearConfidence) return -1;
   return end;
 }
 
@@ -682,7 +693,6 @@ int32_t CharacterPass::NumberedName(int32_t tf, int32_t tl) {
 // single look-alike reading of three letters or more is a word and the
 // engine doubted the letters it replaces.
 bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
-  constexpr int32_t kClearLetterConfidence = 70;  // as the figures'
   static const struct {
     const wchar_t* from;
     const wchar_t* to;
@@ -698,16 +708,16 @@ bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
   }
   if (Correct(name)) return false;
   // A letter read clearly with no guess of the other reading stays, unless
-  // two letters read for one touch: the engine cut one glyph ("rn" of an m
-  // whose strokes join).
-  auto doubted = [&](size_t at, size_t count, const wchar_t* to) {
-    if (count == 2 && std::wcslen(to) == 1) {
+  // an r and an n touch: the engine cut one m whose strokes join (the case
+  // measured; ri, cl or li touch in real names: "Hari2" is no "Hah2").
+  auto doubted = [&](size_t at, size_t count, const wchar_t* from, const wchar_t* to) {
+    if (std::wcscmp(from, L"rn") == 0) {
       const OcrCharacterRecord &a = c[tf + static_cast<int32_t>(at)], &b = c[tf + static_cast<int32_t>(at) + 1];
       if (b.Bounds.left - a.Bounds.right <= 0) return true;
     }
     for (size_t j = 0; j < count; ++j) {
       const OcrCharacterRecord& ch = c[tf + static_cast<int32_t>(at + j)];
-      if (ch.Confidence < kClearLetterConfidence) return true;
+      if (ch.Confidence < kClearConfidence) return true;
       for (const wchar_t* t = to; *t; ++t)
         if ((ch.GuessCode1 && ToLower(ch.GuessCode1) == *t) || (ch.GuessCode2 && ToLower(ch.GuessCode2) == *t))
           return true;
@@ -722,7 +732,7 @@ bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
       for (size_t j = 0; j < from && same; ++j) same = ToLower(name[at + j]) == look.from[j];
       if (!same) continue;
       std::wstring form = name.substr(0, at) + look.to + name.substr(at + from);
-      if (form.size() < 3 || !doubted(at, from, look.to)) continue;
+      if (form.size() < 3 || !doubted(at, from, look.from, look.to)) continue;
       if (capitals) {
         for (wchar_t& ch : form) ch = static_cast<wchar_t>(ToUpper(ch));
       } else if (at == 0 && IsUpper(name[0])) {
@@ -743,9 +753,11 @@ bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
 // "tota113" for total13, "iteml1" for item11): the name ends among them
 // where the dictionary knows it. Only when exactly one split makes a name
 // of three letters or more a word, and the engine doubted every stroke it
-// changes (a low confidence, or the other reading among its guesses).
+// changes (a low confidence, or the other reading among its guesses) and
+// the engine read the other reading as wide in the zone: a 1 or l within
+// a tenth of its width ("Sorel" and "appl" with no 1 beside them stay). How near the guess is tells nothing: the engine guesses 1 for
+// the l's inside words within 10 of their confidence.
 bool CharacterPass::StrokesAfterName(int32_t first, int32_t last) {
-  constexpr int32_t kClearStrokeConfidence = 70;  // as the numbered names'
   constexpr int32_t kLongest = 64;
   if (!Valid(first, last)) return false;
   int32_t tf = first, tl = last;
@@ -777,18 +789,27 @@ bool CharacterPass::StrokesAfterName(int32_t first, int32_t last) {
     ells = j;
   }
   if (ells < 0) return false;
+  auto reading = [&](int32_t i) -> int32_t { return i < s + ells ? L'l' : L'1'; };
+  // The engine read a character of the zone as `to` within a tenth (at
+  // least a pixel) of stroke i's width (the stroke itself, when a rule
+  // since changed it).
+  auto shown = [&](int32_t i, int32_t to) {
+    const int32_t w = Width(c[i]);
+    for (int32_t width : to == L'1' ? oneWidths_ : ellWidths_)
+      if (std::abs(width - w) <= std::max(1, w / 10)) return true;
+    return false;
+  };
   bool change = false;
   for (int32_t i = s; i < e; ++i) {
-    const int32_t to = i < s + ells ? L'l' : L'1';
+    const int32_t to = reading(i);
     if (c[i].Code == to) continue;
-    if (c[i].Confidence >= kClearStrokeConfidence && !HasGuess(c[i], to)) return false;
+    if (c[i].Confidence >= kClearConfidence && !HasGuess(c[i], to)) return false;
+    if (!shown(i, to)) return false;
     change = true;
   }
   if (!change) return false;
-  for (int32_t i = s; i < e; ++i) {
-    const int32_t to = i < s + ells ? L'l' : L'1';
-    if (c[i].Code != to) OcrCharacters_ReplaceCode(c, i, to);
-  }
+  for (int32_t i = s; i < e; ++i)
+    if (c[i].Code != reading(i)) OcrCharacters_ReplaceCode(c, i, reading(i));
   return true;
 }
 

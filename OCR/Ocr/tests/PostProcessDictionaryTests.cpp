@@ -162,6 +162,9 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
       // Read clearly, but the r and the n touch: one glyph cut in two.
       {L"the itern5 cell", L"the item5 cell", 6, 2, 90, 0, 6},
       {L"the itern5 cell", L"the itern5 cell", 6, 2, 90, L'x'},
+      // Only an rn cut from one m: an r and an i touch in real names.
+      {L"a Hari2 row", L"a Hari2 row", 3, 2, 90, 0, 3},
+      {L"a Geri2 row", L"a Geri2 row", 3, 2, 90, 0, 3},
       {L"the clr2 cell", L"the clr2 cell", 3, 2, 60, 0},
       {L"the sli3 cell", L"the sli3 cell", 4, 2, 60, 0},
       {L"the item5 cell", L"the item5 cell", 3, 4, 60, 0},
@@ -190,8 +193,11 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
 TEST(PostProcessDictionary, StrokesBetweenANameAndItsFiguresEndTheNameWhereTheDictionarySays) {
   // l and 1 of one width (a serif face): where the name ends among the
   // strokes is the one split whose name the dictionary knows, when the
-  // engine doubted the strokes it changes. A word as read, two names, a
-  // clear stroke, a name of two letters or one of mixed case stay.
+  // engine doubted the strokes it changes and the zone shows the other
+  // reading as wide (here every character is 10 wide: the 1 of "12", the
+  // l of "cell"). A word as read, two names, a clear stroke, a stroke with
+  // no other reading beside it, a name of two letters or one of mixed
+  // case stay.
   EnglishChecker english;
   ASSERT_EQ(english.status, 1) << DictionaryPath();
   struct Case {
@@ -201,11 +207,11 @@ TEST(PostProcessDictionary, StrokesBetweenANameAndItsFiguresEndTheNameWhereTheDi
     int32_t confidence;  // its confidence
     wchar_t guess;       // and its first guess
   } cases[] = {
-      {L"the fillerl cell", L"the filler1 cell", 9, 80, L'1'},
-      {L"the fillerl cell", L"the filler1 cell", 9, 60, 0},
+      {L"the fillerl cell 12", L"the filler1 cell 12", 9, 80, L'1'},
+      {L"the fillerl cell 12", L"the filler1 cell 12", 9, 60, 0},
       {L"the tota113 cell", L"the total13 cell", 7, 80, L'l'},
       {L"the iteml1 cell", L"the item11 cell", 7, 80, L'1'},
-      {L"the Pagel cell", L"the Page1 cell", 7, 80, L'1'},
+      {L"the Pagel cell 12", L"the Page1 cell 12", 7, 80, L'1'},
       {L"the Danie1 cell", L"the Daniel cell", 8, 80, L'l'},
       {L"the tota113 cell", L"the tota113 cell", 7, 90, 0},
       {L"the tota113 cell", L"the tota113 cell", 7, 90, L'i'},
@@ -214,11 +220,20 @@ TEST(PostProcessDictionary, StrokesBetweenANameAndItsFiguresEndTheNameWhereTheDi
       {L"the wel1 cell", L"the well cell", 6, 60, L'l'},
       {L"the pAgel5 cell", L"the pAgel5 cell", 7, 80, L'1'},
       {L"the xqztl cell", L"the xqztl cell", 7, 60, L'1'},
+      // Words the dictionary lacks whose shorter form it knows, with no 1
+      // in the zone: the l stays, guessed 1 or read low.
+      {L"the Sorel cell", L"the Sorel cell", 7, 95, L'1'},
+      {L"the Sorel5 cell", L"the Sorel5 cell", 7, 95, L'1'},
+      {L"the appl cell", L"the appl cell", 6, 60, 0},
+      {L"the appl5 cell", L"the appl5 cell", 6, 60, 0},
+      // Two names among the strokes ("Mode", "Model"): the image cannot tell.
+      {L"the Modell cell 12", L"the Modell cell 12", 8, 80, L'1'},
   };
   for (const Case& k : cases) {
     ZoneList list(k.read);
     list[static_cast<size_t>(k.at)].Confidence = k.confidence;
     list[static_cast<size_t>(k.at)].GuessCode1 = k.guess;
+    list[static_cast<size_t>(k.at)].GuessConfidence1 = k.confidence - 5;  // as near as the engine guesses
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
     EXPECT_EQ(list.Text(), k.want) << k.read << " " << k.confidence;
   }
