@@ -97,7 +97,9 @@ TEST(RuleErasure, MayBeRuleBlobAtItsEdges) {
     BOX16 box = blob->bounding_box();
     ASSERT_EQ(c.width, box.right - box.left) << c.name;
     ASSERT_EQ(c.height + (c.teeth ? 6 : 0), box.top - box.bottom) << c.name;
-    if (c.quotient >= 0) ASSERT_EQ(c.quotient, blob->perimeter() / c.width) << c.name;
+    if (c.quotient >= 0) {
+      ASSERT_EQ(c.quotient, blob->perimeter() / c.width) << c.name;
+    }
     EXPECT_EQ(c.may, may_be_rule_blob(blob, c.min_width)) << c.name;
     C_BLOB::destroyer(blob);
   }
