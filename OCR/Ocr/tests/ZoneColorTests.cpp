@@ -57,9 +57,11 @@ std::vector<uint32_t> ReadZoneColours(OcrTestEngine& engine, BITMAPHANDLE& bitma
 
 // The character, fore and back colours of a 300 dpi page of the given
 // depth and width on the given paper, with what draw puts on it, read as
-// one zone across it (32 bits: pixel by pixel; 24 bits: a row at a time).
+// one zone across it from row 30 to zone_bottom (32 bits: pixel by pixel;
+// 24 bits: a row at a time).
 std::vector<uint32_t> ReadDrawnPage(int bits, int width, uint32_t paper, int32_t rejected,
-                                    const std::function<void(BITMAPHANDLE*, CharacterList&)>& draw) {
+                                    const std::function<void(BITMAPHANDLE*, CharacterList&)>& draw,
+                                    int zone_bottom = 90) {
   OcrTestEngine engine;
   BITMAPHANDLE bitmap;
   memset(&bitmap, 0, sizeof(bitmap));
@@ -70,7 +72,7 @@ std::vector<uint32_t> ReadDrawnPage(int bits, int width, uint32_t paper, int32_t
   V_FillBitmap(&bitmap, paper);
   CharacterList list;
   draw(&bitmap, list);
-  return ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, width - 5, 90), rejected);
+  return ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, width - 5, zone_bottom), rejected);
 }
 
 }  // namespace
@@ -175,17 +177,43 @@ TEST(ZoneColors, EveryPixelLayoutReadsTheSameColours) {
 }
 
 TEST(ZoneColors, PalettePagesReadAsTheir24BitForm) {
-  // Grey words on 8-bit and 4-bit grey ramps are read a row at a time
+  // Grey words on 8-bit and 4-bit grey ramps, an 8-bit palette running
+  // from white down to black (an index is no grey level) and a 1-bit page
+  // whose two colours are the ink and white are read a row at a time
   // through their palettes: the same character, zone and page colours as
   // the 24-bit page drawn alike.
   const struct {
     uint32_t ink, want;
   } cases[] = {{0x000000, 0x000000}, {0x303030, 0x000000}, {0x646464, 0x808080}, {0xA0A0A0, 0x808080}};
+  enum Palette { kNone, kRamp, kWhiteToBlack, kInkAndWhite };
+  const struct {
+    int bits;
+    Palette palette;
+  } pages[] = {{24, kNone}, {8, kRamp}, {4, kRamp}, {8, kWhiteToBlack}, {1, kInkAndWhite}};
   for (const auto& k : cases)
-    for (int bits : {24, 8, 4}) {
-      SCOPED_TRACE(testing::Message() << std::hex << k.ink << std::dec << ", " << bits << " bits");
+    for (const auto& kind : pages) {
+      const int bits = kind.bits;
+      SCOPED_TRACE(testing::Message() << std::hex << k.ink << std::dec << ", " << bits << " bits, palette "
+                                      << kind.palette);
       OcrTestEngine engine;
-      BITMAPHANDLE bitmap = MakeWhiteBitmap(900, 200, bits);
+      VK_RGBQUAD palette[256] = {};
+      for (int i = 0; i < 256; ++i) {
+        const uint8_t v = uint8_t(255 - i);
+        palette[i] = VK_RGBQUAD{v, v, v, 0};
+      }
+      if (kind.palette == kInkAndWhite) {
+        const uint8_t v = uint8_t(k.ink & 0xFF);
+        palette[0] = VK_RGBQUAD{v, v, v, 0};
+        palette[1] = VK_RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+      }
+      BITMAPHANDLE bitmap;
+      memset(&bitmap, 0, sizeof(bitmap));
+      bitmap.XResolution = bitmap.YResolution = 300;
+      ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 900, 200, bits, VK_ORDER_BGR,
+                               kind.palette == kWhiteToBlack || kind.palette == kInkAndWhite ? palette : nullptr, 1,
+                               nullptr, 0),
+                1);
+      V_FillBitmap(&bitmap, 0xFFFFFF);
       CharacterList list;
       DrawLetters(&bitmap, list, 16, 50, 30, [](int i) { return i % 4 == 3; }, [&](int) { return k.ink; });
       VKOCRPAGE page = nullptr;
@@ -258,23 +286,28 @@ TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
   // into the same halves and bands, in a plain and a mostly rejected zone.
   // The paper is tinted, so the ground each box sums (four pixels a step
   // along a row) steers the ink read against it; narrow boxes end those
-  // steps at every remainder.
-  const int widths[] = {16, 17, 20, 21, 30, 33, 4, 5, 6, 7, 8, 9};
-  auto draw = [&widths](BITMAPHANDLE* bitmap, CharacterList& list) {
+  // steps at every remainder. Boxes 63, 64 and 65 rows high sit at the
+  // edge of the rows the ground pass keeps for the ink pass.
+  const struct {
+    int width, height;
+  } boxes[] = {{16, 40}, {17, 40}, {20, 40}, {21, 40}, {30, 40}, {33, 40}, {4, 40}, {5, 40},
+               {6, 40},  {7, 40},  {8, 40},  {9, 40},  {16, 63}, {17, 64}, {21, 65}, {9, 64}};
+  auto draw = [&boxes](BITMAPHANDLE* bitmap, CharacterList& list) {
     int left = 13;
-    for (int width : widths) {
-      list.characters.push_back(MakeCharacter('o', left, 40, left + width, 80, 4u));
+    for (const auto& box : boxes) {
+      const int width = box.width;
+      list.characters.push_back(MakeCharacter('o', left, 40, left + width, 40 + box.height, 4u));
       const int w = width + 1, split = left + (w + 1) / 2;  // the first column of the right half
-      for (int y = 45; y < 76; ++y)
+      for (int y = 45; y < 36 + box.height; ++y)
         for (int x = left + 2; x < left + width - 1; ++x)
           V_PutPixelColor(bitmap, y, x, x == split - 1 ? 0x101010u : x < split ? 0x0000C0u : 0xFF0000u);
       left += width + 40;
     }
   };
   for (int rejected = 0; rejected < 2; ++rejected) {
-    const std::vector<uint32_t> pixels = ReadDrawnPage(32, 800, 0xD8E6F4, rejected, draw);
-    ASSERT_EQ(pixels.size(), std::size(widths) + 2);
-    EXPECT_EQ(ReadDrawnPage(24, 800, 0xD8E6F4, rejected, draw), pixels) << "rejected " << rejected;
+    const std::vector<uint32_t> pixels = ReadDrawnPage(32, 1000, 0xD8E6F4, rejected, draw, 120);
+    ASSERT_EQ(pixels.size(), std::size(boxes) + 2);
+    EXPECT_EQ(ReadDrawnPage(24, 1000, 0xD8E6F4, rejected, draw, 120), pixels) << "rejected " << rejected;
   }
 }
 
@@ -296,9 +329,6 @@ TEST(ZoneColors, LoneInkColumnsAreReadAtEveryOffset) {
   }
 }
 
-// A box row's ground is summed four pixels a step: the channel sums and
-// the count are the pixel-by-pixel ones for every start, end and remainder,
-// in plain and mostly rejected zones, with full-range channels.
 // A grey's distance from its one channel is the three channels' sum of
 // squares, for every grey against black, white, greys and random colours.
 TEST(ZoneColors, GreyDistanceIsTheChannelsSumOfSquares) {
@@ -318,6 +348,9 @@ TEST(ZoneColors, GreyDistanceIsTheChannelsSumOfSquares) {
   }
 }
 
+// A box row's ground is summed four pixels a step: the channel sums and
+// the count are the pixel-by-pixel ones for every start, end and remainder,
+// in plain and mostly rejected zones, with full-range channels.
 TEST(ZoneColors, GroundSumsFourPixelsAStepAreThePixelByPixelSums) {
   std::mt19937 random(31);
   std::vector<uint32_t> ground(64), colours(64);

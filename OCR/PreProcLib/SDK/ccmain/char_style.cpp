@@ -450,25 +450,26 @@ int stroke_width_estimate(const POLY_BLOB* blob, const BOX16& box, double* strok
   for (int line = 0; line < 6; ++line) at_line[line] = static_cast<float>(lines[line]);
   for_each_outline(blob->outlines, [&](OUTLINE* o) {
     for_each_edge_deep(o, [&](POLY_POINT* p) {
-      for (int line = 0; line < 6; ++line) {
-        bool horizontal = line < 3;
-        float start = horizontal ? p->pos.y : p->pos.x;
-        float step = horizontal ? p->vec.y : p->vec.x;
-        // An edge along a line's direction crosses none of its three.
-        if (step == 0) {
-          line = horizontal ? 2 : 5;
-          continue;
+      // Lines 0-2 are horizontal (crossed by a step in y), 3-5 vertical.
+      auto cross_three = [&](int first_line, bool horizontal) {
+        const float start = horizontal ? p->pos.y : p->pos.x;
+        const float step = horizontal ? p->vec.y : p->vec.x;
+        // An edge along the lines' direction crosses none of them.
+        if (step == 0) return;
+        const float end = start + step;
+        for (int line = first_line; line < first_line + 3; ++line) {
+          float at = at_line[line];
+          bool crosses = step > 0 ? (start <= at && at < end) : (end < at && at <= start);
+          if (!crosses) continue;
+          float fraction = (at - start) / step;
+          float position = horizontal ? p->pos.x + fraction * p->vec.x : p->pos.y + fraction * p->vec.y;
+          float a = horizontal ? fabsf(p->vec.y) : fabsf(p->vec.x);
+          float b = horizontal ? fabsf(p->vec.x) : fabsf(p->vec.y);
+          crossings[line].push_back({position, crossing_code(a, b, p->vec.x, p->vec.y, g, horizontal)});
         }
-        float end = start + step;
-        float at = at_line[line];
-        bool crosses = step > 0 ? (start <= at && at < end) : (end < at && at <= start);
-        if (!crosses) continue;
-        float fraction = (at - start) / step;
-        float position = horizontal ? p->pos.x + fraction * p->vec.x : p->pos.y + fraction * p->vec.y;
-        float a = horizontal ? fabsf(p->vec.y) : fabsf(p->vec.x);
-        float b = horizontal ? fabsf(p->vec.x) : fabsf(p->vec.y);
-        crossings[line].push_back({position, crossing_code(a, b, p->vec.x, p->vec.y, g, horizontal)});
-      }
+      };
+      cross_three(0, true);
+      cross_three(3, false);
     });
   });
   double sum = 0, longest_horizontal = 0;
@@ -572,7 +573,9 @@ int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, c
     status = slant_from_profiles(profiles, &style->italic);
     if (status != 1) return status;
   } else if (instance && !blob->outlines.is_empty() && instance->error.code == ENGINE_HEAP_FULL) {
-    instance->error.code = 0;  // as the profiles' pass clears it
+    // Cleared whenever the blob has outlines, as the profiles' pass clears
+    // it, whether or not the profiles are rastered.
+    instance->error.code = 0;
   }
   if (style->has_stems) style->italic = vote_italic;
   double m = style_reference_height(row);

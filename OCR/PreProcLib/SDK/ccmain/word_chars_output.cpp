@@ -130,29 +130,27 @@ int measure_style(sdk_instance* instance, WERD* source, const ROW_RES* row, POLY
     float base = spline && spline->segment_count() > 0 ? static_cast<float>(spline->y(static_cast<double>(box.left))) : 0.0f;
     blob->shear(0.11f, base);
   }
-  // Measured only where read: the letters below set their italic and
-  // serif flags themselves.
-  const bool italic_set = (source && source->italic_word) || (first && strchr("72Zz0569Oo", first));
+  // Letters whose flags are set here rather than measured: plain ones
+  // are upright and serifless too.
+  const bool plain = first && strchr("72Zz", first);
+  const bool upright = plain || (first && strchr("0569Oo", first));
+  const bool serifless = plain || (first && strchr("3569E", first));
+  // Measured only where read.
+  const bool italic_set = (source && source->italic_word) || upright;
   // Both measures start from the blob's outer box.
   const BOX16 outer = blob_outer_box(blob);
   int status = measure_char_style(instance, blob, size, text_row, &out->style, !italic_set, outer);
   if (status != 1) return status;
-  if (!(first && strchr("72Zz3569E", first))) {
+  if (!serifless) {
     status = detect_serifs(instance, blob, text_row, &out->serif, outer);
     if (status != 1) return status;
   }
   if (source && source->italic_word) out->style.italic = 1;
-  bool plain = first && strchr("72Zz", first);
-  if (plain) {
-    out->style.italic = 0;
-    out->style.has_stems = 0;
-    out->serif = 0;
-  }
-  if (first && strchr("0569Oo", first)) {
+  if (upright) {
     out->style.italic = 0;
     out->style.has_stems = 0;
   }
-  if (first && strchr("3569E", first)) out->serif = 0;
+  if (serifless) out->serif = 0;
   out->bits = static_cast<uint8_t>((out->style.italic == 1 ? 2 : 0) | (out->style.bold_score > 499 ? 1 : 0));
   if (plain) out->bits = 0;
   return 1;

@@ -58,8 +58,6 @@ void BLOB_CHOICE::operator delete(void* choice, const std::nothrow_t&) noexcept 
   choices_detail::KeptChoices::keep(choice);
 }
 
-void BLOB_CHOICE::destroyer(SLINK* choice) { delete static_cast<BLOB_CHOICE*>(choice); }
-
 static_assert(std::is_trivially_destructible<BLOB_CHOICE>::value, "a dropped choice needs no destructor");
 
 void BLOB_CHOICE_LIST::clear() {

@@ -35,7 +35,6 @@ struct BLOB_CHOICE final : SLINK {
               float certainty_in, int16_t c);
   void copy_from(const BLOB_CHOICE& other);
 
-  static void destroyer(SLINK* choice);
   static int copier(const SLINK* source, SLINK** out);
 
   // Made and dropped some hundred thousand times a page: a thread keeps the

@@ -120,16 +120,6 @@ int POLY_POINT_LIST::deep_copy(const POLY_POINT_LIST& source) {
   return 1;
 }
 
-int POLY_POINT::copier(const DLINK* source, DLINK** out) {
-  *out = nullptr;
-  POLY_POINT* copy = new (std::nothrow) POLY_POINT;
-  if (!copy) return 2;
-  copy->pos = static_cast<const POLY_POINT*>(source)->pos;
-  copy->vec = static_cast<const POLY_POINT*>(source)->vec;
-  *out = copy;
-  return 1;
-}
-
 int POLY_POINT::serialise(FILE* stream, const DLINK* element) {
   const POLY_POINT* point = static_cast<const POLY_POINT*>(element);
   uint8_t record[kPointRecordSize] = {};

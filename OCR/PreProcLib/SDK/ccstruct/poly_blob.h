@@ -22,7 +22,6 @@ struct POLY_POINT final : DLINK {
   FLOAT_POINT vec;  // to the next corner
 
   static void destroyer(DLINK* point);
-  static int copier(const DLINK* source, DLINK** out);
   static int serialise(FILE* stream, const DLINK* point);  // the 40-byte record
   static int de_serialise(FILE* stream, DLINK** out);
 
@@ -47,6 +46,9 @@ using KeptCorners = KeptBlocks<CornerTag, sizeof(POLY_POINT), 8192>;
 class POLY_POINT_MAKER {
  public:
   POLY_POINT_MAKER() noexcept : kept_(poly_blob::KeptCorners::mine()) {}
+  // A copy could reach another thread with this one's list.
+  POLY_POINT_MAKER(const POLY_POINT_MAKER&) = delete;
+  POLY_POINT_MAKER& operator=(const POLY_POINT_MAKER&) = delete;
   // As new (std::nothrow) POLY_POINT: null when memory runs out.
   POLY_POINT* make() noexcept {
     void* block = poly_blob::KeptCorners::take(kept_);
@@ -61,7 +63,8 @@ struct POLY_POINT_LIST : DLINK_LIST {
   POLY_POINT_LIST() = default;
   ~POLY_POINT_LIST() { clear(); }
   void clear();  // the thread's kept corners found once for the whole list
-  int deep_copy(const POLY_POINT_LIST& source);  // as DLINK_LIST's with POLY_POINT::copier
+  // Appends a copy of each corner (position and step); 2 when memory runs out.
+  int deep_copy(const POLY_POINT_LIST& source);
   int text_dump(FILE* stream) const;
   int text_de_dump(FILE* stream);
   POLY_POINT* first_point() const { return static_cast<POLY_POINT*>(first()); }

@@ -57,15 +57,9 @@ class LINK_LIST {
   LINK* first() const { return last ? last->next : nullptr; }
 
   void internal_clear(DESTROYER destroyer) {
-    if (!last) return;
-    LINK* p = last->next;
-    last->next = nullptr;  // cut the circle before any destroyer runs
-    last = nullptr;
-    while (p) {
-      LINK* next = p->next;
-      if (destroyer) destroyer(p);
-      p = next;
-    }
+    clear_each([destroyer](LINK* element) {
+      if (destroyer) destroyer(element);
+    });
   }
 
   // internal_clear with the destroyer inlined (drop takes each element).
@@ -73,7 +67,7 @@ class LINK_LIST {
   void clear_each(DROP drop) {
     if (!last) return;
     LINK* p = last->next;
-    last->next = nullptr;
+    last->next = nullptr;  // cut the circle before any element is dropped
     last = nullptr;
     while (p) {
       LINK* next = p->next;

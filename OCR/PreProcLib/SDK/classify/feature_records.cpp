@@ -60,7 +60,11 @@ void free_feature(KeptFeatures::List& kept, FLOAT_FEATURE* feature) {
 }
 
 void free_feature(FLOAT_FEATURE* feature) {
-  if (feature) free_feature(KeptFeatures::mine(), feature);
+  if (!feature) return;
+  if (feature_bytes(feature->type) <= kFeatureBlock)
+    KeptFeatures::keep(feature);
+  else
+    free(feature);
 }
 
 }  // namespace feature_records

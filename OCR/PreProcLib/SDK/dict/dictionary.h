@@ -249,7 +249,8 @@ class Dictionary {
 
   // Words of build_top_choice_words and dawg_permute_and_select kept from
   // one call to the next (their arrays and texts reused; bounded by the
-  // words' lengths); a call made while they are in use takes its own.
+  // words' lengths). A call made while they are in use takes its own: a
+  // guard only, no caller nests these calls now.
   struct KEPT_TOP_WORDS {
     WORD_CHOICE top, lower, upper;
     bool busy = false;

@@ -280,7 +280,10 @@ TEST_F(CharStyleTest, SerifVerdictsDoNotDependOnTheBlobsMeasuredBefore) {
 // just below a half down, large and negative values.
 TEST(CharStyleRounding, RoundHalfAwayIsLroundf) {
   std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f,
-                               1.4999999f, 8388607.5f, -8388607.5f, 8388609.0f, 16777216.0f, 32767.5f, -32768.5f};
+                               1.4999999f, 8388607.5f, -8388607.5f, 8388609.0f, 16777216.0f, 32767.5f, -32768.5f,
+                               // past the in-line range: lroundf's own value, whatever it is
+                               NAN, INFINITY, -INFINITY, 1073741824.0f, -1073741824.0f,
+                               std::nextafter(1073741824.0f, 0.0f), std::nextafter(-1073741824.0f, 0.0f), 3e9f};
   for (float v = -300.0f; v <= 300.0f; v += 0.125f) values.push_back(v);
   for (float v : {0.5f, 100.5f, -7.5f}) {
     values.push_back(std::nextafter(v, 0.0f));

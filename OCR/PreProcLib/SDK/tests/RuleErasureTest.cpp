@@ -57,14 +57,55 @@ TEST(RuleErasure, WhichBlobsAreRules) {
     float min_width = c.row_size * float(f.engine.rule_blob_min_width);
     EXPECT_EQ(1, measure_rule_blob(&f.instance, block, blob, min_width, &grid, &rule, &thickness, &lower)) << c.name;
     EXPECT_EQ(c.rule, rule) << c.name;
-    // The page pass skips the grid of a blob of another shape.
-    if (rule) EXPECT_TRUE(may_be_rule_blob(blob, min_width)) << c.name;
     if (rule) {
       EXPECT_EQ(c.height, thickness) << c.name;
       EXPECT_EQ(2, lower) << c.name;  // the bar's bottom row, y up
     }
     C_BLOB::destroyer(blob);
   }
+}
+
+// The page pass skips the grid of any blob this turns down, so it must
+// turn down only what measure_rule_blob could never call a rule.
+TEST(RuleErasure, MayBeRuleBlobAtItsEdges) {
+  struct ShapeCase {
+    const char* name;
+    int width, height;  // of the bar
+    int teeth;          // 1x6 teeth on every other column above the bar
+    float min_width;
+    int16_t shift;      // moves the blob left
+    int quotient;       // perimeter / width, or -1 when not checked
+    bool may;
+  };
+  const ShapeCase cases[] = {
+      {"one row lower than wide", 20, 19, 0, 10, 0, -1, true},
+      {"as high as wide", 20, 20, 0, 10, 0, -1, false},
+      {"exactly min_width wide", 35, 3, 0, 35, 0, -1, true},
+      {"a little narrower than min_width", 35, 3, 0, 35.25f, 0, -1, false},
+      {"a perimeter of three widths", 60, 2, 9, 35, 0, 3, true},
+      {"a perimeter of four widths", 60, 2, 10, 35, 0, 4, false},
+      {"left of the page's edge", 35, 3, 0, 10, 10, -1, false},
+  };
+  for (const ShapeCase& c : cases) {
+    TextordFixture f;
+    auto art = BlankArt(c.width + 4, c.height + 12);
+    FillArt(&art, 2, 8, c.width, c.height);
+    for (int i = 0; i < c.teeth; ++i) FillArt(&art, 4 + 2 * i, 2, 1, 6);
+    C_BLOB* blob = ArtBlob(&f, art);
+    ASSERT_NE(blob, nullptr) << c.name;
+    if (c.shift) blob->move(ICOORD(static_cast<int16_t>(-c.shift), 0));
+    BOX16 box = blob->bounding_box();
+    ASSERT_EQ(c.width, box.right - box.left) << c.name;
+    ASSERT_EQ(c.height + (c.teeth ? 6 : 0), box.top - box.bottom) << c.name;
+    if (c.quotient >= 0) {
+      ASSERT_EQ(c.quotient, blob->perimeter() / c.width) << c.name;
+    }
+    EXPECT_EQ(c.may, may_be_rule_blob(blob, c.min_width)) << c.name;
+    C_BLOB::destroyer(blob);
+  }
+  C_BLOB empty;
+  EXPECT_FALSE(may_be_rule_blob(&empty, 0));
+  EXPECT_FALSE(may_be_rule_blob(nullptr, 0));
 }
 
 TEST(RuleErasure, CombWithManyStepsPerColumnIsNoRule) {
