@@ -171,6 +171,11 @@ int WORD_CHOICE::init_capacity(int32_t n) {
   value_b = arrays.b;
   value_c = arrays.c;
   capacity = n;
+  clear_reading();
+  return 1;
+}
+
+void WORD_CHOICE::clear_reading() {
   length_ = 0;
   rating = 0;
   certainty_sum = 0;
@@ -180,21 +185,12 @@ int WORD_CHOICE::init_capacity(int32_t n) {
   release_blob_choices(true);
   text.assign_text("");
   unichar_lengths.assign_text("");
-  return 1;
 }
 
 int WORD_CHOICE::reset_capacity(int32_t n) {
   if (n <= 0 || n != capacity || !unichar_ids) return init_capacity(n);
   memset(unichar_ids, 0, static_cast<size_t>(n) * choices_detail::kBytesPerEntry);
-  length_ = 0;
-  rating = 0;
-  certainty_sum = 0;
-  certainty = FLT_MAX;
-  permuter = 0;
-  mark = 0;
-  release_blob_choices(true);
-  text.assign_text("");
-  unichar_lengths.assign_text("");
+  clear_reading();
   return 1;
 }
 

@@ -113,6 +113,7 @@ struct WORD_CHOICE {
 
  private:
   void free_arrays();
+  void clear_reading();  // an empty reading over the arrays it has
   int grow();  // doubles the arrays; a failure changes nothing
   int grow_to(int32_t needed);
 };

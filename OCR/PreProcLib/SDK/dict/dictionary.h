@@ -259,6 +259,21 @@ class Dictionary {
     WORD_CHOICE word;
     bool busy = false;
   };
+  // The kept words for one call, or the call's own while they are busy;
+  // released when the call returns.
+  template <class KEPT>
+  class BORROWED {
+   public:
+    explicit BORROWED(KEPT& kept) : words_(kept.busy ? own_ : kept) { words_.busy = true; }
+    BORROWED(const BORROWED&) = delete;
+    BORROWED& operator=(const BORROWED&) = delete;
+    ~BORROWED() { words_.busy = false; }
+    KEPT& operator*() { return words_; }
+
+   private:
+    KEPT own_;
+    KEPT& words_;
+  };
   KEPT_TOP_WORDS kept_top_words_;
   KEPT_DAWG_WORD kept_dawg_word_;
 

@@ -107,13 +107,8 @@ int Dictionary::build_top_choice_words(sdk_instance* instance, const BLOB_CHOICE
   const CHAR_CODE_SET& set = char_set();
   const DICT_INSTANCE_SETTINGS& s = instance->dict;
   const DICT_ENGINE_SETTINGS& e = instance->engine->dict;
-  KEPT_TOP_WORDS own;
-  KEPT_TOP_WORDS& words_in_use = kept_top_words_.busy ? own : kept_top_words_;
-  words_in_use.busy = true;
-  struct RELEASE {
-    KEPT_TOP_WORDS& words;
-    ~RELEASE() { words.busy = false; }
-  } release{words_in_use};
+  BORROWED<KEPT_TOP_WORDS> borrowed(kept_top_words_);
+  KEPT_TOP_WORDS& words_in_use = *borrowed;
   WORD_CHOICE& top = words_in_use.top;
   WORD_CHOICE& lower = words_in_use.lower;
   WORD_CHOICE& upper = words_in_use.upper;

@@ -98,14 +98,8 @@ int Dictionary::dawg_permute_and_select(sdk_instance* instance, const BLOB_CHOIC
   walk.permuter = PERMUTER_NONE;
   walk.rating_margin = instance->dict.bad_case_word_rating_factor / instance->dict.dictionary_word_rating_factor;
   for (float& r : walk.rating_array) r = -1.0f;
-  KEPT_DAWG_WORD own_word;
-  KEPT_DAWG_WORD& word_in_use = kept_dawg_word_.busy ? own_word : kept_dawg_word_;
-  word_in_use.busy = true;
-  struct RELEASE {
-    KEPT_DAWG_WORD& kept;
-    ~RELEASE() { kept.busy = false; }
-  } release{word_in_use};
-  WORD_CHOICE& word = word_in_use.word;
+  BORROWED<KEPT_DAWG_WORD> borrowed(kept_dawg_word_);
+  WORD_CHOICE& word = (*borrowed).word;
   if (status == ENGINE_OK) status = word.reset_capacity(kMaxWordLength);
   if (status == ENGINE_OK && hyphenated()) status = word = *hyphen_word_;
   if (status == ENGINE_OK && n + word.length() <= kMaxWordLength) {
