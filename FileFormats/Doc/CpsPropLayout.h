@@ -159,6 +159,11 @@ void CpsProp_FreeExclusions(DocReader* reader);
 // The area of a framed block first..last (its frame record on first).
 int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,
                                   int32_t last, double paragraphTop, double available);
+// On a move to another column (shift: the last column's offset less the new
+// one's, twips): frames' areas, counted from their column's left edge, stay
+// where they stand on the page; those spanning their column's lines (no
+// wrapping) are dropped.
+void CpsProp_FrameAreasToColumn(DocReader* reader, const DocStory* story, double shift);
 // The area of a floating table whose first row starts at index: the table's
 // box (width fine units, height pixels) placed by its positioning data from
 // xBase, grown by its distances from text; a page-anchored table's top is

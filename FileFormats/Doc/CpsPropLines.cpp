@@ -164,7 +164,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     if (reader && reader->exclusions) {
       const double bandTop = q->top, bandBottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
       for (int32_t e = 0; e < reader->exclusionCount; ++e) {
-        DocExclusion a = CpsProp_ExclusionForLine(reader->exclusions[e], indent, available);
+        const DocExclusion a = CpsProp_ExclusionForLine(reader->exclusions[e], indent, available);
         if (!(a.top < bandBottom && a.top + a.height > bandTop)) continue;
         // A floating shape's, a Word frame's or a positioned table's area
         // keeps whole words out of it; another area moves the text at the
@@ -174,12 +174,6 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
         const bool table = anchored && !shape && !frame && story->chars[a.anchor].rowStart && story->chars[a.anchor].rowLayouts;
         const bool whole = shape || frame || table;
-        // With more room after a frame than before it, its text keeps to
-        // that side: the narrow side before it stays empty.
-        if (frame && a.left > x && available - (a.left + a.width) >= a.left - x + kFrameSideTie) {
-          a.width += a.left - x;
-          a.left = x;
-        }
         if ((whole ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
         const double resume = a.left + a.width;
         // No room after a shape, or (a frame's text flows on its wider side

@@ -175,7 +175,8 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
   const double u = fine ? kDocTwipsPerFineUnit : kDocTwipsPerPixel;
   const DocFrameRecord& frame = DocChar_Extra(story->chars[first]).frame;
   double width = frame.width / u;
-  if (frame.width == 0) {
+  // A negative width is no size, as the frame's layout takes it.
+  if (frame.width <= 0) {
     width = 0;
     for (int32_t i = first; i <= last; ++i) width += story->chars[i].fineWidth;
   }
@@ -205,6 +206,24 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
         (std::fabs(static_cast<double>(frame.height)) + std::fmax(frame.dyaFromText, 0)) / kDocTwipsPerPixel;
   area.anchor = first;
   return CpsProp_AppendExclusion(reader, &area);
+}
+
+void CpsProp_FrameAreasToColumn(DocReader* reader, const DocStory* story, double shift) {
+  if (!reader || !story || !story->chars) return;
+  const double pixels = shift / kDocTwipsPerPixel;
+  const double units = reader->units.unitMode == kDocFineUnitMode ? shift / kDocTwipsPerFineUnit : pixels;
+  int32_t kept = 0;
+  for (int32_t e = 0; e < reader->exclusionCount; ++e) {
+    DocExclusion a = reader->exclusions[e];
+    const DocCharRecord* c = a.anchor >= 0 && a.anchor < story->charCount ? &story->chars[a.anchor] : nullptr;
+    if (c && c->kind != kDocCharObject && DocChar_Extra(*c).frame.positioned) {
+      if (DocChar_Extra(*c).frame.wrap == 1) continue;
+      a.left += units;
+      a.leftPixels += pixels;
+    }
+    reader->exclusions[kept++] = a;
+  }
+  reader->exclusionCount = kept;
 }
 
 int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32_t index, double top, double left) {

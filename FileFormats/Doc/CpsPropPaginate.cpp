@@ -230,7 +230,9 @@ int32_t NextColumn(Pager& g, int32_t next) {
   if (g.column + 1 < g.section->columnCount && g.column + 1 < kDocMaxSectionColumns) {
     g.deepest = std::fmax(g.deepest, g.y);
     ++g.column;
+    const double before = g.section->columnOffset;
     DocSection_SelectColumn(g.section, g.column);
+    CpsProp_FrameAreasToColumn(g.reader, g.story, before - g.section->columnOffset);
     g.y = g.columnTop;
     g.columnFirst = next;
     ResetColumn(g);
@@ -450,8 +452,11 @@ int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
   g.reader->exclusionCount = kept;
   double x = 0, y = 0, measured = 0;
   CpsProp_FramePosition(g.reader, &frame, g.section, &x, &y, width, g.y, column / kDocTwipsPerFineUnit);
-  const int32_t status = CpsProp_MeasureFrameBlock(g.reader, g.story, g.section, first, last, &measured, x, y,
-                                                   std::fmax(width, 1.0), DocFlow_Paragraph(g.story, first));
+  // Its lines count from the column's left edge, as the areas they keep out of do.
+  const int32_t status =
+      CpsProp_MeasureFrameBlock(g.reader, g.story, g.section, first, last, &measured,
+                                x - g.section->columnOffset / kDocTwipsPerFineUnit, y, std::fmax(width, 1.0),
+                                DocFlow_Paragraph(g.story, first));
   if (status != VK_SUCCESS) return status;
   g.story->chars[last].lineEnd = 1;
   const double stated = std::fabs(static_cast<double>(frame.height)) / kDocTwipsPerPixel;

@@ -494,22 +494,20 @@ TEST(DocExclusions, TextFlowsAroundAreasAndBelowFullWidthOnes) {
   EXPECT_EQ(l.reader.exclusionCount, 0);
 }
 
-// A Word frame's area keeps whole words out of it, and its text flows on
-// its wider side only, as LibreOffice does: with more room after the frame
-// the line starts past it, the narrow side before it left empty; with less
-// or as much (to within two units) the line ends before it (a centred frame
-// keeps its text on the left). Another area at the same place moves the text
-// at the character that reaches it.
+// A Word frame's area keeps whole words out of it: with more room after the
+// frame the line runs up to it and resumes past it; with less or as much (to
+// within two units) the line ends before it (a centred frame keeps its text
+// on the left, as LibreOffice does). Another area at the same place moves
+// the text at the character that reaches it.
 TEST(DocExclusions, FrameAreasKeepWordsOutOnTheirWiderSide) {
   const struct {
     double left;
     bool frame;
     int32_t end, moved;  // the line's last character; where it resumes (-1 none)
-  } cases[] = {{30, true, 5, 0},     {45, true, 2, -1}, {70, true, 5, -1}, {70, false, 8, 7},
-               {30, false, 8, 3},
+  } cases[] = {{30, true, 8, 3},    {45, true, 2, -1},   {70, true, 5, -1}, {70, false, 8, 7},
                // Sides 1.2 units apart (a centred frame in a fractional
                // width) count as alike; 3 apart do not.
-               {44.4, true, 2, -1}, {43.5, true, 2, 0}};
+               {44.4, true, 2, -1}, {43.5, true, 5, 3}};
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.left) + (k.frame ? " frame" : " area"));
     Line l(u"aa aa aa aa");
@@ -583,6 +581,85 @@ TEST(DocExclusions, FramesWithoutWrappingSpanTheLine) {
     EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &q, pair), 3);
     EXPECT_EQ(DocChar_Extra(l.story.chars[0]).wrapDrop, 120);
   }
+}
+
+// Two 3 in columns 0.5 in apart on a page with a 1.5 in left margin, in fine
+// units: a 1 in frame at the second column's left (area from 0, 384 wide).
+struct SecondColumn {
+  Line l{u"aa aa aa"};
+  DocSection s{};
+  SecondColumn() {
+    s.pageWidth = 12240;
+    s.leftMargin = 2160;
+    s.rightMargin = 720;
+    s.columnOffset = 5040;
+    DocFrameRecord& frame = DocStory_CharExtra(&l.story, 0)->frame;
+    frame.positioned = 1;
+    frame.width = 1440;
+    frame.height = 960;
+    EXPECT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 1, 0, 4320 / 3.75), 1);
+  }
+};
+
+// A 1 in frame block at the margin's left, beside a frame at the second
+// column's left, stands over the first column: its lines, counted from the
+// column as the areas are, pass the frame untouched (one line, not pushed
+// below it).
+TEST(DocExclusions, MarginFrameBlockBesideALaterColumnsFrame) {
+  SecondColumn c;
+  ASSERT_EQ(c.l.reader.exclusionCount, 1);
+  EXPECT_DOUBLE_EQ(c.l.reader.exclusions[0].left, 0);
+  EXPECT_DOUBLE_EQ(c.l.reader.exclusions[0].width, 384);
+  DocFrameRecord block{};
+  block.pcHorz = 1;
+  block.hAlign = 0;
+  double x = -1, y = 0, height = 0;
+  CpsProp_FramePosition(&c.l.reader, &block, &c.s, &x, &y, 384, 0, 4320 / 3.75);
+  EXPECT_DOUBLE_EQ(x, 0);
+  ASSERT_EQ(CpsProp_MeasureFrameBlock(&c.l.reader, &c.l.story, &c.s, 3, 4, &height, x - c.s.columnOffset / 3.75, 0,
+                                      384, 0),
+            1);
+  EXPECT_DOUBLE_EQ(height, 20);
+}
+
+// Moving to the next column keeps a wrapped frame's area where it stands on
+// the page (a column further left in the new column's terms, so a line there
+// runs through) and drops one spanning its column's lines.
+TEST(DocExclusions, FrameAreasStayInTheirColumn) {
+  for (const uint8_t wrap : {0, 1}) {
+    SCOPED_TRACE(wrap);
+    SecondColumn c;
+    DocStory_CharExtra(&c.l.story, 0)->frame.wrap = wrap;
+    c.l.reader.exclusionCount = 0;
+    ASSERT_EQ(CpsProp_AddFrameExclusion(&c.l.reader, &c.s, &c.l.story, 0, 1, 0, 4320 / 3.75), 1);
+    CpsProp_FrameAreasToColumn(&c.l.reader, &c.l.story, -5040);
+    ASSERT_EQ(c.l.reader.exclusionCount, wrap == 1 ? 0 : 1);
+    if (wrap == 0) {
+      EXPECT_DOUBLE_EQ(c.l.reader.exclusions[0].left, -1344);
+    }
+    EXPECT_EQ(c.l.Build(1000), 7);
+    for (int32_t i = 0; i < c.l.story.charCount; ++i) EXPECT_EQ(c.l.story.chars[i].wrapFlags[0], 0) << i;
+  }
+}
+
+// A negative frame width is no size: the area takes its text's width, as
+// one of width 0 does, and the line resumes past it.
+TEST(DocExclusions, NegativeFrameWidthsTakeTheirTextsWidth) {
+  Line l(u"aa aa aa");
+  DocSection s{};
+  s.pageWidth = 12240;
+  s.leftMargin = s.rightMargin = 1440;
+  DocFrameRecord& frame = DocStory_CharExtra(&l.story, 0)->frame;
+  frame.positioned = 1;
+  frame.pcHorz = 0;
+  frame.hAlign = 255;
+  frame.dxaAbs = 120;
+  frame.width = -1440;
+  frame.height = 960;
+  ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 1, 0, 120), 1);
+  EXPECT_DOUBLE_EQ(l.reader.exclusions[0].width, 20);
+  EXPECT_EQ(l.Build(1000), 7);
+  EXPECT_EQ(l.story.chars[3].wrapFlags[0], 2);
 }
 
 TEST(DocExclusions, FramesAndDroppedCapitals) {

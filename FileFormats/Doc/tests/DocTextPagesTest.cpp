@@ -494,10 +494,10 @@ TEST(TextPagesFrames, FramesKeepTheirTextToTheSidesTheyWrap) {
 // side margins differ (framecols.doc), left, centred, 1.5 in and 0.5 in
 // right of the margin and of the column: each frame's first word where
 // LibreOffice draws it (a margin's frame counted from the margin, not from
-// the column), and the column's text on the sides LibreOffice gives it, the
-// wider side only. Beside a margin's
-// frame that stands over the first column the second column's lines start
-// at its left edge.
+// the column), and the column's text running up to a frame and resuming
+// after it, or ending before it where less room is left after it. Beside a
+// margin's frame that stands over the first column the second column's
+// lines start at its left edge.
 TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
   NEED_FIXTURES();
   struct Case {
@@ -507,7 +507,7 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
   };
   const Case cases[] = {{1, "Margin", false, true}, {1, "Column", false, true}, {2, "Margin", false, true},
                         {2, "Column", true, false}, {3, "Margin", false, true}, {3, "Column", true, false},
-                        {4, "Margin", false, true}, {4, "Column", false, true}};
+                        {4, "Margin", false, true}, {4, "Column", true, true}};
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/framecols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   std::vector<DrawnPage> pages;
