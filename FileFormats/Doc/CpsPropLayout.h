@@ -153,10 +153,13 @@ struct DocExclusion {
 // available) must keep out of: a shape's with text on one side only reaches
 // over the other side to the margin or the edge of the text.
 DocExclusion CpsProp_ExclusionForLine(const DocExclusion& area, double indent, double available);
+// Exclusion areas of one page stay bounded whatever a file anchors.
+constexpr int32_t kDocMaxPageExclusions = 4096;
 // Appends an area; -1 when the array cannot grow.
 int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area);
 void CpsProp_FreeExclusions(DocReader* reader);
-// The area of a framed block first..last (its frame record on first).
+// The area of a framed block first..last (its frame record on first); none
+// once the page holds kDocMaxPageExclusions areas.
 int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,
                                   int32_t last, double paragraphTop, double available);
 // On a move to another column (shift: the last column's offset less the new

@@ -138,7 +138,8 @@ int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area) {
   if (!reader || !area) return VK_ERR_INVALID_PARAMETER;
   if (reader->exclusionCount >= reader->exclusionCapacity) {
     if (reader->exclusionCapacity > (1 << 24)) return VK_ERR_INVALID_PARAMETER;
-    const int32_t capacity = reader->exclusionCapacity + 10;
+    // Doubling keeps a page of many areas linear in copying.
+    const int32_t capacity = reader->exclusionCapacity < 8 ? 16 : reader->exclusionCapacity * 2;
     int32_t status = VK_SUCCESS;
     auto* grown = static_cast<DocExclusion*>(Alloc(sizeof(DocExclusion) * capacity, &status));
     if (!grown) {
@@ -170,6 +171,8 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
                                   int32_t last, double paragraphTop, double available) {
   if (!reader || !section || !story || !story->chars || first < 0 || first >= story->charCount)
     return VK_ERR_INVALID_PARAMETER;
+  // A hostile file's frames get no more areas on a page than its shapes do.
+  if (reader->exclusionCount >= kDocMaxPageExclusions) return VK_SUCCESS;
   if (last >= story->charCount) last = story->charCount - 1;
   const bool fine = reader->units.unitMode == kDocFineUnitMode;
   const double u = fine ? kDocTwipsPerFineUnit : kDocTwipsPerPixel;
@@ -249,8 +252,7 @@ int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32
 
 namespace {
 
-// Exclusion areas of one page stay bounded whatever a file anchors.
-constexpr int32_t kMaxPageExclusions = 4096;
+constexpr int32_t kMaxPageExclusions = kDocMaxPageExclusions;
 
 DocFloatingObject* FloatingAt(DocStory* story, int32_t index) {
   if (index < 0 || index >= story->charCount || story->chars[index].kind != kDocCharObject) return nullptr;

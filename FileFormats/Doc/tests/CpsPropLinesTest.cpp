@@ -662,6 +662,25 @@ TEST(DocExclusions, NegativeFrameWidthsTakeTheirTextsWidth) {
   EXPECT_EQ(l.story.chars[3].wrapFlags[0], 2);
 }
 
+// A hostile file's many frames on one page: the areas stop at the page's cap
+// (as shapes' do) and the array grows by doubling, not by a fixed step.
+TEST(DocExclusions, FrameAreasStopAtThePageCap) {
+  Line l(u"ab");
+  DocSection s{};
+  s.pageWidth = 12240;
+  s.leftMargin = s.rightMargin = 1440;
+  DocStory_CharExtra(&l.story, 0)->frame.height = 960;
+  int32_t grows = 0, capacity = 0;
+  for (int i = 0; i < kDocMaxPageExclusions + 50; ++i) {
+    ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 1, 0, 1000), 1);
+    if (l.reader.exclusionCapacity != capacity) ++grows;
+    capacity = l.reader.exclusionCapacity;
+  }
+  EXPECT_EQ(l.reader.exclusionCount, kDocMaxPageExclusions);
+  EXPECT_LE(grows, 16);
+  CpsProp_FreeExclusions(&l.reader);
+}
+
 TEST(DocExclusions, FramesAndDroppedCapitals) {
   Line l(u"abcd");
   DocSection s{};
