@@ -134,7 +134,8 @@ int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* sectio
       DocFrameRecord& frame = atExtra.frame;
       int32_t blockEnd = i;
       while (blockEnd + 1 < count && content->chars[blockEnd].kind != kDocCharFrameParaMark) ++blockEnd;
-      const double frameWidth = frame.width != 0 ? frame.width / unit : width;
+      // A negative width is no size, as in the body.
+      const double frameWidth = frame.width > 0 ? frame.width / unit : width;
       atExtra.frameFirst = i;
       atExtra.frameLast = blockEnd;
       content->chars[blockEnd].lineEnd = 1;

@@ -439,6 +439,18 @@ TEST(DocMarginals, FramesAndTableRowsInHeaders) {
   ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &footer, &l.story, 0), 1);
   EXPECT_DOUBLE_EQ(footer.height, 20);
 
+  // A negative width is no size: the block is as wide as the header's text,
+  // not laid out a character a line.
+  Line wide(u"abcd efgh\rx");
+  wide.story.chars[9].kind = kDocCharFrameParaMark;
+  DocFrameRecord& negative = DocStory_CharExtra(&wide.story, 0)->frame;
+  negative.positioned = 1;
+  negative.width = -1440;
+  negative.pcVert = 1;
+  DocMarginalStory unsized{};
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&wide.reader, &section, &unsized, &wide.story, 1), 1);
+  EXPECT_EQ(negative.height, static_cast<int16_t>(20 * 9.6));
+
   // A table row stands whole, or is cut when it passes half the page.
   RowFixture f;
   ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
