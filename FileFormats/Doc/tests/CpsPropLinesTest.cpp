@@ -511,7 +511,7 @@ TEST(DocExclusions, TextFlowsAroundAreasAndBelowFullWidthOnes) {
 // within two units) the line ends before it (a centred frame keeps its text
 // on the left, as LibreOffice does). Another area at the same place moves
 // the text at the character that reaches it.
-TEST(DocExclusions, FrameAreasKeepWordsOutOnTheirWiderSide) {
+TEST(DocExclusions, FrameAreasKeepWholeWordsOutAndResumeOnAWiderRight) {
   const struct {
     double left;
     bool frame;
