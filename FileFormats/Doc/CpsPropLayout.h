@@ -87,6 +87,9 @@ struct DocLineRequest {
   int32_t paragraph = 0;
   double available = 0;
   double leftOffset = 0;
+  // Where the line's positions stand from the tab stops' origin (a frame
+  // block in a later column counts its lines from the column).
+  double tabOrigin = 0;
   int32_t firstLine = 1;
   int32_t cellMode = 0;
   const DocSection* section = nullptr;
@@ -118,7 +121,8 @@ int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* sectio
 // Lays the paragraphs of a framed block first..last out at width from
 // (x, y) and adds their height (pixels) to *height; the line ends are marked.
 int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocSection* section, int32_t first,
-                                  int32_t last, double* height, double x, double y, double width, int32_t paragraph);
+                                  int32_t last, double* height, double x, double y, double width, int32_t paragraph,
+                                  double tabOrigin = 0);
 
 // Page table: a new page starting at first (the previous page ends at the
 // break, or before it when a line or paragraph end sits at the seam).

@@ -143,7 +143,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       }
     }
     if (c.kind == kDocCharTab && reader) {
-      const double fine = CpsProp_TabAdvance(reader, story, i, 1, 0, line, 0);
+      const double fine = CpsProp_TabAdvance(reader, story, i, 1, 0, line, q->tabOrigin);
       c.fineWidth = fine < 0 ? 0 : fine;
       c.width = c.fineWidth * kDocTwipsPerFineUnit / kDocTwipsPerPixel;
       if (c.tabStop >= 0 && para.tabs && c.tabStop < para.tabCount) {

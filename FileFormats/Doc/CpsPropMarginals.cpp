@@ -27,7 +27,8 @@ double RowExtent(const DocTableRowLayout& row) {
 }  // namespace
 
 int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocSection* section, int32_t first,
-                                  int32_t last, double* height, double x, double y, double width, int32_t) {
+                                  int32_t last, double* height, double x, double y, double width, int32_t,
+                                  double tabOrigin) {
   if (!reader || !story || !story->chars || !story->paras || story->paraCount <= 0 || !height || first < 0 ||
       first >= story->charCount || last < first)
     return VK_ERR_INVALID_PARAMETER;
@@ -61,6 +62,7 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
       // Lines start at the frame's left (x) and end at its right edge.
       q.available = x + width;
       q.leftOffset = x;
+      q.tabOrigin = tabOrigin;
       q.firstLine = firstLine ? 1 : 0;
       q.section = section;
       q.top = y + total;

@@ -452,11 +452,12 @@ int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
   g.reader->exclusionCount = kept;
   double x = 0, y = 0, measured = 0;
   CpsProp_FramePosition(g.reader, &frame, g.section, &x, &y, width, g.y, column / kDocTwipsPerFineUnit);
-  // Its lines count from the column's left edge, as the areas they keep out of do.
+  // Its lines count from the column's left edge, as the areas they keep out
+  // of do; its tabs from the margin, as before the column offset.
+  const double columnLeft = g.section->columnOffset / kDocTwipsPerFineUnit;
   const int32_t status =
-      CpsProp_MeasureFrameBlock(g.reader, g.story, g.section, first, last, &measured,
-                                x - g.section->columnOffset / kDocTwipsPerFineUnit, y, std::fmax(width, 1.0),
-                                DocFlow_Paragraph(g.story, first));
+      CpsProp_MeasureFrameBlock(g.reader, g.story, g.section, first, last, &measured, x - columnLeft, y,
+                                std::fmax(width, 1.0), DocFlow_Paragraph(g.story, first), columnLeft);
   if (status != VK_SUCCESS) return status;
   g.story->chars[last].lineEnd = 1;
   const double stated = std::fabs(static_cast<double>(frame.height)) / kDocTwipsPerPixel;

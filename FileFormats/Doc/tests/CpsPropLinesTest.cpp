@@ -634,6 +634,29 @@ TEST(DocExclusions, MarginFrameBlockBesideALaterColumnsFrame) {
   EXPECT_DOUBLE_EQ(height, 20);
 }
 
+// A frame block's tabs count from where they did in the first column when
+// its lines count from a later column's edge: the same advances either way.
+TEST(DocExclusions, FrameBlockTabsInALaterColumnKeepTheirStops) {
+  for (const int16_t stop : {int16_t(0), int16_t(900)}) {
+    SCOPED_TRACE(stop);
+    Line l(u"a\tb");
+    l.tabs[0] = DocTabStop{stop, 0, 0};
+    l.story.paras[0].tabs = stop ? l.tabs : nullptr;
+    l.story.paras[0].tabCount = stop ? 1 : 0;
+    DocSection s{};
+    const double x = 100;
+    double height = 0;
+    ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, &s, 0, 2, &height, x, 0, 300, 0), 1);
+    const double first = l.story.chars[1].fineWidth;
+    EXPECT_GT(first, 0);
+    s.columnOffset = 5040;
+    const double column = s.columnOffset / 3.75;
+    ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, &s, 0, 2, &height, x - column, 0, 300, 0, column), 1);
+    EXPECT_DOUBLE_EQ(l.story.chars[1].fineWidth, first);
+    l.story.paras[0].tabs = nullptr;  // the story does not own the stops
+  }
+}
+
 // Moving to the next column keeps a wrapped frame's area where it stands on
 // the page (a column further left in the new column's terms, so a line there
 // runs through) and drops one spanning its column's lines.
