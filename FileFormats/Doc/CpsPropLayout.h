@@ -169,8 +169,10 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
 // On a move to another column (shift: the last column's offset less the new
 // one's, twips): frames' areas, counted from their column's left edge, stay
 // where they stand on the page; those spanning their column's lines (no
-// wrapping) are dropped.
-void CpsProp_FrameAreasToColumn(DocReader* reader, const DocStory* story, double shift);
+// wrapping) are dropped unless the frame's box reaches into the new column
+// (columnLeft to columnRight, twips from the margin).
+void CpsProp_FrameAreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
+                                double columnRight);
 // The area of a floating table whose first row starts at index: the table's
 // box (width fine units, height pixels) placed by its positioning data from
 // xBase, grown by its distances from text; a page-anchored table's top is

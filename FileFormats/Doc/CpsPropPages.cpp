@@ -211,7 +211,8 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
   return CpsProp_AppendExclusion(reader, &area);
 }
 
-void CpsProp_FrameAreasToColumn(DocReader* reader, const DocStory* story, double shift) {
+void CpsProp_FrameAreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
+                                double columnRight) {
   if (!reader || !story || !story->chars) return;
   const double pixels = shift / kDocTwipsPerPixel;
   const double units = reader->units.unitMode == kDocFineUnitMode ? shift / kDocTwipsPerFineUnit : pixels;
@@ -220,7 +221,13 @@ void CpsProp_FrameAreasToColumn(DocReader* reader, const DocStory* story, double
     DocExclusion a = reader->exclusions[e];
     const DocCharRecord* c = a.anchor >= 0 && a.anchor < story->charCount ? &story->chars[a.anchor] : nullptr;
     if (c && c->kind != kDocCharObject && DocChar_Extra(*c).frame.positioned) {
-      if (DocChar_Extra(*c).frame.wrap == 1) continue;
+      if (DocChar_Extra(*c).frame.wrap == 1) {
+        // A span over its column's lines: kept for a frame standing over the new column too.
+        const double* box = DocChar_Extra(*c).frameBox;
+        if (box[2] > columnLeft / kDocTwipsPerPixel && box[0] < columnRight / kDocTwipsPerPixel)
+          reader->exclusions[kept++] = a;
+        continue;
+      }
       a.left += units;
       a.leftPixels += pixels;
     }

@@ -232,7 +232,8 @@ int32_t NextColumn(Pager& g, int32_t next) {
     ++g.column;
     const double before = g.section->columnOffset;
     DocSection_SelectColumn(g.section, g.column);
-    CpsProp_FrameAreasToColumn(g.reader, g.story, before - g.section->columnOffset);
+    CpsProp_FrameAreasToColumn(g.reader, g.story, before - g.section->columnOffset, g.section->columnOffset,
+                               g.section->columnOffset + ColumnWidth(g.section, g.column));
     g.y = g.columnTop;
     g.columnFirst = next;
     ResetColumn(g);

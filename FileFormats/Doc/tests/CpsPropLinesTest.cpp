@@ -659,15 +659,32 @@ TEST(DocExclusions, FrameBlockTabsInALaterColumnKeepTheirStops) {
 
 // Moving to the next column keeps a wrapped frame's area where it stands on
 // the page (a column further left in the new column's terms, so a line there
-// runs through) and drops one spanning its column's lines.
+// runs through) and drops one spanning its column's lines, unless the
+// frame's box reaches into the new column.
 TEST(DocExclusions, FrameAreasStayInTheirColumn) {
   for (const uint8_t wrap : {0, 1}) {
     SCOPED_TRACE(wrap);
+    {
+      // A box reaching the new (third) column keeps a no-wrap span there.
+      SecondColumn c;
+      DocCharExtra* extra = DocStory_CharExtra(&c.l.story, 0);
+      extra->frame.wrap = wrap;
+      extra->frameBox[0] = 5040 / kDocTwipsPerPixel;
+      extra->frameBox[2] = 11000 / kDocTwipsPerPixel;
+      c.l.reader.exclusionCount = 0;
+      ASSERT_EQ(CpsProp_AddFrameExclusion(&c.l.reader, &c.s, &c.l.story, 0, 1, 0, 4320 / 3.75), 1);
+      ASSERT_EQ(c.l.reader.exclusionCount, 1);
+      CpsProp_FrameAreasToColumn(&c.l.reader, &c.l.story, -5040, 10080, 14400);
+      EXPECT_EQ(c.l.reader.exclusionCount, 1);
+    }
     SecondColumn c;
-    DocStory_CharExtra(&c.l.story, 0)->frame.wrap = wrap;
+    DocCharExtra* extra = DocStory_CharExtra(&c.l.story, 0);
+    extra->frame.wrap = wrap;
+    extra->frameBox[0] = 5040 / kDocTwipsPerPixel;  // 1 in wide at the second column's left, pixels from the margin
+    extra->frameBox[2] = 6480 / kDocTwipsPerPixel;
     c.l.reader.exclusionCount = 0;
     ASSERT_EQ(CpsProp_AddFrameExclusion(&c.l.reader, &c.s, &c.l.story, 0, 1, 0, 4320 / 3.75), 1);
-    CpsProp_FrameAreasToColumn(&c.l.reader, &c.l.story, -5040);
+    CpsProp_FrameAreasToColumn(&c.l.reader, &c.l.story, -5040, 10080, 14400);
     ASSERT_EQ(c.l.reader.exclusionCount, wrap == 1 ? 0 : 1);
     if (wrap == 0) {
       EXPECT_DOUBLE_EQ(c.l.reader.exclusions[0].left, -1344);
