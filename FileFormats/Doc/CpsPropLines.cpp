@@ -15,6 +15,13 @@ constexpr int32_t kDocFieldShapeCode = 95;  // SHAPE
 // Sides of a frame this close (fine units) count as alike.
 constexpr double kFrameSideTie = 2;
 
+// No room after an area a line meets at x: past the line's end, or for a
+// frame no more room after it than before it.
+bool NoRoomAfter(const DocExclusion& a, bool frame, double available, double x) {
+  const double resume = a.left + a.width;
+  return resume >= available || (frame && available - resume < a.left - x + kFrameSideTie);
+}
+
 bool EndsLine(const DocCharRecord& c) { return c.ch == 0x0B || c.ch == 0x0A || c.kind == kDocCharLineEnd; }
 
 bool RaisesHeight(const DocStory* s, int32_t k, int32_t end, int32_t cellMode) {
@@ -181,7 +188,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         // LibreOffice does; a centred frame in an odd or fractional width
         // leaves the sides a unit or so apart) no more room after a frame
         // than before it: text already on the line ends before it.
-        const bool noRoomAfter = resume >= available || (frame && available - resume < a.left - x + kFrameSideTie);
+        const bool noRoomAfter = NoRoomAfter(a, frame, available, x);
         if (whole && noRoomAfter && i > start && line > x && shift <= 0) {
           blocked = true;
           DocCharExtra* limited = DocStory_CharExtra(story, start);
@@ -311,8 +318,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       const bool shape = anchored && story->chars[a.anchor].kind == kDocCharObject;
       const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
       if (!shape && !frame) continue;
-      const double resume = a.left + a.width;
-      if (!(resume >= available || (frame && available - resume < a.left - x + kFrameSideTie))) continue;
+      if (!NoRoomAfter(a, frame, available, x)) continue;
       DocCharExtra* limited = DocStory_CharExtra(story, start);
       if (!limited) return VK_ERR_NO_MEMORY;
       limited->wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;

@@ -189,11 +189,7 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
   const double toPixels = fine ? kDocTwipsPerFineUnit / kDocTwipsPerPixel : 1.0;
   // Lines count from their column's left edge, the frame from the margin.
   const double fromColumn = x - section->columnOffset / u;
-  area.left = fromColumn;
-  area.leftPixels = fromColumn * toPixels;
   area.top = area.top2 = y;
-  area.width = width;
-  area.widthPixels = width * toPixels;
   if (frame.wrap == 1) {
     // A frame without wrapping keeps the text above and below it, as a shape
     // wrapped top and bottom does: its area spans the line.
@@ -202,11 +198,15 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
     area.left = area.leftPixels = -1;
     area.width = std::fmax(available, 0.0) + kSpanReach;
     area.widthPixels = std::fmax(available, 0.0) * toPixels + kSpanReach;
-  }
-  area.height = area.height2 = frame.height / kDocTwipsPerPixel;
-  if (frame.wrap == 1)
     area.height = area.height2 =
         (std::fabs(static_cast<double>(frame.height)) + std::fmax(frame.dyaFromText, 0)) / kDocTwipsPerPixel;
+  } else {
+    area.left = fromColumn;
+    area.leftPixels = fromColumn * toPixels;
+    area.width = width;
+    area.widthPixels = width * toPixels;
+    area.height = area.height2 = frame.height / kDocTwipsPerPixel;
+  }
   area.anchor = first;
   return CpsProp_AppendExclusion(reader, &area);
 }
@@ -216,24 +216,17 @@ void CpsProp_FrameAreasToColumn(DocReader* reader, const DocStory* story, double
   if (!reader || !story || !story->chars) return;
   const double pixels = shift / kDocTwipsPerPixel;
   const double units = reader->units.unitMode == kDocFineUnitMode ? shift / kDocTwipsPerFineUnit : pixels;
-  int32_t kept = 0;
-  for (int32_t e = 0; e < reader->exclusionCount; ++e) {
-    DocExclusion a = reader->exclusions[e];
+  CpsProp_KeepExclusions(reader, [&](DocExclusion& a) {
     const DocCharRecord* c = a.anchor >= 0 && a.anchor < story->charCount ? &story->chars[a.anchor] : nullptr;
-    if (c && c->kind != kDocCharObject && DocChar_Extra(*c).frame.positioned) {
-      if (DocChar_Extra(*c).frame.wrap == 1) {
-        // A span over its column's lines: kept for a frame standing over the new column too.
-        const double* box = DocChar_Extra(*c).frameBox;
-        if (box[2] > columnLeft / kDocTwipsPerPixel && box[0] < columnRight / kDocTwipsPerPixel)
-          reader->exclusions[kept++] = a;
-        continue;
-      }
-      a.left += units;
-      a.leftPixels += pixels;
-    }
-    reader->exclusions[kept++] = a;
-  }
-  reader->exclusionCount = kept;
+    const DocCharExtra* extra = c && c->kind != kDocCharObject ? &DocChar_Extra(*c) : nullptr;
+    if (!extra || !extra->frame.positioned) return true;
+    // A span over its column's lines: kept for a frame standing over the new column too.
+    if (extra->frame.wrap == 1)
+      return extra->frameBox[2] > columnLeft / kDocTwipsPerPixel && extra->frameBox[0] < columnRight / kDocTwipsPerPixel;
+    a.left += units;
+    a.leftPixels += pixels;
+    return true;
+  });
 }
 
 int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32_t index, double top, double left) {
@@ -258,8 +251,6 @@ int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32
 }
 
 namespace {
-
-constexpr int32_t kMaxPageExclusions = kDocMaxPageExclusions;
 
 DocFloatingObject* FloatingAt(DocStory* story, int32_t index) {
   if (index < 0 || index >= story->charCount || story->chars[index].kind != kDocCharObject) return nullptr;
@@ -297,7 +288,7 @@ void WidenToWrapSide(DocExclusion* area, bool textLeft, bool textRight, double a
 int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* story, int32_t index,
                     DocFloatingObject* f, double available, double lineTop, double lineBottom, double anchorTop,
                     bool lineRelative, int32_t* relayout) {
-  if (reader->exclusionCount >= kMaxPageExclusions) return VK_SUCCESS;
+  if (reader->exclusionCount >= kDocMaxPageExclusions) return VK_SUCCESS;
   f->posY = anchorTop;
   const int32_t column = section->currentColumn > 0 ? section->currentColumn - 1 : 0;
   const DocPointD at = DocShapes_ComputeFloatingPosition(section, column, story, index, anchorTop, 0,

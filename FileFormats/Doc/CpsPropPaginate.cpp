@@ -447,10 +447,7 @@ int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
   const double width = (frame.width > 0 ? frame.width : column - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit;
   // Listed already when the column is laid out again: the frame's own lines
   // keep clear of no earlier copy of its area, and it is listed once.
-  int32_t kept = 0;
-  for (int32_t e = 0; e < g.reader->exclusionCount; ++e)
-    if (g.reader->exclusions[e].anchor != first) g.reader->exclusions[kept++] = g.reader->exclusions[e];
-  g.reader->exclusionCount = kept;
+  CpsProp_KeepExclusions(g.reader, [first](const DocExclusion& a) { return a.anchor != first; });
   double x = 0, y = 0, measured = 0;
   CpsProp_FramePosition(g.reader, &frame, g.section, &x, &y, width, g.y, column / kDocTwipsPerFineUnit);
   // Its lines count from the column's left edge, as the areas they keep out

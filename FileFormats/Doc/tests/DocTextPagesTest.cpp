@@ -420,7 +420,6 @@ TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
   const FirstPage page = DrawFirstPage("framed");
   ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
   const DrawnPage& drawn = page.drawn;
-  const std::vector<Word>& theirs = page.theirs;
   const FirstWords first = FindFirstWords(page, "Framed");
   ASSERT_TRUE(first.found);
   const auto ours = first.ours, lo = first.lo;
