@@ -595,7 +595,6 @@ int32_t PagesHelper_DropRulePieces(OcrZoneCharactersRecord* list) {
       c[kept - 1].Positions |= c[i].Positions;  // its line's, paragraph's and zone's ends
     }
   }
-  if (!kept) return 0;  // unreachable: the letters measured stay
   const int32_t removed = static_cast<int32_t>(count - kept);
   list->Count = kept;
   return removed;

@@ -123,7 +123,6 @@ class PageImage {
   // The handles themselves for steps that may write some of them: such a
   // step calls PageImage_BeforeWrite on the handle before its first write.
   BITMAPHANDLE* ProcessingHandle() { return processing_.Flags & 1 ? &processing_ : nullptr; }
-  BITMAPHANDLE* PageHandle() { return &page_; }
   // Null without a processing bitmap or when its own copy could not be made
   // (status, when given, tells which).
   BITMAPHANDLE* WritableProcessing(int32_t* status = nullptr);

@@ -606,7 +606,7 @@ int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipelin
   // the zones' pixels, asking for the processing bitmap's own copy first).
   BITMAPHANDLE* source = image->ZoningCopy();
   if (!source) source = image->ProcessingHandle();
-  if (!source) source = image->PageHandle();
+  if (!source) source = image->WritablePageBitmap();
   const double scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
   out->bitmap = source;
   out->scale = scale;

@@ -669,7 +669,6 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
 // A name numbered by clearly read figures ("word12", "col1", "Head0") is a
 // label, not a misspelt word: a suggestion would drop or reletter its
 // figures ("word", "wordy"). The look-alike trials of 0 and 1 have run.
-// Where its figures start, or -1.
 // Where the letters opening tf..tl end (tl + 1 when all are letters).
 int32_t CharacterPass::LettersEnd(int32_t tf, int32_t tl) {
   const OcrCharacterRecord* c = C();
@@ -678,6 +677,7 @@ int32_t CharacterPass::LettersEnd(int32_t tf, int32_t tl) {
   return k;
 }
 
+// Where a numbered name's figures start, or -1.
 int32_t CharacterPass::NumberedName(int32_t tf, int32_t tl) {
   const OcrCharacterRecord* c = C();
   const int32_t end = LettersEnd(tf, tl);

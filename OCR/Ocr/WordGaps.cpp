@@ -62,9 +62,14 @@ bool Tight(const OcrCharacterRecord* c, int32_t first, int32_t last) {
   return counted > 0 && sum / counted < 0.75;
 }
 
+// Moves first and last inside the marks around a word.
+void TrimRange(const OcrCharacterRecord* c, int32_t* first, int32_t* last) {
+  while (*last >= *first && OcrCharacter_IsTrimmable(c[*last], true)) --*last;
+  while (*first <= *last && OcrCharacter_IsTrimmable(c[*first], true)) ++*first;
+}
+
 std::wstring TrimmedText(const OcrCharacterRecord* c, int32_t first, int32_t last) {
-  while (last >= first && OcrCharacter_IsTrimmable(c[last], true)) --last;
-  while (first <= last && OcrCharacter_IsTrimmable(c[first], true)) ++first;
+  TrimRange(c, &first, &last);
   std::wstring text;
   for (int32_t i = first; i <= last; ++i) text += static_cast<wchar_t>(c[i].Code);
   return text;
@@ -206,8 +211,7 @@ bool SplitIntoTwoWords(OcrCharacterRecord* c, int32_t first, int32_t last, int32
                        vkspellchecker::ISpellChecker* checker, int32_t language) {
   if (spacing <= 0 || EngineKnewWord(c, first, last)) return false;
   // The marks around the word ("golfjuliet,") stay with its ends.
-  while (last >= first && OcrCharacter_IsTrimmable(c[last], true)) --last;
-  while (first <= last && OcrCharacter_IsTrimmable(c[first], true)) ++first;
+  TrimRange(c, &first, &last);
   const int32_t length = last - first + 1;
   if (length < 6 || length > 12) return false;
   int32_t widest = INT_MIN, second = INT_MIN, at = -1;
