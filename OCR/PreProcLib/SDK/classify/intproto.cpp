@@ -110,15 +110,17 @@ int AppendIntegerClass(INTEGER_TEMPLATES* templates, int class_id, INTEGER_CLASS
     return ENGINE_OK;
   }
   if (class_id >= MAX_NUM_CLASSES) return VK_ERR_INVALID_PARAMETER;
-  if (class_id + 1 > CLASSES_PER_PRUNER * templates->pruner_count && templates->pruners_on_demand) {
-    templates->class_pruners[templates->pruner_count++] = nullptr;
-  } else if (class_id + 1 > CLASSES_PER_PRUNER * templates->pruner_count) {
-    // The table is counted only once it exists: a failed request must not
-    // leave a counted null table behind.
-    CLASS_PRUNER_TABLE* table = static_cast<CLASS_PRUNER_TABLE*>(template_block(sizeof(CLASS_PRUNER_TABLE)));
-    if (!table) return ENGINE_NO_MEMORY;
+  if (class_id + 1 > CLASSES_PER_PRUNER * templates->pruner_count) {
+    // A set whose tables come at its first learning counts a null table; any
+    // other counts a table only once it exists (a failed request leaves no
+    // counted null table behind).
+    CLASS_PRUNER_TABLE* table = nullptr;
+    if (!templates->pruners_on_demand) {
+      table = static_cast<CLASS_PRUNER_TABLE*>(template_block(sizeof(CLASS_PRUNER_TABLE)));
+      if (!table) return ENGINE_NO_MEMORY;
+    }
     templates->class_pruners[templates->pruner_count++] = table;
-    if (templates->pruner_groups) PreparePrunerGroups(templates);
+    if (table && templates->pruner_groups) PreparePrunerGroups(templates);
   }
   templates->classes[class_id] = cls;
   templates->class_count++;

@@ -5,6 +5,7 @@
 #ifndef ENGINE_DICTIONARY_H
 #define ENGINE_DICTIONARY_H
 
+#include <memory>
 #include <stdint.h>
 
 #include "cutil/generic_vector.h"
@@ -264,14 +265,17 @@ class Dictionary {
   template <class KEPT>
   class BORROWED {
    public:
-    explicit BORROWED(KEPT& kept) : words_(kept.busy ? own_ : kept) { words_.busy = true; }
+    // The call's own words are made only when the kept ones are busy.
+    explicit BORROWED(KEPT& kept) : own_(kept.busy ? new KEPT : nullptr), words_(own_ ? *own_ : kept) {
+      words_.busy = true;
+    }
     BORROWED(const BORROWED&) = delete;
     BORROWED& operator=(const BORROWED&) = delete;
     ~BORROWED() { words_.busy = false; }
     KEPT& operator*() { return words_; }
 
    private:
-    KEPT own_;
+    std::unique_ptr<KEPT> own_;
     KEPT& words_;
   };
   KEPT_TOP_WORDS kept_top_words_;
