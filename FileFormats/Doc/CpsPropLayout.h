@@ -129,13 +129,14 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
 // break, or before it when a line or paragraph end sits at the seam).
 int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* count, int32_t first,
                               DocSection* section, const DocStory* story);
-// Top and bottom text margins (pixels) that a page's header and footer leave.
+// Top and bottom text margins (pixels) that a page's header and footer leave;
+// page (from 1, 0 when unknown) picks the even ones of a facing-pages section.
 int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
-                            int32_t firstA, int32_t firstB);
+                            int32_t firstA, int32_t firstB, int32_t page = 0);
 // The same margins of the page's body as laid out: the exact top kept, and
 // on a line grid the body narrowed to whole grid rows.
 void CpsProp_BodyMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
-                         int32_t firstA, int32_t firstB);
+                         int32_t firstA, int32_t firstB, int32_t page = 0);
 // Position of a framed paragraph (horizontal unit, pixels).
 void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame, const DocSection* section, double* x,
                            double* y, double width, double paragraphTop, double available);

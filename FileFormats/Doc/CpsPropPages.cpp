@@ -54,14 +54,19 @@ int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* coun
 }
 
 int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
-                            int32_t firstA, int32_t firstB) {
+                            int32_t firstA, int32_t firstB, int32_t page) {
   if (!section || !top || !bottom) return 1;
   *top = section->topMargin / kDocTwipsPerPixel;
   *bottom = section->bottomMargin / kDocTwipsPerPixel;
   if (!reader || !reader->layout || reader->layout->headersPresent != 1) return 1;
   const bool first = section->titlePage && (firstA == 1 || firstB == 1);
-  const DocMarginalStory& header = section->marginals[first ? kDocFirstHeader : kDocDefaultHeader];
-  const DocMarginalStory& footer = section->marginals[first ? kDocFirstFooter : kDocDefaultFooter];
+  // The header and footer the page shows: an even page of a facing-pages
+  // section shows the even ones, and its body starts below them.
+  const bool even = !first && section->facingPages && page > 0 && page % 2 == 0;
+  const DocMarginalStory& header =
+      section->marginals[first ? kDocFirstHeader : even ? kDocEvenHeader : kDocDefaultHeader];
+  const DocMarginalStory& footer =
+      section->marginals[first ? kDocFirstFooter : even ? kDocEvenFooter : kDocDefaultFooter];
   double t = (section->headerDistance + header.height * kDocTwipsPerPixel) / kDocTwipsPerPixel;
   double b = (section->footerDistance + footer.height * kDocTwipsPerPixel) / kDocTwipsPerPixel;
   t = std::fmax(t, section->topMargin / kDocTwipsPerPixel);
@@ -74,9 +79,9 @@ int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, 
 }
 
 void CpsProp_BodyMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
-                         int32_t firstA, int32_t firstB) {
+                         int32_t firstA, int32_t firstB, int32_t page) {
   if (!section || !top || !bottom) return;
-  CpsProp_TextMargins(reader, section, top, bottom, firstA, firstB);
+  CpsProp_TextMargins(reader, section, top, bottom, firstA, firstB, page);
   if (section->exactTop) *top = std::fabs(static_cast<double>(section->topMargin)) / kDocTwipsPerPixel;
   if (section->gridType == 0 || section->linePitch <= 0) return;
   // On a line grid the body holds whole grid rows, centred in the room the

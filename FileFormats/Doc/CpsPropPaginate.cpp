@@ -160,7 +160,7 @@ double ColumnWidth(const DocSection* s, int32_t column) {
 
 void Margins(Pager& g, int32_t firstOfSection) {
   double top = 0, bottom = 0;
-  CpsProp_BodyMargins(g.reader, g.section, &top, &bottom, firstOfSection, g.count == 1 ? 1 : 0);
+  CpsProp_BodyMargins(g.reader, g.section, &top, &bottom, firstOfSection, g.count == 1 ? 1 : 0, g.count);
   g.top = top;
   g.body = g.section->pageHeight / kDocTwipsPerPixel - top - bottom;
   if (!(g.body > 1)) g.body = 1;

@@ -129,7 +129,7 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
   DocReader margins;
   margins.layout = layout;
   double top = 0, bottom = 0;
-  CpsProp_BodyMargins(&margins, s, &top, &bottom, record.firstOfSection, page == 1 ? 1 : 0);
+  CpsProp_BodyMargins(&margins, s, &top, &bottom, record.firstOfSection, page == 1 ? 1 : 0, page);
   ctx->topLimit = ctx->penY = top;
   ctx->bottomLimit = s->pageHeight / kDocTwipsPerPixel - bottom;
   ctx->footerReserve = bottom;

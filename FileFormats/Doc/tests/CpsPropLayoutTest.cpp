@@ -355,6 +355,24 @@ TEST(DocPages, TextMarginsFromHeadersAndFooters) {
   // The distinct first page has an empty header: the top margin alone.
   ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 1, 0), 1);
   EXPECT_DOUBLE_EQ(top, 150);
+  // Facing pages: an even page's body starts below the even header it shows,
+  // an odd page's below the default one; without facing pages every page
+  // shows the default header.
+  s.marginals[kDocEvenHeader].height = 200;
+  struct Case {
+    uint8_t facing;
+    int32_t page;
+    double top;
+  } cases[] = {{1, 2, 275}, {1, 3, 175}, {1, 0, 175}, {0, 2, 175}};
+  for (const Case& c : cases) {
+    s.facingPages = c.facing;
+    ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 0, 0, c.page), 1);
+    EXPECT_DOUBLE_EQ(top, c.top) << int(c.facing) << " page " << c.page;
+  }
+  // The first page of a title-page section keeps its own header.
+  s.facingPages = 1;
+  ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 1, 0, 2), 1);
+  EXPECT_DOUBLE_EQ(top, 150);
   layout.headersPresent = 0;
   ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 0, 0), 1);
   EXPECT_DOUBLE_EQ(top, 150);

@@ -136,6 +136,30 @@ TEST(DocSpacingPages, GridSnappingFlagKeepsMainLinesOffTheGrid) {
 
 // A title page: the first page shows its own header, the others the
 // running one; every page's words are LibreOffice's.
+// First, even and default headers of 6, 4 and 2 lines on facing pages: each
+// page's body starts below the header that page shows, where LibreOffice's
+// first body line stands (the even page's too, not below the default one).
+TEST(DocSpacingPages, EachPageStartsBelowTheHeaderItShows) {
+  const std::string root = doc_fixtures::PropScriptFolder("make_doc_header_fixtures.py", "vk-doc-headers");
+  if (root.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  std::vector<double> tops;
+  std::istringstream in(Read(root + "/tops.txt"));
+  for (double v; in >> v;) tops.push_back(v);
+  ASSERT_EQ(tops.size(), 3u);
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((root + "/headers.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  for (int32_t page = 1; page <= 3; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    double top = -1;
+    for (const DrawnString& s : DrawnStrings(drawn.calls))
+      if (s.text.compare(0, 4, "BODY") == 0) top = s.y * 72 / 150;
+    EXPECT_NEAR(top, tops[page - 1], 3.0);
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
 TEST(DocSpacingPages, TitlePageHasItsOwnHeader) {
   NEED_FIXTURES();
   VkFileHostDocument* document = nullptr;

@@ -839,4 +839,30 @@ TEST(DocTablePages, DocumentCoreHoldsFormFieldsAndFloatingPictures) {
   EXPECT_NE(json.find("\"value\":\"1.25\",\"key\":\"height\""), std::string::npos);
 }
 
+// The boxes and the drop-down LibreOffice writes on their fields' separators
+// are drawn on the page: the chosen entry between the boxes and the text
+// after the field, which starts past the entry's width.
+TEST(DocTablePages, FormFieldsAreDrawnOnThePage) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage("objects", &document, &drawn));
+  V_FileHostClose(document);
+  const DrawnString* boxes = nullptr;
+  const DrawnString* entry = nullptr;
+  const DrawnString* after = nullptr;
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  for (const DrawnString& d : strings) {
+    if (d.text.rfind("Boxes:", 0) == 0) boxes = &d;
+    if (d.text == "second") entry = &d;
+    if (d.text.rfind("end.", 0) == 0) after = &d;
+  }
+  ASSERT_NE(boxes, nullptr) << drawn.text;
+  ASSERT_NE(entry, nullptr) << drawn.text;
+  ASSERT_NE(after, nullptr) << drawn.text;
+  EXPECT_EQ(Count(drawn.text, "first"), 0u) << "only the chosen entry shows";
+  EXPECT_GT(entry->x, boxes->x + 40);  // past "Boxes: " and the two boxes, at 96 dpi
+  EXPECT_GT(after->x, entry->x + 30);  // "second" is about 40 pixels wide
+}
+
 }  // namespace doc_table_pages_test

@@ -131,6 +131,15 @@ int32_t DrawStoredResult(DocPageContext* layout, const DocDrawTarget* target, Do
     const int32_t from = ownCode ? s : s + 1;
     for (int32_t i = from; i <= end && i < story->charCount; ++i) {
       const DocCharRecord& c = story->chars[i];
+      // A form field's box or chosen entry sits in its code, on the mark
+      // after the form data when the field has one (as LibreOffice writes).
+      const bool form = c.kind == kDocCharCheckBox || c.kind == kDocCharDropDown;
+      if (form && inCode > 0) {
+        if ((status = flush(i - 1, width)) != VK_SUCCESS) return status;
+        status = CpsProp_DrawParagraph(layout, target, story, i, i, context, 0, 0, 0, 0, 0, extra);
+        if (status != VK_SUCCESS) return status;
+        if (!IsFieldMark(c.ch)) continue;
+      }
       if (IsFieldMark(c.ch)) {
         if ((status = flush(i - 1, width)) != VK_SUCCESS) return status;
         if (c.ch == kFieldBegin) {
@@ -156,13 +165,7 @@ int32_t DrawStoredResult(DocPageContext* layout, const DocDrawTarget* target, Do
         }
         continue;
       }
-      if (inCode > 0) {
-        if (c.kind == kDocCharCheckBox) {
-          status = CpsProp_DrawParagraph(layout, target, story, i, i, context, 0, 0, 0, 0, 0, extra);
-          if (status != VK_SUCCESS) return status;
-        }
-        continue;
-      }
+      if (inCode > 0) continue;
       if (start < 0) start = i;
       width += c.width;
       if (width >= wrap && (status = flush(i, 0)) != VK_SUCCESS) return status;

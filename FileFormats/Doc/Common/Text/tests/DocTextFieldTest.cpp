@@ -300,6 +300,39 @@ TEST_F(DocTextFieldTest, NestedFieldCodeIsSkippedAndItsResultDrawn) {
   EXPECT_EQ(pieces[1].last, 22);
 }
 
+TEST_F(DocTextFieldTest, FormFieldsOnTheirMarksAreDrawn) {
+  // The box or chosen entry stands on the mark after the form data: the
+  // separator when the field has one, else the end; the result still draws.
+  struct Case {
+    std::u16string text;
+    int32_t mark;
+    uint8_t kind;
+    size_t pieces;
+  } cases[] = {
+      {u"\x13 FORMCHECKBOX \x01\x14\x15", 16, kDocCharCheckBox, 1},
+      {u"\x13 FORMDROPDOWN \x01\x14\x15", 16, kDocCharDropDown, 1},
+      {u"\x13 FORMCHECKBOX \x01\x15", 16, kDocCharCheckBox, 1},
+      {u"\x13 FORMDROPDOWN \x01\x14" u"ab\x15", 16, kDocCharDropDown, 2},
+  };
+  for (const Case& c : cases) {
+    MakeField(c.text, kDocFieldRef);
+    story.chars[c.mark].kind = c.kind;
+    Doubles().Reset();
+    ASSERT_EQ(Draw(), 1);
+    const std::vector<DrawnParagraph>& pieces = Doubles().paragraphs;
+    ASSERT_EQ(pieces.size(), c.pieces);
+    EXPECT_EQ(pieces[0].first, c.mark);
+    EXPECT_EQ(pieces[0].last, c.mark);
+  }
+  // A mark of the result (not the code) is not drawn as a box.
+  MakeField(u"\x13 REF x \x14" u"ab\x15", kDocFieldRef);
+  story.chars[11].kind = kDocCharCheckBox;
+  Doubles().Reset();
+  ASSERT_EQ(Draw(), 1);
+  ASSERT_EQ(Doubles().paragraphs.size(), 1u);
+  EXPECT_EQ(Doubles().paragraphs[0].first, 9);
+}
+
 TEST_F(DocTextFieldTest, CheckBoxesAdvanceByTheirWidth) {
   MakeField(u"\x13 FORMCHECKBOX \x15", kDocFieldFormCheckBox);
   story.chars[0].width = 14;
