@@ -562,10 +562,10 @@ TEST(TextPagesFrames, TablesAndShapesKeepTheirAreasInTheirColumns) {
     bool edge;  // the second column's lines beside it open at the column's edge
   };
   // One-inch margins, columns 3 in wide 0.5 in apart: 96 to 384 and 432 to 720.
-  const Case cases[] = {{"objcols", 1, "Alphatable", 96, 240, 48, 96, 384, false, true, true},
+  const Case cases[] = {{"objcols", 1, "Tabone", 96, 240, 48, 96, 384, false, true, true},
                         {"objcols", 1, "Shapetwo", 576, 720, 90, 432, 720, true, false, false},
                         {"objcols", 2, "Shapeone", 96, 240, 110, 96, 384, false, true, true},
-                        {"objcols", 2, "Betatable", 432, 576, 48, 432, 720, false, true, false},
+                        {"objcols", 2, "Tabtwo", 432, 576, 48, 432, 720, false, true, false},
                         {"sectcols", 1, "Shapethree", 576, 720, 230, 432, 720, true, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.marker);
