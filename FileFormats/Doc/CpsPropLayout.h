@@ -169,8 +169,9 @@ constexpr int32_t kDocMaxPageExclusions = 4096;
 int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area);
 void CpsProp_FreeExclusions(DocReader* reader);
 // Keeps the areas keep(area) says to keep, in order (keep may change them).
-template <class KEEP>
-void CpsProp_KeepExclusions(DocReader* reader, KEEP keep) {
+// The reader's type is a parameter: it is complete only where it is called.
+template <class READER, class KEEP>
+void CpsProp_KeepExclusions(READER* reader, KEEP keep) {
   int32_t kept = 0;
   for (int32_t e = 0; e < reader->exclusionCount; ++e) {
     DocExclusion a = reader->exclusions[e];
