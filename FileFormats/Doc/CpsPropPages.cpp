@@ -377,9 +377,9 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
 
 DocExclusion CpsProp_ExclusionForLine(const DocExclusion& area, double indent, double available) {
   DocExclusion line = area;
-  // An area wholly beside the column (an object of another column) blocks
-  // none of its lines' sides.
-  if (area.left + area.width <= std::fmin(indent, 0.0) || area.left >= indent + available) return line;
+  // An area wholly left of the column (an earlier column's object) blocks
+  // neither side of its lines.
+  if (area.left + area.width <= std::fmin(indent, 0.0)) return line;
   bool textLeft = area.wrapSide == 1, textRight = area.wrapSide == 2;
   if (area.wrapSide == 3) {
     // Areas count from the margin, lines from their paragraph's indent; even

@@ -129,8 +129,8 @@ TEST(DocShapeExclusions, AreasCountFromTheShapesColumn) {
 // On a move to the next column the areas stay where their objects stand on
 // the page (a square shape's and any other area shift by the columns'
 // offset), a top-and-bottom shape's span stays only while its box reaches
-// the new column, and an area wholly beside the new column blocks none of
-// its lines' sides, whatever side its text keeps to.
+// the new column, and an area wholly left of the new column blocks neither
+// side of its lines, whatever side its text keeps to.
 TEST(DocShapeExclusions, AreasFollowTheirObjectsToTheNextColumn) {
   Page p(u"abcde");
   TwoColumns(&p.section, 0);
