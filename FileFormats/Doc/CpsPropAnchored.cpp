@@ -3,6 +3,7 @@
 #include "CpsPropLayout.h"
 #include "DocFloatingObject.h"
 #include "DocTextTypes.h"
+#include "FIBPropTables.h"
 #include "DocShapeDrawing.h"
 #include "Read.h"
 #include "vkstatus.h"
@@ -28,7 +29,22 @@ int32_t DocShapes_DrawAnchoredShapes(DocPageContext* context, DocStory* story, c
         if (i < cell.firstChar || i >= cell.endChar) continue;  // end is past the cell's mark
       }
     }
+    // Placed from the column its anchoring line stands in.
+    const DocSection* page = context->section;
+    const DocLayout* layout = context->layout;
+    const DocSection* own = f && layout && layout->sections && f->section >= 1 && f->section <= layout->sectionCount
+                                ? &layout->sections[f->section - 1]
+                                : page;
+    const int32_t column = f && own && f->column > 0 && f->column < own->columnCount ? f->column : 0;
+    DocSection placed{};
+    if (own != page || column > 0) {
+      placed = *own;
+      placed.currentColumn = column + 1;
+      DocSection_SelectColumn(&placed, column);
+      context->section = &placed;
+    }
     const int32_t status = DocShapes_DrawShape(context, &target, story, i, 1, mode);
+    context->section = page;
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;

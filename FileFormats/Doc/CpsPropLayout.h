@@ -154,7 +154,13 @@ struct DocExclusion {
   // A shape's text side: 0 both, 1 left only, 2 right only, 3 the wider one,
   // chosen line by line.
   int32_t wrapSide;
+  // A top-and-bottom shape's span over its column's lines: the shape's box
+  // across, twips from the margin of the section it was placed in.
+  int32_t span;
+  double spanLeft, spanRight;
 };
+// A section's number in the reader's layout (its index + 1), 0 for one outside it.
+int32_t CpsProp_SectionNumber(const DocReader* reader, const DocSection* section);
 // The area a line of a paragraph indented by indent (fine units, as wide as
 // available) must keep out of: a shape's with text on one side only reaches
 // over the other side to the margin or the edge of the text.
@@ -170,13 +176,15 @@ void CpsProp_KeepExclusions(DocReader* reader, const std::function<bool(DocExclu
 // once the page holds kDocMaxPageExclusions areas.
 int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,
                                   int32_t last, double paragraphTop, double available);
-// On a move to another column (shift: the last column's offset less the new
-// one's, twips): frames' areas, counted from their column's left edge, stay
-// where they stand on the page; those spanning their column's lines (no
-// wrapping) are dropped unless the frame's box reaches into the new column
-// (columnLeft to columnRight, twips from the margin).
-void CpsProp_FrameAreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
-                                double columnRight);
+// On a move to another column or to a continuous section's first column
+// (shift: the old column's left edge on the page less the new one's, twips):
+// the page's areas (frames', tables', shapes', dropped capitals') stay where
+// they stand on the page, so they shift by it; spans over their column's
+// lines (no-wrap frames, top-and-bottom shapes) are dropped unless the
+// object's box reaches into the new column (columnLeft to columnRight, twips
+// from the margin the objects were placed by).
+void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
+                           double columnRight);
 // The area of a floating table whose first row starts at index: the table's
 // box (width fine units, height pixels) placed by its positioning data from
 // xBase, grown by its distances from text; a page-anchored table's top is

@@ -126,6 +126,8 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       // and one placed from its character at that character's x.
       auto* f = static_cast<DocFloatingObject*>(c.object);
       f->posY = q->top + q->pageTop;
+      f->column = q->section->currentColumn > 0 ? q->section->currentColumn - 1 : 0;
+      f->section = CpsProp_SectionNumber(reader, q->section);
       if (f->posRelH == 4) f->posX = line * kDocTwipsPerFineUnit / kDocTwipsPerPixel;
     }
     if (q->paginating && reader && q->section && i > shapesListedTo && FloatingWrapped(c)) {

@@ -225,18 +225,21 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
   return CpsProp_AppendExclusion(reader, &area);
 }
 
-void CpsProp_FrameAreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
-                                double columnRight) {
-  if (!reader || !story || !story->chars) return;
+void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
+                           double columnRight) {
+  if (!reader || !story || !story->chars || !std::isfinite(shift)) return;
   const double pixels = shift / kDocTwipsPerPixel;
   const double units = reader->units.unitMode == kDocFineUnitMode ? shift / kDocTwipsPerFineUnit : pixels;
+  const auto reaches = [&](double from, double to) {
+    return std::isfinite(from) && std::isfinite(to) && to > columnLeft && from < columnRight;
+  };
   CpsProp_KeepExclusions(reader, [&](DocExclusion& a) {
     const DocCharRecord* c = a.anchor >= 0 && a.anchor < story->charCount ? &story->chars[a.anchor] : nullptr;
     const DocCharExtra* extra = c && c->kind != kDocCharObject ? &DocChar_Extra(*c) : nullptr;
-    if (!extra || !extra->frame.positioned) return true;
-    // A span over its column's lines: kept for a frame standing over the new column too.
-    if (extra->frame.wrap == 1)
-      return extra->frameBox[2] > columnLeft / kDocTwipsPerPixel && extra->frameBox[0] < columnRight / kDocTwipsPerPixel;
+    // A span over its column's lines: kept for an object standing over the new column too.
+    if (extra && extra->frame.positioned && extra->frame.wrap == 1)
+      return reaches(extra->frameBox[0] * kDocTwipsPerPixel, extra->frameBox[2] * kDocTwipsPerPixel);
+    if (a.span) return reaches(a.spanLeft, a.spanRight);
     a.left += units;
     a.leftPixels += pixels;
     return true;
@@ -270,6 +273,18 @@ DocFloatingObject* FloatingAt(DocStory* story, int32_t index) {
   if (index < 0 || index >= story->charCount || story->chars[index].kind != kDocCharObject) return nullptr;
   return static_cast<DocFloatingObject*>(story->chars[index].object);
 }
+
+}  // namespace
+
+int32_t CpsProp_SectionNumber(const DocReader* reader, const DocSection* section) {
+  const DocLayout* layout = reader ? reader->layout : nullptr;
+  if (!layout || !layout->sections || !section || section < layout->sections ||
+      section >= layout->sections + layout->sectionCount)
+    return 0;
+  return static_cast<int32_t>(section - layout->sections) + 1;
+}
+
+namespace {
 
 bool Wraps(const DocFloatingObject* f) { return f && (f->wr == 1 || f->wr == 2 || f->wr == 4 || f->wr == 5); }
 
@@ -305,6 +320,8 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
   if (reader->exclusionCount >= kDocMaxPageExclusions) return VK_SUCCESS;
   f->posY = anchorTop;
   const int32_t column = section->currentColumn > 0 ? section->currentColumn - 1 : 0;
+  f->column = column;
+  f->section = CpsProp_SectionNumber(reader, section);
   const DocPointD at = DocShapes_ComputeFloatingPosition(section, column, story, index, anchorTop, 0,
                                                          kDocFineUnitMode, kDocTwipsPerFineUnit, kDocTwipsPerPixel);
   const double fine = kDocTwipsPerFineUnit, px = kDocTwipsPerPixel;
@@ -317,13 +334,17 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
     top = at.y - (section->topMargin + f->wrapTop) / px;
   }
   area.top = area.top2 = top;
+  // Lines count from their column's left edge, the shape from the page's.
+  const double x = at.x - (static_cast<double>(section->leftMargin) + section->columnOffset) / fine;
   if (f->wr == 1) {
     area.left = -1;
     area.leftPixels = -1;
     area.width = available + 1;
     area.widthPixels = available * fine / px + 1;
+    area.span = 1;
+    area.spanLeft = at.x * fine - section->leftMargin;
+    area.spanRight = area.spanLeft + f->width;
   } else {
-    const double x = at.x - section->leftMargin / fine;
     area.left = x - f->wrapLeft / fine;
     area.leftPixels = x * fine / px - f->wrapLeft / px;
     const double span = static_cast<double>(f->wrapLeft) + f->wrapRight + f->width;
@@ -358,7 +379,7 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
   if (lineBottom - baseHeight > area.top) {
     int32_t c = section->currentColumn - 1;
     if (c < 0 || c >= kDocMaxSectionColumns) c = 0;
-    const double rightEdge = (section->columnOffset + section->columnWidths[c]) / fine;
+    const double rightEdge = section->columnWidths[c] / fine;
     if (section->columnCount <= 1 || area.left < rightEdge) {
       if (relayout) *relayout = 1;
     }
@@ -370,6 +391,9 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
 
 DocExclusion CpsProp_ExclusionForLine(const DocExclusion& area, double indent, double available) {
   DocExclusion line = area;
+  // An area wholly left of the column (an earlier column's object) blocks
+  // neither side of its lines.
+  if (area.left + area.width <= std::fmin(indent, 0.0)) return line;
   bool textLeft = area.wrapSide == 1, textRight = area.wrapSide == 2;
   if (area.wrapSide == 3) {
     // Areas count from the margin, lines from their paragraph's indent; even

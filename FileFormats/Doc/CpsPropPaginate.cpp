@@ -231,9 +231,10 @@ int32_t NextColumn(Pager& g, int32_t next) {
     g.deepest = std::fmax(g.deepest, g.y);
     ++g.column;
     const double before = g.section->columnOffset;
+    g.section->currentColumn = g.column + 1;
     DocSection_SelectColumn(g.section, g.column);
-    CpsProp_FrameAreasToColumn(g.reader, g.story, before - g.section->columnOffset, g.section->columnOffset,
-                               g.section->columnOffset + ColumnWidth(g.section, g.column));
+    CpsProp_AreasToColumn(g.reader, g.story, before - g.section->columnOffset, g.section->columnOffset,
+                          g.section->columnOffset + ColumnWidth(g.section, g.column));
     g.y = g.columnTop;
     g.columnFirst = next;
     ResetColumn(g);
@@ -559,6 +560,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         DocSection* next = g.section;
         g.section = &layout->sections[g.sectionIndex - 1];
         BalanceColumns(g);
+        // The page's areas stand where they were; the new section's lines
+        // count from its first column's left edge.
+        const double margin = g.section->leftMargin, before = margin + g.section->columnOffset;
         g.section = next;
         ResetItems(g);
         if (cur > 0) story->chars[cur - 1].columnEnd = 1;
@@ -569,6 +573,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         g.sectionPage = g.count;
         g.section->currentColumn = 1;
         DocSection_SelectColumn(g.section, 0);
+        const double left = g.section->leftMargin + g.section->columnOffset - margin;
+        CpsProp_AreasToColumn(reader, story, before - margin - left, left, left + ColumnWidth(g.section, 0));
         if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
       }
       SetNumbering(g);

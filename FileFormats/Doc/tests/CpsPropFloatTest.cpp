@@ -3,6 +3,7 @@
 // references, SHAPE fields, page restart and the shapes drawn on a page.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "DocFloatingObject.h"
 #include "DocPageContext.h"
 #include "FIBPropStream.h"
+#include "FIBPropTables.h"
 #include "Read.h"
 
 extern int32_t g_docDrawnShapes[16];
@@ -97,6 +99,72 @@ TEST(DocShapeExclusions, AreaFromThePlacedShape) {
   EXPECT_EQ(listed, 1);
   EXPECT_EQ(index, 3);
   EXPECT_EQ(p.reader.exclusionCount, 1);
+}
+
+// Two columns 3 in wide 0.5 in apart on a page with a 1 in left margin.
+void TwoColumns(DocSection* s, int32_t column) {
+  s->columnCount = 2;
+  s->columnWidths[0] = s->columnWidths[1] = 4320;
+  s->columnSpacings[0] = 720;
+  s->currentColumn = column + 1;
+  DocSection_SelectColumn(s, column);
+}
+
+// A shape's area counts from its column's left edge, as the lines do: a
+// shape 0.5 in right of the second column's edge has its area 0.5 in from
+// it, and the shape records the column its line stands in.
+TEST(DocShapeExclusions, AreasCountFromTheShapesColumn) {
+  Page p(u"ab c");
+  TwoColumns(&p.section, 1);
+  p.Shape(2, 1440 + 5040 + 720, 1440, 1440, 960);
+  int32_t index = 2, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  ASSERT_EQ(p.reader.exclusionCount, 1);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[0].left, 720 / 3.75);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[0].leftPixels, 720 / 9.6);
+  EXPECT_EQ(relayout, 1);  // above the line, inside the column
+  EXPECT_EQ(p.shapes[2].column, 1);
+}
+
+// On a move to the next column the areas stay where their objects stand on
+// the page (a square shape's and any other area shift by the columns'
+// offset), a top-and-bottom shape's span stays only while its box reaches
+// the new column, and an area wholly left of the new column blocks neither
+// side of its lines, whatever side its text keeps to.
+TEST(DocShapeExclusions, AreasFollowTheirObjectsToTheNextColumn) {
+  Page p(u"abcde");
+  TwoColumns(&p.section, 0);
+  p.Shape(1, 1440 + 1440, 1440, 1440, 960).wrk = 1;  // square, text on its left only
+  p.Shape(2, 1440, 1440, 1440, 960, 1);              // a span over the first column only
+  p.Shape(3, 1440 + 4000, 1440, 1440, 960, 1);       // a span reaching the second column
+  int32_t index = 1, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  ASSERT_EQ(p.reader.exclusionCount, 3);
+  DocExclusion other{};  // a dropped capital's or a table's area
+  other.left = 10;
+  other.width = 20;
+  other.anchor = 0;
+  ASSERT_EQ(CpsProp_AppendExclusion(&p.reader, &other), 1);
+  CpsProp_AreasToColumn(&p.reader, &p.story, -5040, 5040, 9360);
+  ASSERT_EQ(p.reader.exclusionCount, 3);
+  const DocExclusion& square = p.reader.exclusions[0];
+  EXPECT_EQ(square.anchor, 1);
+  EXPECT_DOUBLE_EQ(square.left, (1440 - 5040) / 3.75);
+  EXPECT_DOUBLE_EQ(square.leftPixels, (1440 - 5040) / 9.6);
+  EXPECT_EQ(p.reader.exclusions[1].anchor, 3);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[1].left, -1);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[2].left, 10 - 1344);
+  const DocExclusion line = CpsProp_ExclusionForLine(square, 0, 4320 / 3.75);
+  EXPECT_DOUBLE_EQ(line.left, square.left);
+  EXPECT_DOUBLE_EQ(line.width, square.width);
+  // Beside the shape in its own column the text keeps to its left.
+  DocExclusion own = square;
+  own.left += 1344;
+  EXPECT_DOUBLE_EQ(CpsProp_ExclusionForLine(own, 0, 4320 / 3.75).width, 4320 / 3.75 + 1 - own.left);
+  // A hostile shift changes nothing.
+  CpsProp_AreasToColumn(&p.reader, &p.story, std::numeric_limits<double>::infinity(), 0, 1);
+  EXPECT_EQ(p.reader.exclusionCount, 3);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[2].left, 10 - 1344);
 }
 
 TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {

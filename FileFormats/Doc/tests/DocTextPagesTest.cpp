@@ -542,6 +542,61 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
   }
 }
 
+// Floating tables and drawn rectangles in either column of two-column pages
+// (objcols.doc), and a rectangle in a section's second column that reaches
+// below a continuous section break into one column (sectcols.doc): each
+// object's first word (a table's first cell, a rectangle's paragraph) where
+// LibreOffice draws it, text only on the sides LibreOffice puts it, no word
+// across the object's sides, and the second column's lines beside a first
+// column's object opening at the column's left edge (its area stays in the
+// first column).
+TEST(TextPagesFrames, TablesAndShapesKeepTheirAreasInTheirColumns) {
+  NEED_FIXTURES();
+  struct Case {
+    const char* file;
+    int page;
+    const char* marker;
+    double left, right, height;  // the object's box across and its height (pixels)
+    double from, to;             // the text beside it across (pixels)
+    bool textLeft, textRight;
+    bool edge;  // the second column's lines beside it open at the column's edge
+  };
+  // One-inch margins, columns 3 in wide 0.5 in apart: 96 to 384 and 432 to 720.
+  const Case cases[] = {{"objcols", 1, "Tabone", 96, 240, 48, 96, 384, false, true, true},
+                        {"objcols", 1, "Shapetwo", 576, 720, 90, 432, 720, true, false, false},
+                        {"objcols", 2, "Shapeone", 96, 240, 110, 96, 384, false, true, true},
+                        {"objcols", 2, "Tabtwo", 432, 576, 48, 432, 720, false, true, false},
+                        {"sectcols", 1, "Shapethree", 576, 720, 230, 432, 720, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.marker);
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + c.file + ".doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+    const DrawnPage drawn = DrawPage(document, c.page);
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::vector<Word> theirs = TheirWords(Folder() + "/" + c.file + "-" + std::to_string(c.page) + ".words");
+    const auto ours = FirstWord(drawn.words, c.marker), lo = FirstWord(theirs, c.marker);
+    ASSERT_NE(ours, drawn.words.end());
+    ASSERT_NE(lo, theirs.end());
+    EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+    EXPECT_NEAR(ours->y * 72 / 96, lo->y, 8);
+    int left = 0, right = 0, atEdge = 0, across = 0;
+    for (const Word& w : drawn.words) {
+      if (w.y < ours->y - 2 || w.y > ours->y + c.height) continue;
+      if (c.edge && std::fabs(w.x - 432) < 2) ++atEdge;
+      if (w.x < c.from - 2 || w.x >= c.to) continue;
+      if (w.right <= c.left + 1) ++left;
+      if (w.x >= c.right - 1) ++right;
+      for (const double side : {c.left, c.right})
+        if (w.x < side - 1 && w.right > side + 1) ++across;
+    }
+    EXPECT_EQ(across, 0) << "words drawn across the object's sides";
+    EXPECT_EQ(left > 4, c.textLeft) << left << " words left of the object";
+    EXPECT_EQ(right > 4, c.textRight) << right << " words right of the object";
+    if (c.edge) EXPECT_GE(atEdge, 2) << "second-column lines opening at the column's left edge";
+  }
+}
+
 // A capital dropped over three lines stands where LibreOffice draws it, on
 // the third line's baseline, and those three lines start beside it; the
 // paragraph takes no extra height for it.

@@ -31,6 +31,8 @@ struct DocFloatingObject {
   int32_t inCell, cellIndex, rowCharIndex;
   int32_t grayscale, bilevel;
   double posY, posX;  // the anchoring line, 150 dpi
+  // The anchoring line's column (0 first) and section (its index + 1; 0 not laid out).
+  int32_t column, section;
   double rotation;
   int32_t flipH, flipV;
 };
