@@ -365,7 +365,8 @@ struct FaceTable::Ranking {
 const Face* FaceTable::FallbackFor(uint32_t cp, uint32_t style, const std::string& family,
                                    const std::string& language) {
   const std::string lang = language.empty() ? LanguageOf(cp) : LowerAscii(language);
-  if (family.empty() && lang.empty()) {
+  // Other text keeps the best-covering face, whatever family it asked for.
+  if (lang.empty()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = fallbacks_.find(cp);

@@ -113,10 +113,10 @@ class FaceTable {
   // Every face of a file (collections hold several); empty when unreadable.
   std::vector<const Face*> LoadFile(const std::string& path);
   std::vector<const Face*> LoadMemory(const void* data, size_t size);
-  // An installed face that has the character, or null. The requested family
-  // and language steer the choice among the faces having it as fontconfig
-  // ranks them; without a language, an East Asian character's own is used.
-  // With neither, the best-covering face is taken as for any text.
+  // An installed face that has the character, or null. With a language (the
+  // caller's, else an East Asian character's own) the requested family and
+  // the language steer the choice among the faces having it as fontconfig
+  // ranks them; without one the best-covering face is taken.
   const Face* FallbackFor(uint32_t codepoint, uint32_t style, const std::string& family = {},
                           const std::string& language = {});
   // An installed face covering every code point, or null.
