@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "FontFace.h"
+#include "FontImpl.h"
+#include "TestBitmap.h"
+#include "TextDrawing.h"
 #include "TextLayout.h"
 
 namespace {
@@ -64,6 +67,21 @@ TEST(FallbackFace, SerifFamilyGetsASerifCjkFace) {
   EXPECT_EQ(shaped.glyphs[0].face, latin);
   EXPECT_TRUE(IsSerifCjk(shaped.glyphs[1].face)) << shaped.glyphs[1].face->family;
   EXPECT_EQ(shaped.glyphs[2].face, latin);
+}
+
+TEST(FallbackFace, EngineFontFallsBackForTheFamilyItWasAskedFor) {
+  if (!SerifCjkInstalled()) GTEST_SKIP() << "no serif face with Chinese characters is installed";
+  EngineHolder e(nullptr);
+  auto* font = dynamic_cast<vkdrw::FontImpl*>(e.Font("Times New Roman", 12));
+  ASSERT_NE(font, nullptr);
+  if (font->face()->Glyph(0x6587)) GTEST_SKIP() << "the serif substitute has Chinese characters itself";
+  vkdrw::DecodedText text;
+  ASSERT_TRUE(vkdrw::DecodeUtf8("x\xE6\x96\x87", -1, text));
+  const vkdrw::PointD origin{0, 0};
+  vkdrw::TextBlock block;
+  vkdrw::LayoutTextBlock(text, font, 96, nullptr, &origin, nullptr, block);
+  ASSERT_EQ(block.shaped.glyphs.size(), 2u);
+  EXPECT_TRUE(IsSerifCjk(block.shaped.glyphs[1].face)) << block.shaped.glyphs[1].face->family;
 }
 
 // Requests of every kind, for characters of several scripts and one no
