@@ -158,7 +158,7 @@ int32_t EngineImpl::CreateFont(Font** out, FontCollection* collection, const cha
     if (style > 15) return VK_ERR_INVALID_PARAMETER;
     const ResolvedFace r = FaceTable::Instance().Resolve(family ? family : "", style, collection);
     if (!r.face) return VK_ERR_NOT_AVAILABLE;
-    return Make<FontImpl>(out, r.face, r.family, style, std::fabs(emSize));
+    return Make<FontImpl>(out, r.face, r.family, style, std::fabs(emSize), family ? family : "");
   });
 }
 

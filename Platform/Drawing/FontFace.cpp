@@ -331,17 +331,98 @@ ResolvedFace FaceTable::Resolve(const std::string& family, uint32_t style, FontC
   return result;
 }
 
-const Face* FaceTable::FallbackFor(uint32_t cp, uint32_t style) {
-  const uint64_t key = uint64_t(cp) << 8 | (style & 3);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = fallbacks_.find(key);
-    if (it != fallbacks_.end()) return it->second;
+namespace {
+
+// The language fontconfig is asked for when the caller names none: that of
+// an East Asian character's script, which decides between the Chinese,
+// Japanese and Korean forms of a face; none for other characters.
+const char* LanguageOf(uint32_t c) {
+  if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9F)) return "ja";
+  if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F) ||
+      (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xFFA0 && c <= 0xFFDC))
+    return "ko";
+  if ((c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0x3100 && c <= 0x312F) ||
+      (c >= 0x31A0 && c <= 0x31BF) || (c >= 0x3200 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF65) || (c >= 0x20000 && c <= 0x3FFFF))
+    return "zh-cn";
+  return "";
+}
+
+// Requests remembered at most; a document naming more families starts over.
+constexpr size_t kMaxRankings = 256;
+constexpr size_t kMaxPicks = 8192;
+
+}  // namespace
+
+struct FaceTable::Ranking {
+  FcFontSet* fonts = nullptr;
+  std::unordered_map<uint32_t, const Face*> picks;
+  ~Ranking() {
+    if (fonts) FcFontSetDestroy(fonts);
   }
-  const Face* f = FaceCovering({cp});
-  std::lock_guard<std::mutex> lock(mutex_);
-  fallbacks_[key] = f;
-  return f;
+};
+
+const Face* FaceTable::FallbackFor(uint32_t cp, uint32_t style, const std::string& family,
+                                   const std::string& language) {
+  const std::string lang = language.empty() ? LanguageOf(cp) : LowerAscii(language);
+  // Other text keeps the best-covering face, whatever family it asked for.
+  if (lang.empty()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = fallbacks_.find(cp);
+      if (it != fallbacks_.end()) return it->second;
+    }
+    const Face* f = FaceCovering({cp});
+    std::lock_guard<std::mutex> lock(mutex_);
+    fallbacks_[cp] = f;
+    return f;
+  }
+  if (!FcReady()) return nullptr;
+  style &= FontStyleBold | FontStyleItalic;
+  const std::string key = LowerAscii(family) + '\x01' + lang + '\x01' + char('0' + style);
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto it = rankings_.find(key);
+  if (it == rankings_.end()) {
+    lock.unlock();
+    // Ranked once per request without the character: fontconfig puts the
+    // faces having a character first and otherwise keeps this order, so the
+    // first of them having it is the face it would match.
+    FcPattern* pat = FcPatternCreate();
+    if (!family.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!lang.empty()) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, (style & FontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, (style & FontStyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(Config(), pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    auto ranking = std::make_unique<Ranking>();
+    ranking->fonts = FcFontSort(Config(), pat, FcFalse, nullptr, &res);
+    FcPatternDestroy(pat);
+    lock.lock();
+    it = rankings_.find(key);
+    if (it == rankings_.end()) {
+      if (rankings_.size() >= kMaxRankings) rankings_.clear();
+      it = rankings_.emplace(key, std::move(ranking)).first;
+    }
+  }
+  Ranking& r = *it->second;
+  auto pick = r.picks.find(cp);
+  if (pick != r.picks.end()) return pick->second;
+  const Face* face = nullptr;
+  for (int i = 0; r.fonts && i < r.fonts->nfont && !face; ++i) {
+    FcPattern* font = r.fonts->fonts[i];
+    FcCharSet* have = nullptr;
+    FcBool scalable = FcFalse;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &have) != FcResultMatch || !have || !FcCharSetHasChar(have, cp))
+      continue;
+    if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+    const Face* f = FaceForFile(FcString(font, FC_FILE, 0), MatchIndex(font));
+    if (f && f->Glyph(cp)) face = f;  // the file's own map has the character too
+  }
+  if (r.picks.size() >= kMaxPicks) r.picks.clear();
+  r.picks[cp] = face;
+  return face;
 }
 
 const Face* FaceTable::FaceCovering(const std::vector<uint32_t>& cps) {

@@ -3,6 +3,7 @@
 #ifndef VKDRW_FONTFACE_H
 #define VKDRW_FONTFACE_H
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -112,8 +113,12 @@ class FaceTable {
   // Every face of a file (collections hold several); empty when unreadable.
   std::vector<const Face*> LoadFile(const std::string& path);
   std::vector<const Face*> LoadMemory(const void* data, size_t size);
-  // An installed face that has the character, or null.
-  const Face* FallbackFor(uint32_t codepoint, uint32_t style);
+  // An installed face that has the character, or null. With a language (the
+  // caller's, else an East Asian character's own) the requested family and
+  // the language steer the choice among the faces having it as fontconfig
+  // ranks them; without one the best-covering face is taken.
+  const Face* FallbackFor(uint32_t codepoint, uint32_t style, const std::string& family = {},
+                          const std::string& language = {});
   // An installed face covering every code point, or null.
   const Face* FaceCovering(const std::vector<uint32_t>& codepoints);
 
@@ -123,7 +128,11 @@ class FaceTable {
   std::mutex mutex_;
   std::vector<const Face*> faces_;
   std::unordered_map<std::string, ResolvedFace> requests_;
-  std::unordered_map<uint64_t, const Face*> fallbacks_;
+  std::unordered_map<uint32_t, const Face*> fallbacks_;
+  // Installed faces in fontconfig's order for one family, language and
+  // style, with the pick made for each character so far.
+  struct Ranking;
+  std::unordered_map<std::string, std::unique_ptr<Ranking>> rankings_;
 };
 
 // Copies UTF-8 into a caller buffer; -290 when it does not fit.

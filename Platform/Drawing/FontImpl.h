@@ -12,8 +12,8 @@ namespace vkdrw {
 
 class FontImpl final : public Object<Font> {
  public:
-  FontImpl(const Face* face, std::string family, uint32_t style, double em)
-      : face_(face), family_(std::move(family)), style_(style), em_(em) {}
+  FontImpl(const Face* face, std::string family, uint32_t style, double em, std::string requested = {})
+      : face_(face), family_(std::move(family)), requested_(std::move(requested)), style_(style), em_(em) {}
 
   uint32_t Slot4() override;
   int32_t GetFamilyNameW(wchar_t* buffer, int32_t capacity) override;
@@ -35,12 +35,15 @@ class FontImpl final : public Object<Font> {
 
   const Face* face() const { return face_; }
   uint32_t style() const { return style_; }
+  // The family the caller asked for, which steers fallback faces.
+  const std::string& requested() const { return requested_; }
   // World units per em at a resolution.
   double SizeAt(double dpi) const { return em_ * dpi / 72.0; }
 
  private:
   const Face* face_;
   std::string family_;
+  std::string requested_;
   uint32_t style_;
   double em_;
 };

@@ -172,7 +172,7 @@ void LayoutTextBlock(const DecodedText& text, FontImpl* font, double dpi, String
                      const PointD* origin, const RectD* layout, TextBlock& b) {
   const FormatOptions fo = ReadFormat(format);
   b.size = font->SizeAt(dpi);
-  ShapeText(font->face(), font->style(), b.size, text, b.shaped);
+  ShapeText(font->face(), font->style(), b.size, text, b.shaped, font->requested());
   LineOptions opt;
   opt.maxWidth = layout && layout->width > 0 ? layout->width : 0;
   opt.wrap = !(fo.flags & FormatNoWrap);

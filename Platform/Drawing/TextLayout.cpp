@@ -146,7 +146,8 @@ bool ShapePlainAscii(const Face* face, double size, const DecodedText& text, Sha
 
 }  // namespace
 
-void ShapeText(const Face* primary, uint32_t style, double size, const DecodedText& text, ShapedText& out) {
+void ShapeText(const Face* primary, uint32_t style, double size, const DecodedText& text, ShapedText& out,
+               const std::string& family, const std::string& language) {
   const size_t n = text.cps.size();
   out.plainAscii = ShapePlainAscii(primary, size, text, out);
   if (out.plainAscii) return;
@@ -159,7 +160,7 @@ void ShapeText(const Face* primary, uint32_t style, double size, const DecodedTe
     // A run of one face; characters the face lacks take a fallback face.
     auto faceOf = [&](uint32_t c) -> const Face* {
       if (Invisible(c) || IsSpace(c) || primary->Glyph(c)) return primary;
-      const Face* f = FaceTable::Instance().FallbackFor(c, style);
+      const Face* f = FaceTable::Instance().FallbackFor(c, style, family, language);
       return f ? f : primary;
     };
     const Face* face = faceOf(text.cps[i]);

@@ -44,8 +44,10 @@ struct ShapedText {
 };
 
 // Glyphs of `face` at `size` world units per em, with per-character
-// fallback faces for characters the face lacks.
-void ShapeText(const Face* face, uint32_t style, double size, const DecodedText& text, ShapedText& out);
+// fallback faces for characters the face lacks, chosen for the family the
+// caller asked for (the face may be its substitute) and the language.
+void ShapeText(const Face* face, uint32_t style, double size, const DecodedText& text, ShapedText& out,
+               const std::string& family = {}, const std::string& language = {});
 
 struct TextLine {
   int32_t begin, end, next;  // code points [begin, end) drawn; next line starts at next
