@@ -141,6 +141,7 @@ class CharacterPass {
   int32_t LettersEnd(int32_t tf, int32_t tl);
   int32_t NumberedName(int32_t tf, int32_t tl);
   bool MendNumberedName(int32_t tf, int32_t end);
+  bool CutM(int32_t tf, int32_t tl);
   bool FigureReadAsCapital(int32_t first, int32_t last);
   bool StrokesAfterName(int32_t first, int32_t last);
   void AfterSuggestions(size_t index, int32_t tf, int32_t tl, bool swapped, wchar_t swappedFrom, const wchar_t* tried,
@@ -748,6 +749,34 @@ bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
                                      -1, false, false, 0) == 1;
 }
 
+// An m the engine cut into an r and an n whose boxes overlap (pieces of one
+// blob), in a word of small letters the dictionary lacks ("arnet",
+// "eiusrnod" for the Latin amet, eiusmod, which no suggestion mends). Boxes
+// that only meet are two glyphs ("interneships"), and words the dictionary
+// knows ("turn") stay.
+bool CharacterPass::CutM(int32_t tf, int32_t tl) {
+  const OcrCharacterRecord* c = C();
+  if (tl - tf < 2) return false;
+  std::wstring name, form;
+  bool cut = false;
+  for (int32_t i = tf; i <= tl; ++i) {
+    if (!IsLower(c[i].Code)) return false;
+    name += static_cast<wchar_t>(c[i].Code);
+  }
+  for (int32_t i = tf; i <= tl; ++i) {
+    if (i < tl && c[i].Code == L'r' && c[i + 1].Code == L'n' && c[i + 1].Bounds.left < c[i].Bounds.right) {
+      form += L'm';
+      cut = true;
+      ++i;
+    } else {
+      form += static_cast<wchar_t>(c[i].Code);
+    }
+  }
+  if (!cut || Correct(name)) return false;
+  return PagesHelper_ApplySuggestion(calc_, form.c_str(), name.c_str(), tf, tl, list_, &offset_, false, nullptr, -1,
+                                     false, false, 0) == 1;
+}
+
 // Strokes the engine reads alike (l and 1 of one width in a serif face)
 // closing a name or between a name and its figures ("fillerl" for filler1,
 // "tota113" for total13, "iteml1" for item11): the name ends among them
@@ -1102,6 +1131,7 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
     Closing(index, tf, tl, true);
     return 1;
   }
+  if (CutM(tf, tl)) return 1;
   if (r.SuggestionCount > 0) {
     const wchar_t* s1 = r.Suggestions[0];
     const size_t l1 = std::wcslen(s1);

@@ -190,6 +190,34 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
   }
 }
 
+TEST(PostProcessDictionary, AnMCutIntoOverlappingRAndNIsOneLetter) {
+  // A word of small letters the dictionary lacks, with an r and an n whose
+  // boxes overlap: the engine cut one m. Boxes that only meet or stand
+  // apart, a word the dictionary knows, or a word with a capital stay.
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  struct Case {
+    const wchar_t* read;
+    const wchar_t* want;
+    int32_t wide;  // the r made wider, or -1 (spaces are no characters)
+    int32_t by = 3;  // by this much: 3 reaches a pixel into the n, 2 meets it
+  } cases[] = {
+      {L"sit ipsurn elit", L"sit ipsum elit", 7},
+      {L"sit arnet elit", L"sit amet elit", 4},
+      {L"sed eiusrnod elit", L"sed eiusmod elit", 7},
+      {L"sit arnet elit", L"sit arnet elit", -1},
+      {L"sit arnet elit", L"sit arnet elit", 4, 2},
+      {L"the turn cell", L"the turn cell", 5},
+      {L"sit Arnet elit", L"sit Arnet elit", 4},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.read);
+    if (k.wide >= 0) list[static_cast<size_t>(k.wide)].Bounds.right += k.by;
+    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+    EXPECT_EQ(list.Text(), k.want) << k.read << " " << k.wide << " " << k.by;
+  }
+}
+
 TEST(PostProcessDictionary, StrokesBetweenANameAndItsFiguresEndTheNameWhereTheDictionarySays) {
   // l and 1 of one width (a serif face): where the name ends among the
   // strokes is the one split whose name the dictionary knows, when the

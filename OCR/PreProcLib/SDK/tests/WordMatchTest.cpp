@@ -566,4 +566,171 @@ TEST(WordMatch, AnEightOpenOnTheLeftIsAThree) {
   EXPECT_FALSE(reread_open_eight(nullptr, 8, 3, nullptr));
 }
 
+TEST(WordMatch, ClosedHReadsB) {
+  const std::vector<std::string> b = {
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###.#####......",
+      ".##########.....",
+      ".####....####...",
+      ".###......###...",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###......###...",
+      ".####....####...",
+      ".##########.....",
+      ".###.#####......",
+  };
+  const std::vector<std::string> h = {
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###.#####......",
+      ".##########.....",
+      ".####....####...",
+      ".###......###...",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+  };
+  // An h with a speck of white in its right leg: a ring too small.
+  const std::vector<std::string> pinhole = {
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###.#####......",
+      ".##########.....",
+      ".####....####...",
+      ".###......###...",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......#.#..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+      ".###.......###..",
+  };
+  const std::vector<std::string> high = {
+      ".##########.....",
+      ".###....####....",
+      ".###......###...",
+      ".###......###...",
+      ".###......###...",
+      ".###.....####...",
+      ".###########....",
+      ".#########......",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+      ".###............",
+  };
+  const std::vector<std::string> d = {
+      "..........###..",
+      "..........###..",
+      "..........###..",
+      "..........###..",
+      "..........###..",
+      "..........###..",
+      "..........###..",
+      "..........###..",
+      "..........###..",
+      "..........###..",
+      "......#####.###.",
+      ".....##########.",
+      "...####....####.",
+      "...###......###.",
+      "..###.......###.",
+      "..###.......###.",
+      "..###.......###.",
+      "..###.......###.",
+      "..###.......###.",
+      "...###......###.",
+      "...####....####.",
+      ".....##########.",
+      "......#####.###.",
+  };
+  constexpr int32_t kH = 40, kB = 41, kK = 42;
+  struct Row {
+    const char* name;
+    const std::vector<std::string>* art;
+    std::vector<int32_t> ids;  // the list's ids in order, before
+    int32_t h, b;
+    bool changed;
+    std::vector<int32_t> after;
+  } rows[] = {
+      {"b read h", &b, {kH, kK}, kH, kB, true, {kB, kK}},
+      {"b read h with a b below", &b, {kH, kK, kB}, kH, kB, true, {kB, kK, kH}},
+      {"b read b", &b, {kB, kH}, kH, kB, false, {kB, kH}},
+      {"b read h, no b in the language", &b, {kH}, kH, -1, false, {kH}},
+      {"h read h", &h, {kH, kB}, kH, kB, false, {kH, kB}},
+      {"h with a speck at its foot", &pinhole, {kH, kB}, kH, kB, false, {kH, kB}},
+      {"a ring high on the stem", &high, {kH, kB}, kH, kB, false, {kH, kB}},
+      {"a bowl left of the stem", &d, {kH, kB}, kH, kB, false, {kH, kB}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CHOP_BLOB* blob = MakeBlob(glyph_rings::GlyphRings(ArtGlyph(*row.art)));
+    ASSERT_NE(blob, nullptr);
+    BLOB_CHOICE_LIST list;
+    float rating = 10;
+    for (int32_t id : row.ids)
+      list.append_element(new BLOB_CHOICE(id, static_cast<uint8_t>(id + 20), 0, 0, 0, rating, -rating / 5, 0)),
+          rating += 5;
+    EXPECT_EQ(reread_closed_h(blob, row.h, row.b, &list), row.changed);
+    std::vector<int32_t> after;
+    for (SLINK* p = list.first();; p = p->next) {
+      after.push_back(static_cast<BLOB_CHOICE*>(p)->unichar_id);
+      if (p == list.last) break;
+    }
+    EXPECT_EQ(after, row.after);
+    EXPECT_FLOAT_EQ(static_cast<BLOB_CHOICE*>(list.first())->rating, 10);  // the head keeps its values
+    glyph_rings::FreeBlob(blob);
+  }
+  EXPECT_FALSE(reread_closed_h(nullptr, kH, kB, nullptr));
+}
+
 }  // namespace

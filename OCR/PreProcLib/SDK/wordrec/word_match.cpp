@@ -409,26 +409,74 @@ bool three_shaped_openings(const CHOP_BLOB* blob) {
   return middle < std::min(low, high) - 0.15;
 }
 
-bool reread_open_eight(const CHOP_BLOB* blob, int32_t eight, int32_t three, BLOB_CHOICE_LIST* list) {
-  if (!list || list->is_empty() || eight < 0 || three < 0) return false;
+namespace {
+
+// The head `from` goes to `to`: an entry `to` further down takes `from`. A
+// template config belongs to its class's font set: the head takes the
+// config of the entry it swapped with, or none (as for adapted classes).
+void give_head_to(BLOB_CHOICE_LIST* list, int32_t from, int32_t to) {
   BLOB_CHOICE* head = static_cast<BLOB_CHOICE*>(list->first());
-  if (head->unichar_id != eight || !three_shaped_openings(blob)) return false;
-  BLOB_CHOICE* was_three = nullptr;
+  BLOB_CHOICE* was_to = nullptr;
   if (head != list->last)
     for (SLINK* p = head->next; p; p = p->next) {
       BLOB_CHOICE* e = static_cast<BLOB_CHOICE*>(p);
-      if (e->unichar_id == three) {
-        e->unichar_id = eight;
-        if (!was_three) was_three = e;
+      if (e->unichar_id == to) {
+        e->unichar_id = from;
+        if (!was_to) was_to = e;
       }
       if (p == list->last) break;
     }
-  // A template config belongs to its class's font set: the head takes the
-  // 3's, or none (as for adapted classes), never the 8's.
-  const uint8_t eight_config = head->config;
-  head->unichar_id = three;
-  head->config = was_three ? was_three->config : 255;
-  if (was_three) was_three->config = eight_config;
+  const uint8_t from_config = head->config;
+  head->unichar_id = to;
+  head->config = was_to ? was_to->config : 255;
+  if (was_to) was_to->config = from_config;
+}
+
+// The box of a ring from its points; false for a broken or endless ring.
+bool ring_box(const CHOP_OUTLINE* o, int* left, int* bottom, int* right, int* top) {
+  if (!o || !o->first_point) return false;
+  *left = *right = o->first_point->x;
+  *bottom = *top = o->first_point->y;
+  int points = 0;
+  for (const EDGE_POINT* p = o->first_point;;) {
+    *left = std::min<int>(*left, p->x), *right = std::max<int>(*right, p->x);
+    *bottom = std::min<int>(*bottom, p->y), *top = std::max<int>(*top, p->y);
+    p = p->next_point;
+    if (!p || ++points > 100000) return false;
+    if (p == o->first_point) return true;
+  }
+}
+
+}  // namespace
+
+bool closed_bowl_at_foot(const CHOP_BLOB* blob) {
+  const CHOP_OUTLINE* a = blob ? blob->first_outline : nullptr;
+  if (!a) return false;
+  // Two rings in all, the second a sibling or a child of the first.
+  const CHOP_OUTLINE* b = a->next_outline ? a->next_outline : a->child_outlines;
+  if (!b || (a->next_outline && a->child_outlines) || b->next_outline || b->child_outlines) return false;
+  int al, ab, ar, at, bl, bb, br, bt;
+  if (!ring_box(a, &al, &ab, &ar, &at) || !ring_box(b, &bl, &bb, &br, &bt)) return false;
+  if (br - bl > ar - al) std::swap(al, bl), std::swap(ab, bb), std::swap(ar, br), std::swap(at, bt);
+  const double W = ar - al, H = at - ab, w = br - bl, h = bt - bb;
+  if (W < 4 || H < 8 || bl <= al || br >= ar || bb <= ab || bt >= at) return false;
+  // Right of the stem, from near the foot to below the ascender's half.
+  return bl - al >= 0.15 * W && w >= 0.25 * W && h >= 0.2 * H && bb - ab <= 0.25 * H && bt - ab <= 0.7 * H;
+}
+
+bool reread_open_eight(const CHOP_BLOB* blob, int32_t eight, int32_t three, BLOB_CHOICE_LIST* list) {
+  if (!list || list->is_empty() || eight < 0 || three < 0) return false;
+  const BLOB_CHOICE* head = static_cast<BLOB_CHOICE*>(list->first());
+  if (head->unichar_id != eight || !three_shaped_openings(blob)) return false;
+  give_head_to(list, eight, three);
+  return true;
+}
+
+bool reread_closed_h(const CHOP_BLOB* blob, int32_t h, int32_t b, BLOB_CHOICE_LIST* list) {
+  if (!list || list->is_empty() || h < 0 || b < 0) return false;
+  const BLOB_CHOICE* head = static_cast<BLOB_CHOICE*>(list->first());
+  if (head->unichar_id != h || !closed_bowl_at_foot(blob)) return false;
+  give_head_to(list, h, b);
   return true;
 }
 
@@ -445,6 +493,7 @@ int word_matcher_classify(void* recognizer, sdk_instance* instance, CHOP_BLOB*, 
     return status;
   }
   reread_open_eight(blob, instance->char_ids.digit_8, instance->char_ids.digit_3, list);
+  reread_closed_h(blob, instance->char_ids.h, instance->char_ids.b, list);
   *out = list;
   return ENGINE_OK;
 }

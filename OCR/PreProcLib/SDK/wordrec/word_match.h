@@ -72,6 +72,15 @@ bool three_shaped_openings(const CHOP_BLOB* blob);
 // change nothing.
 bool reread_open_eight(const CHOP_BLOB* blob, int32_t eight, int32_t three, BLOB_CHOICE_LIST* list);
 
+// A blob of two rings, the inner one right of the stem and reaching from
+// near the foot to below half the height: the closed bowl of a b. An h has
+// no counter; faces the templates never saw (Caladea's b at 200 dpi) match
+// the h templates better ("quebec" read "quehec").
+bool closed_bowl_at_foot(const CHOP_BLOB* blob);
+
+// Gives a head h of such a blob to the b, as `reread_open_eight` does.
+bool reread_closed_h(const CHOP_BLOB* blob, int32_t h, int32_t b, BLOB_CHOICE_LIST* list);
+
 // The classifier hook of the word matcher: the recogniser is a
 // WordRecognizer (or a Classifier).
 int word_matcher_classify(void* recognizer, sdk_instance* instance, CHOP_BLOB* previous, CHOP_BLOB* blob,
