@@ -389,14 +389,16 @@ bool SamePixels(const BITMAPHANDLE& a, const BITMAPHANDLE& b) {
 // (inverted text, an area, tables, with and without changing the processing
 // bitmap; both bitmap readers). The words are read.
 TEST(OcrDrawnPageZoning, ACallersBitmapIsLeftAsItWas) {
-  enum Step { kNone, kAutoPreprocess, kTurn };
+  // kTurned: the drawing lies on its side, automatic preprocessing turns it up.
+  enum Step { kNone, kAutoPreprocess, kTurned, kTurn };
   struct Case {
     int32_t modify;
     bool area;
     Step step;
   };
   const Case cases[] = {{1, false, kNone}, {1, true, kNone}, {0, false, kNone}, {0, true, kNone},
-                        {1, false, kAutoPreprocess}, {0, false, kAutoPreprocess}, {1, false, kTurn}};
+                        {1, false, kAutoPreprocess}, {0, false, kAutoPreprocess},
+                        {1, false, kTurned}, {1, false, kTurn}};
   for (int32_t sharing : {0, 1}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "sharing " << sharing << " modify " << c.modify << " area " << c.area
@@ -404,6 +406,7 @@ TEST(OcrDrawnPageZoning, ACallersBitmapIsLeftAsItWas) {
       DrawnPage d;
       d.p.Fill(150, 1520, 700, 90, 0);  // white words on black
       d.p.Text("Inverted Heading", 170, 1535, 660, 60, 20, 0xFFFFFF);
+      if (c.step == kTurned) ASSERT_EQ(V_RotateBitmap(&d.p.b, 9000, VK_ROTATE_RESIZE, 0xFFFFFF), 1);
       BITMAPHANDLE before;
       ASSERT_EQ(V_CopyBitmap(&before, &d.p.b, sizeof(before), 0), 1);
       // Handed over (sharing 1), the page frees it: the drawing stays ours.
@@ -421,7 +424,9 @@ TEST(OcrDrawnPageZoning, ACallersBitmapIsLeftAsItWas) {
         OcrPageAreaOptions options = {sizeof(options), {100, 80, 1175, 1640}, 0, 0};
         ASSERT_EQ(V_OcrPage_SetAreaOptions(page, &options), 1);
       }
-      if (c.step == kAutoPreprocess) EXPECT_EQ(V_OcrPage_AutoPreprocess(page, 0xFF, nullptr, nullptr), 1);
+      if (c.step == kAutoPreprocess || c.step == kTurned)
+        EXPECT_EQ(V_OcrPage_AutoPreprocess(page, 0xFF, nullptr, nullptr), 1);
+      if (c.step == kTurned) EXPECT_EQ(page->Image()->PageBitmap()->Width, kW);
       if (c.step == kTurn) {
         bool turned = false;
         ASSERT_EQ(page->TurnToOrientation(2, &turned), 1);  // landscape wanted: the portrait page turns
