@@ -685,23 +685,7 @@ int32_t JobRecognize::Preprocess() {
         tracer_->Trace(job_, 0, "Rotation angle found %d", angle);
       } else {
         const int32_t orientation = settings->NumberOr("Recognition.AutoRecognizeManager.DefaultDocumentOrientation", 0);
-        const BITMAPHANDLE* current = page_->Image() ? page_->Image()->PageBitmap() : nullptr;
-        if (current && ((current->Width > current->Height && orientation == 1) ||
-                        (current->Height > current->Width && orientation == 2))) {
-          // The page's pixels may be the caller's: a turned copy replaces
-          // them, owned by the page (the old bitmap freed only if it was its).
-          BITMAPHANDLE turned;
-          memset(&turned, 0, sizeof(turned));
-          status = V_CopyBitmap(&turned, current, sizeof(turned), 0);
-          if (status == 1) status = V_RotateBitmap(&turned, -9000, 1, 0xFFFFFF);
-          if (status == 1) status = V_OcrPage_SetBitmap(page_, &turned, page_->Image()->OwnCopy());
-          if (status == 1) {
-            page_->Image()->SetOwnCopy(1);
-            page_->NotifyChange(2);
-          } else if (turned.Flags & VK_BMF_ALLOCATED) {
-            V_FreeBitmap(&turned);
-          }
-        }
+        status = page_->TurnToOrientation(orientation, nullptr);
         tracer_->Trace(job_, 0, "Rotation angle not found, using default document orientation");
       }
     }

@@ -70,15 +70,43 @@ int32_t OcrPage::PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bi
 }
 
 int32_t OcrPage::SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld) {
+  return ReplaceImage(bitmap, image_->OwnCopy(), freeOld);
+}
+
+int32_t OcrPage::AdoptBitmap(const BITMAPHANDLE* bitmap) { return ReplaceImage(bitmap, 1, 1); }
+
+int32_t OcrPage::TurnToOrientation(int32_t orientation, bool* turned) {
+  if (turned) *turned = false;
+  const BITMAPHANDLE* current = image_ ? image_->PageBitmap() : nullptr;
+  if (!current || !((current->Width > current->Height && orientation == 1) ||
+                    (current->Height > current->Width && orientation == 2)))
+    return 1;
+  // The page's pixels may be the caller's: a turned copy replaces them.
+  BITMAPHANDLE copy;
+  memset(&copy, 0, sizeof(copy));
+  int32_t status = V_CopyBitmap(&copy, current, sizeof(copy), 0);
+  if (status == 1) status = V_RotateBitmap(&copy, -9000, 1, 0xFFFFFF);
+  if (status == 1) status = AdoptBitmap(&copy);
+  if (status == 1) {
+    if (turned) *turned = true;
+    NotifyChange(2);
+  } else if (copy.Flags & VK_BMF_ALLOCATED) {
+    V_FreeBitmap(&copy);
+  }
+  return status;
+}
+
+int32_t OcrPage::ReplaceImage(const BITMAPHANDLE* bitmap, int32_t ownCopy, int32_t freeOld) {
   if (!bitmap || bitmap->Width <= 0 || bitmap->Height <= 0 || !(bitmap->Flags & VK_BMF_ALLOCATED))
     return VK_ERR_EMPTY_BITMAP;
   Internal::PageImage* image = NewTracked<Internal::PageImage>(__LINE__, __FILE__);
   if (!image) return VK_ERR_NO_MEMORY;
-  int32_t status = PrepareImage(image, bitmap, image_->OwnCopy());
+  int32_t status = PrepareImage(image, bitmap, ownCopy);
   if (status != 1) {
-    // The new image must not free the caller's bitmap on the way out.
+    // The new image must not free the caller's bitmap on the way out (a
+    // private copy it made of it is its own to free).
     image->FreeProcessingBitmap();
-    image->SetOwnCopy(0);
+    if (image->PageBitmap()->Data == bitmap->Data) image->SetOwnCopy(0);
     DeleteTracked(__LINE__, __FILE__, image);
     return status;
   }

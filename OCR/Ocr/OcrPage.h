@@ -36,6 +36,14 @@ class OcrPage {
   // A new page image over the bitmap; zones and results stay. With freeOld
   // 0 an old bitmap the page owned is left alive for the caller.
   int32_t SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld);
+  // A new page image that owns bitmap (its processing bitmap reads those
+  // pixels, no copy); the old bitmap is freed only if it was the page's.
+  // On failure bitmap stays the caller's.
+  int32_t AdoptBitmap(const BITMAPHANDLE* bitmap);
+  // A landscape page for the default orientation 1 (portrait) or a portrait
+  // one for 2 (landscape) turned by -90 degrees into a copy the page owns;
+  // *turned (when given) tells whether it was. 1, or the copy's or turn's failure.
+  int32_t TurnToOrientation(int32_t orientation, bool* turned);
   // A shallow copy of a caller-owned bitmap shown by output documents instead
   // of the page bitmap; null clears it.
   void SetOverlay(const BITMAPHANDLE* bitmap);
@@ -102,6 +110,7 @@ class OcrPage {
  private:
   int32_t PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bitmap, int32_t ownCopy,
                        Internal::ProgressCallbackHelper* progress = nullptr);
+  int32_t ReplaceImage(const BITMAPHANDLE* bitmap, int32_t ownCopy, int32_t freeOld);
 
   OcrEngine* engine_;
   OcrDocument* document_ = nullptr;

@@ -606,7 +606,13 @@ int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipelin
   // the zones' pixels, asking for the processing bitmap's own copy first).
   BITMAPHANDLE* source = image->ZoningCopy();
   if (!source) source = image->ProcessingHandle();
-  if (!source) source = image->WritablePageBitmap();
+  if (!source) {
+    // Without a processing bitmap the clean-up would write the page bitmap:
+    // a caller's is made private first.
+    const int32_t owned = image->EnsureOwnCopy();
+    if (owned != 1) return owned;
+    source = image->WritablePageBitmap();
+  }
   const double scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
   out->bitmap = source;
   out->scale = scale;

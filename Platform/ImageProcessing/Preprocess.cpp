@@ -107,10 +107,16 @@ class SkewProfile {
     Scores(&slope, 1, &score);
     return score;
   }
-  // Scores of count (1 .. kSlopesAtOnce) slopes, each the one its slope alone gives.
+  // Scores of count slopes, each the one its slope alone gives; more than
+  // kSlopesAtOnce are counted that many a pass.
   void Scores(const double* slopes, size_t count, double* scores) {
+    for (; count > kSlopesAtOnce; count -= kSlopesAtOnce) {
+      Scores(slopes, kSlopesAtOnce, scores);
+      slopes += kSlopesAtOnce;
+      scores += kSlopesAtOnce;
+    }
+    if (count == 0) return;
     int32_t fixed[kSlopesAtOnce];
-    if (count == 0 || count > kSlopesAtOnce) return;
     // Profiles are made as a pass first needs them: most threads count
     // fewer than eight slopes.
     for (size_t k = 0; k < count; ++k) {
@@ -346,8 +352,7 @@ std::vector<double> ProfileScores(const std::vector<EdgePoint>& points, int32_t 
   const EdgeColumns columns = ByColumn(points);
   SkewProfile profile(columns, width, height, maxSlope);
   std::vector<double> scores(slopes.size());
-  for (size_t at = 0; at < slopes.size(); at += SkewProfile::kSlopesAtOnce)
-    profile.Scores(slopes.data() + at, std::min(SkewProfile::kSlopesAtOnce, slopes.size() - at), scores.data() + at);
+  profile.Scores(slopes.data(), slopes.size(), scores.data());
   return scores;
 }
 

@@ -54,7 +54,7 @@ std::vector<EdgePoint> LowerEdgePoints(const BITMAPHANDLE& bitmap);
 // along it, for points of a width x height page in row order.
 double ProfileScore(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxSlope,
                     double slope);
-// The same scores of several slopes, counted up to four in one pass as the
+// The same scores of several slopes, counted up to eight in one pass as the
 // skew search counts them.
 std::vector<double> ProfileScores(const std::vector<EdgePoint>& points, int32_t width, int32_t height,
                                   double maxSlope, const std::vector<double>& slopes);

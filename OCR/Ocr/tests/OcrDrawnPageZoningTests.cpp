@@ -10,6 +10,7 @@
 
 #include "OcrAutoZoning.h"
 #include "OcrPage.h"
+#include "OcrReadBack.h"
 #include "OcrTestEngine.h"
 #include "OcrTestPage.h"
 #include "OcrZoneCollection.h"
@@ -374,39 +375,85 @@ TEST(OcrDrawnPageZoning, VerticalTableCellsAreTurned) {
   OcrZoning_SetRotationDetector(nullptr);
 }
 
-// A page made over a caller's bitmap (sharing 0) never writes it: zoning
+// Same pixels byte for byte.
+bool SamePixels(const BITMAPHANDLE& a, const BITMAPHANDLE& b) {
+  return a.Width == b.Width && a.Height == b.Height && a.DataSize == b.DataSize &&
+         memcmp(a.Data, b.Data, static_cast<size_t>(a.DataSize)) == 0;
+}
+
+// A page never writes pixels that are not its own to write: over a caller's
+// bitmap (sharing 0) the caller's bitmap stays byte for byte, and in both
+// modes the page bitmap that zoning and recognition start from (the caller's,
+// or the page's after automatic preprocessing or the default orientation's
+// turn) is what they leave, though the processing bitmap reads those pixels
 // (inverted text, an area, tables, with and without changing the processing
-// bitmap), recognition and both bitmap readers leave it byte for byte.
+// bitmap; both bitmap readers). The words are read.
 TEST(OcrDrawnPageZoning, ACallersBitmapIsLeftAsItWas) {
-  for (int32_t modify : {1, 0}) {
-    for (bool area : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "modify " << modify << " area " << area);
+  // kTurned: the drawing lies on its side, automatic preprocessing turns it up.
+  enum Step { kNone, kAutoPreprocess, kTurned, kTurn };
+  struct Case {
+    int32_t modify;
+    bool area;
+    Step step;
+  };
+  const Case cases[] = {{1, false, kNone}, {1, true, kNone}, {0, false, kNone}, {0, true, kNone},
+                        {1, false, kAutoPreprocess}, {0, false, kAutoPreprocess},
+                        {1, false, kTurned}, {1, false, kTurn}};
+  for (int32_t sharing : {0, 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "sharing " << sharing << " modify " << c.modify << " area " << c.area
+                                      << " step " << c.step);
       DrawnPage d;
       d.p.Fill(150, 1520, 700, 90, 0);  // white words on black
       d.p.Text("Inverted Heading", 170, 1535, 660, 60, 20, 0xFFFFFF);
+      if (c.step == kTurned) ASSERT_EQ(V_RotateBitmap(&d.p.b, 9000, VK_ROTATE_RESIZE, 0xFFFFFF), 1);
       BITMAPHANDLE before;
       ASSERT_EQ(V_CopyBitmap(&before, &d.p.b, sizeof(before), 0), 1);
+      // Handed over (sharing 1), the page frees it: the drawing stays ours.
+      BITMAPHANDLE given = d.p.b;
+      if (sharing == 1) ASSERT_EQ(V_CopyBitmap(&given, &d.p.b, sizeof(given), 0), 1);
       OcrTestEngine engine;
       ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(engine.settings, "Recognition.Zoning.Options",
                                                   static_cast<int32_t>(kText | kGraphics | kTables)),
                 1);
-      ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine.settings, "Recognition.ModifyProcessingImage", modify), 1);
+      ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine.settings, "Recognition.ModifyProcessingImage", c.modify),
+                1);
       VKOCRPAGE page = nullptr;
-      ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &d.p.b, 0, nullptr, nullptr), 1);
-      if (area) {
+      ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &given, sharing, nullptr, nullptr), 1);
+      if (c.area) {
         OcrPageAreaOptions options = {sizeof(options), {100, 80, 1175, 1640}, 0, 0};
         ASSERT_EQ(V_OcrPage_SetAreaOptions(page, &options), 1);
       }
+      if (c.step == kAutoPreprocess || c.step == kTurned)
+        EXPECT_EQ(V_OcrPage_AutoPreprocess(page, 0xFF, nullptr, nullptr), 1);
+      if (c.step == kTurned) EXPECT_EQ(page->Image()->PageBitmap()->Width, kW);
+      if (c.step == kTurn) {
+        bool turned = false;
+        ASSERT_EQ(page->TurnToOrientation(2, &turned), 1);  // landscape wanted: the portrait page turns
+        EXPECT_TRUE(turned);
+        EXPECT_EQ(page->Image()->PageBitmap()->Width, kH);
+        // One copy, the page's: its processing bitmap reads it.
+        EXPECT_EQ(page->Image()->OwnCopy(), 1);
+        EXPECT_TRUE(page->Image()->ProcessingBorrowed());
+      }
+      BITMAPHANDLE start;
+      ASSERT_EQ(V_CopyBitmap(&start, page->Image()->PageBitmap(), sizeof(start), 0), 1);
       EXPECT_EQ(V_OcrPage_AutoZone(page, nullptr, nullptr), 1);
       EXPECT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+      if (c.step != kTurn) {
+        std::string words;
+        for (const std::string& t : ZoneTexts(page)) words += t;
+        EXPECT_NE(words.find("Quarterly"), std::string::npos) << words;
+      }
       for (int32_t type : {0, 1}) {
         BITMAPHANDLE got;
         EXPECT_EQ(V_OcrPage_GetBitmap(page, type, &got, sizeof(got)), 1) << type;
+        if (type == 0) EXPECT_TRUE(SamePixels(got, start));
         if (type == 1 && (got.Flags & VK_BMF_ALLOCATED)) V_FreeBitmap(&got);  // a copy, the caller's
       }
       ASSERT_EQ(V_OcrPage_Destroy(page), 1);
-      ASSERT_EQ(d.p.b.DataSize, before.DataSize);
-      EXPECT_EQ(memcmp(d.p.b.Data, before.Data, static_cast<size_t>(before.DataSize)), 0);
+      EXPECT_TRUE(SamePixels(d.p.b, before));
+      V_FreeBitmap(&start);
       V_FreeBitmap(&before);
     }
   }

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "OcrPage.h"
 #include "OcrTestEngine.h"
 #include "PageImage.h"
 #include "PagePreparation.h"
+#include "RecognitionPipeline.h"
 #include "ProgressCallbackHelper.h"
 #include "OcrMemory.h"
 #include "vkbitmap.h"
@@ -445,4 +447,44 @@ TEST(PagePreparation, SmoothingLiftsSpecksAndKeepsSolidInk) {
   EXPECT_EQ(at(0, 39), 255);
   EXPECT_LT(at(10, 15), 128);                   // the block's edge column stays ink
   EXPECT_GT(at(9, 15), 128);                    // and the paper beside it paper
+}
+
+namespace {
+
+class ZoneReader : public RecognitionPipeline {
+ public:
+  int32_t RecognizeZone(ZoneRecognitionJob&) override { return 1; }
+};
+
+}  // namespace
+
+// A page left without a processing bitmap hands recognition the page bitmap
+// itself, whose zones' clean-up writes it: a caller's bitmap is made the
+// page's own copy first, one the page already owns is not copied.
+TEST(PagePreparation, RecognitionWithoutAProcessingBitmapWritesOnlyThePagesPixels) {
+  for (int32_t sharing : {0, 1}) {
+    SCOPED_TRACE(sharing);
+    OcrTestEngine engine;
+    BITMAPHANDLE bitmap = GreyPage(300, 200, 300);
+    BITMAPHANDLE before;
+    ASSERT_EQ(V_CopyBitmap(&before, &bitmap, sizeof(before), 0), 1);
+    VKOCRPAGE page = nullptr;
+    ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, sharing, nullptr, nullptr), 1);
+    page->Image()->FreeProcessingBitmap();
+    ZoneReader reader;
+    {
+      RecognitionBitmap working;
+      ASSERT_EQ(OcrPage_PrepareRecognitionBitmap(page, &reader, &working), 1);
+      ASSERT_EQ(working.bitmap, page->Image()->PageBitmap());
+      EXPECT_EQ(page->Image()->OwnCopy(), 1);
+      EXPECT_EQ(working.bitmap->Data == bitmap.Data, sharing == 1);
+      EXPECT_EQ(V_FillBitmap(working.bitmap, 0), 1);  // as the clean-up writes
+    }
+    EXPECT_EQ(V_OcrPage_Destroy(page), 1);
+    if (sharing == 0) {
+      EXPECT_EQ(memcmp(bitmap.Data, before.Data, static_cast<size_t>(before.DataSize)), 0);
+      EXPECT_EQ(V_FreeBitmap(&bitmap), 1);
+    }
+    V_FreeBitmap(&before);
+  }
 }

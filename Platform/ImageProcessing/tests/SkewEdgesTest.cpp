@@ -110,5 +110,14 @@ TEST(SkewEdges, ProfileScoresEqualThePointByPointCount) {
         EXPECT_EQ(scores[k], ScoreByPoint(points, width, height, maxSlope, some[k]))
             << c.name << " at " << degrees[k] << " degrees, " << n << " slopes";
     }
+    // Past one pass's eight: 19 slopes (8 + 8 + 3), each scored, and none.
+    std::vector<double> many;
+    for (int i = 0; i < 19; ++i) many.push_back(std::tan((-14.5 + 1.5 * i) * 3.14159265358979323846 / 180.0));
+    const std::vector<double> manyScores =
+        vkimgcor::skew_edge_detail::ProfileScores(points, width, height, maxSlope, many);
+    ASSERT_EQ(manyScores.size(), many.size());
+    for (size_t k = 0; k < many.size(); ++k)
+      EXPECT_EQ(manyScores[k], ScoreByPoint(points, width, height, maxSlope, many[k])) << c.name << " slope " << k;
+    EXPECT_TRUE(vkimgcor::skew_edge_detail::ProfileScores(points, width, height, maxSlope, {}).empty());
   }
 }

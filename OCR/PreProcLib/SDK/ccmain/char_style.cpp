@@ -320,8 +320,9 @@ BOX16 style_measurement_box(const POLY_BLOB* blob, const BOX16& outer) {
   return box;
 }
 
-int raster_outline_edges(sdk_instance* instance, const OUTLINE* outline, int32_t left, int32_t bottom,
-                         STYLE_PROFILES* profiles) {
+namespace {
+
+int raster_edges(const OUTLINE* outline, int32_t left, int32_t bottom, STYLE_PROFILES* profiles) {
   const int32_t w = profiles->w, h = profiles->h;
   bool given_up = false;
   for_each_edge(outline, [&](POLY_POINT* p) {
@@ -342,8 +343,17 @@ int raster_outline_edges(sdk_instance* instance, const OUTLINE* outline, int32_t
     });
   });
   if (given_up) return 1;
-  int status = for_each_element_status<OUTLINE>(
-      outline->children, [&](OUTLINE* child) { return raster_outline_edges(instance, child, left, bottom, profiles); });
+  return for_each_element_status<OUTLINE>(
+      outline->children, [&](OUTLINE* child) { return raster_edges(child, left, bottom, profiles); });
+}
+
+}  // namespace
+
+// The heap-full report is cleared once per outline the caller rasters, given
+// up or not (not once per child at every depth).
+int raster_outline_edges(sdk_instance* instance, const OUTLINE* outline, int32_t left, int32_t bottom,
+                         STYLE_PROFILES* profiles) {
+  const int status = raster_edges(outline, left, bottom, profiles);
   if (instance && instance->error.code == ENGINE_HEAP_FULL) instance->error.code = 0;
   return status;
 }
@@ -566,17 +576,17 @@ int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, c
   if (!style->has_stems && profile_slant_read) {
     // The edge profiles' slant counts only for a character without stems.
     STYLE_PROFILES profiles;
-    if (profiles.init(w, h) != 1) return 2;
-    status = for_each_element_status<OUTLINE>(
-        blob->outlines, [&](OUTLINE* o) { return raster_outline_edges(instance, o, box.left, box.bottom, &profiles); });
-    if (status != 1) return status;
-    status = slant_from_profiles(profiles, &style->italic);
-    if (status != 1) return status;
-  } else if (instance && !blob->outlines.is_empty() && instance->error.code == ENGINE_HEAP_FULL) {
-    // Cleared whenever the blob has outlines, as the profiles' pass clears
-    // it, whether or not the profiles are rastered.
-    instance->error.code = 0;
+    status = profiles.init(w, h) == 1 ? 1 : 2;
+    if (status == 1)
+      status = for_each_element_status<OUTLINE>(blob->outlines, [&](OUTLINE* o) {
+        return raster_outline_edges(instance, o, box.left, box.bottom, &profiles);
+      });
+    if (status == 1) status = slant_from_profiles(profiles, &style->italic);
   }
+  // Cleared by every measured character with outlines, here at one depth,
+  // whether its profiles were rastered, given up or could not be made.
+  if (instance && !blob->outlines.is_empty() && instance->error.code == ENGINE_HEAP_FULL) instance->error.code = 0;
+  if (status != 1) return status;
   if (style->has_stems) style->italic = vote_italic;
   double m = style_reference_height(row);
   style->bold_score = bold_score_of(stroke, m, style->stroke_exact, w, h);

@@ -210,8 +210,11 @@ TEST_F(CharStyleTest, EdgesOutsideTheBoxGiveTheOutlineUp) {
   Fill(&blob, {Rectangle(0, 0, 20, 20)});
   STYLE_PROFILES profiles;
   ASSERT_EQ(profiles.init(10, 10), 1);
+  instance.error.code = ENGINE_HEAP_FULL;
   ASSERT_EQ(raster_outline_edges(&instance, blob.outlines.first_outline(), 0, 0, &profiles), 1);
   for (int r = 0; r <= 10; ++r) EXPECT_EQ(profiles.row_left[r], -1);
+  // A given-up outline clears the heap-full report as a rastered one does.
+  EXPECT_EQ(instance.error.code, 0);
 }
 
 // Two dots widen the box so that the I-beam's feet lie inside it; the box

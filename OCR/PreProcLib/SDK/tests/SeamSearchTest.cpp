@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "vkkrn_memory.h"
@@ -277,4 +278,23 @@ TEST(SeamSearch, OutOfMemoryReleasesEverything) {
   EXPECT_EQ(status, 2);
   EXPECT_EQ(seam, nullptr);
   EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+}
+
+// Candidate points 30000 columns apart on a wide blob: their weighted
+// length goes past 32 bits (undefined behaviour the sanitizer reports) and
+// is only too long, never negative.
+TEST(SeamSearch, FarPointsAreTooFarApart) {
+  Engine e;
+  SearchCase c({{{-30000, 0}, {-15005, 0}, {-15005, 15}, {-14995, 15}, {-14995, 0}, {14995, 0}, {14995, 15},
+                 {15005, 15}, {15005, 0}, {30000, 0}, {30000, 40}, {15005, 40}, {15005, 25}, {14995, 25},
+                 {14995, 40}, {-14995, 40}, {-14995, 25}, {-15005, 25}, {-15005, 40}, {-30000, 40}}});
+  CHOP_SEAM* seam = nullptr;
+  ASSERT_EQ(find_blob_seam(&e.instance, c.blob, &seam), 1);
+  if (!seam) return;  // the necks' short splits may all be rejected
+  // No split joins points of the two necks.
+  for (const CHOP_SPLIT* split : {seam->first_split, seam->second_split, seam->third_split}) {
+    if (!split) continue;
+    EXPECT_LT(std::abs(split->end_a->x - split->end_b->x), 20);
+  }
+  release_seam(seam);
 }

@@ -155,7 +155,7 @@ TEST(SplitGeometry, VerticalPartners) {
   EXPECT_EQ(partner, PointAt(bar->first_outline->first_point, 6));
   EXPECT_EQ(RingLength(s2), 8);
   // Without creep one point at most is accepted.
-  int32_t best = 100000;
+  int64_t best = 100000;
   EXPECT_EQ(closest_point_along(&e.instance, s2, PointAt(bar->first_outline->first_point, 5), &best, false),
             PointAt(bar->first_outline->first_point, 5));
   FreeBlob(blob);
@@ -193,4 +193,24 @@ TEST(SplitGeometry, Grades) {
   CHOP_SPLIT sharp = {&q, &q};
   EXPECT_NEAR(split_sharpness_grade(&e.instance, &sharp), (360.0f - 348.0f) * 0.06f, 1e-4);
   FreeBlob(blob);
+}
+
+// A point 50000 and 60000 rows from a segment's ends: their squared
+// distances go past 32 bits (undefined behaviour the sanitizer reports)
+// and the nearer end is still taken.
+TEST(SplitGeometry, FarEndsAreMeasuredWithoutOverflow) {
+  Engine e;
+  CHOP_BLOB* bar = MakeBlob({{{0, 20000}, {0, 30000}, {10, 30000}, {10, 20000}}});
+  EDGE_POINT* a = PointAt(bar->first_outline->first_point, 0);
+  EDGE_POINT* b = PointAt(bar->first_outline->first_point, 1);
+  EDGE_POINT point = {};
+  point.x = 0;
+  point.y = -30000;
+  EDGE_POINT* out = nullptr;
+  ASSERT_EQ(nearest_point_on_segment(&e.instance, &point, a, b, &out), 1);
+  EXPECT_EQ(out, a);
+  out = nullptr;
+  ASSERT_EQ(nearest_point_on_segment(&e.instance, &point, b, a, &out), 1);
+  EXPECT_EQ(out, a);
+  FreeBlob(bar);
 }

@@ -12,8 +12,9 @@ namespace {
 
 const WORDREC_ENGINE_SETTINGS& settings_of(const sdk_instance* instance) { return *instance->engine; }
 
-int32_t weighted_length(const sdk_instance* instance, const EDGE_POINT* p, const EDGE_POINT* q) {
-  int32_t dx = p->x - q->x, dy = p->y - q->y;
+// In 64 bits: points far apart on a large page overflow 32.
+int64_t weighted_length(const sdk_instance* instance, const EDGE_POINT* p, const EDGE_POINT* q) {
+  const int64_t dx = int64_t(p->x) - q->x, dy = int64_t(p->y) - q->y;
   return settings_of(instance).x_distance_weight * dx * dx + dy * dy;
 }
 

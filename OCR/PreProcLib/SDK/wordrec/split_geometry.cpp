@@ -11,8 +11,9 @@ constexpr int32_t kCandidateRoom = 49;  // offers push while the next free slot 
 
 int16_t diff16(int a, int b) { return static_cast<int16_t>(a - b); }
 
-int32_t squared_distance(const EDGE_POINT* p, const EDGE_POINT* q) {
-  int32_t dx = p->x - q->x, dy = p->y - q->y;
+// In 64 bits: points far apart on a large page overflow 32.
+int64_t squared_distance(const EDGE_POINT* p, const EDGE_POINT* q) {
+  const int64_t dx = int64_t(p->x) - q->x, dy = int64_t(p->y) - q->y;
   return dx * dx + dy * dy;
 }
 
@@ -227,11 +228,11 @@ namespace {
 // one within the tolerance) end the walk in scripts of class 2; `shortest`
 // stops creeping once the next point is farther.
 EDGE_POINT* walk_to_closest_point(const sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* candidate,
-                                  int32_t* best_distance, bool exact, bool shortest) {
+                                  int64_t* best_distance, bool exact, bool shortest) {
   EDGE_POINT* result = nullptr;
   const bool creep = settings_of(instance).close_point_creep;
   for (int guard = 0; guard < 32768; ++guard) {
-    int32_t d = squared_distance(candidate, split_point);
+    const int64_t d = squared_distance(candidate, split_point);
     if (d > *best_distance) break;
     if (exact && instance->script_class == 2) {
       if (candidate->x == split_point->x && candidate->y == split_point->y) break;
@@ -258,12 +259,12 @@ EDGE_POINT* walk_to_closest_point(const sdk_instance* instance, EDGE_POINT* spli
 }  // namespace
 
 EDGE_POINT* closest_point_along(const sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* candidate,
-                                int32_t* best_distance, bool exact) {
+                                int64_t* best_distance, bool exact) {
   return walk_to_closest_point(instance, split_point, candidate, best_distance, exact, false);
 }
 
 EDGE_POINT* closest_point_along_plain(const sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* candidate,
-                                      int32_t* best_distance) {
+                                      int64_t* best_distance) {
   return walk_to_closest_point(instance, split_point, candidate, best_distance, false, true);
 }
 
@@ -271,7 +272,7 @@ namespace {
 
 int project_vertically(sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* ring_point, EDGE_POINT** best,
                        bool plain, bool exact) {
-  int32_t best_distance = *best ? squared_distance(split_point, *best) : 100000;
+  int64_t best_distance = *best ? squared_distance(split_point, *best) : 100000;
   EDGE_POINT* p = ring_point;
   do {
     EDGE_POINT* n = p->next_point;

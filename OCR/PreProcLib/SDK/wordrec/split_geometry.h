@@ -36,9 +36,9 @@ bool points_coincide(const sdk_instance* instance, const EDGE_POINT* p, const ED
 int nearest_point_on_segment(sdk_instance* instance, const EDGE_POINT* point, EDGE_POINT* a, EDGE_POINT* b,
                              EDGE_POINT** out);  // 1, or 2
 EDGE_POINT* closest_point_along(const sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* candidate,
-                                int32_t* best_distance, bool exact);
+                                int64_t* best_distance, bool exact);
 EDGE_POINT* closest_point_along_plain(const sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* candidate,
-                                      int32_t* best_distance);
+                                      int64_t* best_distance);
 int project_point_vertically(sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* ring_point,
                              EDGE_POINT** best, bool exact);
 int project_point_vertically_plain(sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* ring_point,
