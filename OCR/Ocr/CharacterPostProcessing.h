@@ -106,6 +106,13 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
 // Its confidence trades places with the guess's. The count changed.
 int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list);
 
+// A 5 read s or S in a word of letters then figures ("words0" for
+// "word50", "word2s4"): beside a figure, it stands as tall as the word's
+// figures with its top at theirs, while an s is as tall as the small
+// letters (an S counts only after small letters alone: "wordS0").
+// The count changed.
+int32_t PagesHelper_FixTallSBesideFigures(OcrZoneCharactersRecord* list);
+
 // A full stop inside a word that is a piece of the 2 before it (or of what
 // the 2 was read as: 1, z, a), its hairline base broken off on a blurred
 // page: it starts inside that character's box, on its bottom, and is

@@ -683,6 +683,42 @@ int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
   return changed;
 }
 
+int32_t PagesHelper_FixTallSBesideFigures(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  int32_t changed = 0;
+  std::vector<int32_t> heights, tops;
+  for (int32_t from = 0, to = 0; from < count; from = to + 1) {
+    for (to = from; to + 1 < count && !(c[to].Positions & kEndOfWord) && !LineEnd(c[to]) && !c[to + 1].LeadingSpaces;)
+      ++to;
+    // The word's figures come last, after its letters.
+    int32_t figures = to + 1;
+    while (figures > from && IsDigit(c[figures - 1].Code)) --figures;
+    heights.clear(), tops.clear();
+    for (int32_t k = from; k <= to; ++k)
+      if (IsDigit(c[k].Code)) heights.push_back(Height(c[k])), tops.push_back(c[k].Bounds.top);
+    if (heights.empty()) continue;
+    const double figure = Median(&heights), top = Median(&tops);
+    if (figure < 8) continue;
+    for (int32_t k = from + 1; k <= to; ++k) {
+      // Beside a figure, within the letters-then-figures form ("words0",
+      // "word2s4").
+      const bool beside = (k + 1 <= to && IsDigit(c[k + 1].Code)) || IsDigit(c[k - 1].Code);
+      if ((c[k].Code != L's' && c[k].Code != L'S') || !beside || k != figures - 1 || !IsLetter(c[from].Code))
+        continue;
+      // A capital among small letters is as tall as a figure itself.
+      bool small = true;
+      for (int32_t j = from; j < k && small; ++j) small = !IsLetter(c[j].Code) || IsLower(c[j].Code);
+      if (c[k].Code == L'S' && !small) continue;
+      if (Height(c[k]) < 0.9 * figure || std::abs(c[k].Bounds.top - top) > 0.1 * figure) continue;
+      OcrCharacters_ReplaceCode(c, k, L'5');
+      ++changed;
+    }
+  }
+  return changed;
+}
+
 int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
   if (!list || !list->Characters) return 0;
   OcrCharacterRecord* c = list->Characters;

@@ -911,3 +911,34 @@ TEST(DigitLetterRules, SevenReadAsQuestionMarkAfterItsWord) {
   }
   EXPECT_EQ(PagesHelper_FixSevenReadAsQuestion(nullptr), 0);
 }
+
+TEST(DigitLetterRules, FiveReadAsSBesideAWordsFigures) {
+  // Figures 20 tall from y 100; small letters 14 tall on the same line.
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    int32_t sTop, sHeight;  // the s's box
+    const wchar_t* want;
+  } cases[] = {
+      {"before the figures", L"words0", 100, 20, L"word50"},
+      {"between figures", L"word2s4", 100, 20, L"word254"},
+      {"after the last figure", L"tagged3s", 101, 19, L"tagged35"},
+      {"a small s", L"words0", 106, 14, L"words0"},
+      {"tall but low", L"words0", 104, 20, L"words0"},
+      {"letters after it", L"item2sa", 100, 20, L"item2sa"},
+      {"no letter opens the word", L"s11", 100, 20, L"s11"},
+      {"no figure beside it", L"isles", 100, 20, L"isles"},
+      {"a capital after small letters", L"wordS0", 100, 20, L"word50"},
+      {"a capital after a capital", L"macOS12", 100, 20, L"macOS12"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZoneList list(k.text);
+    const size_t at = std::wstring(k.text).find_last_of(L"sS");
+    list[at].Bounds.top = k.sTop, list[at].Bounds.bottom = k.sTop + k.sHeight;
+    const bool changes = std::wstring(k.text) != k.want;
+    EXPECT_EQ(PagesHelper_FixTallSBesideFigures(&list.record), changes ? 1 : 0);
+    EXPECT_EQ(list.Text(), k.want);
+  }
+  EXPECT_EQ(PagesHelper_FixTallSBesideFigures(nullptr), 0);
+}
