@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -598,6 +599,124 @@ int32_t PagesHelper_DropRulePieces(OcrZoneCharactersRecord* list) {
   const int32_t removed = static_cast<int32_t>(count - kept);
   list->Count = kept;
   return removed;
+}
+
+namespace {
+
+// The letters that open the word ending at last (case folded), when the
+// word is letters and then figures only; empty otherwise.
+std::wstring NumberedStem(const OcrCharacterRecord* c, int32_t from, int32_t last) {
+  int32_t k = last;
+  while (k >= from && IsDigit(c[k].Code)) --k;
+  if (k == last || k < from) return std::wstring();
+  std::wstring stem;
+  for (int32_t j = from; j <= k; ++j) {
+    if (!IsLetter(c[j].Code)) return std::wstring();
+    stem += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c[j].Code)));
+  }
+  return stem;
+}
+
+// The confidence of a 7 among c's guesses, null without one.
+int32_t* OfferedSeven(OcrCharacterRecord& c) {
+  return c.GuessCode1 == L'7' ? &c.GuessConfidence1 : c.GuessCode2 == L'7' ? &c.GuessConfidence2 : nullptr;
+}
+
+}  // namespace
+
+int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  // The stems of the zone's numbered words ("item" of "item6"), made at
+  // their first need.
+  std::vector<std::wstring> stems;
+  bool stemsMade = false;
+  auto numbered = [&](const std::wstring& own) {
+    if (!stemsMade)
+      for (int32_t from = 0, last = 0; from < count; from = last + 1) {
+        for (last = from; last + 1 < count && !(c[last].Positions & kEndOfWord) && !LineEnd(c[last]);) ++last;
+        std::wstring stem = NumberedStem(c, from, last);
+        if (!stem.empty()) stems.push_back(std::move(stem));
+      }
+    stemsMade = true;
+    return !own.empty() && std::find(stems.begin(), stems.end(), own) != stems.end();
+  };
+  int32_t changed = 0, madeAt = -2;
+  for (int32_t i = 1; i < count; ++i) {
+    OcrCharacterRecord& q = c[i];
+    if (q.Code != L'?' || q.LeadingSpaces) continue;
+    // A quote between is the 7's serif cut off ("word'?"); the debris rule
+    // joins it to the 7 after.
+    int32_t k = i - 1;
+    if (k > 0 && In(L"'\x2019`", c[k].Code) && !c[k].LeadingSpaces && !(c[k - 1].Positions & kEndOfWord) &&
+        !LineEnd(c[k - 1]))
+      --k;
+    if ((c[i - 1].Positions & kEndOfWord) || LineEnd(c[i - 1]) || !(IsLetter(c[k].Code) || IsDigit(c[k].Code)))
+      continue;
+    int32_t* guess = OfferedSeven(q);
+    if (!guess) continue;
+    // Two such marks are two figures ("word??" for "word77").
+    bool goesOn = madeAt == i - 1 ||
+                  (i + 1 < count && (IsLower(c[i + 1].Code) || IsDigit(c[i + 1].Code) ||
+                                     (c[i + 1].Code == L'?' && !c[i + 1].LeadingSpaces && OfferedSeven(c[i + 1]))));
+    if (!goesOn) {
+      int32_t from = i - 1;
+      while (from > 0 && !(c[from - 1].Positions & kEndOfWord) && !LineEnd(c[from - 1])) --from;
+      const std::wstring stem = NumberedStem(c, from, i - 1);
+      std::wstring letters;
+      for (int32_t j = from; j < i && IsLetter(c[j].Code); ++j)
+        letters += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c[j].Code)));
+      // Letters alone, or letters and figures: a sibling of the zone's numbered words.
+      const bool plain = !letters.empty() && static_cast<int32_t>(letters.size()) == i - from;
+      const std::wstring& own = plain ? letters : stem;
+      goesOn = numbered(own);
+    }
+    if (!goesOn) continue;
+    const int32_t confidence = *guess;
+    OcrCharacters_ReplaceCode(c, i, L'7');
+    *guess = q.Confidence;
+    q.Confidence = confidence;
+    madeAt = i;
+    ++changed;
+  }
+  return changed;
+}
+
+int32_t PagesHelper_FixTallSBesideFigures(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  int32_t changed = 0;
+  std::vector<int32_t> heights, tops;
+  for (int32_t from = 0, to = 0; from < count; from = to + 1) {
+    for (to = from; to + 1 < count && !(c[to].Positions & kEndOfWord) && !LineEnd(c[to]) && !c[to + 1].LeadingSpaces;)
+      ++to;
+    // The word's figures come last, after its letters.
+    int32_t figures = to + 1;
+    while (figures > from && IsDigit(c[figures - 1].Code)) --figures;
+    heights.clear(), tops.clear();
+    for (int32_t k = from; k <= to; ++k)
+      if (IsDigit(c[k].Code)) heights.push_back(Height(c[k])), tops.push_back(c[k].Bounds.top);
+    if (heights.empty()) continue;
+    const double figure = Median(&heights), top = Median(&tops);
+    if (figure < 8) continue;
+    for (int32_t k = from + 1; k <= to; ++k) {
+      // Beside a figure, within the letters-then-figures form ("words0",
+      // "word2s4").
+      const bool beside = (k + 1 <= to && IsDigit(c[k + 1].Code)) || IsDigit(c[k - 1].Code);
+      if ((c[k].Code != L's' && c[k].Code != L'S') || !beside || k != figures - 1 || !IsLetter(c[from].Code))
+        continue;
+      // A capital among small letters is as tall as a figure itself.
+      bool small = true;
+      for (int32_t j = from; j < k && small; ++j) small = !IsLetter(c[j].Code) || IsLower(c[j].Code);
+      if (c[k].Code == L'S' && !small) continue;
+      if (Height(c[k]) < 0.9 * figure || std::abs(c[k].Bounds.top - top) > 0.1 * figure) continue;
+      OcrCharacters_ReplaceCode(c, k, L'5');
+      ++changed;
+    }
+  }
+  return changed;
 }
 
 int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {

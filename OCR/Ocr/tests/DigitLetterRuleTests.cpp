@@ -853,3 +853,92 @@ TEST(DigitLetterRules, ColonThatLostItsLowerDot) {
     EXPECT_EQ(list.Text(), k.want) << k.top;
   }
 }
+
+TEST(DigitLetterRules, SevenReadAsQuestionMarkAfterItsWord) {
+  // The '?' at index `mark` (of the characters, spaces left out) carries
+  // the guesses given; 90 its confidence.
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    size_t mark;
+    int32_t g1, c1, g2, c2;
+    const wchar_t* want;
+  } cases[] = {
+      {"figure after letters", L"word? next", 4, L'7', 80, 0, 0, L"word7 next"},
+      {"after a figure", L"item1? next", 5, L'7', 80, 0, 0, L"item17 next"},
+      {"the second guess, a figure next", L"gap? 8", 3, L'2', 70, L'7', 60, L"gap7 8"},
+      {"inside a word", L"a?b", 1, L'7', 80, 0, 0, L"a7b"},
+      {"a sentence after it", L"aorta? Fragmenting", 5, L'7', 80, 0, 0, L"aorta? Fragmenting"},
+      {"the zone's end", L"Indio?", 5, L'7', 80, 0, 0, L"Indio?"},
+      {"a bracket after it", L"word? (x", 4, L'7', 80, 0, 0, L"word? (x"},
+      {"a cell's end, a small letter next", L"item?|row7", 4, L'7', 80, 0, 0, L"item7 row7"},
+      {"a line's end, a capital next", L"Indio?|Pedometer", 5, L'7', 80, 0, 0, L"Indio? Pedometer"},
+      {"numbered words beside it", L"Total6 Total? Row8", 11, L'7', 80, 0, 0, L"Total6 Total7 Row8"},
+      {"numbered words of figures", L"ab16 ab1? Row8", 7, L'7', 80, 0, 0, L"ab16 ab17 Row8"},
+      {"other numbered words", L"Row6 Total? Row8", 9, L'7', 80, 0, 0, L"Row6 Total? Row8"},
+      {"a question mark offered nothing", L"Why? Who", 3, 0, 0, 0, 0, L"Why? Who"},
+      {"offered another figure", L"word? next", 4, L'2', 80, 0, 0, L"word? next"},
+      {"a mark of its own", L"word ? next", 4, L'7', 80, 0, 0, L"word ? next"},
+      {"a 7's serif read as a quote", L"say'? next", 4, L'7', 80, 0, 0, L"say'7 next"},
+      {"a quote of its own", L"say '? next", 4, L'7', 80, 0, 0, L"say '? next"},
+      {"two of them, a capital next", L"word?? Next", 4, L'7', 80, 0, 0, L"word77 Next"},
+      {"opening the line", L"?7 x", 0, L'7', 80, 0, 0, L"?7 x"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    // '|' ends a line (a cell's or a column's) after the mark.
+    std::wstring text(k.text);
+    const size_t bar = text.find(L'|');
+    if (bar != std::wstring::npos) text[bar] = L' ';
+    ZoneList list(text);
+    if (bar != std::wstring::npos) list[k.mark].Positions |= 1;
+    ASSERT_EQ(list[k.mark].Code, L'?');
+    // Every mark carries the guesses (one mark a case but for "word??").
+    for (uint32_t i = 0; i < list.record.Count; ++i)
+      if (list[i].Code == L'?') Guess(list[i], k.g1, k.c1, k.g2, k.c2);
+    const bool changes = text != k.want;
+    int32_t differing = 0;
+    for (size_t i = 0; i < text.size() && i < std::wcslen(k.want); ++i) differing += text[i] != k.want[i];
+    EXPECT_EQ(PagesHelper_FixSevenReadAsQuestion(&list.record), differing);
+    EXPECT_EQ(list.Text(), k.want);
+    if (!changes) continue;
+    // The mark stays offered, at the 7's confidence; the 7 takes its own.
+    const OcrCharacterRecord& c = list[k.mark];
+    const bool first = k.g1 == L'7';
+    EXPECT_EQ(c.Confidence, first ? k.c1 : k.c2);
+    EXPECT_EQ(first ? c.GuessCode1 : c.GuessCode2, L'?');
+    EXPECT_EQ(first ? c.GuessConfidence1 : c.GuessConfidence2, 90);
+  }
+  EXPECT_EQ(PagesHelper_FixSevenReadAsQuestion(nullptr), 0);
+}
+
+TEST(DigitLetterRules, FiveReadAsSBesideAWordsFigures) {
+  // Figures 20 tall from y 100; small letters 14 tall on the same line.
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    int32_t sTop, sHeight;  // the s's box
+    const wchar_t* want;
+  } cases[] = {
+      {"before the figures", L"words0", 100, 20, L"word50"},
+      {"between figures", L"word2s4", 100, 20, L"word254"},
+      {"after the last figure", L"tagged3s", 101, 19, L"tagged35"},
+      {"a small s", L"words0", 106, 14, L"words0"},
+      {"tall but low", L"words0", 104, 20, L"words0"},
+      {"letters after it", L"item2sa", 100, 20, L"item2sa"},
+      {"no letter opens the word", L"s11", 100, 20, L"s11"},
+      {"no figure beside it", L"isles", 100, 20, L"isles"},
+      {"a capital after small letters", L"wordS0", 100, 20, L"word50"},
+      {"a capital after a capital", L"macOS12", 100, 20, L"macOS12"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZoneList list(k.text);
+    const size_t at = std::wstring(k.text).find_last_of(L"sS");
+    list[at].Bounds.top = k.sTop, list[at].Bounds.bottom = k.sTop + k.sHeight;
+    const bool changes = std::wstring(k.text) != k.want;
+    EXPECT_EQ(PagesHelper_FixTallSBesideFigures(&list.record), changes ? 1 : 0);
+    EXPECT_EQ(list.Text(), k.want);
+  }
+  EXPECT_EQ(PagesHelper_FixTallSBesideFigures(nullptr), 0);
+}
