@@ -330,7 +330,11 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
   const double fine = kDocTwipsPerFineUnit, px = kDocTwipsPerPixel;
   DocExclusion area{};
   double top;
-  if (f->by == 2) {
+  // The position counts from the body's top only when it is placed from
+  // its paragraph or line: a relation given to the page or margin (which
+  // overrides the anchor's own) is counted from the page's top.
+  const bool fromBody = f->posRelV ? f->posRelV == 3 || f->posRelV == 4 : f->by == 2;
+  if (fromBody) {
     top = at.y - f->wrapTop / px;
     if (lineRelative && f->posRelV == 4) top += lineBottom - lineTop;
   } else {
