@@ -37,6 +37,12 @@ bool FloatingWrapped(const DocCharRecord& c) {
   return f->wr == 1 || f->wr == 2 || f->wr == 4 || f->wr == 5;
 }
 
+bool AreaListed(const DocReader* reader, int32_t index) {
+  for (int32_t e = 0; e < reader->exclusionCount && reader->exclusions; ++e)
+    if (reader->exclusions[e].anchor == index) return true;
+  return false;
+}
+
 // Lays a footnote's text out at the notes' text width, line after line,
 // marking each line's end; its height (and the page's total) grows by the
 // lines and by the space after each paragraph.
@@ -128,7 +134,19 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       f->posY = q->top + q->pageTop;
       f->column = q->section->currentColumn > 0 ? q->section->currentColumn - 1 : 0;
       f->section = CpsProp_SectionNumber(reader, q->section);
-      if (f->posRelH == 4) f->posX = line * kDocTwipsPerFineUnit / kDocTwipsPerPixel;
+    }
+    if (q->paginating && q->section && i > shapesListedTo && c.kind == kDocCharObject && c.object) {
+      // Shapes placed from their character stand at its x, counted from the
+      // margin so that a later column's offset is kept; the run of anchors
+      // after it takes no room and shares that x. A wrapped shape keeps the
+      // x its area was placed from: the lines laid out again beside it move
+      // its character, as LibreOffice's do not move the shape.
+      const double at = line * kDocTwipsPerFineUnit / kDocTwipsPerPixel + q->section->columnOffset / kDocTwipsPerPixel;
+      for (int32_t k = i; k < limit && story->chars[k].kind == kDocCharObject; ++k) {
+        auto* f = static_cast<DocFloatingObject*>(story->chars[k].object);
+        if (!f || f->posRelH != 4 || (reader && FloatingWrapped(story->chars[k]) && AreaListed(reader, k))) continue;
+        f->posX = std::isfinite(at) ? at : 0;
+      }
     }
     if (q->paginating && reader && q->section && i > shapesListedTo && FloatingWrapped(c)) {
       int32_t next = i, listed = 0, relayout = 0;

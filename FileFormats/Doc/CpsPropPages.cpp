@@ -322,12 +322,19 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
   const int32_t column = section->currentColumn > 0 ? section->currentColumn - 1 : 0;
   f->column = column;
   f->section = CpsProp_SectionNumber(reader, section);
-  const DocPointD at = DocShapes_ComputeFloatingPosition(section, column, story, index, anchorTop, 0,
+  // A shape placed from its character starts at the character's x, which
+  // the line has recorded (pixels from the margin).
+  const double charX = f->posRelH == 4 ? f->posX * kDocTwipsPerPixel / kDocTwipsPerFineUnit : 0;
+  const DocPointD at = DocShapes_ComputeFloatingPosition(section, column, story, index, anchorTop, charX,
                                                          kDocFineUnitMode, kDocTwipsPerFineUnit, kDocTwipsPerPixel);
   const double fine = kDocTwipsPerFineUnit, px = kDocTwipsPerPixel;
   DocExclusion area{};
   double top;
-  if (f->by == 2) {
+  // The position counts from the body's top only when it is placed from
+  // its paragraph or line: a relation given to the page or margin (which
+  // overrides the anchor's own) is counted from the page's top.
+  const bool fromBody = f->posRelV ? f->posRelV == 3 || f->posRelV == 4 : f->by == 2;
+  if (fromBody) {
     top = at.y - f->wrapTop / px;
     if (lineRelative && f->posRelV == 4) top += lineBottom - lineTop;
   } else {

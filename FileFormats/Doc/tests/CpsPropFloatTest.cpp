@@ -101,6 +101,38 @@ TEST(DocShapeExclusions, AreaFromThePlacedShape) {
   EXPECT_EQ(p.reader.exclusionCount, 1);
 }
 
+// An area's top counts from the page's top when its shape is placed from the
+// page or the margin, whatever its anchor says, and from the body's top when
+// placed from its paragraph; a shape placed from its character starts at the
+// x its line recorded for it.
+TEST(DocShapeExclusions, AreasFollowTheShapesRelations) {
+  struct Case {
+    uint8_t posV, relV, by, relH;
+    double top, left;  // body pixels, fine units from the column's edge
+  };
+  // The shape 0.5 in right and 1/3 in below its origin, its line at 100.
+  const Case cases[] = {{1, 2, 2, 2, 480 / 9.6 - 150, (720 - 1440) / 3.75},  // page, anchor says paragraph
+                        {1, 1, 2, 2, (1440 + 480) / 9.6 - 150, (720 - 1440) / 3.75},  // margin
+                        {1, 3, 0, 2, 480 / 9.6 + 100, (720 - 1440) / 3.75},  // paragraph
+                        {0, 0, 2, 2, 480 / 9.6 + 100, (720 - 1440) / 3.75},  // the anchor's paragraph
+                        {0, 0, 0, 4, (1440 + 480) / 9.6 - 150, 720 / 3.75 + 40 * 9.6 / 3.75}};  // character
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "posV " << int(c.posV) << " relV " << int(c.relV) << " by " << int(c.by));
+    Page p(u"ab c");
+    DocFloatingObject& f = p.Shape(2, 720, 480, 1440, 960);
+    f.posV = c.posV;
+    f.posRelV = c.relV;
+    f.by = c.by;
+    f.posRelH = c.relH;
+    f.posX = 40;  // the character's x on its line, pixels from the margin
+    int32_t index = 2, listed = 0, relayout = 0;
+    ASSERT_EQ(p.Add(&index, &listed, &relayout, 100), 1);
+    ASSERT_EQ(p.reader.exclusionCount, 1);
+    EXPECT_DOUBLE_EQ(p.reader.exclusions[0].top, c.top);
+    EXPECT_DOUBLE_EQ(p.reader.exclusions[0].left, c.left);
+  }
+}
+
 // Two columns 3 in wide 0.5 in apart on a page with a 1 in left margin.
 void TwoColumns(DocSection* s, int32_t column) {
   s->columnCount = 2;

@@ -410,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                                            Bounds{"framed", 0.98, 0.95, 0.98, 0.85},
                                            Bounds{"topbottom", 0.98, 0.9, 0.98, 0.85},
                                            Bounds{"dropcap", 0.98, 0.9, 0.98, 0.85},
-                                           Bounds{"wrapsides", 0.98, 0.85, 0.98, 0.9}),
+                                           Bounds{"wrapsides", 0.98, 0.85, 0.98, 0.9},
+                                           Bounds{"charcols", 0.98, 0.85, 0.98, 0.85}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
 // A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
@@ -594,6 +595,44 @@ TEST(TextPagesFrames, TablesAndShapesKeepTheirAreasInTheirColumns) {
     EXPECT_EQ(left > 4, c.textLeft) << left << " words left of the object";
     EXPECT_EQ(right > 4, c.textRight) << right << " words right of the object";
     if (c.edge) EXPECT_GE(atEdge, 2) << "second-column lines opening at the column's left edge";
+  }
+}
+
+// Text boxes placed 0.3 in right of a character in the middle of a line, in
+// the first and in the second of two columns (charcols.doc): each box's word
+// where LibreOffice draws it (the second column's offset kept), the box's
+// lines with text on both sides of it and no word across its sides.
+TEST(TextPagesFrames, BoxesPlacedFromTheirCharacterStandRightOfIt) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/charcols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage drawn = DrawPage(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/charcols-1.words");
+  struct Case {
+    const char* word;
+    double from, to;  // the box's column across (pixels)
+  };
+  for (const Case& c : {Case{"Boxone", 96, 384}, Case{"Boxtwo", 432, 720}}) {
+    SCOPED_TRACE(c.word);
+    const auto ours = FirstWord(drawn.words, c.word), lo = FirstWord(theirs, c.word);
+    ASSERT_NE(ours, drawn.words.end());
+    ASSERT_NE(lo, theirs.end());
+    EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+    EXPECT_NEAR(ours->y * 72 / 96, lo->y, 8);
+    // The box (1 in square, its word at its left) and its anchor line's "at".
+    const double left = ours->x - 8, right = left + 96 + 16;
+    int beforeBox = 0, afterBox = 0, across = 0;
+    for (const Word& w : drawn.words) {
+      if (w.text == c.word || w.y < ours->y - 16 || w.y > ours->y + 80 || w.x < c.from - 2 || w.x >= c.to) continue;
+      if (w.right <= left) ++beforeBox;
+      else if (w.x >= right - 16) ++afterBox;
+      else ++across;
+    }
+    EXPECT_EQ(across, 0) << "words drawn over the box";
+    EXPECT_GE(beforeBox, 5) << "words left of the box";
+    EXPECT_GE(afterBox, 5) << "words right of the box";
   }
 }
 
