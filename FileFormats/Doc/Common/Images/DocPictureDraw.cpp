@@ -357,14 +357,8 @@ int32_t DocPictures_DrawDropDown(DocPageContext* page, const DocDrawTarget* targ
       story->paras && c.paragraph >= 0 && c.paragraph < story->paraCount ? &story->paras[c.paragraph] : nullptr;
   const DocRunRecord* run = story->runs && c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
   if (!run) return VK_SUCCESS;
-  // The field's marks are never measured, so their run may have no font yet.
+  // The field's marks are never measured, so their run's font may have no height yet.
   DocRunRecord font = *run;
-  const DocReader* reader = page->reader;
-  if (font.fontDesc.faceName[0] == 0 && reader && reader->fonts && run->fontIndex >= 0 &&
-      run->fontIndex < reader->fontCount) {
-    const int32_t status = DocText_SetupRunFont(page, &reader->fonts[run->fontIndex], &font, 'x');
-    if (status != VK_SUCCESS) return status;
-  }
   double pixels = 0;
   const double dpi = page->layoutResolution > 0 ? page->layoutResolution : kDocLayoutDpi;
   font.fontDesc.logHeight = DocText_FontHeightFromSize(&font, static_cast<uint16_t>(font.size), &pixels, dpi);
