@@ -129,14 +129,19 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
 // break, or before it when a line or paragraph end sits at the seam).
 int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* count, int32_t first,
                               DocSection* section, const DocStory* story);
-// Top and bottom text margins (pixels) that a page's header and footer leave;
-// page (from 1, 0 when unknown) picks the even ones of a facing-pages section.
+// The header (or footer) a page shows, as its index in the section's
+// marginals: a title-page section's first page (firstA or firstB 1) shows
+// the first one, an even page of a facing-pages section (page from 1, 0 when
+// unknown) the even one, any other page the default one.
+int32_t CpsProp_MarginalSlot(const DocSection* section, int32_t firstA, int32_t firstB, int32_t page, bool header);
+// Top and bottom text margins (pixels) that the header and footer the page
+// shows leave.
 int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
-                            int32_t firstA, int32_t firstB, int32_t page = 0);
+                            int32_t firstA, int32_t firstB, int32_t page);
 // The same margins of the page's body as laid out: the exact top kept, and
 // on a line grid the body narrowed to whole grid rows.
 void CpsProp_BodyMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
-                         int32_t firstA, int32_t firstB, int32_t page = 0);
+                         int32_t firstA, int32_t firstB, int32_t page);
 // Position of a framed paragraph (horizontal unit, pixels).
 void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame, const DocSection* section, double* x,
                            double* y, double width, double paragraphTop, double available);
