@@ -5,7 +5,6 @@
 #define VK_DOC_CPSPROP_LAYOUT_H
 
 #include <cstdint>
-#include <functional>
 
 #include "CpsProp.h"
 
@@ -176,7 +175,16 @@ constexpr int32_t kDocMaxPageExclusions = 4096;
 int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area);
 void CpsProp_FreeExclusions(DocReader* reader);
 // Keeps the areas keep(area) says to keep, in order (keep may change them).
-void CpsProp_KeepExclusions(DocReader* reader, const std::function<bool(DocExclusion&)>& keep);
+// A template over the reader's type too: DocReader is incomplete here.
+template <class R, class K>
+void CpsProp_KeepExclusions(R* reader, K keep) {
+  int32_t kept = 0;
+  for (int32_t e = 0; e < reader->exclusionCount; ++e) {
+    DocExclusion a = reader->exclusions[e];
+    if (keep(a)) reader->exclusions[kept++] = a;
+  }
+  reader->exclusionCount = kept;
+}
 // The area of a framed block first..last (its frame record on first); none
 // once the page holds kDocMaxPageExclusions areas.
 int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,

@@ -142,15 +142,6 @@ void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame,
   }
 }
 
-void CpsProp_KeepExclusions(DocReader* reader, const std::function<bool(DocExclusion&)>& keep) {
-  int32_t kept = 0;
-  for (int32_t e = 0; e < reader->exclusionCount; ++e) {
-    DocExclusion a = reader->exclusions[e];
-    if (keep(a)) reader->exclusions[kept++] = a;
-  }
-  reader->exclusionCount = kept;
-}
-
 int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area) {
   if (!reader || !area) return VK_ERR_INVALID_PARAMETER;
   if (reader->exclusionCount >= reader->exclusionCapacity) {
