@@ -5,7 +5,6 @@
 #define VK_DOC_CPSPROP_LAYOUT_H
 
 #include <cstdint>
-#include <functional>
 
 #include "CpsProp.h"
 
@@ -129,14 +128,19 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
 // break, or before it when a line or paragraph end sits at the seam).
 int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* count, int32_t first,
                               DocSection* section, const DocStory* story);
-// Top and bottom text margins (pixels) that a page's header and footer leave;
-// page (from 1, 0 when unknown) picks the even ones of a facing-pages section.
+// The header (or footer) a page shows, as its index in the section's
+// marginals: a title-page section's first page (firstA or firstB 1) shows
+// the first one, an even page of a facing-pages section (page from 1, 0 when
+// unknown) the even one, any other page the default one.
+int32_t CpsProp_MarginalSlot(const DocSection* section, int32_t firstA, int32_t firstB, int32_t page, bool header);
+// Top and bottom text margins (pixels) that the header and footer the page
+// shows leave.
 int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
-                            int32_t firstA, int32_t firstB, int32_t page = 0);
+                            int32_t firstA, int32_t firstB, int32_t page);
 // The same margins of the page's body as laid out: the exact top kept, and
 // on a line grid the body narrowed to whole grid rows.
 void CpsProp_BodyMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
-                         int32_t firstA, int32_t firstB, int32_t page = 0);
+                         int32_t firstA, int32_t firstB, int32_t page);
 // Position of a framed paragraph (horizontal unit, pixels).
 void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame, const DocSection* section, double* x,
                            double* y, double width, double paragraphTop, double available);
@@ -171,7 +175,16 @@ constexpr int32_t kDocMaxPageExclusions = 4096;
 int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area);
 void CpsProp_FreeExclusions(DocReader* reader);
 // Keeps the areas keep(area) says to keep, in order (keep may change them).
-void CpsProp_KeepExclusions(DocReader* reader, const std::function<bool(DocExclusion&)>& keep);
+// A template over the reader's type too: DocReader is incomplete here.
+template <class R, class K>
+void CpsProp_KeepExclusions(R* reader, K keep) {
+  int32_t kept = 0;
+  for (int32_t e = 0; e < reader->exclusionCount; ++e) {
+    DocExclusion a = reader->exclusions[e];
+    if (keep(a)) reader->exclusions[kept++] = a;
+  }
+  reader->exclusionCount = kept;
+}
 // The area of a framed block first..last (its frame record on first); none
 // once the page holds kDocMaxPageExclusions areas.
 int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,

@@ -53,20 +53,23 @@ int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* coun
   return Doc_CallStatusCallback(reader ? reader->status : nullptr);
 }
 
+int32_t CpsProp_MarginalSlot(const DocSection* section, int32_t firstA, int32_t firstB, int32_t page, bool header) {
+  if (section && section->titlePage && (firstA == 1 || firstB == 1))
+    return header ? kDocFirstHeader : kDocFirstFooter;
+  if (section && section->facingPages && page > 0 && page % 2 == 0)
+    return header ? kDocEvenHeader : kDocEvenFooter;
+  return header ? kDocDefaultHeader : kDocDefaultFooter;
+}
+
 int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
                             int32_t firstA, int32_t firstB, int32_t page) {
   if (!section || !top || !bottom) return 1;
   *top = section->topMargin / kDocTwipsPerPixel;
   *bottom = section->bottomMargin / kDocTwipsPerPixel;
   if (!reader || !reader->layout || reader->layout->headersPresent != 1) return 1;
-  const bool first = section->titlePage && (firstA == 1 || firstB == 1);
-  // The header and footer the page shows: an even page of a facing-pages
-  // section shows the even ones, and its body starts below them.
-  const bool even = !first && section->facingPages && page > 0 && page % 2 == 0;
-  const DocMarginalStory& header =
-      section->marginals[first ? kDocFirstHeader : even ? kDocEvenHeader : kDocDefaultHeader];
-  const DocMarginalStory& footer =
-      section->marginals[first ? kDocFirstFooter : even ? kDocEvenFooter : kDocDefaultFooter];
+  // The header and footer the page shows (DocPage draws the same ones).
+  const DocMarginalStory& header = section->marginals[CpsProp_MarginalSlot(section, firstA, firstB, page, true)];
+  const DocMarginalStory& footer = section->marginals[CpsProp_MarginalSlot(section, firstA, firstB, page, false)];
   double t = (section->headerDistance + header.height * kDocTwipsPerPixel) / kDocTwipsPerPixel;
   double b = (section->footerDistance + footer.height * kDocTwipsPerPixel) / kDocTwipsPerPixel;
   t = std::fmax(t, section->topMargin / kDocTwipsPerPixel);
@@ -137,15 +140,6 @@ void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame,
     case 2: *y = paragraphTop + frame->dyaAbs / kDocTwipsPerPixel; break;
     default: *y = frame->dyaAbs / kDocTwipsPerPixel; break;
   }
-}
-
-void CpsProp_KeepExclusions(DocReader* reader, const std::function<bool(DocExclusion&)>& keep) {
-  int32_t kept = 0;
-  for (int32_t e = 0; e < reader->exclusionCount; ++e) {
-    DocExclusion a = reader->exclusions[e];
-    if (keep(a)) reader->exclusions[kept++] = a;
-  }
-  reader->exclusionCount = kept;
 }
 
 int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area) {

@@ -470,15 +470,6 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     }
     if (rec.kind == kDocCharPicture || rec.kind == kDocCharCheckBox) {
       ++story->attachments;
-      // A drop-down's entry is measured in its run's font, which no text
-      // character of the run may have set up yet.
-      if (run && run->data) {
-        DocCharRecord probe = rec;
-        probe.ch = 'x';
-        probe.kind = kDocCharText;
-        probe.picture = nullptr;
-        if ((status = CpsProp_MeasureChar(reader, &probe, run, nullptr)) != VK_SUCCESS) return status;
-      }
       if ((status = DocPictures_ReadPictureHeader(reader, &rec, run)) != VK_SUCCESS) return status;
     } else if (rec.kind == kDocCharObject || textBoxes) {
       ++story->attachments;

@@ -45,12 +45,9 @@ int32_t DrawBorders(DocPageContext* ctx, const DocSection* s, int32_t page) {
   return VK_SUCCESS;
 }
 
-// The header or footer of the page: first page, even page or default.
+// The header or footer of the page, the one its body's margins leave room for.
 DocMarginalStory* Marginal(DocSection* s, const DocPageRecord& record, int32_t page, bool header) {
-  const bool first = s->titlePage && (page == 1 || record.firstOfSection);
-  if (first) return &s->marginals[header ? kDocFirstHeader : kDocFirstFooter];
-  if (s->facingPages && page % 2 == 0) return &s->marginals[header ? kDocEvenHeader : kDocEvenFooter];
-  return &s->marginals[header ? kDocDefaultHeader : kDocDefaultFooter];
+  return &s->marginals[CpsProp_MarginalSlot(s, record.firstOfSection, page == 1 ? 1 : 0, page, header)];
 }
 
 int32_t DrawMarginal(DocPageContext* ctx, DocMarginalStory* m, double y) {

@@ -335,6 +335,28 @@ TEST(DocPages, PageRecordsEndAtTheSeam) {
   DocStory_Free(&story);
 }
 
+TEST(DocPages, MarginalSlotOfEachPage) {
+  // The header and footer a page shows: the first ones on a title-page
+  // section's first page, the even ones on an even page of facing pages.
+  struct Case {
+    uint8_t titlePage, facing;
+    int32_t firstA, firstB, page;
+    int32_t header, footer;
+  } cases[] = {
+      {0, 0, 0, 0, 2, kDocDefaultHeader, kDocDefaultFooter}, {0, 1, 0, 0, 2, kDocEvenHeader, kDocEvenFooter},
+      {0, 1, 0, 0, 3, kDocDefaultHeader, kDocDefaultFooter}, {0, 1, 0, 0, 0, kDocDefaultHeader, kDocDefaultFooter},
+      {1, 1, 1, 0, 4, kDocFirstHeader, kDocFirstFooter},     {1, 0, 0, 1, 1, kDocFirstHeader, kDocFirstFooter},
+      {0, 1, 1, 1, 2, kDocEvenHeader, kDocEvenFooter},       {1, 1, 0, 0, 2, kDocEvenHeader, kDocEvenFooter},
+  };
+  for (const Case& c : cases) {
+    DocSection s{};
+    s.titlePage = c.titlePage;
+    s.facingPages = c.facing;
+    EXPECT_EQ(CpsProp_MarginalSlot(&s, c.firstA, c.firstB, c.page, true), c.header) << c.page;
+    EXPECT_EQ(CpsProp_MarginalSlot(&s, c.firstA, c.firstB, c.page, false), c.footer) << c.page;
+  }
+}
+
 TEST(DocPages, TextMarginsFromHeadersAndFooters) {
   DocLayout layout;
   layout.headersPresent = 1;
@@ -349,11 +371,11 @@ TEST(DocPages, TextMarginsFromHeadersAndFooters) {
   s.marginals[kDocDefaultHeader].height = 100;
   s.marginals[kDocDefaultFooter].height = 10;
   double top = 0, bottom = 0;
-  ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 0, 0), 1);
+  ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 0, 0, 0), 1);
   EXPECT_DOUBLE_EQ(top, 175);
   EXPECT_DOUBLE_EQ(bottom, 100);  // the footer fits in the margin
   // The distinct first page has an empty header: the top margin alone.
-  ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 1, 0), 1);
+  ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 1, 0, 0), 1);
   EXPECT_DOUBLE_EQ(top, 150);
   // Facing pages: an even page's body starts below the even header it shows,
   // an odd page's below the default one; without facing pages every page
@@ -374,7 +396,7 @@ TEST(DocPages, TextMarginsFromHeadersAndFooters) {
   ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 1, 0, 2), 1);
   EXPECT_DOUBLE_EQ(top, 150);
   layout.headersPresent = 0;
-  ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 0, 0), 1);
+  ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 0, 0, 0), 1);
   EXPECT_DOUBLE_EQ(top, 150);
 }
 
@@ -401,7 +423,7 @@ TEST(DocPages, BodyMarginsCentreWholeGridRows) {
     s.gridType = c.gridType;
     s.linePitch = c.pitch;
     double top = 0, bottom = 0;
-    CpsProp_BodyMargins(nullptr, &s, &top, &bottom, 0, 0);
+    CpsProp_BodyMargins(nullptr, &s, &top, &bottom, 0, 0, 0);
     EXPECT_NEAR(top, c.top, 1e-9) << c.pitch;
     EXPECT_NEAR(bottom, c.top, 1e-9) << c.pitch;  // the same rest below
   }
@@ -414,7 +436,7 @@ TEST(DocPages, BodyMarginsCentreWholeGridRows) {
   s.gridType = 2;
   s.linePitch = 360;  // 37.5 px: 1400 px of body hold 37 rows
   double top = 0, bottom = 0;
-  CpsProp_BodyMargins(nullptr, &s, &top, &bottom, 0, 0);
+  CpsProp_BodyMargins(nullptr, &s, &top, &bottom, 0, 0, 0);
   EXPECT_NEAR(top, 100 + (1400 - 37 * 37.5) / 2, 1e-9);
   EXPECT_NEAR(15840 / 9.6 - top - bottom, 37 * 37.5, 1e-9);
 }

@@ -134,8 +134,6 @@ TEST(DocSpacingPages, GridSnappingFlagKeepsMainLinesOffTheGrid) {
   for (size_t k = 1; k < loose.size(); ++k) EXPECT_NEAR(loose[k] - loose[k - 1], 13.8, 1.0) << "paragraph " << k;
 }
 
-// A title page: the first page shows its own header, the others the
-// running one; every page's words are LibreOffice's.
 // First, even and default headers of 6, 4 and 2 lines on facing pages: each
 // page's body starts below the header that page shows, where LibreOffice's
 // first body line stands (the even page's too, not below the default one).
@@ -152,14 +150,21 @@ TEST(DocSpacingPages, EachPageStartsBelowTheHeaderItShows) {
     SCOPED_TRACE("page " + std::to_string(page));
     const HostPage drawn = DrawIntoEngine(document, page);
     ASSERT_EQ(drawn.status, VK_SUCCESS);
+    // The body's first line: the first string drawn of it.
     double top = -1;
-    for (const DrawnString& s : DrawnStrings(drawn.calls))
-      if (s.text.compare(0, 4, "BODY") == 0) top = s.y * 72 / 150;
+    for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+      if (s.text.compare(0, 4, "BODY") == 0) {
+        top = s.y * 72 / 150;
+        break;
+      }
+    }
     EXPECT_NEAR(top, tops[page - 1], 3.0);
   }
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
+// A title page: the first page shows its own header, the others the
+// running one; every page's words are LibreOffice's.
 TEST(DocSpacingPages, TitlePageHasItsOwnHeader) {
   NEED_FIXTURES();
   VkFileHostDocument* document = nullptr;

@@ -840,8 +840,9 @@ TEST(DocTablePages, DocumentCoreHoldsFormFieldsAndFloatingPictures) {
 }
 
 // The boxes and the drop-down LibreOffice writes on their fields' separators
-// are drawn on the page: the chosen entry between the boxes and the text
-// after the field, which starts past the entry's width.
+// are drawn on the page: two boxes (each a grey fill, then its black frame)
+// after the label, the chosen entry past them and the text after the field
+// past the entry's width.
 TEST(DocTablePages, FormFieldsAreDrawnOnThePage) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   VkFileHostDocument* document = nullptr;
@@ -861,8 +862,18 @@ TEST(DocTablePages, FormFieldsAreDrawnOnThePage) {
   ASSERT_NE(entry, nullptr) << drawn.text;
   ASSERT_NE(after, nullptr) << drawn.text;
   EXPECT_EQ(Count(drawn.text, "first"), 0u) << "only the chosen entry shows";
-  EXPECT_GT(entry->x, boxes->x + 40);  // past "Boxes: " and the two boxes, at 96 dpi
-  EXPECT_GT(after->x, entry->x + 30);  // "second" is about 40 pixels wide
+  size_t label = 0, chosen = 0, frames = 0;
+  for (size_t i = 0; i < drawn.calls.size(); ++i) {
+    if (drawn.calls[i].rfind("text 'Boxes:", 0) == 0) label = i;
+    if (drawn.calls[i].rfind("text 'second'", 0) == 0) chosen = i;
+  }
+  for (size_t i = label; i + 1 < chosen; ++i)
+    if (drawn.calls[i] == "brush ffc0c0c0" && drawn.calls[i + 1].rfind("pen ff000000 ", 0) == 0) ++frames;
+  EXPECT_EQ(frames, 2u) << "the two check boxes between the label and the entry";
+  // Layout pixels at 150 dpi: "Boxes: " and two 9 pt boxes, then "second"
+  // (about 69 pixels wide).
+  EXPECT_GT(entry->x, boxes->x + 90);
+  EXPECT_GT(after->x, entry->x + 60);
 }
 
 }  // namespace doc_table_pages_test

@@ -357,18 +357,9 @@ int32_t DocPictures_DrawDropDown(DocPageContext* page, const DocDrawTarget* targ
       story->paras && c.paragraph >= 0 && c.paragraph < story->paraCount ? &story->paras[c.paragraph] : nullptr;
   const DocRunRecord* run = story->runs && c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
   if (!run) return VK_SUCCESS;
-  // The field's marks are never measured, so their run may have no font yet.
-  DocRunRecord font = *run;
-  const DocReader* reader = page->reader;
-  if (font.fontDesc.faceName[0] == 0 && reader && reader->fonts && run->fontIndex >= 0 &&
-      run->fontIndex < reader->fontCount) {
-    const int32_t status = DocText_SetupRunFont(page, &reader->fonts[run->fontIndex], &font, 'x');
-    if (status != VK_SUCCESS) return status;
-  }
-  double pixels = 0;
-  const double dpi = page->layoutResolution > 0 ? page->layoutResolution : kDocLayoutDpi;
-  font.fontDesc.logHeight = DocText_FontHeightFromSize(&font, static_cast<uint16_t>(font.size), &pixels, dpi);
-  font.fontDesc.height = pixels;
+  // The field's marks are never measured, so their run's font may have no height yet.
+  const DrawFontDesc font =
+      DocText_RunFontAt(run, page->layoutResolution > 0 ? page->layoutResolution : kDocLayoutDpi);
   const double x = StartX(page, paragraph, mode, c.width);
   int32_t status =
       DocText_FillRunBackground(page, paragraph, 0xFFC0C0C0u, mode, 1, page->penY, c.width, page->lineHeight);
@@ -377,6 +368,6 @@ int32_t DocPictures_DrawDropDown(DocPageContext* page, const DocDrawTarget* targ
   OfficeDecrypter::UINT16ORWIDE_2_UTF8 utf8;
   utf8.FromUtf16(e.text, e.length);
   if (!utf8.Utf8()) return e.length > 0 ? VK_ERR_NO_MEMORY : VK_SUCCESS;
-  return DocText_DrawRun(page, target, utf8.Utf8(), static_cast<int32_t>(utf8.Length()), &font.fontDesc,
+  return DocText_DrawRun(page, target, utf8.Utf8(), static_cast<int32_t>(utf8.Length()), &font,
                          run->colour, x, page->penY, run->autoColour, nullptr, 0, 0, 0, 0, 0, 1);
 }

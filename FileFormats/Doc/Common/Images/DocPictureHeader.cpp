@@ -8,6 +8,7 @@
 
 #include "DecrypterBinary.h"
 #include "DocPictures.h"
+#include "DocText.h"
 #include "DrawText.h"
 #include "Read.h"
 #include "vkkrn_io.h"
@@ -327,10 +328,12 @@ int32_t ReadDropDown(const DocReader* reader, VKRHANDLE h, DocCharRecord* c, con
     const DocDropDownEntry& e = p->entries[p->selected];
     OfficeDecrypter::UINT16ORWIDE_2_UTF8 utf8;
     utf8.FromUtf16(e.text, e.length);
+    // In the run's font at its size: no text character of the run may have
+    // been measured yet to set its height.
+    const DrawFontDesc font = DocText_RunFontAt(run, kDocLayoutDpi);
     DrawTextSize size{0, 0};
     if (utf8.Utf8())
-      DrawObjs_MeasureText(MeasureEngine(reader), utf8.Utf8(), static_cast<int32_t>(utf8.Length()), &run->fontDesc,
-                           &size);
+      DrawObjs_MeasureText(MeasureEngine(reader), utf8.Utf8(), static_cast<int32_t>(utf8.Length()), &font, &size);
     c->baseHeight = c->height = size.height;
     c->width = size.width;
     c->fineWidth = size.width * reader->units.pixelDivisor / reader->units.fineDivisor;

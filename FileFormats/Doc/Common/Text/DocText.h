@@ -43,6 +43,8 @@ enum DocFieldKind : int32_t {
 // the negative rounded pixel height.
 int32_t DocText_FontHeightFromSize(DocRunRecord* run, uint16_t halfPoints, double* pixels, double dpi);
 int32_t DocText_PointsToPixelHeight(double* pixels, double points, double dpi);
+// The run's font with its height at dpi; the run keeps its own.
+DrawFontDesc DocText_RunFontAt(const DocRunRecord* run, double dpi);
 // Sets the run's font height for dpi and measures the text in its font.
 int32_t DocText_MeasureRun(vkdrw::Engine* engine, const char* text, int32_t length, DocRunRecord* run,
                            DrawTextSize* out, double dpi);

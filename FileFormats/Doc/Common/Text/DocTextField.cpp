@@ -86,8 +86,8 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 }
 
 // The stored result from s: field code (a field's begin through its
-// separator) is skipped but for objects of kind 2, the rest is drawn in
-// pieces that fit the wrap width.
+// separator) is skipped but for the check boxes and drop-downs in it, drawn
+// where they stand; the rest is drawn in pieces that fit the wrap width.
 int32_t DrawStoredResult(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t s,
                          int32_t reference, int32_t end, int32_t context, int32_t extra, bool ownCode) {
   const DocCharRecord& r = story->chars[reference];

@@ -205,6 +205,14 @@ int32_t DocText_FontHeightFromSize(DocRunRecord* run, uint16_t halfPoints, doubl
   return -static_cast<int32_t>(value + 0.5);
 }
 
+DrawFontDesc DocText_RunFontAt(const DocRunRecord* run, double dpi) {
+  DocRunRecord copy = *run;
+  double pixels = 0;
+  copy.fontDesc.logHeight = DocText_FontHeightFromSize(&copy, static_cast<uint16_t>(copy.size), &pixels, dpi);
+  copy.fontDesc.height = pixels;
+  return copy.fontDesc;
+}
+
 int32_t DocText_PointsToPixelHeight(double* pixels, double points, double dpi) {
   const double value = points * dpi / 72.0;
   if (pixels) *pixels = value;
