@@ -36,15 +36,18 @@ int32_t DocShapes_DrawAnchoredShapes(DocPageContext* context, DocStory* story, c
                                 ? &layout->sections[f->section - 1]
                                 : page;
     const int32_t column = f && own && f->column > 0 && f->column < own->columnCount ? f->column : 0;
-    DocSection placed{};
-    if (own != page || column > 0) {
-      placed = *own;
+    // Always from a copy: the page's section may stand on another column.
+    int32_t status;
+    if (own) {
+      DocSection placed = *own;
       placed.currentColumn = column + 1;
       DocSection_SelectColumn(&placed, column);
       context->section = &placed;
+      status = DocShapes_DrawShape(context, &target, story, i, 1, mode);
+      context->section = page;
+    } else {
+      status = DocShapes_DrawShape(context, &target, story, i, 1, mode);
     }
-    const int32_t status = DocShapes_DrawShape(context, &target, story, i, 1, mode);
-    context->section = page;
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;

@@ -162,6 +162,9 @@ struct DocExclusion {
   // across, twips from the margin of the section it was placed in.
   int32_t span;
   double spanLeft, spanRight;
+  // A shape's yaTop, yaBottom and posV before the overlap rule moved it below
+  // earlier areas, put back when its area is dropped to be placed again.
+  int32_t shapeTop, shapeBottom, shapePosV;
 };
 // A section's number in the reader's layout (its index + 1), 0 for one outside it.
 int32_t CpsProp_SectionNumber(const DocReader* reader, const DocSection* section);
@@ -195,9 +198,12 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
 // they stand on the page, so they shift by it; spans over their column's
 // lines (no-wrap frames, top-and-bottom shapes) are dropped unless the
 // object's box reaches into the new column (columnLeft to columnRight, twips
-// from the margin the objects were placed by).
+// from the margin the objects were placed by). Shapes' and tables' areas
+// anchored at or after moved (the first character moved to the new column,
+// -1 none) are dropped: their lines are laid out again there, and place them
+// again from it.
 void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
-                           double columnRight);
+                           double columnRight, int32_t moved = -1);
 // The area of a floating table whose first row starts at index: the table's
 // box (width fine units, height pixels) placed by its positioning data from
 // xBase, grown by its distances from text; a page-anchored table's top is

@@ -220,7 +220,7 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
 }
 
 void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
-                           double columnRight) {
+                           double columnRight, int32_t moved) {
   if (!reader || !story || !story->chars || !std::isfinite(shift)) return;
   const double pixels = shift / kDocTwipsPerPixel;
   const double units = reader->units.unitMode == kDocFineUnitMode ? shift / kDocTwipsPerFineUnit : pixels;
@@ -230,6 +230,17 @@ void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shif
   CpsProp_KeepExclusions(reader, [&](DocExclusion& a) {
     const DocCharRecord* c = a.anchor >= 0 && a.anchor < story->charCount ? &story->chars[a.anchor] : nullptr;
     const DocCharExtra* extra = c && c->kind != kDocCharObject ? &DocChar_Extra(*c) : nullptr;
+    // Built in the old column, then moved: placed again from the new one.
+    if (c && moved >= 0 && a.anchor >= moved) {
+      if (c->kind == kDocCharObject && c->object) {
+        auto* f = static_cast<DocFloatingObject*>(c->object);
+        f->yaTop = a.shapeTop;
+        f->yaBottom = a.shapeBottom;
+        f->posV = a.shapePosV;
+        return false;
+      }
+      if (c->rowStart && c->rowLayouts && !(extra && extra->frame.positioned)) return false;
+    }
     // A span over its column's lines: kept for an object standing over the new column too.
     if (extra && extra->frame.positioned && extra->frame.wrap == 1)
       return reaches(extra->frameBox[0] * kDocTwipsPerPixel, extra->frameBox[2] * kDocTwipsPerPixel);
@@ -313,7 +324,8 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
                     bool lineRelative, int32_t* relayout) {
   if (reader->exclusionCount >= kDocMaxPageExclusions) return VK_SUCCESS;
   f->posY = anchorTop;
-  const int32_t column = section->currentColumn > 0 ? section->currentColumn - 1 : 0;
+  const int32_t column =
+      section->currentColumn >= 1 && section->currentColumn <= kDocMaxSectionColumns ? section->currentColumn - 1 : 0;
   f->column = column;
   f->section = CpsProp_SectionNumber(reader, section);
   // A shape placed from its character starts at the character's x, which
@@ -355,6 +367,9 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
   area.height = area.height2 = f->height / px + 2 * f->wrapBottom / px;
   area.allowOverlap = f->allowOverlap;
   area.anchor = index;
+  area.shapeTop = f->yaTop;
+  area.shapeBottom = f->yaBottom;
+  area.shapePosV = f->posV;
   for (int32_t e = 0; e < reader->exclusionCount; ++e) {
     const DocExclusion& earlier = reader->exclusions[e];
     if (earlier.allowOverlap && area.allowOverlap) continue;
@@ -378,9 +393,7 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
   if (f->wr != 1 && f->wrk >= 1 && f->wrk <= 3) area.wrapSide = f->wrk;
   const double baseHeight = story->chars[index].baseHeight;
   if (lineBottom - baseHeight > area.top) {
-    int32_t c = section->currentColumn - 1;
-    if (c < 0 || c >= kDocMaxSectionColumns) c = 0;
-    const double rightEdge = section->columnWidths[c] / fine;
+    const double rightEdge = section->columnWidths[column] / fine;
     if (section->columnCount <= 1 || area.left < rightEdge) {
       if (relayout) *relayout = 1;
     }

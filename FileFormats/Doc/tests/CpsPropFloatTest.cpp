@@ -17,6 +17,8 @@
 
 extern int32_t g_docDrawnShapes[16];
 extern int32_t g_docDrawnShapeCount;
+extern int32_t g_docDrawnColumns[16];
+extern double g_docDrawnOffsets[16];
 
 namespace {
 
@@ -197,6 +199,56 @@ TEST(DocShapeExclusions, AreasFollowTheirObjectsToTheNextColumn) {
   CpsProp_AreasToColumn(&p.reader, &p.story, std::numeric_limits<double>::infinity(), 0, 1);
   EXPECT_EQ(p.reader.exclusionCount, 3);
   EXPECT_DOUBLE_EQ(p.reader.exclusions[2].left, 10 - 1344);
+}
+
+// A shape's line built in the first column and moved to the second: its
+// area (and a floating table's anchored there) is dropped to be placed again
+// from the new column, the shape back at the position the overlap rule moved
+// it from; areas anchored before the move stay and shift.
+TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
+  Page p(u"abcde");
+  TwoColumns(&p.section, 0);
+  p.Shape(1, 1440 + 1440, 1440, 1440, 960);
+  DocFloatingObject& moved = p.Shape(3, 1440, 1440, 1440, 960);
+  moved.posRelH = 3;  // 1 in right of its column's edge: over the first shape in column 1
+  moved.posV = 0;
+  int32_t index = 1, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  index = 3;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  ASSERT_EQ(p.reader.exclusionCount, 2);
+  ASSERT_NE(moved.yaTop, 1440);  // below the first shape
+  ASSERT_EQ(moved.posV, 1);
+  std::vector<DocTableRowLayout> rows(1);
+  rows[0] = DocTableRowLayout{};
+  p.story.chars[4].rowStart = 1;
+  p.story.chars[4].rowLayouts = rows.data();
+  p.story.chars[4].rowLayoutCount = 1;
+  DocExclusion table{};  // a floating table's area at its first row
+  table.anchor = 4;
+  table.width = 20;
+  ASSERT_EQ(CpsProp_AppendExclusion(&p.reader, &table), 1);
+  CpsProp_AreasToColumn(&p.reader, &p.story, -5040, 5040, 9360, 3);
+  ASSERT_EQ(p.reader.exclusionCount, 1);
+  EXPECT_EQ(p.reader.exclusions[0].anchor, 1);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[0].left, (1440 - 5040) / 3.75);
+  EXPECT_EQ(moved.yaTop, 1440);
+  EXPECT_EQ(moved.yaBottom, 1440 + 960);
+  EXPECT_EQ(moved.posV, 0);
+  // Placed again from the second column: beside the first shape's shifted
+  // area, no longer moved below it.
+  TwoColumns(&p.section, 1);
+  index = 3;
+  listed = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  EXPECT_EQ(listed, 0);
+  ASSERT_EQ(p.reader.exclusionCount, 2);
+  EXPECT_EQ(moved.column, 1);
+  EXPECT_EQ(moved.yaTop, 1440);
+  // No line moved (a continuous section's start): every area stays.
+  CpsProp_AreasToColumn(&p.reader, &p.story, 0, 0, 9360);
+  EXPECT_EQ(p.reader.exclusionCount, 2);
+  p.story.chars[4].rowLayouts = nullptr;
 }
 
 TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
@@ -483,6 +535,37 @@ TEST(DocAnchoredShapes, PreparedShapesAndCellShapesInsideTheirCell) {
   EXPECT_EQ(g_docDrawnShapeCount, 1);
   EXPECT_EQ(DocShapes_DrawAnchoredShapes(&ctx, &p.story, nullptr, 0, 1, 4), 1);
   p.story.chars[4].rowLayouts = nullptr;
+}
+
+// Shapes are drawn from their own line's column whatever column the page's
+// section was left on (pagination leaves it on its last): a first column's
+// shape from column 1, a second column's from column 2 (unequal widths), and
+// the page's section is left as it was.
+TEST(DocAnchoredShapes, DrawnFromTheirLinesColumn) {
+  Page p(u"abcd");
+  p.section.columnCount = 2;
+  p.section.columnWidths[0] = 2880;
+  p.section.columnWidths[1] = 5760;
+  p.section.columnSpacings[0] = 720;
+  p.section.currentColumn = 2;
+  DocSection_SelectColumn(&p.section, 1);
+  const double lastOffset = p.section.columnOffset;
+  ASSERT_GT(lastOffset, 0);
+  p.Shape(1, 0, 0, 100, 100).column = 0;
+  p.Shape(2, 0, 0, 100, 100).column = 1;
+  p.story.chars[1].objectPrepared = p.story.chars[2].objectPrepared = 1;
+  const int32_t list[] = {1, 2};
+  DocPageContext ctx{};
+  ctx.section = &p.section;
+  g_docDrawnShapeCount = 0;
+  ASSERT_EQ(DocShapes_DrawAnchoredShapes(&ctx, &p.story, list, 2, 1, 4), 1);
+  ASSERT_EQ(g_docDrawnShapeCount, 2);
+  EXPECT_EQ(g_docDrawnColumns[0], 1);
+  EXPECT_DOUBLE_EQ(g_docDrawnOffsets[0], 0);
+  EXPECT_EQ(g_docDrawnColumns[1], 2);
+  EXPECT_DOUBLE_EQ(g_docDrawnOffsets[1], lastOffset);
+  EXPECT_EQ(ctx.section, &p.section);
+  EXPECT_EQ(p.section.currentColumn, 2);
 }
 
 }  // namespace

@@ -21,9 +21,16 @@ __attribute__((weak)) int32_t DocShapes_DrawWordArt(DocPageContext*, double, dou
 // Records the characters whose shapes a page drew.
 int32_t g_docDrawnShapes[16];
 int32_t g_docDrawnShapeCount = 0;
-__attribute__((weak)) int32_t DocShapes_DrawShape(DocPageContext*, const DocDrawTarget*, DocStory*, int32_t charIndex,
-                                                  int32_t, int32_t) {
-  if (g_docDrawnShapeCount < 16) g_docDrawnShapes[g_docDrawnShapeCount] = charIndex;
+// The column each was drawn from (the context section's current one and its offset).
+int32_t g_docDrawnColumns[16];
+double g_docDrawnOffsets[16];
+__attribute__((weak)) int32_t DocShapes_DrawShape(DocPageContext* ctx, const DocDrawTarget*, DocStory*,
+                                                  int32_t charIndex, int32_t, int32_t) {
+  if (g_docDrawnShapeCount < 16) {
+    g_docDrawnShapes[g_docDrawnShapeCount] = charIndex;
+    g_docDrawnColumns[g_docDrawnShapeCount] = ctx && ctx->section ? ctx->section->currentColumn : -1;
+    g_docDrawnOffsets[g_docDrawnShapeCount] = ctx && ctx->section ? ctx->section->columnOffset : -1;
+  }
   ++g_docDrawnShapeCount;
   return 1;
 }

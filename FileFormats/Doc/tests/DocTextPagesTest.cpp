@@ -567,6 +567,8 @@ TEST(TextPagesFrames, TablesAndShapesKeepTheirAreasInTheirColumns) {
                         {"objcols", 1, "Shapetwo", 576, 720, 90, 432, 720, true, false, false},
                         {"objcols", 2, "Shapeone", 96, 240, 110, 96, 384, false, true, true},
                         {"objcols", 2, "Tabtwo", 432, 576, 48, 432, 720, false, true, false},
+                        // Its anchor line laid out in column 1, then moved with its paragraph.
+                        {"objcols", 3, "Shapefour", 432, 576, 96, 432, 720, false, true, false},
                         {"sectcols", 1, "Shapethree", 576, 720, 230, 432, 720, true, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.marker);
@@ -633,6 +635,39 @@ TEST(TextPagesFrames, BoxesPlacedFromTheirCharacterStandRightOfIt) {
     EXPECT_EQ(across, 0) << "words drawn over the box";
     EXPECT_GE(beforeBox, 5) << "words left of the box";
     EXPECT_GE(afterBox, 5) << "words right of the box";
+  }
+}
+
+// A page's look does not hang on the order pages are drawn in: pages filling
+// two unequal columns (behindcols.doc) drawn 1, 2, then 1 again show the same
+// words at the same places, column 1's text box behind the text where
+// LibreOffice draws it both times.
+TEST(TextPagesFrames, PagesLookTheSameWhateverOrderTheyAreDrawnIn) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/behindcols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage first = DrawPage(document, 1);
+  const DrawnPage second = DrawPage(document, 2);
+  const DrawnPage again = DrawPage(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(first.status, VK_SUCCESS);
+  ASSERT_EQ(second.status, VK_SUCCESS);
+  ASSERT_EQ(again.status, VK_SUCCESS);
+  ASSERT_FALSE(second.words.empty());
+  ASSERT_EQ(first.words.size(), again.words.size());
+  for (size_t k = 0; k < first.words.size(); ++k) {
+    EXPECT_EQ(first.words[k].text, again.words[k].text) << k;
+    EXPECT_NEAR(first.words[k].x, again.words[k].x, 0.01) << first.words[k].text;
+    EXPECT_NEAR(first.words[k].y, again.words[k].y, 0.01) << first.words[k].text;
+  }
+  const std::vector<Word> theirs = TheirWords(Folder() + "/behindcols-1.words");
+  const auto lo = FirstWord(theirs, "Behindone");
+  ASSERT_NE(lo, theirs.end());
+  for (const DrawnPage* drawn : {&first, &again}) {
+    const auto ours = FirstWord(drawn->words, "Behindone");
+    ASSERT_NE(ours, drawn->words.end());
+    EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+    EXPECT_NEAR(ours->y * 72 / 96, lo->y, 8);
   }
 }
 
