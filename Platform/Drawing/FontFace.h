@@ -133,7 +133,8 @@ class FaceTable {
   // An installed face that has the character, or null. With a language (the
   // caller's, else an East Asian character's own) the requested family and
   // the language steer the choice among the faces having it as fontconfig
-  // ranks them; without one the best-covering face is taken.
+  // ranks them (and the face's own map must have it too); without one the
+  // best-covering face is taken, as fontconfig's charset says.
   const Face* FallbackFor(uint32_t codepoint, uint32_t style, const std::string& family = {},
                           const std::string& language = {});
   // The same for a request made once; its language is used as it is.
