@@ -71,13 +71,13 @@ TEST(FallbackFace, SerifFamilyGetsASerifCjkFace) {
 
 // Text shaped in a Latin face without a language: the faces of the
 // characters it lacks.
-std::vector<const Face*> FallbackFaces(const char* utf8, const char* family, const char* language = "") {
+std::vector<const Face*> FallbackFaces(const char* utf8, const char* family) {
   const Face* latin = FaceTable::Instance().Resolve("Liberation Serif", 0, nullptr).face;
   vkdrw::DecodedText text;
   vkdrw::ShapedText shaped;
   std::vector<const Face*> out;
   if (!latin || !vkdrw::DecodeUtf8(utf8, -1, text)) return out;
-  vkdrw::ShapeText(latin, 0, 20.0, text, shaped, family, language);
+  vkdrw::ShapeText(latin, 0, 20.0, text, shaped, family);
   for (const vkdrw::GlyphItem& g : shaped.glyphs) {
     EXPECT_NE(g.face->Glyph(text.cps[size_t(g.cp)]), 0u) << utf8 << " " << g.face->family;
     if (g.face != latin) out.push_back(g.face);
@@ -104,12 +104,13 @@ TEST(FallbackFace, AWordOfKanaAndKanjiKeepsOneFace) {
   }
   // The text's language is the one a caller would give: kana make it
   // Japanese, Hangul Korean, kanji alone Chinese.
-  EXPECT_EQ(FallbackFaces("\xE9\xA3\x9F\xE3\x81\xB9", "serif")[0],
-            FaceTable::Instance().FallbackFor(0x98DF, 0, "serif", "ja"));
-  EXPECT_EQ(FallbackFaces("\xE9\x9F\x93\xEA\xB5\xAD", "serif")[0],
-            FaceTable::Instance().FallbackFor(0x97D3, 0, "serif", "ko_KR"));
-  EXPECT_EQ(FallbackFaces("\xE9\xA3\x9F\xE3\x80\x82", "serif")[0],
-            FaceTable::Instance().FallbackFor(0x98DF, 0, "serif", "zh-CN"));
+  auto first = [](const char* text) {
+    const std::vector<const Face*> faces = FallbackFaces(text, "serif");
+    return faces.empty() ? nullptr : faces[0];
+  };
+  EXPECT_EQ(first("\xE9\xA3\x9F\xE3\x81\xB9"), FaceTable::Instance().FallbackFor(0x98DF, 0, "serif", "ja"));
+  EXPECT_EQ(first("\xE9\x9F\x93\xEA\xB5\xAD"), FaceTable::Instance().FallbackFor(0x97D3, 0, "serif", "ko_KR"));
+  EXPECT_EQ(first("\xE9\xA3\x9F\xE3\x80\x82"), FaceTable::Instance().FallbackFor(0x98DF, 0, "serif", "zh-CN"));
 }
 
 TEST(FallbackFace, OtherCharactersIgnoreTheFamily) {
