@@ -333,26 +333,94 @@ ResolvedFace FaceTable::Resolve(const std::string& family, uint32_t style, FontC
 
 namespace {
 
-// The language fontconfig is asked for when the caller names none: that of
-// an East Asian character's script, which decides between the Chinese,
-// Japanese and Korean forms of a face; none for other characters.
-const char* LanguageOf(uint32_t c) {
-  if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9F)) return "ja";
-  if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F) ||
-      (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xFFA0 && c <= 0xFFDC))
-    return "ko";
-  if ((c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0x3100 && c <= 0x312F) ||
-      (c >= 0x31A0 && c <= 0x31BF) || (c >= 0x3200 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF65) || (c >= 0x20000 && c <= 0x3FFFF))
-    return "zh-cn";
-  return "";
-}
+struct LanguageRange {
+  uint32_t first, last;
+  const char* language;
+};
+
+// East Asian blocks by the language whose forms they call for, in order.
+// Kana and the Japanese-only marks are ja, Hangul ko, other ideographs and
+// their punctuation zh-cn; hexagram symbols are not East Asian text.
+constexpr LanguageRange kLanguageRanges[] = {
+    {0x1100, 0x11FF, "ko"},     // Hangul Jamo
+    {0x2E80, 0x2FDF, "zh-cn"},  // radicals
+    {0x3000, 0x303F, "zh-cn"},  // CJK symbols and punctuation
+    {0x3040, 0x30FF, "ja"},     // Hiragana, Katakana
+    {0x3100, 0x312F, "zh-cn"},  // Bopomofo
+    {0x3130, 0x318F, "ko"},     // Hangul compatibility Jamo
+    {0x3190, 0x319F, "ja"},     // Kanbun
+    {0x31A0, 0x31BF, "zh-cn"},  // Bopomofo extended
+    {0x31C0, 0x31EF, "zh-cn"},  // CJK strokes
+    {0x31F0, 0x31FF, "ja"},     // Katakana phonetic extensions
+    {0x3200, 0x321E, "ko"},     // parenthesised Hangul
+    {0x321F, 0x325F, "zh-cn"},
+    {0x3260, 0x327F, "ko"},  // circled Hangul, the Korean standard mark
+    {0x3280, 0x32CF, "zh-cn"},
+    {0x32D0, 0x32FE, "ja"},  // circled katakana
+    {0x32FF, 0x32FF, "zh-cn"},
+    {0x3300, 0x3357, "ja"},  // squared katakana
+    {0x3358, 0x33FF, "zh-cn"},
+    {0x3400, 0x4DBF, "zh-cn"},  // ideographs extension A
+    {0x4E00, 0x9FFF, "zh-cn"},  // ideographs
+    {0xA960, 0xA97F, "ko"},     // Hangul Jamo extended A
+    {0xAC00, 0xD7FF, "ko"},     // Hangul syllables, Jamo extended B
+    {0xF900, 0xFAFF, "zh-cn"},  // compatibility ideographs
+    {0xFE30, 0xFE4F, "zh-cn"},  // compatibility forms
+    {0xFF00, 0xFF65, "zh-cn"},  // full-width forms
+    {0xFF66, 0xFF9F, "ja"},     // half-width katakana
+    {0xFFA0, 0xFFDC, "ko"},     // half-width Hangul
+    {0x1B000, 0x1B16F, "ja"},   // kana supplement and extensions
+    {0x20000, 0x3FFFF, "zh-cn"},
+};
 
 // Requests remembered at most; a document naming more families starts over.
 constexpr size_t kMaxRankings = 256;
-constexpr size_t kMaxPicks = 8192;
+// Picks remembered across all requests; more start the picks over.
+constexpr size_t kMaxPicks = 16384;
+// Longer names are no installed family; cut so keys stay small.
+constexpr size_t kMaxFamilyBytes = 256;
+constexpr size_t kMaxLanguageBytes = 64;
+
+// The first bytes of a UTF-8 string, not cutting a character.
+std::string CutUtf8(const std::string& s, size_t most) {
+  if (s.size() <= most) return s;
+  size_t n = most;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
 
 }  // namespace
+
+const char* LanguageOf(uint32_t c) {
+  if (c < 0x1100) return "";
+  for (const LanguageRange& r : kLanguageRanges) {
+    if (c < r.first) return "";
+    if (c <= r.last) return r.language;
+  }
+  return "";
+}
+
+const char* TextLanguageOf(const std::vector<uint32_t>& cps) {
+  bool korean = false;
+  for (uint32_t c : cps) {
+    const char* lang = LanguageOf(c);
+    if (lang[0] == 'j') return "ja";
+    if (lang[0] == 'k') korean = true;
+  }
+  return korean ? "ko" : "zh-cn";
+}
+
+FallbackRequest::FallbackRequest(uint32_t style, const std::string& family, const std::string& language)
+    : family(CutUtf8(family, kMaxFamilyBytes)),
+      language(LowerAscii(CutUtf8(language, kMaxLanguageBytes))),
+      style(style & (FontStyleBold | FontStyleItalic)) {
+  std::replace(this->language.begin(), this->language.end(), '_', '-');  // ja_JP as ja-JP
+  // Fontconfig's rules name Japanese and Korean without a region and miss
+  // "ja-jp"; their forms do not change with the region (Chinese ones do).
+  for (const char* bare : {"ja-", "ko-"})
+    if (this->language.compare(0, 3, bare) == 0) this->language.resize(2);
+  key = LowerAscii(this->family) + '\x01' + this->language + '\x01' + char('0' + this->style);
+}
 
 struct FaceTable::Ranking {
   FcFontSet* fonts = nullptr;
@@ -364,9 +432,13 @@ struct FaceTable::Ranking {
 
 const Face* FaceTable::FallbackFor(uint32_t cp, uint32_t style, const std::string& family,
                                    const std::string& language) {
-  const std::string lang = language.empty() ? LanguageOf(cp) : LowerAscii(language);
+  return FallbackFor(cp, FallbackRequest(style, family, language.empty() ? LanguageOf(cp) : language.c_str()));
+}
+
+const Face* FaceTable::FallbackFor(uint32_t cp, const FallbackRequest& request) {
   // Other text keeps the best-covering face, whatever family it asked for.
-  if (lang.empty()) {
+  // Fontconfig's charset alone decides there, as it always has.
+  if (request.language.empty()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = fallbacks_.find(cp);
@@ -378,31 +450,35 @@ const Face* FaceTable::FallbackFor(uint32_t cp, uint32_t style, const std::strin
     return f;
   }
   if (!FcReady()) return nullptr;
-  style &= FontStyleBold | FontStyleItalic;
-  const std::string key = LowerAscii(family) + '\x01' + lang + '\x01' + char('0' + style);
+  const std::string& key = request.key;
   std::unique_lock<std::mutex> lock(mutex_);
   auto it = rankings_.find(key);
   if (it == rankings_.end()) {
     lock.unlock();
+    // Made before the pattern, so running out of memory leaks nothing.
+    auto ranking = std::make_unique<Ranking>();
     // Ranked once per request without the character: fontconfig puts the
     // faces having a character first and otherwise keeps this order, so the
     // first of them having it is the face it would match.
     FcPattern* pat = FcPatternCreate();
-    if (!family.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (!lang.empty()) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
-    FcPatternAddInteger(pat, FC_WEIGHT, (style & FontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, (style & FontStyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (!request.family.empty())
+      FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(request.language.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, (request.style & FontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, (request.style & FontStyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(Config(), pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult res = FcResultNoMatch;
-    auto ranking = std::make_unique<Ranking>();
     ranking->fonts = FcFontSort(Config(), pat, FcFalse, nullptr, &res);
     FcPatternDestroy(pat);
     lock.lock();
     it = rankings_.find(key);
     if (it == rankings_.end()) {
-      if (rankings_.size() >= kMaxRankings) rankings_.clear();
+      if (rankings_.size() >= kMaxRankings) {
+        rankings_.clear();
+        picks_ = 0;
+      }
       it = rankings_.emplace(key, std::move(ranking)).first;
     }
   }
@@ -420,8 +496,12 @@ const Face* FaceTable::FallbackFor(uint32_t cp, uint32_t style, const std::strin
     const Face* f = FaceForFile(FcString(font, FC_FILE, 0), MatchIndex(font));
     if (f && f->Glyph(cp)) face = f;  // the file's own map has the character too
   }
-  if (r.picks.size() >= kMaxPicks) r.picks.clear();
+  if (picks_ >= kMaxPicks) {
+    for (auto& kept : rankings_) kept.second->picks.clear();
+    picks_ = 0;
+  }
   r.picks[cp] = face;
+  ++picks_;
   return face;
 }
 

@@ -99,6 +99,23 @@ class FontManagerImpl final : public FontManager {
   std::vector<std::pair<std::string, const Face*>> registered_;
 };
 
+// The language an East Asian character's script calls for ("ja", "ko",
+// "zh-cn"), or "" for other characters.
+const char* LanguageOf(uint32_t codepoint);
+// One such language for a whole text, so a word keeps one face: "ja" with
+// any kana, else "ko" with any Hangul, else "zh-cn".
+const char* TextLanguageOf(const std::vector<uint32_t>& codepoints);
+
+// A fallback request made once for many characters: the family and the
+// language cut to a bounded length, the language lower case with "-" (and
+// Japanese and Korean without a region, as fontconfig knows them).
+struct FallbackRequest {
+  FallbackRequest(uint32_t style, const std::string& family, const std::string& language);
+  std::string family, language;
+  uint32_t style;
+  std::string key;
+};
+
 // Result of resolving a family: the face and the name to report.
 struct ResolvedFace {
   const Face* face = nullptr;
@@ -116,9 +133,12 @@ class FaceTable {
   // An installed face that has the character, or null. With a language (the
   // caller's, else an East Asian character's own) the requested family and
   // the language steer the choice among the faces having it as fontconfig
-  // ranks them; without one the best-covering face is taken.
+  // ranks them (and the face's own map must have it too); without one the
+  // best-covering face is taken, as fontconfig's charset says.
   const Face* FallbackFor(uint32_t codepoint, uint32_t style, const std::string& family = {},
                           const std::string& language = {});
+  // The same for a request made once; its language is used as it is.
+  const Face* FallbackFor(uint32_t codepoint, const FallbackRequest& request);
   // An installed face covering every code point, or null.
   const Face* FaceCovering(const std::vector<uint32_t>& codepoints);
 
@@ -133,6 +153,7 @@ class FaceTable {
   // style, with the pick made for each character so far.
   struct Ranking;
   std::unordered_map<std::string, std::unique_ptr<Ranking>> rankings_;
+  size_t picks_ = 0;  // picks held by all rankings
 };
 
 // Copies UTF-8 into a caller buffer; -290 when it does not fit.

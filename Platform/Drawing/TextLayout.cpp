@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "FontFace.h"
 
@@ -156,11 +157,23 @@ void ShapeText(const Face* primary, uint32_t style, double size, const DecodedTe
   out.prefix.assign(n + 1, 0.0);
   double pen = 0;
   size_t i = 0;
+  // Made at the first character needing a fallback. Without a language from
+  // the caller, East Asian characters take the text's one, so a word of kana
+  // and kanji keeps one face; other characters take the best-covering face.
+  std::optional<FallbackRequest> general, eastAsian;
+  auto fallback = [&](uint32_t c) -> const Face* {
+    if (!language.empty() || !*LanguageOf(c)) {
+      if (!general) general.emplace(style, family, language);
+      return FaceTable::Instance().FallbackFor(c, *general);
+    }
+    if (!eastAsian) eastAsian.emplace(style, family, TextLanguageOf(text.cps));
+    return FaceTable::Instance().FallbackFor(c, *eastAsian);
+  };
   while (i < n) {
     // A run of one face; characters the face lacks take a fallback face.
     auto faceOf = [&](uint32_t c) -> const Face* {
       if (Invisible(c) || IsSpace(c) || primary->Glyph(c)) return primary;
-      const Face* f = FaceTable::Instance().FallbackFor(c, style, family, language);
+      const Face* f = fallback(c);
       return f ? f : primary;
     };
     const Face* face = faceOf(text.cps[i]);

@@ -45,7 +45,8 @@ struct ShapedText {
 
 // Glyphs of `face` at `size` world units per em, with per-character
 // fallback faces for characters the face lacks, chosen for the family the
-// caller asked for (the face may be its substitute) and the language.
+// caller asked for (the face may be its substitute) and the language; with
+// no language East Asian characters take one for the whole text.
 void ShapeText(const Face* face, uint32_t style, double size, const DecodedText& text, ShapedText& out,
                const std::string& family = {}, const std::string& language = {});
 

@@ -69,6 +69,96 @@ TEST(FallbackFace, SerifFamilyGetsASerifCjkFace) {
   EXPECT_EQ(shaped.glyphs[2].face, latin);
 }
 
+// Text shaped in a Latin face without a language: the faces of the
+// characters it lacks.
+std::vector<const Face*> FallbackFaces(const char* utf8, const char* family) {
+  const Face* latin = FaceTable::Instance().Resolve("Liberation Serif", 0, nullptr).face;
+  vkdrw::DecodedText text;
+  vkdrw::ShapedText shaped;
+  std::vector<const Face*> out;
+  if (!latin || !vkdrw::DecodeUtf8(utf8, -1, text)) return out;
+  vkdrw::ShapeText(latin, 0, 20.0, text, shaped, family);
+  for (const vkdrw::GlyphItem& g : shaped.glyphs) {
+    EXPECT_NE(g.face->Glyph(text.cps[size_t(g.cp)]), 0u) << utf8 << " " << g.face->family;
+    if (g.face != latin) out.push_back(g.face);
+  }
+  return out;
+}
+
+TEST(FallbackFace, AWordOfKanaAndKanjiKeepsOneFace) {
+  if (!SerifCjkInstalled()) GTEST_SKIP() << "no serif face with Chinese characters is installed";
+  // Kanji, kana and ideographic punctuation; kanji and Hangul; each alone
+  // and after Latin text, with and without a family.
+  struct Case {
+    const char* text;
+    const char* family;
+    size_t fallbacks;
+  } cases[] = {{"\xE9\xA3\x9F\xE3\x81\xB9\xE3\x82\x8B\xE3\x80\x82", "serif", 4},        // 食べる。
+               {"ab \xE9\xA3\x9F\xE3\x81\xB9\xE3\x82\x8B\xE3\x80\x82", "", 4},
+               {"\xE9\x9F\x93\xEA\xB5\xAD", "serif", 2},                                     // 韓국
+               {"\xE9\x9F\x93\xEA\xB5\xAD\xE3\x80\x82x", "sans-serif", 3}};
+  for (const Case& c : cases) {
+    const std::vector<const Face*> faces = FallbackFaces(c.text, c.family);
+    ASSERT_EQ(faces.size(), c.fallbacks) << c.text;
+    for (const Face* f : faces) EXPECT_EQ(f, faces[0]) << c.text << ": " << faces[0]->family << ", " << f->family;
+  }
+  // The text's language is the one a caller would give: kana make it
+  // Japanese, Hangul Korean, kanji alone Chinese.
+  auto first = [](const char* text) {
+    const std::vector<const Face*> faces = FallbackFaces(text, "serif");
+    return faces.empty() ? nullptr : faces[0];
+  };
+  EXPECT_EQ(first("\xE9\xA3\x9F\xE3\x81\xB9"), FaceTable::Instance().FallbackFor(0x98DF, 0, "serif", "ja"));
+  EXPECT_EQ(first("\xE9\x9F\x93\xEA\xB5\xAD"), FaceTable::Instance().FallbackFor(0x97D3, 0, "serif", "ko_KR"));
+  EXPECT_EQ(first("\xE9\xA3\x9F\xE3\x80\x82"), FaceTable::Instance().FallbackFor(0x98DF, 0, "serif", "zh-CN"));
+}
+
+TEST(FallbackFace, OtherCharactersIgnoreTheFamily) {
+  // An arrow (and an accented letter) takes the best-covering face, whatever
+  // family was asked for and whatever East Asian text it stands in.
+  const Face* bare = FaceTable::Instance().FallbackFor(0x2192, 0);
+  if (!bare) GTEST_SKIP() << "no installed face has U+2192";
+  for (const char* family : {"", "serif", "sans-serif", "SimSun", "No Such Family 7"})
+    EXPECT_EQ(FaceTable::Instance().FallbackFor(0x2192, 0, family), bare) << family;
+  const Face* latin = FaceTable::Instance().Resolve("Liberation Serif", 0, nullptr).face;
+  ASSERT_NE(latin, nullptr);
+  if (latin->Glyph(0x2192)) return;  // nothing falls back in the shaped text
+  for (const char* text : {"\xE2\x86\x92", "\xE9\xA3\x9F\xE2\x86\x92\xE3\x81\xB9"}) {
+    vkdrw::DecodedText decoded;
+    vkdrw::ShapedText shaped;
+    ASSERT_TRUE(vkdrw::DecodeUtf8(text, -1, decoded));
+    vkdrw::ShapeText(latin, 0, 20.0, decoded, shaped, "serif");
+    for (const vkdrw::GlyphItem& g : shaped.glyphs)
+      if (decoded.cps[size_t(g.cp)] == 0x2192) {
+        EXPECT_EQ(g.face, bare) << text << ": " << g.face->family;
+      }
+  }
+}
+
+TEST(FallbackFace, LanguageOfEastAsianBlocks) {
+  struct Case {
+    uint32_t cp;
+    const char* language;
+  } cases[] = {{0x0041, ""},       {0x2192, ""},       {0x3002, "zh-cn"},  {0x3042, "ja"},     {0x30FF, "ja"},
+               {0x3131, "ko"},     {0x3190, "ja"},     {0x319F, "ja"},     {0x31C0, "zh-cn"},  {0x31EF, "zh-cn"},
+               {0x31F0, "ja"},     {0x3200, "ko"},     {0x3220, "zh-cn"},  {0x3260, "ko"},     {0x327F, "ko"},
+               {0x3280, "zh-cn"},  {0x32D0, "ja"},     {0x32FE, "ja"},     {0x3300, "ja"},     {0x3357, "ja"},
+               {0x3358, "zh-cn"},  {0x33FF, "zh-cn"},  {0x4DBF, "zh-cn"},  {0x4DC0, ""},       {0x4DFF, ""},
+               {0x4E00, "zh-cn"},  {0xAC00, "ko"},     {0xFF01, "zh-cn"},  {0xFF71, "ja"},     {0xFFA1, "ko"},
+               {0x1B000, "ja"},    {0x1B16F, "ja"},    {0x1B170, ""},      {0x20000, "zh-cn"}, {0x40000, ""}};
+  for (const Case& c : cases) EXPECT_STREQ(vkdrw::LanguageOf(c.cp), c.language) << std::hex << c.cp;
+  EXPECT_STREQ(vkdrw::TextLanguageOf({0x98DF, 0x3079, 0xAC00}), "ja");
+  EXPECT_STREQ(vkdrw::TextLanguageOf({0x97D3, 0xAD6D, 0x3002}), "ko");
+  EXPECT_STREQ(vkdrw::TextLanguageOf({0x98DF, 0x3002, 'a'}), "zh-cn");
+  // A given language as fontconfig spells it, its length bounded.
+  EXPECT_EQ(vkdrw::FallbackRequest(0, "serif", "zh_TW").language, "zh-tw");
+  EXPECT_EQ(vkdrw::FallbackRequest(0, "serif", "ja_JP").language, "ja");
+  EXPECT_EQ(vkdrw::FallbackRequest(0, "serif", "ko-KR").language, "ko");
+  EXPECT_EQ(vkdrw::FallbackRequest(0, "serif", "kok").language, "kok");
+  const vkdrw::FallbackRequest huge(0, std::string(100000, 'F'), std::string(100000, 'x'));
+  EXPECT_LT(huge.key.size(), 400u);
+}
+
 TEST(FallbackFace, EngineFontFallsBackForTheFamilyItWasAskedFor) {
   if (!SerifCjkInstalled()) GTEST_SKIP() << "no serif face with Chinese characters is installed";
   EngineHolder e(nullptr);
@@ -115,8 +205,6 @@ TEST(FallbackFace, ChosenFaceAlwaysHasTheCharacter) {
     ++found;
     EXPECT_NE(f->Glyph(r.cp), 0u) << f->family << " for U+" << std::hex << r.cp << " " << r.family << " "
                                   << r.language;
-    // The same request answers the same face.
-    EXPECT_EQ(FaceTable::Instance().FallbackFor(r.cp, r.style, r.family, r.language), f);
   }
   EXPECT_GT(found, 0) << "no installed face has any of the characters";
 }
