@@ -482,7 +482,12 @@ const char* EastAsianFace(const DocxRunProps* run) {
 int LayOutScripts(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
   if (run->complexScript || run->rightToLeft) return LayOutWords(d, run, text, length, link);
   const char* eastAsianFace = EastAsianFace(run);
-  const bool ownEastAsianFace = std::strcmp(eastAsianFace, run->fontAscii) != 0;
+  // Under a document grid the lines keep the ASCII face's height: the East
+  // Asian face's taller lines would take two grid rows where LibreOffice's
+  // take one.
+  const DocxSectionProps* section = d->currentSection;
+  const bool grid = section && section->gridType != 0 && OnDocumentGrid(d);
+  const bool ownEastAsianFace = !grid && std::strcmp(eastAsianFace, run->fontAscii) != 0;
   int32_t script = -1;
   if (ScriptStretch(text, length, ownEastAsianFace, &script) == length && script != 1 && script != 2)
     return LayOutWords(d, run, text, length, link);
