@@ -132,6 +132,7 @@ struct DocxRunMeasure {
   double gridEm;
 };
 
+bool OnDocumentGrid(const DocxDocument* d);
 double ObjectRaise(const DocxParaProps* para, const DocxTextLine* line);
 double ObjectLift(const DocxParaProps* para, const DocxTextLine* line);
 double Px(const DocxDocument* d, double halfPoints);

@@ -440,38 +440,68 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
   return VK_SUCCESS;
 }
 
-// The length of the stretch at text whose characters share one script
-// class; characters of no script join the stretch before them (at the
-// start, the first script after them). *complex: the stretch is of a
-// complex script.
-int32_t ScriptStretch(const char* text, int32_t length, bool* complex) {
+// A character's script for the face it takes: -1 none (spaces, digits,
+// punctuation), 0 other, 1 complex, 2 East Asian where the run has a face
+// of its own for it (else 0). w:hint does not move the characters of no
+// script, as LibreOffice leaves them.
+int32_t FaceScriptOf(const char* text, int32_t step, bool eastAsianFace) {
+  if (eastAsianFace && DocxHasEastAsianText(text, step)) return 2;
+  return DocxScriptClassOf(DocxUtf8Decode(text, step));
+}
+
+// The length of the stretch at text whose characters share one script;
+// characters of no script join the stretch before them (at the start, the
+// first script after them). *script: the stretch's script.
+int32_t ScriptStretch(const char* text, int32_t length, bool eastAsianFace, int32_t* script) {
   int32_t end = 0, cls = -1;
   while (end < length) {
     const int32_t step = DocxUtf8CharLength(text + end, length - end);
-    const int32_t here = DocxScriptClassOf(DocxUtf8Decode(text + end, step));
+    const int32_t here = FaceScriptOf(text + end, step, eastAsianFace);
     if (here >= 0 && cls >= 0 && here != cls) break;
     if (here >= 0) cls = here;
     end += step;
   }
-  *complex = cls == 1;
+  *script = cls;
   return end;
 }
 
+// The face East Asian characters take: the run's w:eastAsia one, but the
+// ASCII face where it is still the default and the ASCII and hAnsi faces
+// agree (the font description's rule), or where it is empty.
+const char* EastAsianFace(const DocxRunProps* run) {
+  const char* face = run->fontEastAsia;
+  if (!face[0] || (std::strcmp(face, "Times New Roman") == 0 && std::strcmp(run->fontAscii, run->fontHAnsi) == 0))
+    return run->fontAscii;
+  return face;
+}
+
 // Text of the complex scripts in a run that is not marked complex script
-// takes the run's complex-script face, size, bold and italic, as Word and
-// LibreOffice choose the face by the characters' script.
+// takes the run's complex-script face, size, bold and italic, and East
+// Asian text the run's East Asian face, as Word and LibreOffice choose the
+// face by the characters' script.
 int LayOutScripts(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
   if (run->complexScript || run->rightToLeft) return LayOutWords(d, run, text, length, link);
-  bool complex = false;
-  if (ScriptStretch(text, length, &complex) == length && !complex) return LayOutWords(d, run, text, length, link);
-  auto* scripted = static_cast<DocxRunProps*>(V_LocalAlloc(1, sizeof(DocxRunProps), VK_SRC));
+  const char* eastAsianFace = EastAsianFace(run);
+  // Under a document grid the lines keep the ASCII face's height: the East
+  // Asian face's taller lines would take two grid rows where LibreOffice's
+  // take one.
+  const DocxSectionProps* section = d->currentSection;
+  const bool grid = section && section->gridType != 0 && OnDocumentGrid(d);
+  const bool ownEastAsianFace = !grid && std::strcmp(eastAsianFace, run->fontAscii) != 0;
+  int32_t script = -1;
+  if (ScriptStretch(text, length, ownEastAsianFace, &script) == length && script != 1 && script != 2)
+    return LayOutWords(d, run, text, length, link);
+  // [0] complex script, [1] East Asian.
+  auto* scripted = static_cast<DocxRunProps*>(V_LocalAlloc(2, sizeof(DocxRunProps), VK_SRC));
   if (!scripted) return VK_ERR_NO_MEMORY;
-  std::memcpy(scripted, run, sizeof *scripted);
-  scripted->complexScript = 1;
+  std::memcpy(&scripted[0], run, sizeof *scripted);
+  scripted[0].complexScript = 1;
+  std::memcpy(&scripted[1], run, sizeof *scripted);
+  std::memcpy(scripted[1].fontAscii, eastAsianFace, sizeof scripted[1].fontAscii);
   int status = VK_SUCCESS;
   for (int32_t at = 0; at < length && status == VK_SUCCESS;) {
-    const int32_t n = ScriptStretch(text + at, length - at, &complex);
-    status = LayOutWords(d, complex ? scripted : run, text + at, n, link);
+    const int32_t n = ScriptStretch(text + at, length - at, ownEastAsianFace, &script);
+    status = LayOutWords(d, script == 1 ? &scripted[0] : script == 2 ? &scripted[1] : run, text + at, n, link);
     at += n;
   }
   V_LocalFree(scripted, VK_SRC);

@@ -353,6 +353,63 @@ TEST(DocxRunDraw, ComplexScriptCharactersTakeTheComplexScriptFace) {
   EXPECT_NEAR(hebrewEms[1] / hebrewEms[0], 18.0 / 11.0, 0.02);  // the second line's w:szCs is the default 11 pt
 }
 
+// Japanese characters take the run's w:eastAsia face, as LibreOffice draws
+// them: named beside the template's inherited w:eastAsiaTheme, or beside a
+// theme attribute of the run's own element (whose theme face is empty); a
+// run naming none keeps its ASCII face for them. Curly quotes keep the ASCII
+// face, under w:hint="eastAsia" too (LibreOffice's page); the Latin words
+// keep theirs, and the words and lines stand where LibreOffice's do.
+TEST(DocxRunDraw, EastAsianCharactersTakeTheEastAsianFace) {
+  const std::string path = FixtureDir() + "/eastasia.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_TRUE(context);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  auto facesOf = [&](const std::string& part) {
+    std::vector<std::string> faces;
+    for (const DocxTestStyledText& item : render.styled)
+      if (item.text.find(part) != std::string::npos) faces.push_back(item.face);
+    return faces;
+  };
+  const std::vector<std::string> closing = facesOf("Closing");
+  ASSERT_EQ(closing.size(), 1u);
+  const std::string latin = closing[0];
+  EXPECT_EQ(latin.find("CJK"), std::string::npos) << latin;
+  const std::string serif = "Noto Serif CJK JP", sans = "Noto Sans CJK JP";
+  const std::string open = "\xe2\x80\x9c", close = "\xe2\x80\x9d";
+  const struct {
+    std::string text;
+    std::vector<std::string> faces;
+  } cases[] = {
+      {"\xe6\x98\x8e\xe6\x9c\x9d\xe4\xbd\x93", {serif}},          // explicit over the inherited theme
+      {"\xe6\xbc\xa2\xe5\xad\x97", {sans}},                          // a theme attribute beside it
+      {"\xe8\xa8\x80\xe8\x91\x89", {serif, serif}},                  // with and without the hint
+      {"\xe6\x96\x87\xe5\xad\x97", {latin}},                         // no East Asian face
+      {open + "Hinted" + close, {latin}},                               // quotes under the hint
+      {open + "Plain" + close, {latin}},                                // and without it
+      {"Explicit", {latin}},
+      {"Faceless", {latin}},
+      {"after", {latin, latin, latin, latin, latin}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(facesOf(c.text), c.faces) << c.text;
+  // Each line where LibreOffice's is, the words after the Japanese ones too.
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls), theirs = TheirWords("eastasia");
+  std::vector<const DocxTestWord*> mine, lo;
+  for (const DocxTestWord& w : ours)
+    if (w.text == "after" || w.text == "Closing") mine.push_back(&w);
+  for (const DocxTestWord& w : theirs)
+    if (w.text == "after" || w.text == "Closing") lo.push_back(&w);
+  ASSERT_EQ(mine.size(), 6u);
+  ASSERT_EQ(lo.size(), 6u);
+  for (size_t i = 0; i < mine.size(); ++i) {
+    std::printf("run-draw-figure east asian line %zu: ours %.1f,%.1f LibreOffice %.1f,%.1f\n", i, mine[i]->x,
+                mine[i]->y, lo[i]->x, lo[i]->y);
+    EXPECT_NEAR(mine[i]->y, lo[i]->y, 6) << i;  // in the ASCII face "Closing" stood 36 px high
+    EXPECT_NEAR(mine[i]->x, lo[i]->x, 4) << i;
+  }
+}
+
 TEST(DocxRunDraw, ScriptClassesOfCharacters) {
   const struct {
     uint32_t c;
