@@ -457,11 +457,18 @@ bool closed_bowl_at_foot(const CHOP_BLOB* blob) {
   if (!b || (a->next_outline && a->child_outlines) || b->next_outline || b->child_outlines) return false;
   int al, ab, ar, at, bl, bb, br, bt;
   if (!ring_box(a, &al, &ab, &ar, &at) || !ring_box(b, &bl, &bb, &br, &bt)) return false;
-  if (br - bl > ar - al) std::swap(al, bl), std::swap(ab, bb), std::swap(ar, br), std::swap(at, bt);
+  const CHOP_OUTLINE* outer = a;
+  if (br - bl > ar - al) outer = b, std::swap(al, bl), std::swap(ab, bb), std::swap(ar, br), std::swap(at, bt);
   const double W = ar - al, H = at - ab, w = br - bl, h = bt - bb;
   if (W < 4 || H < 8 || bl <= al || br >= ar || bb <= ab || bt >= at) return false;
   // Right of the stem, from near the foot to below the ascender's half.
-  return bl - al >= 0.15 * W && w >= 0.25 * W && h >= 0.2 * H && bb - ab <= 0.25 * H && bt - ab <= 0.7 * H;
+  if (!(bl - al >= 0.15 * W && w >= 0.25 * W && h >= 0.2 * H && bb - ab <= 0.25 * H && bt - ab <= 0.7 * H))
+    return false;
+  // The ascender on the left (a d's is on the right), and no foot reaching
+  // the right edge (a serif face's fused feet close an h's leg).
+  double l = 0, r = 0;
+  if (!crossings(outer, ab + 0.85 * H, &l, &r) || r > al + 0.5 * W) return false;
+  return crossings(outer, ab + 0.05 * H, &l, &r) && r <= ar - 0.05 * W;
 }
 
 bool reread_open_eight(const CHOP_BLOB* blob, int32_t eight, int32_t three, BLOB_CHOICE_LIST* list) {
