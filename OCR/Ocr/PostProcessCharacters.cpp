@@ -1135,7 +1135,6 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
     Closing(index, tf, tl, true);
     return 1;
   }
-  if (CutM(tf, tl)) return 1;
   if (r.SuggestionCount > 0) {
     const wchar_t* s1 = r.Suggestions[0];
     const size_t l1 = std::wcslen(s1);
@@ -1145,6 +1144,7 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
       if (same) return 1;
     }
   }
+  if (CutM(tf, tl)) return 1;
   if (StaysAsRead(tf, tl, r) && !PieceOfSplitWord(index, first, last, tf, tl)) {
     Closing(index, tf, tl, false);
     return 1;
