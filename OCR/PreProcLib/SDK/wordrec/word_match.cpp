@@ -367,20 +367,28 @@ bool crossings(const CHOP_OUTLINE* outline, double y, double* left, double* righ
   return found;
 }
 
+// The box of a ring from its points; false for a broken or endless ring.
+bool ring_box(const CHOP_OUTLINE* o, int* left, int* bottom, int* right, int* top) {
+  if (!o || !o->first_point) return false;
+  *left = *right = o->first_point->x;
+  *bottom = *top = o->first_point->y;
+  int points = 0;
+  for (const EDGE_POINT* p = o->first_point;;) {
+    *left = std::min<int>(*left, p->x), *right = std::max<int>(*right, p->x);
+    *bottom = std::min<int>(*bottom, p->y), *top = std::max<int>(*top, p->y);
+    p = p->next_point;
+    if (!p || ++points > 100000) return false;
+    if (p == o->first_point) return true;
+  }
+}
+
 }  // namespace
 
 bool three_shaped_openings(const CHOP_BLOB* blob) {
   const CHOP_OUTLINE* o = blob ? blob->first_outline : nullptr;
-  if (!o || o->next_outline || o->child_outlines || !o->first_point) return false;
-  int left = o->first_point->x, right = left, bottom = o->first_point->y, top = bottom;
-  int points = 0;
-  for (const EDGE_POINT* p = o->first_point;;) {
-    left = std::min<int>(left, p->x), right = std::max<int>(right, p->x);
-    bottom = std::min<int>(bottom, p->y), top = std::max<int>(top, p->y);
-    p = p->next_point;
-    if (!p || ++points > 100000) return false;
-    if (p == o->first_point) break;
-  }
+  if (!o || o->next_outline || o->child_outlines) return false;
+  int left, bottom, right, top;
+  if (!ring_box(o, &left, &bottom, &right, &top)) return false;
   const double W = right - left, H = top - bottom;
   if (W < 4 || H < 8) return false;
   // Insets from the box's left and right at each sample row (1 on a miss).
@@ -430,21 +438,6 @@ void give_head_to(BLOB_CHOICE_LIST* list, int32_t from, int32_t to) {
   head->unichar_id = to;
   head->config = was_to ? was_to->config : 255;
   if (was_to) was_to->config = from_config;
-}
-
-// The box of a ring from its points; false for a broken or endless ring.
-bool ring_box(const CHOP_OUTLINE* o, int* left, int* bottom, int* right, int* top) {
-  if (!o || !o->first_point) return false;
-  *left = *right = o->first_point->x;
-  *bottom = *top = o->first_point->y;
-  int points = 0;
-  for (const EDGE_POINT* p = o->first_point;;) {
-    *left = std::min<int>(*left, p->x), *right = std::max<int>(*right, p->x);
-    *bottom = std::min<int>(*bottom, p->y), *top = std::max<int>(*top, p->y);
-    p = p->next_point;
-    if (!p || ++points > 100000) return false;
-    if (p == o->first_point) return true;
-  }
 }
 
 }  // namespace
