@@ -675,19 +675,23 @@ int32_t JobRecognize::Preprocess() {
   const bool pushed = status == 1;
   if (pushed) {
     status = V_OcrPage_AutoPreprocess(page_, commands_, nullptr, nullptr);
-    Internal::PageImage* image = page_->Image();
-    if (status == 1 && image->OrientationKnown()) {
-      const int32_t angle = image->OrientationAngle();
-      tracer_->Trace(job_, 0, "Rotation angle %d", angle);
-      OcrSettingManager* settings = manager->Engine()->GetSettingManager();
-      const int32_t minimum = settings->NumberOr("Recognition.Preprocess.MinimumAutoRotateConfidence", 0);
-      if (minimum < image->OrientationConfidence()) {
-        tracer_->Trace(job_, 0, "Rotation angle found %d", angle);
-      } else {
-        const int32_t orientation = settings->NumberOr("Recognition.AutoRecognizeManager.DefaultDocumentOrientation", 0);
-        status = page_->TurnToOrientation(orientation, nullptr);
-        tracer_->Trace(job_, 0, "Rotation angle not found, using default document orientation");
+    OcrSettingManager* settings = manager->Engine()->GetSettingManager();
+    bool found = true;
+    if (status == 1) {
+      // Turning replaces the page image: no pointer to it outlives this block.
+      const Internal::PageImage* image = page_->Image();
+      if (image->OrientationKnown()) {
+        const int32_t angle = image->OrientationAngle();
+        tracer_->Trace(job_, 0, "Rotation angle %d", angle);
+        const int32_t minimum = settings->NumberOr("Recognition.Preprocess.MinimumAutoRotateConfidence", 0);
+        found = minimum < image->OrientationConfidence();
+        if (found) tracer_->Trace(job_, 0, "Rotation angle found %d", angle);
       }
+    }
+    if (!found) {
+      const int32_t orientation = settings->NumberOr("Recognition.AutoRecognizeManager.DefaultDocumentOrientation", 0);
+      status = page_->TurnToOrientation(orientation);
+      tracer_->Trace(job_, 0, "Rotation angle not found, using default document orientation");
     }
     if (managed) managed->PopJobPageBitmapChanged(job_, page_);
   }

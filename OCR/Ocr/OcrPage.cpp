@@ -75,8 +75,7 @@ int32_t OcrPage::SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld) {
 
 int32_t OcrPage::AdoptBitmap(const BITMAPHANDLE* bitmap) { return ReplaceImage(bitmap, 1, 1); }
 
-int32_t OcrPage::TurnToOrientation(int32_t orientation, bool* turned) {
-  if (turned) *turned = false;
+int32_t OcrPage::TurnToOrientation(int32_t orientation) {
   const BITMAPHANDLE* current = image_ ? image_->PageBitmap() : nullptr;
   if (!current || !((current->Width > current->Height && orientation == 1) ||
                     (current->Height > current->Width && orientation == 2)))
@@ -88,7 +87,6 @@ int32_t OcrPage::TurnToOrientation(int32_t orientation, bool* turned) {
   if (status == 1) status = V_RotateBitmap(&copy, -9000, 1, 0xFFFFFF);
   if (status == 1) status = AdoptBitmap(&copy);
   if (status == 1) {
-    if (turned) *turned = true;
     NotifyChange(2);
   } else if (copy.Flags & VK_BMF_ALLOCATED) {
     V_FreeBitmap(&copy);

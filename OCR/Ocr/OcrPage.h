@@ -41,9 +41,9 @@ class OcrPage {
   // On failure bitmap stays the caller's.
   int32_t AdoptBitmap(const BITMAPHANDLE* bitmap);
   // A landscape page for the default orientation 1 (portrait) or a portrait
-  // one for 2 (landscape) turned by -90 degrees into a copy the page owns;
-  // *turned (when given) tells whether it was. 1, or the copy's or turn's failure.
-  int32_t TurnToOrientation(int32_t orientation, bool* turned);
+  // one for 2 (landscape) turned by -90 degrees into a copy the page owns.
+  // 1, or the copy's or turn's failure.
+  int32_t TurnToOrientation(int32_t orientation);
   // A shallow copy of a caller-owned bitmap shown by output documents instead
   // of the page bitmap; null clears it.
   void SetOverlay(const BITMAPHANDLE* bitmap);

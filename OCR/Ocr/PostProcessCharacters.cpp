@@ -755,7 +755,8 @@ bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
 // blob), in a word of small letters the dictionary lacks ("arnet",
 // "eiusrnod" for the Latin amet, eiusmod, which no suggestion mends). Boxes
 // that only meet are two glyphs ("interneships"), and words the dictionary
-// knows ("turn") stay.
+// knows ("turn") stay, and so do italic ones: a slanted r's box reaches
+// over its n's.
 bool CharacterPass::CutM(int32_t tf, int32_t tl) {
   const OcrCharacterRecord* c = C();
   if (tl - tf < 2) return false;
@@ -766,7 +767,8 @@ bool CharacterPass::CutM(int32_t tf, int32_t tl) {
     name += static_cast<wchar_t>(c[i].Code);
   }
   for (int32_t i = tf; i <= tl; ++i) {
-    if (i < tl && c[i].Code == L'r' && c[i + 1].Code == L'n' && c[i + 1].Bounds.left < c[i].Bounds.right) {
+    if (i < tl && c[i].Code == L'r' && c[i + 1].Code == L'n' && c[i + 1].Bounds.left < c[i].Bounds.right &&
+        !((c[i].FontStyles | c[i + 1].FontStyles) & 2)) {
       form += L'm';
       cut = true;
       ++i;
@@ -1133,7 +1135,6 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
     Closing(index, tf, tl, true);
     return 1;
   }
-  if (CutM(tf, tl)) return 1;
   if (r.SuggestionCount > 0) {
     const wchar_t* s1 = r.Suggestions[0];
     const size_t l1 = std::wcslen(s1);
@@ -1143,6 +1144,7 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
       if (same) return 1;
     }
   }
+  if (CutM(tf, tl)) return 1;
   if (StaysAsRead(tf, tl, r) && !PieceOfSplitWord(index, first, last, tf, tl)) {
     Closing(index, tf, tl, false);
     return 1;

@@ -428,9 +428,7 @@ TEST(OcrDrawnPageZoning, ACallersBitmapIsLeftAsItWas) {
         EXPECT_EQ(V_OcrPage_AutoPreprocess(page, 0xFF, nullptr, nullptr), 1);
       if (c.step == kTurned) EXPECT_EQ(page->Image()->PageBitmap()->Width, kW);
       if (c.step == kTurn) {
-        bool turned = false;
-        ASSERT_EQ(page->TurnToOrientation(2, &turned), 1);  // landscape wanted: the portrait page turns
-        EXPECT_TRUE(turned);
+        ASSERT_EQ(page->TurnToOrientation(2), 1);  // landscape wanted: the portrait page turns
         EXPECT_EQ(page->Image()->PageBitmap()->Width, kH);
         // One copy, the page's: its processing bitmap reads it.
         EXPECT_EQ(page->Image()->OwnCopy(), 1);

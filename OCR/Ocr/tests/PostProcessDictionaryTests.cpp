@@ -193,7 +193,8 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
 TEST(PostProcessDictionary, AnMCutIntoOverlappingRAndNIsOneLetter) {
   // A word of small letters the dictionary lacks, with an r and an n whose
   // boxes overlap: the engine cut one m. Boxes that only meet or stand
-  // apart, a word the dictionary knows, or a word with a capital stay.
+  // apart, a word the dictionary knows, a word with a capital, or an
+  // italic r (its slanted box reaches over a real n) stay.
   EnglishChecker english;
   ASSERT_EQ(english.status, 1) << DictionaryPath();
   struct Case {
@@ -201,6 +202,7 @@ TEST(PostProcessDictionary, AnMCutIntoOverlappingRAndNIsOneLetter) {
     const wchar_t* want;
     int32_t wide;  // the r made wider, or -1 (spaces are no characters)
     int32_t by = 3;  // by this much: 3 reaches a pixel into the n, 2 meets it
+    bool italic = false;  // the r read italic
   } cases[] = {
       {L"sit ipsurn elit", L"sit ipsum elit", 7},
       {L"sit arnet elit", L"sit amet elit", 4},
@@ -209,12 +211,14 @@ TEST(PostProcessDictionary, AnMCutIntoOverlappingRAndNIsOneLetter) {
       {L"sit arnet elit", L"sit arnet elit", 4, 2},
       {L"the turn cell", L"the turn cell", 5},
       {L"sit Arnet elit", L"sit Arnet elit", 4},
+      {L"sit arnet elit", L"sit arnet elit", 4, 3, true},
   };
   for (const Case& k : cases) {
     ZoneList list(k.read);
     if (k.wide >= 0) list[static_cast<size_t>(k.wide)].Bounds.right += k.by;
+    if (k.italic) list[static_cast<size_t>(k.wide)].FontStyles |= 2;
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
-    EXPECT_EQ(list.Text(), k.want) << k.read << " " << k.wide << " " << k.by;
+    EXPECT_EQ(list.Text(), k.want) << k.read << " " << k.wide << " " << k.by << " " << k.italic;
   }
 }
 

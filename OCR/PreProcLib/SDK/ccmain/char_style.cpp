@@ -349,13 +349,8 @@ int raster_edges(const OUTLINE* outline, int32_t left, int32_t bottom, STYLE_PRO
 
 }  // namespace
 
-// The heap-full report is cleared once per outline the caller rasters, given
-// up or not (not once per child at every depth).
-int raster_outline_edges(sdk_instance* instance, const OUTLINE* outline, int32_t left, int32_t bottom,
-                         STYLE_PROFILES* profiles) {
-  const int status = raster_edges(outline, left, bottom, profiles);
-  if (instance && instance->error.code == ENGINE_HEAP_FULL) instance->error.code = 0;
-  return status;
+int raster_outline_edges(const OUTLINE* outline, int32_t left, int32_t bottom, STYLE_PROFILES* profiles) {
+  return raster_edges(outline, left, bottom, profiles);
 }
 
 int slant_from_profiles(const STYLE_PROFILES& p, uint8_t* italic) {
@@ -548,9 +543,10 @@ int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t si
   return measure_char_style(instance, blob, size, row, style, true, blob_outer_box(blob));
 }
 
-int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, const TEXT_ROW* row,
-                       CHAR_STYLE* style, bool profile_slant_read, const BOX16& outer_box) {
-  if (!blob || !style) return -13;
+namespace {
+
+int measure_style(const POLY_BLOB* blob, const TEXT_ROW* row, CHAR_STYLE* style, bool profile_slant_read,
+                  const BOX16& outer_box) {
   double reference = style->reference_height;
   *style = CHAR_STYLE();
   style->reference_height = reference;
@@ -579,13 +575,10 @@ int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, c
     status = profiles.init(w, h) == 1 ? 1 : 2;
     if (status == 1)
       status = for_each_element_status<OUTLINE>(blob->outlines, [&](OUTLINE* o) {
-        return raster_outline_edges(instance, o, box.left, box.bottom, &profiles);
+        return raster_outline_edges(o, box.left, box.bottom, &profiles);
       });
     if (status == 1) status = slant_from_profiles(profiles, &style->italic);
   }
-  // Cleared by every measured character with outlines, here at one depth,
-  // whether its profiles were rastered, given up or could not be made.
-  if (instance && !blob->outlines.is_empty() && instance->error.code == ENGINE_HEAP_FULL) instance->error.code = 0;
   if (status != 1) return status;
   if (style->has_stems) style->italic = vote_italic;
   double m = style_reference_height(row);
@@ -593,4 +586,16 @@ int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, c
   style->stroke_width = stroke;
   style->reference_height = m;
   return 1;
+}
+
+}  // namespace
+
+int measure_char_style(sdk_instance* instance, const POLY_BLOB* blob, int32_t, const TEXT_ROW* row,
+                       CHAR_STYLE* style, bool profile_slant_read, const BOX16& outer_box) {
+  if (!blob || !style) return -13;
+  const int status = measure_style(blob, row, style, profile_slant_read, outer_box);
+  // Cleared by every measured character with outlines, at one depth and on
+  // every path: profiles rastered, given up or not made, or a failure.
+  if (instance && !blob->outlines.is_empty() && instance->error.code == ENGINE_HEAP_FULL) instance->error.code = 0;
+  return status;
 }

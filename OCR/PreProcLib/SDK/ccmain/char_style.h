@@ -63,8 +63,7 @@ struct STYLE_PROFILES {
   ~STYLE_PROFILES();
   int init(int32_t width, int32_t height);  // 1, or 2
 };
-int raster_outline_edges(sdk_instance* instance, const OUTLINE* outline, int32_t left, int32_t bottom,
-                         STYLE_PROFILES* profiles);
+int raster_outline_edges(const OUTLINE* outline, int32_t left, int32_t bottom, STYLE_PROFILES* profiles);
 // 1, or 2 when the histogram cannot be set up (italic 0).
 int slant_from_profiles(const STYLE_PROFILES& profiles, uint8_t* italic);
 // 1, or 2.

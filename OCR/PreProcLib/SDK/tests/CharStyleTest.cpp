@@ -138,7 +138,7 @@ TEST_F(CharStyleTest, ForwardLeaningProfilesReadItalic) {
   ASSERT_EQ(h, 41);
   STYLE_PROFILES profiles;
   ASSERT_EQ(profiles.init(w, h), 1);
-  ASSERT_EQ(raster_outline_edges(&instance, blob.outlines.first_outline(), box.left, box.bottom, &profiles), 1);
+  ASSERT_EQ(raster_outline_edges(blob.outlines.first_outline(), box.left, box.bottom, &profiles), 1);
   EXPECT_EQ(profiles.row_left[0], 0);
   EXPECT_EQ(profiles.row_left[20], 2);
   EXPECT_EQ(profiles.row_right[20], w - 12);
@@ -154,7 +154,7 @@ TEST_F(CharStyleTest, ForwardLeaningProfilesReadItalic) {
   Fill(&upright, {Rectangle(0, 0, 10, 40)});
   STYLE_PROFILES straight;
   ASSERT_EQ(straight.init(11, 41), 1);
-  ASSERT_EQ(raster_outline_edges(&instance, upright.outlines.first_outline(), 0, 0, &straight), 1);
+  ASSERT_EQ(raster_outline_edges(upright.outlines.first_outline(), 0, 0, &straight), 1);
   ASSERT_EQ(slant_from_profiles(straight, &italic), 1);
   EXPECT_EQ(italic, 0);
 }
@@ -210,11 +210,8 @@ TEST_F(CharStyleTest, EdgesOutsideTheBoxGiveTheOutlineUp) {
   Fill(&blob, {Rectangle(0, 0, 20, 20)});
   STYLE_PROFILES profiles;
   ASSERT_EQ(profiles.init(10, 10), 1);
-  instance.error.code = ENGINE_HEAP_FULL;
-  ASSERT_EQ(raster_outline_edges(&instance, blob.outlines.first_outline(), 0, 0, &profiles), 1);
+  ASSERT_EQ(raster_outline_edges(blob.outlines.first_outline(), 0, 0, &profiles), 1);
   for (int r = 0; r <= 10; ++r) EXPECT_EQ(profiles.row_left[r], -1);
-  // A given-up outline clears the heap-full report as a rastered one does.
-  EXPECT_EQ(instance.error.code, 0);
 }
 
 // Two dots widen the box so that the I-beam's feet lie inside it; the box

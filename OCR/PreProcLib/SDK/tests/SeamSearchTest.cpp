@@ -280,9 +280,10 @@ TEST(SeamSearch, OutOfMemoryReleasesEverything) {
   EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
 }
 
-// Candidate points 30000 columns apart on a wide blob: their weighted
-// length goes past 32 bits (undefined behaviour the sanitizer reports) and
-// is only too long, never negative.
+// A sanitizer test: candidate points 30000 columns apart on a wide blob
+// weigh a length past 32 bits (undefined behaviour the sanitizer reports);
+// it is only too long, never negative, so no split joins the two necks,
+// and their own short splits are all rejected: no seam.
 TEST(SeamSearch, FarPointsAreTooFarApart) {
   Engine e;
   SearchCase c({{{-30000, 0}, {-15005, 0}, {-15005, 15}, {-14995, 15}, {-14995, 0}, {14995, 0}, {14995, 15},
@@ -290,11 +291,6 @@ TEST(SeamSearch, FarPointsAreTooFarApart) {
                  {14995, 40}, {-14995, 40}, {-14995, 25}, {-15005, 25}, {-15005, 40}, {-30000, 40}}});
   CHOP_SEAM* seam = nullptr;
   ASSERT_EQ(find_blob_seam(&e.instance, c.blob, &seam), 1);
-  if (!seam) return;  // the necks' short splits may all be rejected
-  // No split joins points of the two necks.
-  for (const CHOP_SPLIT* split : {seam->first_split, seam->second_split, seam->third_split}) {
-    if (!split) continue;
-    EXPECT_LT(std::abs(split->end_a->x - split->end_b->x), 20);
-  }
-  release_seam(seam);
+  EXPECT_EQ(seam, nullptr);
+  if (seam) release_seam(seam);
 }

@@ -62,6 +62,21 @@ TEST(SplitFinders, ArcSampling) {
   FreeRing(ring);
 }
 
+// A step of -32768 both ways: its squared length passes 32 bits (it came
+// out negative, no samples at all); every column down to the edge's end is
+// sampled, the end itself (the next edge's start) not.
+TEST(SplitFinders, ArcSamplingAlongTheLongestStep) {
+  EDGE_POINT* ring = MakeRing({{16000, 16000}, {-16768, -16768}, {-16768, 0}, {0, 16000}});
+  ASSERT_EQ(ring->step_x, -32768);
+  ASSERT_EQ(ring->step_y, -32768);
+  COLUMN_PROFILE profile;
+  profile.clear(-16768);
+  arc_sample_edge(&profile, ring, sample_at_or_below, 0, -16000);
+  EXPECT_EQ(profile.count[0], 0);
+  for (int c = 1; c < kProfileColumns; ++c) EXPECT_GE(profile.count[c], 1) << c;
+  FreeRing(ring);
+}
+
 TEST(SplitFinders, FiveStrokesAreCutBetweenTheFirstTwo) {
   Engine e;
   CHOP_BLOB* blob = MakeBlob({Meander()});

@@ -768,7 +768,7 @@ uint8_t n_middle_column_test(const CHOP_OUTLINE* first, int16_t L, int16_t B, in
     const EDGE_POINT* q = p->next_point;
     if ((p->x <= xc && xc < q->x) || (q->x < xc && xc <= p->x)) {
       if (n == 16) return 0;
-      ys[n++] = p->y + (xc - p->x) * (q->y - p->y) / (q->x - p->x);
+      ys[n++] = static_cast<int32_t>(p->y + int64_t{xc - p->x} * (q->y - p->y) / (q->x - p->x));
     }
     p = q;
   } while (p != first->first_point);
@@ -795,7 +795,7 @@ uint8_t q_tail_test(const CHOP_OUTLINE* first, int16_t L, int16_t B, int16_t W, 
     int32_t n = 0;
     for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* q) {
       if (!((p->y <= y && y < q->y) || (q->y < y && y <= p->y))) return;
-      if (n < 16) xs[n] = p->x + (q->x - p->x) * (y - p->y) / (q->y - p->y);
+      if (n < 16) xs[n] = static_cast<int32_t>(p->x + int64_t{q->x - p->x} * (y - p->y) / (q->y - p->y));
       ++n;
     });
     if (n != 2 || std::min(xs[0], xs[1]) < L + (2 * W) / 3) return 0;
@@ -805,7 +805,7 @@ uint8_t q_tail_test(const CHOP_OUTLINE* first, int16_t L, int16_t B, int16_t W, 
   int32_t n = 0;
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* q) {
     if (!((p->x <= x && x < q->x) || (q->x < x && x <= p->x))) return;
-    if (n < 16) ys[n] = p->y + (q->y - p->y) * (x - p->x) / (q->x - p->x);
+    if (n < 16) ys[n] = static_cast<int32_t>(p->y + int64_t{q->y - p->y} * (x - p->x) / (q->x - p->x));
     ++n;
   });
   if (n != 4) return 0;

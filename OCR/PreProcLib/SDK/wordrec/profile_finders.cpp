@@ -35,7 +35,8 @@ bool sample_at_or_above(int32_t y, int32_t low, int32_t) { return y >= low; }
 bool sample_at_or_below(int32_t y, int32_t, int32_t high) { return y <= high; }
 
 void arc_sample_edge(COLUMN_PROFILE* profile, const EDGE_POINT* p, SAMPLE_BAND band, int32_t low, int32_t high) {
-  const int32_t dx = p->step_x, dy = p->step_y;
+  // 64 bits: the square of a step of -32768 doubled passes 32.
+  const int64_t dx = p->step_x, dy = p->step_y;
   if (dx == 0) return;
   const float length = sqrtf(static_cast<float>(dx * dx + dy * dy));
   for (int32_t k = 0; static_cast<float>(k) <= length; ++k) {

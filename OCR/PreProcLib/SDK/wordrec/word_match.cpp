@@ -367,20 +367,28 @@ bool crossings(const CHOP_OUTLINE* outline, double y, double* left, double* righ
   return found;
 }
 
+// The box of a ring from its points; false for a broken or endless ring.
+bool ring_box(const CHOP_OUTLINE* o, int* left, int* bottom, int* right, int* top) {
+  if (!o || !o->first_point) return false;
+  *left = *right = o->first_point->x;
+  *bottom = *top = o->first_point->y;
+  int points = 0;
+  for (const EDGE_POINT* p = o->first_point;;) {
+    *left = std::min<int>(*left, p->x), *right = std::max<int>(*right, p->x);
+    *bottom = std::min<int>(*bottom, p->y), *top = std::max<int>(*top, p->y);
+    p = p->next_point;
+    if (!p || ++points > 100000) return false;
+    if (p == o->first_point) return true;
+  }
+}
+
 }  // namespace
 
 bool three_shaped_openings(const CHOP_BLOB* blob) {
   const CHOP_OUTLINE* o = blob ? blob->first_outline : nullptr;
-  if (!o || o->next_outline || o->child_outlines || !o->first_point) return false;
-  int left = o->first_point->x, right = left, bottom = o->first_point->y, top = bottom;
-  int points = 0;
-  for (const EDGE_POINT* p = o->first_point;;) {
-    left = std::min<int>(left, p->x), right = std::max<int>(right, p->x);
-    bottom = std::min<int>(bottom, p->y), top = std::max<int>(top, p->y);
-    p = p->next_point;
-    if (!p || ++points > 100000) return false;
-    if (p == o->first_point) break;
-  }
+  if (!o || o->next_outline || o->child_outlines) return false;
+  int left, bottom, right, top;
+  if (!ring_box(o, &left, &bottom, &right, &top)) return false;
   const double W = right - left, H = top - bottom;
   if (W < 4 || H < 8) return false;
   // Insets from the box's left and right at each sample row (1 on a miss).
@@ -432,21 +440,6 @@ void give_head_to(BLOB_CHOICE_LIST* list, int32_t from, int32_t to) {
   if (was_to) was_to->config = from_config;
 }
 
-// The box of a ring from its points; false for a broken or endless ring.
-bool ring_box(const CHOP_OUTLINE* o, int* left, int* bottom, int* right, int* top) {
-  if (!o || !o->first_point) return false;
-  *left = *right = o->first_point->x;
-  *bottom = *top = o->first_point->y;
-  int points = 0;
-  for (const EDGE_POINT* p = o->first_point;;) {
-    *left = std::min<int>(*left, p->x), *right = std::max<int>(*right, p->x);
-    *bottom = std::min<int>(*bottom, p->y), *top = std::max<int>(*top, p->y);
-    p = p->next_point;
-    if (!p || ++points > 100000) return false;
-    if (p == o->first_point) return true;
-  }
-}
-
 }  // namespace
 
 bool closed_bowl_at_foot(const CHOP_BLOB* blob) {
@@ -457,11 +450,18 @@ bool closed_bowl_at_foot(const CHOP_BLOB* blob) {
   if (!b || (a->next_outline && a->child_outlines) || b->next_outline || b->child_outlines) return false;
   int al, ab, ar, at, bl, bb, br, bt;
   if (!ring_box(a, &al, &ab, &ar, &at) || !ring_box(b, &bl, &bb, &br, &bt)) return false;
-  if (br - bl > ar - al) std::swap(al, bl), std::swap(ab, bb), std::swap(ar, br), std::swap(at, bt);
+  const CHOP_OUTLINE* outer = a;
+  if (br - bl > ar - al) outer = b, std::swap(al, bl), std::swap(ab, bb), std::swap(ar, br), std::swap(at, bt);
   const double W = ar - al, H = at - ab, w = br - bl, h = bt - bb;
   if (W < 4 || H < 8 || bl <= al || br >= ar || bb <= ab || bt >= at) return false;
   // Right of the stem, from near the foot to below the ascender's half.
-  return bl - al >= 0.15 * W && w >= 0.25 * W && h >= 0.2 * H && bb - ab <= 0.25 * H && bt - ab <= 0.7 * H;
+  if (!(bl - al >= 0.15 * W && w >= 0.25 * W && h >= 0.2 * H && bb - ab <= 0.25 * H && bt - ab <= 0.7 * H))
+    return false;
+  // The ascender on the left (a d's is on the right), and no foot reaching
+  // the right edge (a serif face's fused feet close an h's leg).
+  double l = 0, r = 0;
+  if (!crossings(outer, ab + 0.85 * H, &l, &r) || r > al + 0.5 * W) return false;
+  return crossings(outer, ab + 0.05 * H, &l, &r) && r <= ar - 0.05 * W;
 }
 
 bool reread_open_eight(const CHOP_BLOB* blob, int32_t eight, int32_t three, BLOB_CHOICE_LIST* list) {
