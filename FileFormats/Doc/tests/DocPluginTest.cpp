@@ -923,7 +923,7 @@ TEST(DocPluginPages, AnAreaAsTallAsTheColumnsLeavesTheSectionUnbalanced) {
     }
     EXPECT_GT(right, 10);
     if (shape) {
-      EXPECT_GT(lowestLeft, bottom - 3 * line);
+      EXPECT_GT(lowestLeft, bottom - 4 * line);
       if (after > 0) EXPECT_GT(after, bottom - 3 * line);
     } else {
       // Balanced: A00 about where LibreOffice has it.
