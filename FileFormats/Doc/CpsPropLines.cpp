@@ -240,12 +240,15 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         moved->resume[1] = a.leftPixels + a.widthPixels;
         // Shapes placed from their character move with the text: those in
         // the moved word, and those just before it that take no room (a
-        // picture field's shape, drawn at its character's x).
+        // picture field's shape, drawn at its character's x). The walk is
+        // bounded: a hostile line of many areas stays linear.
         if (q->paginating && q->section) {
+          constexpr int32_t kWalk = 256;
           const double toPixels = kDocTwipsPerFineUnit / kDocTwipsPerPixel, offset = q->section->columnOffset / kDocTwipsPerPixel;
           double at = resume;
-          for (int32_t k = from; k < i; at += story->chars[k].fineWidth, ++k) MoveCharPlacedShape(reader, story, k, at * toPixels + offset);
-          for (int32_t k = from - 1; k >= start && story->chars[k].fineWidth == 0; --k)
+          for (int32_t k = from; k < i && k < from + kWalk; at += story->chars[k].fineWidth, ++k)
+            MoveCharPlacedShape(reader, story, k, at * toPixels + offset);
+          for (int32_t k = from - 1; k >= start && k >= from - kWalk && story->chars[k].fineWidth == 0; --k)
             MoveCharPlacedShape(reader, story, k, resume * toPixels + offset);
         }
         line = resume + (from < i ? word : 0);
