@@ -43,6 +43,16 @@ bool AreaListed(const DocReader* reader, int32_t index) {
   return false;
 }
 
+// A shape placed from its character (pixels from the margin), unless its
+// area stands already: a wrapped shape keeps the x it was placed from.
+void MoveCharPlacedShape(const DocReader* reader, DocStory* story, int32_t k, double x) {
+  const DocCharRecord& c = story->chars[k];
+  if (c.kind != kDocCharObject || !c.object || !std::isfinite(x)) return;
+  auto* f = static_cast<DocFloatingObject*>(c.object);
+  if (f->posRelH != 4 || (reader && FloatingWrapped(c) && AreaListed(reader, k))) return;
+  f->posX = x;
+}
+
 // Lays a footnote's text out at the notes' text width, line after line,
 // marking each line's end; its height (and the page's total) grows by the
 // lines and by the space after each paragraph.
@@ -228,6 +238,19 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         story->chars[from].wrapFlags[0] = whole ? 2 : 1;
         moved->resume[0] = resume;
         moved->resume[1] = a.leftPixels + a.widthPixels;
+        // Shapes placed from their character move with the text: those in
+        // the moved word, and those just before it that take no room (a
+        // picture field's shape, drawn at its character's x). The walk is
+        // bounded: a hostile line of many areas stays linear.
+        if (q->paginating && q->section) {
+          constexpr int32_t kWalk = 256;
+          const double toPixels = kDocTwipsPerFineUnit / kDocTwipsPerPixel, offset = q->section->columnOffset / kDocTwipsPerPixel;
+          double at = resume;
+          for (int32_t k = from; k < i && k < from + kWalk; at += story->chars[k].fineWidth, ++k)
+            MoveCharPlacedShape(reader, story, k, at * toPixels + offset);
+          for (int32_t k = from - 1; k >= start && k >= from - kWalk && story->chars[k].fineWidth == 0; --k)
+            MoveCharPlacedShape(reader, story, k, resume * toPixels + offset);
+        }
         line = resume + (from < i ? word : 0);
         e = -1;  // the areas are tried again from the first
       }

@@ -393,7 +393,17 @@ int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
 // ending with the line that reaches it. The next section starts below the
 // tallest column.
 void BalanceColumns(Pager& g) {
-  const int32_t count = std::min(g.section->columnCount, kDocMaxSectionColumns);
+  int32_t count = std::min(g.section->columnCount, kDocMaxSectionColumns);
+  // An area reaching from above the section's top past the body's bottom
+  // takes a column's place: the lines are dealt out over one column fewer
+  // for each such area.
+  if (g.column > 0) {
+    const double top = g.sectionPage == g.count ? g.sectionTop : 0;
+    for (int32_t k = 0; k < g.reader->exclusionCount && count > 1; ++k) {
+      const DocExclusion& area = g.reader->exclusions[k];
+      if (area.top <= top && area.top + area.height - top > g.body) --count;
+    }
+  }
   if (count < 2 || g.items.empty() || g.columnBreak) {
     g.y = std::fmax(g.y, g.deepest);
     return;

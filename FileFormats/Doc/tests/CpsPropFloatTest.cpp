@@ -401,6 +401,39 @@ TEST(DocShapeExclusions, WordsStayWholeBesideAShape) {
   }
 }
 
+// A shape placed from its character that takes no room just before a word
+// that moves past a shape's area (a picture field's shape before its
+// picture) stands where the word lands, as the page drawing draws the word;
+// one before the space ahead of it, and one placed from the page, stay.
+TEST(DocShapeExclusions, ShapesPlacedFromTheirCharacterMoveWithTheText) {
+  const struct {
+    const char16_t* text;
+    int32_t shape;  // the character-placed shape's character
+    double x;       // fine units from the margin
+  } cases[] = {{u"#aaaa XPPPPY", 6, 444}, {u"#aaaa PXPPPY", 7, 444}, {u"#aaaaX PPPPY", 5, 40}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.shape);
+    Page p(k.text);
+    p.Shape(0, 1440 + 225, 1440 + 960, 1440, 480);  // its area from 60 to 444
+    DocFloatingObject& placed = p.Shape(k.shape, 0, 0, 720, 720, 3);
+    placed.posRelH = 4;
+    DocFloatingObject& paged = p.Shape(11, 0, 0, 720, 720, 3);
+    paged.posX = 7;
+    int32_t index = 0, listed = 0, relayout = 0;
+    ASSERT_EQ(p.Add(&index, &listed, &relayout, 100), 1);
+    ASSERT_EQ(p.reader.exclusionCount, 1);
+    DocLineRequest q;
+    q.available = 2496;
+    q.section = &p.section;
+    q.top = 100;
+    q.paginating = 1;
+    double pair[2];
+    EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 11);
+    EXPECT_DOUBLE_EQ(placed.posX, k.x * 3.75 / 9.6);
+    EXPECT_DOUBLE_EQ(paged.posX, 7);
+  }
+}
+
 // A shape that leaves a line no room beside it (top and bottom wrapping)
 // moves the line below it: its first character holds the drop.
 TEST(DocShapeExclusions, LineWithNoRoomMovesBelowTheShape) {

@@ -790,16 +790,16 @@ TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
 
 // Page 1 laid out again after a test's edits to the story: line and column
 // ends cleared (and the first wrap marks, when asked), the caches freed.
-int32_t RepaginateFirstPage(DocLayout* layout, DocStory* story, bool clearWrap) {
+int32_t RepaginateFirstPage(DocLayout* layout, DocStory* story, bool clearWrap, int32_t page = 1) {
   for (int32_t k = 0; k < story->charCount; ++k) {
     story->chars[k].lineEnd = story->chars[k].columnEnd = 0;
     if (clearWrap) story->chars[k].wrapFlags[0] = 0;
   }
   layout->allPages = 0;
-  layout->requestedPage = 1;
+  layout->requestedPage = page;
   DocReader reader;
   reader.layout = layout;
-  const int32_t status = CpsProp_Paginate(&reader, story, 0, 1);
+  const int32_t status = CpsProp_Paginate(&reader, story, 0, page);
   CpsProp_FreeExclusions(&reader);
   CpsProp_FreeRowCache(&reader);
   CpsProp_FreeGlyphCache(&reader);
@@ -852,6 +852,84 @@ TEST(DocPluginPages, ShapeAboveItsAnchorLaysTheColumnOutAgain) {
   EXPECT_GE(before, 4);
   EXPECT_LE(resumed, 8);
   EXPECT_LE(layout->pageCount, pagesBefore + 1);
+}
+
+// A continuous two-column section longer than a column, balanced above
+// one-column paragraphs (A00 ... under it at about 650 pt in LibreOffice's
+// page), with a shape standing in the right margin from the page's top to
+// its bottom: the shape's area fills a column's place, which leaves the
+// section one column to deal its lines over, so it is not balanced; the
+// first column stays filled to the body's bottom and A00 stands below it.
+TEST(DocPluginPages, AnAreaAsTallAsTheColumnsLeavesTheSectionUnbalanced) {
+  const std::string folder = ScriptFixtures("vk-doc-pitch-pages", "make_doc_pitch_fixtures.py", "make_doc_lo_steps.py");
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const bool shape : {false, true}) {
+    SCOPED_TRACE(shape ? "with the shape" : "without");
+    Call call(folder + "/leadcols.doc");
+    ASSERT_EQ(call.Info(1), VK_SUCCESS);
+    DocLayout* layout = call.Cached();
+    ASSERT_NE(layout, nullptr);
+    DocStory& story = layout->stories[kDocStoryMain];
+    ASSERT_GT(story.paraCount, 3);
+    const DocPageRecord& first = layout->pages[0];
+    ASSERT_NE(first.section, nullptr);
+    const DocSection& one = *first.section;
+    // The shape stands for the "0" after the "S" of the section's second paragraph.
+    int32_t anchor = -1;
+    for (int32_t k = 0; k + 2 < story.charCount && anchor < 0; ++k)
+      if (story.chars[k].ch == 'S' && story.chars[k + 1].ch == '0' && story.chars[k + 2].ch == '1') anchor = k + 1;
+    ASSERT_GT(anchor, 0);
+    ASSERT_EQ(story.chars[anchor].kind, kDocCharText);
+    if (shape) {
+      auto* f = static_cast<DocFloatingObject*>(V_LocalAllocInit(1, sizeof(DocFloatingObject), VK_SRC));
+      ASSERT_NE(f, nullptr);
+      f->wr = 2;
+      f->posH = f->posV = 1;
+      f->posRelH = f->posRelV = 2;
+      f->xaLeft = one.pageWidth - one.rightMargin + 144;
+      f->xaRight = f->xaLeft + 432;
+      f->yaTop = 0;
+      f->yaBottom = one.pageHeight;
+      f->width = 432;
+      f->height = one.pageHeight;
+      DocCharRecord& c = story.chars[anchor];
+      c.kind = kDocCharObject;
+      c.object = f;
+      c.fineWidth = c.width = 0;
+      ++story.attachments;  // freed with the story
+    }
+    ASSERT_EQ(RepaginateFirstPage(layout, &story, true), VK_SUCCESS);
+    vkdrw::Engine* real = nullptr;
+    ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
+    std::vector<std::string> calls;
+    {
+      RecordingEngine engine(real);
+      ASSERT_EQ(DocPage_DrawPage(layout, &engine, 1, 150, nullptr, 0), VK_SUCCESS);
+      calls = engine.calls;
+    }
+    V_Drw_Destroy(real);
+    // Layout pixels of 150 dpi: the page's middle and the body's bottom.
+    const double middle = 4.25 * 150, bottom = 10 * 150, line = 14 * 150 / 72.0;
+    double lowestLeft = 0, after = 0;
+    int32_t right = 0;
+    // The section's lines are drawn before the paragraphs under it.
+    for (const DrawnString& d : DrawnStrings(calls)) {
+      if (d.text.rfind("A00", 0) == 0) {
+        after = d.y;
+        break;
+      }
+      if (d.x < middle) lowestLeft = std::max(lowestLeft, d.y);
+      else ++right;
+    }
+    EXPECT_GT(right, 10);
+    if (shape) {
+      EXPECT_GT(lowestLeft, bottom - 4 * line);
+      if (after > 0) EXPECT_GT(after, bottom - 3 * line);
+    } else {
+      // Balanced: A00 about where LibreOffice has it.
+      EXPECT_NEAR(after, 649 * 150 / 72.0, 2 * line);
+    }
+  }
 }
 
 // A framed block (positioned paragraphs, which LibreOffice does not write
