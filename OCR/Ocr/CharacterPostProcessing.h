@@ -96,20 +96,23 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
                                         int32_t language);
 // A question mark right after a letter or figure of its word (or after a
 // quote mark that follows one: a 7's serif cut off) that the engine
-// offered as 7 is the 7 when the text goes on in a small letter or
-// a figure (on its line or the next) or the zone holds the word's letters
-// with figures after them ("total6", "total?", "Row8" down a column): the
-// engine's dictionary takes a mark after a word ("word?") over letters
-// then a figure, whose case pattern it rejects ("word7 word8"), while a
-// question ends its sentence (on a low-resolution page a true one may be
-// offered as 7 too: "aorta? Fragmenting").
+// offered as 7 is the 7 when its word goes on in a small letter, a figure
+// or a second such mark ("word??") or the zone holds the word's letters
+// with figures after them as read ("total6", "total?", "Row8" down a
+// column): the engine's dictionary takes a mark after a word ("word?")
+// over letters then a figure, whose case pattern it rejects ("word7
+// word8"). Nothing past the word counts: on a low-resolution page a true
+// question mark may be offered as 7 too, and a question may go on in a
+// small letter or a figure ("you?" then "3. Were").
 // Its confidence trades places with the guess's. The count changed.
 int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list);
 
 // A 5 read s or S in a word of letters then figures ("words0" for
 // "word50", "word2s4"): beside a figure, it stands as tall as the word's
 // figures with its top at theirs, while an s is as tall as the small
-// letters (an S counts only after small letters alone: "wordS0").
+// letters (an S counts only after small letters alone, "wordS0", an s
+// only after a small letter, "GPs2"). Runs before the 7 rule, whose new
+// figures would otherwise make a word's s a 5 ("knows??").
 // The count changed.
 int32_t PagesHelper_FixTallSBesideFigures(OcrZoneCharactersRecord* list);
 

@@ -603,24 +603,38 @@ int32_t PagesHelper_DropRulePieces(OcrZoneCharactersRecord* list) {
 
 namespace {
 
-// The letters that open the word ending at last (case folded), when the
-// word is letters and then figures only; empty otherwise.
-std::wstring NumberedStem(const OcrCharacterRecord* c, int32_t from, int32_t last) {
-  int32_t k = last;
-  while (k >= from && IsDigit(c[k].Code)) --k;
-  if (k == last || k < from) return std::wstring();
-  std::wstring stem;
-  for (int32_t j = from; j <= k; ++j) {
-    if (!IsLetter(c[j].Code)) return std::wstring();
-    stem += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c[j].Code)));
+// Calls word(from, to) for each word of the zone, a line's end ending one.
+template <class Word>
+void ForEachWord(const OcrCharacterRecord* c, int32_t count, Word word) {
+  for (int32_t first = 0, last = 0; first < count; first = last + 1) {
+    for (last = first; last + 1 < count && !LineEnd(c[last]);) ++last;
+    for (int32_t i = first, from, to; i <= last; i = to + 1) {
+      WordAround(c, first, last, i, &from, &to);
+      word(from, to);
+    }
   }
-  return stem;
 }
 
-// The confidence of a 7 among c's guesses, null without one.
-int32_t* OfferedSeven(OcrCharacterRecord& c) {
-  return c.GuessCode1 == L'7' ? &c.GuessConfidence1 : c.GuessCode2 == L'7' ? &c.GuessConfidence2 : nullptr;
+// The letters of from..to, case folded.
+std::wstring Folded(const OcrCharacterRecord* c, int32_t from, int32_t to) {
+  std::wstring out;
+  for (int32_t j = from; j <= to; ++j) out += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c[j].Code)));
+  return out;
 }
+
+// The letters that open from..last (case folded) when it is letters and
+// then at least `figures` figures; empty otherwise.
+std::wstring Stem(const OcrCharacterRecord* c, int32_t from, int32_t last, int32_t figures) {
+  int32_t k = last;
+  while (k >= from && IsDigit(c[k].Code)) --k;
+  if (last - k < figures || k < from) return std::wstring();
+  for (int32_t j = from; j <= k; ++j)
+    if (!IsLetter(c[j].Code)) return std::wstring();
+  return Folded(c, from, k);
+}
+
+// Which guess of c (1 or 2) is a 7; 0 for none.
+int OfferedSeven(const OcrCharacterRecord& c) { return c.GuessCode1 == L'7' ? 1 : c.GuessCode2 == L'7' ? 2 : 0; }
 
 }  // namespace
 
@@ -628,57 +642,54 @@ int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
   if (!list || !list->Characters) return 0;
   OcrCharacterRecord* c = list->Characters;
   const int32_t count = static_cast<int32_t>(list->Count);
-  // The stems of the zone's numbered words ("item" of "item6"), made at
-  // their first need.
-  std::vector<std::wstring> stems;
-  bool stemsMade = false;
-  auto numbered = [&](const std::wstring& own) {
-    if (!stemsMade)
-      for (int32_t from = 0, last = 0; from < count; from = last + 1) {
-        for (last = from; last + 1 < count && !(c[last].Positions & kEndOfWord) && !LineEnd(c[last]);) ++last;
-        std::wstring stem = NumberedStem(c, from, last);
-        if (!stem.empty()) stems.push_back(std::move(stem));
+  int32_t changed = 0;
+  try {
+    // The stems of the zone's numbered words ("item" of "item6"), as the
+    // engine read them.
+    std::vector<std::wstring> stems;
+    ForEachWord(c, count, [&](int32_t from, int32_t to) {
+      std::wstring stem = Stem(c, from, to, 1);
+      if (!stem.empty()) stems.push_back(std::move(stem));
+    });
+    std::sort(stems.begin(), stems.end());
+    stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
+    // Only the word's own evidence counts: a real question mark may end a
+    // sentence before a small letter or a figure ("you?" then "3. Were").
+    ForEachWord(c, count, [&](int32_t from, int32_t to) {
+      for (int32_t i = from + 1, madeAt = -2; i <= to; ++i) {
+        OcrCharacterRecord& q = c[i];
+        if (q.Code != L'?') continue;
+        const int slot = OfferedSeven(q);
+        if (!slot) continue;
+        // A quote between is the 7's serif cut off ("word'?"); the debris
+        // rule joins it to the 7 after.
+        int32_t k = i - 1;
+        if (k > from && In(L"'\x2019`", c[k].Code)) --k;
+        if (!(IsLetter(c[k].Code) || IsDigit(c[k].Code))) continue;
+        // The word goes on in a small letter or a figure, or two such marks
+        // are two figures ("word??" for "word77").
+        bool goesOn = madeAt == i - 1 ||
+                      (i < to && (IsLower(c[i + 1].Code) || IsDigit(c[i + 1].Code) ||
+                                  (c[i + 1].Code == L'?' && OfferedSeven(c[i + 1]))));
+        // Letters alone, or letters and figures: a sibling of the zone's
+        // numbered words.
+        if (!goesOn) {
+          const std::wstring own = Stem(c, from, i - 1, 0);
+          goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), own);
+        }
+        if (!goesOn) continue;
+        // The 7's slot takes the mark; the confidences trade places.
+        int32_t& code = slot == 1 ? q.GuessCode1 : q.GuessCode2;
+        int32_t& confidence = slot == 1 ? q.GuessConfidence1 : q.GuessConfidence2;
+        code = L'?';
+        q.Code = L'7';
+        std::swap(confidence, q.Confidence);
+        madeAt = i;
+        ++changed;
       }
-    stemsMade = true;
-    return !own.empty() && std::find(stems.begin(), stems.end(), own) != stems.end();
-  };
-  int32_t changed = 0, madeAt = -2;
-  for (int32_t i = 1; i < count; ++i) {
-    OcrCharacterRecord& q = c[i];
-    if (q.Code != L'?' || q.LeadingSpaces) continue;
-    // A quote between is the 7's serif cut off ("word'?"); the debris rule
-    // joins it to the 7 after.
-    int32_t k = i - 1;
-    if (k > 0 && In(L"'\x2019`", c[k].Code) && !c[k].LeadingSpaces && !(c[k - 1].Positions & kEndOfWord) &&
-        !LineEnd(c[k - 1]))
-      --k;
-    if ((c[i - 1].Positions & kEndOfWord) || LineEnd(c[i - 1]) || !(IsLetter(c[k].Code) || IsDigit(c[k].Code)))
-      continue;
-    int32_t* guess = OfferedSeven(q);
-    if (!guess) continue;
-    // Two such marks are two figures ("word??" for "word77").
-    bool goesOn = madeAt == i - 1 ||
-                  (i + 1 < count && (IsLower(c[i + 1].Code) || IsDigit(c[i + 1].Code) ||
-                                     (c[i + 1].Code == L'?' && !c[i + 1].LeadingSpaces && OfferedSeven(c[i + 1]))));
-    if (!goesOn) {
-      int32_t from = i - 1;
-      while (from > 0 && !(c[from - 1].Positions & kEndOfWord) && !LineEnd(c[from - 1])) --from;
-      const std::wstring stem = NumberedStem(c, from, i - 1);
-      std::wstring letters;
-      for (int32_t j = from; j < i && IsLetter(c[j].Code); ++j)
-        letters += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c[j].Code)));
-      // Letters alone, or letters and figures: a sibling of the zone's numbered words.
-      const bool plain = !letters.empty() && static_cast<int32_t>(letters.size()) == i - from;
-      const std::wstring& own = plain ? letters : stem;
-      goesOn = numbered(own);
-    }
-    if (!goesOn) continue;
-    const int32_t confidence = *guess;
-    OcrCharacters_ReplaceCode(c, i, L'7');
-    *guess = q.Confidence;
-    q.Confidence = confidence;
-    madeAt = i;
-    ++changed;
+    });
+  } catch (...) {
+    return changed;  // out of memory: the rule is an improvement only
   }
   return changed;
 }
@@ -688,33 +699,39 @@ int32_t PagesHelper_FixTallSBesideFigures(OcrZoneCharactersRecord* list) {
   OcrCharacterRecord* c = list->Characters;
   const int32_t count = static_cast<int32_t>(list->Count);
   int32_t changed = 0;
-  std::vector<int32_t> heights, tops;
-  for (int32_t from = 0, to = 0; from < count; from = to + 1) {
-    for (to = from; to + 1 < count && !(c[to].Positions & kEndOfWord) && !LineEnd(c[to]) && !c[to + 1].LeadingSpaces;)
-      ++to;
-    // The word's figures come last, after its letters.
-    int32_t figures = to + 1;
-    while (figures > from && IsDigit(c[figures - 1].Code)) --figures;
-    heights.clear(), tops.clear();
-    for (int32_t k = from; k <= to; ++k)
-      if (IsDigit(c[k].Code)) heights.push_back(Height(c[k])), tops.push_back(c[k].Bounds.top);
-    if (heights.empty()) continue;
-    const double figure = Median(&heights), top = Median(&tops);
-    if (figure < 8) continue;
-    for (int32_t k = from + 1; k <= to; ++k) {
-      // Beside a figure, within the letters-then-figures form ("words0",
-      // "word2s4").
-      const bool beside = (k + 1 <= to && IsDigit(c[k + 1].Code)) || IsDigit(c[k - 1].Code);
-      if ((c[k].Code != L's' && c[k].Code != L'S') || !beside || k != figures - 1 || !IsLetter(c[from].Code))
-        continue;
-      // A capital among small letters is as tall as a figure itself.
-      bool small = true;
-      for (int32_t j = from; j < k && small; ++j) small = !IsLetter(c[j].Code) || IsLower(c[j].Code);
-      if (c[k].Code == L'S' && !small) continue;
-      if (Height(c[k]) < 0.9 * figure || std::abs(c[k].Bounds.top - top) > 0.1 * figure) continue;
+  try {
+    std::vector<int32_t> heights, tops;
+    ForEachWord(c, count, [&](int32_t from, int32_t to) {
+      // The one candidate: right before the word's last figures, or ending
+      // it after a figure ("words0", "word2s4", "tagged3s").
+      int32_t k = to;
+      while (k > from && IsDigit(c[k].Code)) --k;
+      if (k <= from || (c[k].Code != L's' && c[k].Code != L'S') || (k == to && !IsDigit(c[k - 1].Code))) return;
+      // Letters and then figures before it.
+      int32_t letters = k - 1;
+      while (letters >= from && IsDigit(c[letters].Code)) --letters;
+      if (letters < from) return;
+      for (int32_t j = from; j <= letters; ++j)
+        if (!IsLetter(c[j].Code)) return;
+      // A capital among small letters is as tall as a figure itself: an S
+      // follows small letters alone, an s a small letter ("PS4", "GPs2").
+      if (c[k].Code == L'S') {
+        for (int32_t j = from; j <= letters; ++j)
+          if (!IsLower(c[j].Code)) return;
+      } else if (!IsLower(c[letters].Code)) {
+        return;
+      }
+      heights.clear(), tops.clear();
+      for (int32_t j = from; j <= to; ++j)
+        if (IsDigit(c[j].Code)) heights.push_back(Height(c[j])), tops.push_back(c[j].Bounds.top);
+      const double figure = Median(&heights), top = Median(&tops);
+      if (figure < 8) return;
+      if (Height(c[k]) < 0.9 * figure || std::abs(c[k].Bounds.top - top) > 0.1 * figure) return;
       OcrCharacters_ReplaceCode(c, k, L'5');
       ++changed;
-    }
+    });
+  } catch (...) {
+    return changed;  // out of memory: the rule is an improvement only
   }
   return changed;
 }

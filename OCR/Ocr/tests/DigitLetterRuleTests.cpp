@@ -864,23 +864,29 @@ TEST(DigitLetterRules, SevenReadAsQuestionMarkAfterItsWord) {
     int32_t g1, c1, g2, c2;
     const wchar_t* want;
   } cases[] = {
-      {"figure after letters", L"word? next", 4, L'7', 80, 0, 0, L"word7 next"},
-      {"after a figure", L"item1? next", 5, L'7', 80, 0, 0, L"item17 next"},
-      {"the second guess, a figure next", L"gap? 8", 3, L'2', 70, L'7', 60, L"gap7 8"},
-      {"inside a word", L"a?b", 1, L'7', 80, 0, 0, L"a7b"},
+      {"a small letter next in the word", L"a?b", 1, L'7', 80, 0, 0, L"a7b"},
+      {"a figure next in the word", L"item1?2 next", 5, L'7', 80, 0, 0, L"item172 next"},
+      {"the second guess, a figure next", L"gap?8", 3, L'2', 70, L'7', 60, L"gap78"},
+      {"the empty first guess slot", L"gap?8", 3, 0, 0, L'7', 60, L"gap78"},
+      {"a small letter after a space", L"there? no", 5, L'7', 80, 0, 0, L"there? no"},
+      {"a figure after a space", L"2+2? 4", 3, L'7', 80, 0, 0, L"2+2? 4"},
       {"a sentence after it", L"aorta? Fragmenting", 5, L'7', 80, 0, 0, L"aorta? Fragmenting"},
       {"the zone's end", L"Indio?", 5, L'7', 80, 0, 0, L"Indio?"},
       {"a bracket after it", L"word? (x", 4, L'7', 80, 0, 0, L"word? (x"},
-      {"a cell's end, a small letter next", L"item?|row7", 4, L'7', 80, 0, 0, L"item7 row7"},
+      {"a cell's end, a small letter next", L"item?|row", 4, L'7', 80, 0, 0, L"item? row"},
+      {"a line's end, a figure next", L"you?|3. Were", 3, L'7', 80, 0, 0, L"you? 3. Were"},
       {"a line's end, a capital next", L"Indio?|Pedometer", 5, L'7', 80, 0, 0, L"Indio? Pedometer"},
       {"numbered words beside it", L"Total6 Total? Row8", 11, L'7', 80, 0, 0, L"Total6 Total7 Row8"},
       {"numbered words of figures", L"ab16 ab1? Row8", 7, L'7', 80, 0, 0, L"ab16 ab17 Row8"},
       {"other numbered words", L"Row6 Total? Row8", 9, L'7', 80, 0, 0, L"Row6 Total? Row8"},
+      {"a numbered word after it", L"Total? Total6", 5, L'7', 80, 0, 0, L"Total7 Total6"},
+      {"stems as read, a made one first", L"ab?? ab?", 2, L'7', 80, 0, 0, L"ab77 ab?"},
+      {"stems as read, a made one last", L"ab? ab??", 5, L'7', 80, 0, 0, L"ab? ab77"},
       {"a question mark offered nothing", L"Why? Who", 3, 0, 0, 0, 0, L"Why? Who"},
-      {"offered another figure", L"word? next", 4, L'2', 80, 0, 0, L"word? next"},
-      {"a mark of its own", L"word ? next", 4, L'7', 80, 0, 0, L"word ? next"},
-      {"a 7's serif read as a quote", L"say'? next", 4, L'7', 80, 0, 0, L"say'7 next"},
-      {"a quote of its own", L"say '? next", 4, L'7', 80, 0, 0, L"say '? next"},
+      {"offered another figure", L"a?b", 1, L'2', 80, 0, 0, L"a?b"},
+      {"a mark of its own", L"word ?b", 4, L'7', 80, 0, 0, L"word ?b"},
+      {"a 7's serif read as a quote", L"say'?8", 4, L'7', 80, 0, 0, L"say'78"},
+      {"a quote of its own", L"say '?8", 4, L'7', 80, 0, 0, L"say '?8"},
       {"two of them, a capital next", L"word?? Next", 4, L'7', 80, 0, 0, L"word77 Next"},
       {"opening the line", L"?7 x", 0, L'7', 80, 0, 0, L"?7 x"},
   };
@@ -930,6 +936,10 @@ TEST(DigitLetterRules, FiveReadAsSBesideAWordsFigures) {
       {"no figure beside it", L"isles", 100, 20, L"isles"},
       {"a capital after small letters", L"wordS0", 100, 20, L"word50"},
       {"a capital after a capital", L"macOS12", 100, 20, L"macOS12"},
+      {"a small s after a capital", L"Ps4", 100, 20, L"Ps4"},
+      {"a small s after capitals", L"GPs2", 100, 20, L"GPs2"},
+      {"a small s after a capital and a small letter", L"Pas4", 100, 20, L"Pa54"},
+      {"a figure among the letters", L"ab3cs4", 100, 20, L"ab3cs4"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -941,4 +951,28 @@ TEST(DigitLetterRules, FiveReadAsSBesideAWordsFigures) {
     EXPECT_EQ(list.Text(), k.want);
   }
   EXPECT_EQ(PagesHelper_FixTallSBesideFigures(nullptr), 0);
+}
+
+TEST(DigitLetterRules, TallSThenSevenAsThePassRunsThem) {
+  // An s as tall as a figure and marks offered as 7: the 7s the second
+  // rule makes do not turn the s into a 5 ("know577").
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    const wchar_t* want;
+  } cases[] = {
+      {"a question", L"Who knows? maybe", L"Who knows? maybe"},
+      {"two figures", L"knows??", L"knows77"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZoneList list(k.text);
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      if (list[i].Code == L's') list[i].Bounds.top = 100, list[i].Bounds.bottom = 120;
+      if (list[i].Code == L'?') Guess(list[i], L'7', 80);
+    }
+    PagesHelper_FixTallSBesideFigures(&list.record);
+    PagesHelper_FixSevenReadAsQuestion(&list.record);
+    EXPECT_EQ(list.Text(), k.want);
+  }
 }
