@@ -806,6 +806,23 @@ int32_t RepaginateFirstPage(DocLayout* layout, DocStory* story, bool clearWrap, 
   return status;
 }
 
+// The drawing calls of a layout's page 1 at 150 dpi (empty when it fails).
+std::vector<std::string> RecordedCalls(DocLayout* layout) {
+  vkdrw::Engine* real = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) {
+    ADD_FAILURE() << "no drawing engine";
+    return {};
+  }
+  std::vector<std::string> calls;
+  {
+    RecordingEngine engine(real);
+    EXPECT_EQ(DocPage_DrawPage(layout, &engine, 1, 150, nullptr, 0), VK_SUCCESS);
+    calls = engine.calls;
+  }
+  V_Drw_Destroy(real);
+  return calls;
+}
+
 // A floating shape anchored in the third paragraph but placed at the top of
 // the page (square wrapping, 2 by 1 inches at the column's left): the lines
 // laid out before its anchor was reached are laid out again around it, once.
@@ -899,15 +916,7 @@ TEST(DocPluginPages, AnAreaAsTallAsTheColumnsLeavesTheSectionUnbalanced) {
       ++story.attachments;  // freed with the story
     }
     ASSERT_EQ(RepaginateFirstPage(layout, &story, true), VK_SUCCESS);
-    vkdrw::Engine* real = nullptr;
-    ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
-    std::vector<std::string> calls;
-    {
-      RecordingEngine engine(real);
-      ASSERT_EQ(DocPage_DrawPage(layout, &engine, 1, 150, nullptr, 0), VK_SUCCESS);
-      calls = engine.calls;
-    }
-    V_Drw_Destroy(real);
+    const std::vector<std::string> calls = RecordedCalls(layout);
     // Layout pixels of 150 dpi: the page's middle and the body's bottom.
     const double middle = 4.25 * 150, bottom = 10 * 150, line = 14 * 150 / 72.0;
     double lowestLeft = 0, after = 0;
@@ -957,15 +966,7 @@ TEST(DocPluginPages, FramedBlocksAreDrawnInTheirFrame) {
   frame.pcVert = 2;
   story.chars[last].kind = kDocCharFrameParaMark;
   ASSERT_EQ(RepaginateFirstPage(layout, &story, false), VK_SUCCESS);
-  vkdrw::Engine* real = nullptr;
-  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
-  std::vector<std::string> calls;
-  {
-    RecordingEngine engine(real);
-    ASSERT_EQ(DocPage_DrawPage(layout, &engine, 1, 150, nullptr, 0), VK_SUCCESS);
-    calls = engine.calls;
-  }
-  V_Drw_Destroy(real);
+  const std::vector<std::string> calls = RecordedCalls(layout);
   // The frame's text: its first characters' strings, between its edges.
   const DocSection& section = layout->sections[0];
   const double left = section.leftMargin / 9.6 + 4320 / 9.6, right = left + 2880 / 9.6;
@@ -1016,15 +1017,7 @@ TEST(DocPluginPages, PositionedTablesLetTheTextFlowBesideThem) {
     if (story.chars[k].rowStart && story.chars[k].rowLayouts) rows.push_back(k);
   ASSERT_EQ(rows.size(), 3u);
   // Laid out in the flow first: where the table stands and what follows it.
-  vkdrw::Engine* real = nullptr;
-  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
-  const auto draw = [&]() {
-    std::vector<std::string> calls;
-    RecordingEngine engine(real);
-    EXPECT_EQ(DocPage_DrawPage(layout, &engine, 1, 150, nullptr, 0), VK_SUCCESS);
-    calls = engine.calls;
-    return DrawnStrings(calls);
-  };
+  const auto draw = [&]() { return DrawnStrings(RecordedCalls(layout)); };
   const auto find = [](const std::vector<DrawnString>& drawn, const std::string& word) {
     for (const DrawnString& d : drawn)
       if (d.text.compare(0, word.size(), word) == 0) return d;
@@ -1097,7 +1090,6 @@ TEST(DocPluginPages, PositionedTablesLetTheTextFlowBesideThem) {
     // stands below the cell's top margin: the table took no height in the flow.
     EXPECT_LT(firstBeside, rowTop);
   }
-  V_Drw_Destroy(real);
 }
 
 }  // namespace doc_plugin_test
