@@ -345,14 +345,16 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     line = NewLine(&layout, AvailableWidth(d, para, true));
     if (!line) return VK_ERR_NO_MEMORY;
   }
-  // Only a line that takes a piece of the run gets its height: a long word
-  // moved down leaves the line before as tall as its own text.
-  DocxTextLine* raised = nullptr;
-  const auto raise = [&]() {
-    if (line != raised) RaiseHeight(d, line, run);
-    raised = line;
-  };
-  if (length <= 0) raise();
+  // The line the run starts on takes the run's height at once (the wrap
+  // areas beside it depend on it), but gives it back when the run's first
+  // word moves down and leaves it no piece: a long East Asian stretch would
+  // leave a Latin line as tall as the East Asian face.
+  DocxTextLine* const first = line;
+  const struct {
+    double ascent, fontHeight, leading, raised, lowered;
+  } before = {line->ascent, line->fontHeight, line->leading, line->raised, line->lowered};
+  bool firstTook = false;
+  RaiseHeight(d, line, run);
   DocxRunMeasure user;
   InitRunMeasure(&user, d, run);
   const int32_t formShade = d->formTextFlag && !d->formShadingOff ? 1 : 0;
@@ -411,8 +413,15 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       // its start is all the line holds (moving it would leave the line empty).
       if (p == 0 && !line->endsAtBreak && line->breakAfter) MovePieces(line, next);
       if (!next->pieces) next->usedWidth = 0;
+      if (line == first && !firstTook) {
+        first->ascent = before.ascent;
+        first->fontHeight = before.fontHeight;
+        first->leading = before.leading;
+        first->raised = before.raised;
+        first->lowered = before.lowered;
+      }
       line = next;
-      raise();
+      RaiseHeight(d, line, run);
     }
     if (bounded && line->usedWidth + inkWidth > line->availWidth &&
         (line->pieces || line->wrapShifted || inkWidth > line->availWidth)) {
@@ -421,7 +430,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
         // Longer than a line: cut at the last whole character that fits.
         double fitted = 0;
         const int32_t cut = DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted);
-        raise();
+        firstTook = firstTook || line == first;
         const int status = AddPiece(line, run, text + p, cut - p, fitted, link);
         if (status != VK_SUCCESS) return status;
         line->lastPiece->formShade = formShade;
@@ -430,7 +439,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
         if (p < length) {
           line = NewLine(&layout, AvailableWidth(d, para, false));
           if (!line) return VK_ERR_NO_MEMORY;
-          raise();
+          RaiseHeight(d, line, run);
         }
         const int callback = DocxCallStatusCallback(d->status);
         if (callback != VK_SUCCESS) return callback;
@@ -438,7 +447,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       }
     }
     if (run->vanish) full = 0;
-    raise();
+    firstTook = firstTook || line == first;
     const int status = AddPiece(line, run, text + p, end - p, full, link);
     if (status != VK_SUCCESS) return status;
     line->lastPiece->formShade = formShade;
