@@ -410,6 +410,26 @@ TEST(DocxRunDraw, EastAsianCharactersTakeTheEastAsianFace) {
   }
 }
 
+// A Japanese stretch too long for the rest of a Latin line goes down whole:
+// the Latin line keeps its own height (it took the East Asian face's and
+// stood every later line low), and the lines stand where LibreOffice's do.
+TEST(DocxRunDraw, AMovedEastAsianStretchLeavesTheLineBeforeItsHeight) {
+  const std::string path = FixtureDir() + "/eastasia-wrap.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_TRUE(context);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls), theirs = TheirWords("eastasia-wrap");
+  for (const char* word : {"sig", "after", "Closing"}) {
+    const DocxTestWord *mine = Find(ours, word), *lo = Find(theirs, word);
+    ASSERT_TRUE(mine && lo) << word;
+    std::printf("run-draw-figure east asian wrap %s: ours %.1f,%.1f LibreOffice %.1f,%.1f\n", word, mine->x, mine->y,
+                lo->x, lo->y);
+    EXPECT_NEAR(mine->y, lo->y, 4) << word;
+  }
+}
+
 TEST(DocxRunDraw, ScriptClassesOfCharacters) {
   const struct {
     uint32_t c;
