@@ -356,10 +356,11 @@ constexpr LanguageRange kLanguageRanges[] = {
     {0x321F, 0x325F, "zh-cn"},
     {0x3260, 0x327F, "ko"},  // circled Hangul, the Korean standard mark
     {0x3280, 0x32CF, "zh-cn"},
-    {0x32D0, 0x32FE, "ja"},  // circled katakana
-    {0x32FF, 0x32FF, "zh-cn"},
+    {0x32D0, 0x32FF, "ja"},  // circled katakana, the Reiwa era square
     {0x3300, 0x3357, "ja"},  // squared katakana
-    {0x3358, 0x33FF, "zh-cn"},
+    {0x3358, 0x337A, "zh-cn"},
+    {0x337B, 0x337F, "ja"},  // squared era names
+    {0x3380, 0x33FF, "zh-cn"},
     {0x3400, 0x4DBF, "zh-cn"},  // ideographs extension A
     {0x4E00, 0x9FFF, "zh-cn"},  // ideographs
     {0xA960, 0xA97F, "ko"},     // Hangul Jamo extended A
@@ -372,6 +373,16 @@ constexpr LanguageRange kLanguageRanges[] = {
     {0x1B000, 0x1B16F, "ja"},   // kana supplement and extensions
     {0x20000, 0x3FFFF, "zh-cn"},
 };
+
+constexpr bool RangesSorted() {
+  for (size_t i = 0; i < sizeof kLanguageRanges / sizeof kLanguageRanges[0]; ++i) {
+    if (kLanguageRanges[i].first > kLanguageRanges[i].last) return false;
+    if (i > 0 && kLanguageRanges[i - 1].last >= kLanguageRanges[i].first) return false;
+  }
+  return true;
+}
+// LanguageOf stops at the first range past the character.
+static_assert(RangesSorted(), "kLanguageRanges is sorted and its ranges do not overlap");
 
 // Requests remembered at most; a document naming more families starts over.
 constexpr size_t kMaxRankings = 256;

@@ -145,7 +145,8 @@ TEST(FallbackFace, LanguageOfEastAsianBlocks) {
                {0x3280, "zh-cn"},  {0x32D0, "ja"},     {0x32FE, "ja"},     {0x3300, "ja"},     {0x3357, "ja"},
                {0x3358, "zh-cn"},  {0x33FF, "zh-cn"},  {0x4DBF, "zh-cn"},  {0x4DC0, ""},       {0x4DFF, ""},
                {0x4E00, "zh-cn"},  {0xAC00, "ko"},     {0xFF01, "zh-cn"},  {0xFF71, "ja"},     {0xFFA1, "ko"},
-               {0x1B000, "ja"},    {0x1B16F, "ja"},    {0x1B170, ""},      {0x20000, "zh-cn"}, {0x40000, ""}};
+               {0x1B000, "ja"},    {0x1B16F, "ja"},    {0x1B170, ""},      {0x20000, "zh-cn"}, {0x40000, ""},
+               {0x32FF, "ja"},     {0x337A, "zh-cn"},  {0x337B, "ja"},     {0x337F, "ja"},     {0x3380, "zh-cn"}};
   for (const Case& c : cases) EXPECT_STREQ(vkdrw::LanguageOf(c.cp), c.language) << std::hex << c.cp;
   EXPECT_STREQ(vkdrw::TextLanguageOf({0x98DF, 0x3079, 0xAC00}), "ja");
   EXPECT_STREQ(vkdrw::TextLanguageOf({0x97D3, 0xAD6D, 0x3002}), "ko");

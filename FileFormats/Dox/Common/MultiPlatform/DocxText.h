@@ -187,6 +187,10 @@ int32_t DocxText_LeaderCount(double gap, double characterWidth);
 // w:balanceSingleByteDoubleByteWidth with w:useFELayout, from the widths of
 // a space in the run's face and in its East Asian face and of "M".
 double DocxText_SpaceBalanceFactor(double space, double eastAsianSpace, double em);
+// The length of the stretch at text whose characters take one face, and its
+// script (-1 none, 0 other, 1 complex, 2 East Asian where the run has an
+// East Asian face of its own).
+int32_t DocxText_ScriptStretch(const char* text, int32_t length, bool eastAsianFace, int32_t* script);
 
 // 1 when a run's hyperlink target goes to the text drawing with its text:
 // http and https targets (any case) of at least 9 characters.

@@ -345,6 +345,15 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     line = NewLine(&layout, AvailableWidth(d, para, true));
     if (!line) return VK_ERR_NO_MEMORY;
   }
+  // The line the run starts on takes the run's height at once (the wrap
+  // areas beside it depend on it), but gives it back when the run's first
+  // word moves down and leaves it no piece: a long East Asian stretch would
+  // leave a Latin line as tall as the East Asian face.
+  DocxTextLine* const first = line;
+  const struct {
+    double ascent, fontHeight, leading, raised, lowered;
+  } before = {line->ascent, line->fontHeight, line->leading, line->raised, line->lowered};
+  bool firstTook = false;
   RaiseHeight(d, line, run);
   DocxRunMeasure user;
   InitRunMeasure(&user, d, run);
@@ -404,6 +413,13 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       // its start is all the line holds (moving it would leave the line empty).
       if (p == 0 && !line->endsAtBreak && line->breakAfter) MovePieces(line, next);
       if (!next->pieces) next->usedWidth = 0;
+      if (line == first && !firstTook) {
+        first->ascent = before.ascent;
+        first->fontHeight = before.fontHeight;
+        first->leading = before.leading;
+        first->raised = before.raised;
+        first->lowered = before.lowered;
+      }
       line = next;
       RaiseHeight(d, line, run);
     }
@@ -414,6 +430,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
         // Longer than a line: cut at the last whole character that fits.
         double fitted = 0;
         const int32_t cut = DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted);
+        firstTook = firstTook || line == first;
         const int status = AddPiece(line, run, text + p, cut - p, fitted, link);
         if (status != VK_SUCCESS) return status;
         line->lastPiece->formShade = formShade;
@@ -430,6 +447,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       }
     }
     if (run->vanish) full = 0;
+    firstTook = firstTook || line == first;
     const int status = AddPiece(line, run, text + p, end - p, full, link);
     if (status != VK_SUCCESS) return status;
     line->lastPiece->formShade = formShade;
@@ -445,8 +463,13 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
 // of its own for it (else 0). w:hint does not move the characters of no
 // script, as LibreOffice leaves them.
 int32_t FaceScriptOf(const char* text, int32_t step, bool eastAsianFace) {
-  if (eastAsianFace && DocxHasEastAsianText(text, step)) return 2;
-  return DocxScriptClassOf(DocxUtf8Decode(text, step));
+  const uint32_t c = DocxUtf8Decode(text, step);
+  // Combining marks and variation selectors belong to the character before.
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) return -1;
+  // The ideographs of the supplementary planes and the kana supplements.
+  const bool astral = (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0x1B000 && c <= 0x1B16F);
+  if (eastAsianFace && (astral || DocxHasEastAsianText(text, step))) return 2;
+  return DocxScriptClassOf(c);
 }
 
 // The length of the stretch at text whose characters share one script;
@@ -468,12 +491,7 @@ int32_t ScriptStretch(const char* text, int32_t length, bool eastAsianFace, int3
 // The face East Asian characters take: the run's w:eastAsia one, but the
 // ASCII face where it is still the default and the ASCII and hAnsi faces
 // agree (the font description's rule), or where it is empty.
-const char* EastAsianFace(const DocxRunProps* run) {
-  const char* face = run->fontEastAsia;
-  if (!face[0] || (std::strcmp(face, "Times New Roman") == 0 && std::strcmp(run->fontAscii, run->fontHAnsi) == 0))
-    return run->fontAscii;
-  return face;
-}
+const char* EastAsianFace(const DocxRunProps* run) { return DocxEastAsianFaceOf(run); }
 
 // Text of the complex scripts in a run that is not marked complex script
 // takes the run's complex-script face, size, bold and italic, and East
@@ -485,8 +503,7 @@ int LayOutScripts(DocxDocument* d, DocxRunProps* run, const char* text, int32_t 
   // Under a document grid the lines keep the ASCII face's height: the East
   // Asian face's taller lines would take two grid rows where LibreOffice's
   // take one.
-  const DocxSectionProps* section = d->currentSection;
-  const bool grid = section && section->gridType != 0 && OnDocumentGrid(d);
+  const bool grid = OnDocumentGrid(d) && d->currentSection->gridType != 0;
   const bool ownEastAsianFace = !grid && std::strcmp(eastAsianFace, run->fontAscii) != 0;
   int32_t script = -1;
   if (ScriptStretch(text, length, ownEastAsianFace, &script) == length && script != 1 && script != 2)
@@ -744,6 +761,10 @@ int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, d
   line->breakAfter = piece;
   line->endsAtBreak = 1;
   return VK_SUCCESS;
+}
+
+int32_t DocxText_ScriptStretch(const char* text, int32_t length, bool eastAsianFace, int32_t* script) {
+  return docx_text_detail::ScriptStretch(text, length, eastAsianFace, script);
 }
 
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }

@@ -133,6 +133,14 @@ int32_t DocxScriptClassOf(uint32_t c) {
   return 0;
 }
 
+const char* DocxEastAsianFaceOf(const DocxRunProps* run) {
+  using docx_tool_detail::kDefaultFace;
+  const char* face = run->fontEastAsia;
+  if (!face[0] || (std::strcmp(face, kDefaultFace) == 0 && std::strcmp(run->fontAscii, run->fontHAnsi) == 0))
+    return run->fontAscii;
+  return face;
+}
+
 DrawFontDesc* DocxDocument::MakeFontDesc(DrawFontDesc* out, DocxDocument* document, DocxRunProps* run,
                                          const DocxLinkRecord* link, int32_t reduced, int32_t sizeOverride,
                                          double resolution, int32_t eastAsianFace, int32_t thirdFace) {
@@ -142,11 +150,7 @@ DrawFontDesc* DocxDocument::MakeFontDesc(DrawFontDesc* out, DocxDocument* docume
   out->underline = run->underline != 0 && !(document && document->inTocField && link && link->isHyperlink);
   out->strikeout = (run->strike != 0 || run->doubleStrike != 0);
   const char* face = run->fontAscii;
-  if (eastAsianFace) {
-    face = run->fontEastAsia;
-    if (std::strcmp(run->fontEastAsia, kDefaultFace) == 0 && std::strcmp(run->fontAscii, run->fontHAnsi) == 0)
-      face = run->fontAscii;
-  }
+  if (eastAsianFace) face = DocxEastAsianFaceOf(run);
   if (thirdFace) face = run->fontAlternate;
   int32_t bold = run->bold, italic = run->italic;
   int32_t size = sizeOverride ? sizeOverride : run->size ? run->size : run->sizeCs;

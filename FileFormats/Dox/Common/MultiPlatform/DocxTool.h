@@ -9,6 +9,10 @@
 
 struct DocxRunProps;
 
+// The face a run's East Asian characters take: its w:eastAsia face, but the
+// ASCII face where that is empty, or still the default while the ASCII and
+// hAnsi faces agree.
+const char* DocxEastAsianFaceOf(const DocxRunProps* run);
 // points x resolution / 72 into *pixels when given; -(int)(that + 0.5).
 int32_t DocxFontHeightFromPoints(double* pixels, double points, double resolution);
 // 0xAABBGGRR of a w:highlight index 1-16; yellow for any other.

@@ -410,6 +410,26 @@ TEST(DocxRunDraw, EastAsianCharactersTakeTheEastAsianFace) {
   }
 }
 
+// A Japanese stretch too long for the rest of a Latin line goes down whole:
+// the Latin line keeps its own height (it took the East Asian face's and
+// stood every later line low), and the lines stand where LibreOffice's do.
+TEST(DocxRunDraw, AMovedEastAsianStretchLeavesTheLineBeforeItsHeight) {
+  const std::string path = FixtureDir() + "/eastasia-wrap.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_TRUE(context);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls), theirs = TheirWords("eastasia-wrap");
+  for (const char* word : {"sig", "after", "Closing"}) {
+    const DocxTestWord *mine = Find(ours, word), *lo = Find(theirs, word);
+    ASSERT_TRUE(mine && lo) << word;
+    std::printf("run-draw-figure east asian wrap %s: ours %.1f,%.1f LibreOffice %.1f,%.1f\n", word, mine->x, mine->y,
+                lo->x, lo->y);
+    EXPECT_NEAR(mine->y, lo->y, 4) << word;
+  }
+}
+
 TEST(DocxRunDraw, ScriptClassesOfCharacters) {
   const struct {
     uint32_t c;
@@ -418,6 +438,40 @@ TEST(DocxRunDraw, ScriptClassesOfCharacters) {
                {0x00E9, 0},  {0x05D0, 1},  {0x0627, 1},  {0x0915, 1},  {0x0E01, 1},   {0xFB1D, 1},   {0xFEFC, 1},
                {0x4E00, 0},  {0x0400, 0},  {0x1F600, 0}};
   for (const auto& c : cases) EXPECT_EQ(DocxScriptClassOf(c.c), c.cls) << std::hex << c.c;
+}
+
+// Where a run's text is cut into stretches of one face: ideographs of the
+// supplementary planes and the kana supplement are East Asian; combining
+// marks and variation selectors stay with the character before them.
+TEST(DocxRunDraw, FaceStretchCuts) {
+  const std::string kanji = "\xe6\xbc\xa2", astral = "\xf0\xa0\xae\xb7", kana = "\xf0\x9b\x80\x81";
+  const std::string selector = "\xef\xb8\x80", ivs = "\xf3\xa0\x84\x80", acute = "\xcc\x81";
+  const struct {
+    std::string text;
+    bool eastAsianFace;
+    std::vector<int32_t> cuts, scripts;
+  } cases[] = {
+      {"ab" + astral + "cd", true, {2, 6, 8}, {0, 2, 0}},                  // U+20BB7 does not join the ASCII
+      {"ab" + kana, true, {2, 6}, {0, 2}},                                 // U+1B001
+      {kanji + ivs + "x", true, {7, 8}, {2, 0}},                           // U+E0100 after a kanji
+      {kanji + selector + kanji + "x", true, {9, 10}, {2, 0}},             // U+FE00
+      {"e" + acute + kanji, true, {3, 6}, {0, 2}},                         // U+0301 after a Latin letter
+      {kanji + acute + "a", true, {5, 6}, {2, 0}},                         // and after a kanji
+      {"ab" + astral + "cd", false, {8}, {0}},                             // no East Asian face: one stretch
+      {acute + "a", true, {3}, {0}},                                       // a mark at the start
+  };
+  for (const auto& c : cases) {
+    std::vector<int32_t> cuts, scripts;
+    const int32_t length = static_cast<int32_t>(c.text.size());
+    for (int32_t at = 0; at < length && cuts.size() < 16;) {
+      int32_t script = -1;
+      at += DocxText_ScriptStretch(c.text.data() + at, length - at, c.eastAsianFace, &script);
+      cuts.push_back(at);
+      scripts.push_back(script);
+    }
+    EXPECT_EQ(cuts, c.cuts) << c.text;
+    EXPECT_EQ(scripts, c.scripts) << c.text;
+  }
 }
 
 TEST(DocxRunDraw, SpaceBalanceFactorRules) {
