@@ -165,6 +165,9 @@ struct DocExclusion {
   // A shape's yaTop, yaBottom and posV before the overlap rule moved it below
   // earlier areas, put back when its area is dropped to be placed again.
   int32_t shapeTop, shapeBottom, shapePosV;
+  // Set only for a shape's own area: others (a dropped capital's) may stand
+  // at an object character with the fields above zero.
+  int32_t fromShape;
 };
 // A section's number in the reader's layout (its index + 1), 0 for one outside it.
 int32_t CpsProp_SectionNumber(const DocReader* reader, const DocSection* section);
@@ -204,6 +207,10 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
 // again from it.
 void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
                            double columnRight, int32_t moved = -1);
+// Puts back the yaTop, yaBottom and posV saved in the shapes' areas anchored
+// at or after first (lines laid out again elsewhere), so the overlap rule's
+// move is not taken as the shape's own place.
+void CpsProp_RestoreShapesFrom(DocReader* reader, const DocStory* story, int32_t first);
 // The area of a floating table whose first row starts at index: the table's
 // box (width fine units, height pixels) placed by its positioning data from
 // xBase, grown by its distances from text; a page-anchored table's top is

@@ -219,9 +219,24 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
   return CpsProp_AppendExclusion(reader, &area);
 }
 
+void CpsProp_RestoreShapesFrom(DocReader* reader, const DocStory* story, int32_t first) {
+  if (!reader || !story || !story->chars || first < 0) return;
+  for (int32_t e = 0; e < reader->exclusionCount; ++e) {
+    const DocExclusion& a = reader->exclusions[e];
+    if (!a.fromShape || a.anchor < first || a.anchor >= story->charCount) continue;
+    const DocCharRecord& c = story->chars[a.anchor];
+    if (c.kind != kDocCharObject || !c.object) continue;
+    auto* f = static_cast<DocFloatingObject*>(c.object);
+    f->yaTop = a.shapeTop;
+    f->yaBottom = a.shapeBottom;
+    f->posV = a.shapePosV;
+  }
+}
+
 void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
                            double columnRight, int32_t moved) {
   if (!reader || !story || !story->chars || !std::isfinite(shift)) return;
+  if (moved >= 0) CpsProp_RestoreShapesFrom(reader, story, moved);
   const double pixels = shift / kDocTwipsPerPixel;
   const double units = reader->units.unitMode == kDocFineUnitMode ? shift / kDocTwipsPerFineUnit : pixels;
   const auto reaches = [&](double from, double to) {
@@ -232,13 +247,7 @@ void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shif
     const DocCharExtra* extra = c && c->kind != kDocCharObject ? &DocChar_Extra(*c) : nullptr;
     // Built in the old column, then moved: placed again from the new one.
     if (c && moved >= 0 && a.anchor >= moved) {
-      if (c->kind == kDocCharObject && c->object) {
-        auto* f = static_cast<DocFloatingObject*>(c->object);
-        f->yaTop = a.shapeTop;
-        f->yaBottom = a.shapeBottom;
-        f->posV = a.shapePosV;
-        return false;
-      }
+      if (c->kind == kDocCharObject && c->object) return false;
       if (c->rowStart && c->rowLayouts && !(extra && extra->frame.positioned)) return false;
     }
     // A span over its column's lines: kept for an object standing over the new column too.
@@ -336,10 +345,9 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
   const double fine = kDocTwipsPerFineUnit, px = kDocTwipsPerPixel;
   DocExclusion area{};
   double top;
-  // The position counts from the body's top only when it is placed from
-  // its paragraph or line: a relation given to the page or margin (which
-  // overrides the anchor's own) is counted from the page's top.
-  const bool fromBody = f->posRelV ? f->posRelV == 3 || f->posRelV == 4 : f->by == 2;
+  // The area counts from where the position does: the body's top for a
+  // shape placed from its paragraph or line, the page's top otherwise.
+  const bool fromBody = DocShapes_PlacedFromBody(f);
   if (fromBody) {
     top = at.y - f->wrapTop / px;
     if (lineRelative && f->posRelV == 4) top += lineBottom - lineTop;
@@ -370,6 +378,7 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
   area.shapeTop = f->yaTop;
   area.shapeBottom = f->yaBottom;
   area.shapePosV = f->posV;
+  area.fromShape = 1;
   for (int32_t e = 0; e < reader->exclusionCount; ++e) {
     const DocExclusion& earlier = reader->exclusions[e];
     if (earlier.allowOverlap && area.allowOverlap) continue;

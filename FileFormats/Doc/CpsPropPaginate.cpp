@@ -190,6 +190,9 @@ void ResetColumn(Pager& g) {
 
 // A new page at first; sets stopped when the wanted page is complete.
 int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
+  // Before the stop checks: a run that stops here and resumes places the
+  // moved lines' shapes from what a straight run does.
+  CpsProp_RestoreShapesFrom(g.reader, g.story, first);
   if (g.count > 0) g.layout->pages[g.count - 1].lastChar = first - 1;
   if (g.count >= kMaxPages) {
     g.stopped = true;
