@@ -169,6 +169,12 @@ struct DocExclusion {
   // at an object character with the fields above zero.
   int32_t fromShape;
 };
+// 1 when text wraps around the shape (wr 1, 2, 4, 5): it has an area.
+bool CpsProp_ShapeWraps(const DocFloatingObject* f);
+// 1 when the page's areas hold one anchored at index.
+bool CpsProp_AreaListed(const DocReader* reader, int32_t index);
+// The column (from 0) a shape placed in the section's current column stands in.
+int32_t CpsProp_ShapeColumn(const DocSection* section);
 // A section's number in the reader's layout (its index + 1), 0 for one outside it.
 int32_t CpsProp_SectionNumber(const DocReader* reader, const DocSection* section);
 // The area a line of a paragraph indented by indent (fine units, as wide as

@@ -298,15 +298,24 @@ int32_t CpsProp_SectionNumber(const DocReader* reader, const DocSection* section
   return static_cast<int32_t>(section - layout->sections) + 1;
 }
 
-namespace {
+bool CpsProp_ShapeWraps(const DocFloatingObject* f) {
+  return f && (f->wr == 1 || f->wr == 2 || f->wr == 4 || f->wr == 5);
+}
 
-bool Wraps(const DocFloatingObject* f) { return f && (f->wr == 1 || f->wr == 2 || f->wr == 4 || f->wr == 5); }
-
-bool Listed(const DocReader* reader, int32_t index) {
+bool CpsProp_AreaListed(const DocReader* reader, int32_t index) {
+  if (!reader || !reader->exclusions) return false;
   for (int32_t e = 0; e < reader->exclusionCount; ++e)
     if (reader->exclusions[e].anchor == index) return true;
   return false;
 }
+
+int32_t CpsProp_ShapeColumn(const DocSection* section) {
+  return section && section->currentColumn >= 1 && section->currentColumn <= kDocMaxSectionColumns
+             ? section->currentColumn - 1
+             : 0;
+}
+
+namespace {
 
 bool Within(double v, double from, double extent) { return v >= from && v <= from + extent; }
 
@@ -333,8 +342,7 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
                     bool lineRelative, int32_t* relayout) {
   if (reader->exclusionCount >= kDocMaxPageExclusions) return VK_SUCCESS;
   f->posY = anchorTop;
-  const int32_t column =
-      section->currentColumn >= 1 && section->currentColumn <= kDocMaxSectionColumns ? section->currentColumn - 1 : 0;
+  const int32_t column = CpsProp_ShapeColumn(section);
   f->column = column;
   f->section = CpsProp_SectionNumber(reader, section);
   // A shape placed from its character starts at the character's x, which
@@ -435,7 +443,7 @@ int32_t CpsProp_AddShapeExclusions(DocReader* reader, const DocSection* section,
   if (!reader || !section || !story || !story->chars || !index || *index < 0 || *index >= story->charCount)
     return VK_ERR_INVALID_PARAMETER;
   int32_t i = *index;
-  const bool already = Listed(reader, i);
+  const bool already = CpsProp_AreaListed(reader, i);
   if (already && listed) *listed = 1;
   if (already || (listed && *listed)) {
     while (i < story->charCount && story->chars[i].kind == kDocCharObject) ++i;
@@ -443,14 +451,14 @@ int32_t CpsProp_AddShapeExclusions(DocReader* reader, const DocSection* section,
     return VK_SUCCESS;
   }
   DocFloatingObject* f = FloatingAt(story, i);
-  if (Wraps(f)) {
+  if (CpsProp_ShapeWraps(f)) {
     const int32_t status =
         AddOneShape(reader, section, story, i, f, available, lineTop, lineBottom, anchorTop, true, relayout);
     if (status != VK_SUCCESS) return status;
   }
   for (++i; i < story->charCount && story->chars[i].kind == kDocCharObject; ++i) {
     DocFloatingObject* next = FloatingAt(story, i);
-    if (!Wraps(next)) continue;
+    if (!CpsProp_ShapeWraps(next)) continue;
     const int32_t status = AddOneShape(reader, section, story, i, next, available, lineTop, lineBottom,
                                        lineTop + lineHeight, false, relayout);
     if (status != VK_SUCCESS) return status;

@@ -336,8 +336,7 @@ int32_t PlaceFloatingTable(Pager& g, int32_t first, int32_t n, int32_t* lastOut)
   }
   // Listed already when the column is laid out again around it; a page of a
   // hostile file holds a bounded number of areas, each of a finite size.
-  for (int32_t e = 0; e < g.reader->exclusionCount; ++e)
-    if (g.reader->exclusions[e].anchor == first) width = -1;
+  if (CpsProp_AreaListed(g.reader, first)) width = -1;
   if (g.reader->exclusionCount >= kMaxTableAreas || !std::isfinite(width) || !std::isfinite(height)) width = -1;
   height = std::fmin(std::fmax(height, 0.0), 1e6);
   width = std::fmin(width, 1e7);
