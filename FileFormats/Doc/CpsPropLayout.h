@@ -9,6 +9,7 @@
 #include "CpsProp.h"
 
 struct DocReader;
+struct DocFloatingObject;
 struct DocTap;
 
 // Pen line style of an MS-DOC border type (types above 27 give 0).

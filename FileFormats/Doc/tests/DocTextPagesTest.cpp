@@ -569,6 +569,8 @@ TEST(TextPagesFrames, TablesAndShapesKeepTheirAreasInTheirColumns) {
                         {"objcols", 2, "Tabtwo", 432, 576, 48, 432, 720, false, true, false},
                         // Its anchor line laid out in column 1, then moved with its paragraph.
                         {"objcols", 3, "Shapefour", 432, 576, 96, 432, 720, false, true, false},
+                        // Moved below a taller shape at column 2's foot, then with its paragraph to the next page.
+                        {"objcols", 5, "Shapefive", 96, 240, 96, 96, 384, false, true, false},
                         {"sectcols", 1, "Shapethree", 576, 720, 230, 432, 720, true, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.marker);
