@@ -9,6 +9,7 @@
 #include "CpsProp.h"
 
 struct DocReader;
+struct DocFloatingObject;
 struct DocTap;
 
 // Pen line style of an MS-DOC border type (types above 27 give 0).
@@ -165,7 +166,16 @@ struct DocExclusion {
   // A shape's yaTop, yaBottom and posV before the overlap rule moved it below
   // earlier areas, put back when its area is dropped to be placed again.
   int32_t shapeTop, shapeBottom, shapePosV;
+  // Set only for a shape's own area: others (a dropped capital's) may stand
+  // at an object character with the fields above zero.
+  int32_t fromShape;
 };
+// 1 when text wraps around the shape (wr 1, 2, 4, 5): it has an area.
+bool CpsProp_ShapeWraps(const DocFloatingObject* f);
+// 1 when the page's areas hold one anchored at index.
+bool CpsProp_AreaListed(const DocReader* reader, int32_t index);
+// The column (from 0) a shape placed in the section's current column stands in.
+int32_t CpsProp_ShapeColumn(const DocSection* section);
 // A section's number in the reader's layout (its index + 1), 0 for one outside it.
 int32_t CpsProp_SectionNumber(const DocReader* reader, const DocSection* section);
 // The area a line of a paragraph indented by indent (fine units, as wide as
@@ -204,6 +214,10 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
 // again from it.
 void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
                            double columnRight, int32_t moved = -1);
+// Puts back the yaTop, yaBottom and posV saved in the shapes' areas anchored
+// at or after first (lines laid out again elsewhere), so the overlap rule's
+// move is not taken as the shape's own place.
+void CpsProp_RestoreShapesFrom(DocReader* reader, const DocStory* story, int32_t first);
 // The area of a floating table whose first row starts at index: the table's
 // box (width fine units, height pixels) placed by its positioning data from
 // xBase, grown by its distances from text; a page-anchored table's top is

@@ -32,15 +32,7 @@ bool RaisesHeight(const DocStory* s, int32_t k, int32_t end, int32_t cellMode) {
 }
 
 bool FloatingWrapped(const DocCharRecord& c) {
-  if (c.kind != kDocCharObject || !c.object) return false;
-  const auto* f = static_cast<const DocFloatingObject*>(c.object);
-  return f->wr == 1 || f->wr == 2 || f->wr == 4 || f->wr == 5;
-}
-
-bool AreaListed(const DocReader* reader, int32_t index) {
-  for (int32_t e = 0; e < reader->exclusionCount && reader->exclusions; ++e)
-    if (reader->exclusions[e].anchor == index) return true;
-  return false;
+  return c.kind == kDocCharObject && CpsProp_ShapeWraps(static_cast<const DocFloatingObject*>(c.object));
 }
 
 // A shape placed from its character (pixels from the margin), unless its
@@ -49,7 +41,7 @@ void MoveCharPlacedShape(const DocReader* reader, DocStory* story, int32_t k, do
   const DocCharRecord& c = story->chars[k];
   if (c.kind != kDocCharObject || !c.object || !std::isfinite(x)) return;
   auto* f = static_cast<DocFloatingObject*>(c.object);
-  if (f->posRelH != 4 || (reader && FloatingWrapped(c) && AreaListed(reader, k))) return;
+  if (f->posRelH != 4 || (reader && FloatingWrapped(c) && CpsProp_AreaListed(reader, k))) return;
   f->posX = x;
 }
 
@@ -121,7 +113,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
   double shift = 0;
   int32_t lastBreak = -1, overflowAt = -1, hardEnd = -1;
   double word = 0;
-  int32_t shapeField = -1, shapeFieldEnd = -1, shapesListedTo = -1;
+  int32_t shapeField = -1, shapeFieldEnd = -1, shapesListedTo = -1, charXTo = -1;
   int32_t i = start;
   for (; i < limit; ++i) {
     DocCharRecord& c = story->chars[i];
@@ -142,21 +134,21 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       // and one placed from its character at that character's x.
       auto* f = static_cast<DocFloatingObject*>(c.object);
       f->posY = q->top + q->pageTop;
-      f->column = q->section->currentColumn > 0 ? q->section->currentColumn - 1 : 0;
+      f->column = CpsProp_ShapeColumn(q->section);
       f->section = CpsProp_SectionNumber(reader, q->section);
     }
-    if (q->paginating && q->section && i > shapesListedTo && c.kind == kDocCharObject && c.object) {
+    if (q->paginating && q->section && i > shapesListedTo && i > charXTo && c.kind == kDocCharObject && c.object) {
       // Shapes placed from their character stand at its x, counted from the
       // margin so that a later column's offset is kept; the run of anchors
       // after it takes no room and shares that x. A wrapped shape keeps the
       // x its area was placed from: the lines laid out again beside it move
       // its character, as LibreOffice's do not move the shape.
       const double at = line * kDocTwipsPerFineUnit / kDocTwipsPerPixel + q->section->columnOffset / kDocTwipsPerPixel;
-      for (int32_t k = i; k < limit && story->chars[k].kind == kDocCharObject; ++k) {
-        auto* f = static_cast<DocFloatingObject*>(story->chars[k].object);
-        if (!f || f->posRelH != 4 || (reader && FloatingWrapped(story->chars[k]) && AreaListed(reader, k))) continue;
-        f->posX = std::isfinite(at) ? at : 0;
-      }
+      // Once at the head of the run: each anchor of it again would be quadratic.
+      int32_t k = i;
+      for (; k < limit && story->chars[k].kind == kDocCharObject; ++k)
+        MoveCharPlacedShape(reader, story, k, std::isfinite(at) ? at : 0);
+      charXTo = k - 1;
     }
     if (q->paginating && reader && q->section && i > shapesListedTo && FloatingWrapped(c)) {
       int32_t next = i, listed = 0, relayout = 0;

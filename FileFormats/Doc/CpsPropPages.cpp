@@ -219,9 +219,24 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
   return CpsProp_AppendExclusion(reader, &area);
 }
 
+void CpsProp_RestoreShapesFrom(DocReader* reader, const DocStory* story, int32_t first) {
+  if (!reader || !story || !story->chars || first < 0) return;
+  for (int32_t e = 0; e < reader->exclusionCount; ++e) {
+    const DocExclusion& a = reader->exclusions[e];
+    if (!a.fromShape || a.anchor < first || a.anchor >= story->charCount) continue;
+    const DocCharRecord& c = story->chars[a.anchor];
+    if (c.kind != kDocCharObject || !c.object) continue;
+    auto* f = static_cast<DocFloatingObject*>(c.object);
+    f->yaTop = a.shapeTop;
+    f->yaBottom = a.shapeBottom;
+    f->posV = a.shapePosV;
+  }
+}
+
 void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shift, double columnLeft,
                            double columnRight, int32_t moved) {
   if (!reader || !story || !story->chars || !std::isfinite(shift)) return;
+  if (moved >= 0) CpsProp_RestoreShapesFrom(reader, story, moved);
   const double pixels = shift / kDocTwipsPerPixel;
   const double units = reader->units.unitMode == kDocFineUnitMode ? shift / kDocTwipsPerFineUnit : pixels;
   const auto reaches = [&](double from, double to) {
@@ -232,13 +247,7 @@ void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shif
     const DocCharExtra* extra = c && c->kind != kDocCharObject ? &DocChar_Extra(*c) : nullptr;
     // Built in the old column, then moved: placed again from the new one.
     if (c && moved >= 0 && a.anchor >= moved) {
-      if (c->kind == kDocCharObject && c->object) {
-        auto* f = static_cast<DocFloatingObject*>(c->object);
-        f->yaTop = a.shapeTop;
-        f->yaBottom = a.shapeBottom;
-        f->posV = a.shapePosV;
-        return false;
-      }
+      if (c->kind == kDocCharObject && c->object) return false;
       if (c->rowStart && c->rowLayouts && !(extra && extra->frame.positioned)) return false;
     }
     // A span over its column's lines: kept for an object standing over the new column too.
@@ -289,15 +298,24 @@ int32_t CpsProp_SectionNumber(const DocReader* reader, const DocSection* section
   return static_cast<int32_t>(section - layout->sections) + 1;
 }
 
-namespace {
+bool CpsProp_ShapeWraps(const DocFloatingObject* f) {
+  return f && (f->wr == 1 || f->wr == 2 || f->wr == 4 || f->wr == 5);
+}
 
-bool Wraps(const DocFloatingObject* f) { return f && (f->wr == 1 || f->wr == 2 || f->wr == 4 || f->wr == 5); }
-
-bool Listed(const DocReader* reader, int32_t index) {
+bool CpsProp_AreaListed(const DocReader* reader, int32_t index) {
+  if (!reader || !reader->exclusions) return false;
   for (int32_t e = 0; e < reader->exclusionCount; ++e)
     if (reader->exclusions[e].anchor == index) return true;
   return false;
 }
+
+int32_t CpsProp_ShapeColumn(const DocSection* section) {
+  return section && section->currentColumn >= 1 && section->currentColumn <= kDocMaxSectionColumns
+             ? section->currentColumn - 1
+             : 0;
+}
+
+namespace {
 
 bool Within(double v, double from, double extent) { return v >= from && v <= from + extent; }
 
@@ -324,8 +342,7 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
                     bool lineRelative, int32_t* relayout) {
   if (reader->exclusionCount >= kDocMaxPageExclusions) return VK_SUCCESS;
   f->posY = anchorTop;
-  const int32_t column =
-      section->currentColumn >= 1 && section->currentColumn <= kDocMaxSectionColumns ? section->currentColumn - 1 : 0;
+  const int32_t column = CpsProp_ShapeColumn(section);
   f->column = column;
   f->section = CpsProp_SectionNumber(reader, section);
   // A shape placed from its character starts at the character's x, which
@@ -336,10 +353,9 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
   const double fine = kDocTwipsPerFineUnit, px = kDocTwipsPerPixel;
   DocExclusion area{};
   double top;
-  // The position counts from the body's top only when it is placed from
-  // its paragraph or line: a relation given to the page or margin (which
-  // overrides the anchor's own) is counted from the page's top.
-  const bool fromBody = f->posRelV ? f->posRelV == 3 || f->posRelV == 4 : f->by == 2;
+  // The area counts from where the position does: the body's top for a
+  // shape placed from its paragraph or line, the page's top otherwise.
+  const bool fromBody = DocShapes_PlacedFromBody(f);
   if (fromBody) {
     top = at.y - f->wrapTop / px;
     if (lineRelative && f->posRelV == 4) top += lineBottom - lineTop;
@@ -370,6 +386,7 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
   area.shapeTop = f->yaTop;
   area.shapeBottom = f->yaBottom;
   area.shapePosV = f->posV;
+  area.fromShape = 1;
   for (int32_t e = 0; e < reader->exclusionCount; ++e) {
     const DocExclusion& earlier = reader->exclusions[e];
     if (earlier.allowOverlap && area.allowOverlap) continue;
@@ -426,7 +443,7 @@ int32_t CpsProp_AddShapeExclusions(DocReader* reader, const DocSection* section,
   if (!reader || !section || !story || !story->chars || !index || *index < 0 || *index >= story->charCount)
     return VK_ERR_INVALID_PARAMETER;
   int32_t i = *index;
-  const bool already = Listed(reader, i);
+  const bool already = CpsProp_AreaListed(reader, i);
   if (already && listed) *listed = 1;
   if (already || (listed && *listed)) {
     while (i < story->charCount && story->chars[i].kind == kDocCharObject) ++i;
@@ -434,14 +451,14 @@ int32_t CpsProp_AddShapeExclusions(DocReader* reader, const DocSection* section,
     return VK_SUCCESS;
   }
   DocFloatingObject* f = FloatingAt(story, i);
-  if (Wraps(f)) {
+  if (CpsProp_ShapeWraps(f)) {
     const int32_t status =
         AddOneShape(reader, section, story, i, f, available, lineTop, lineBottom, anchorTop, true, relayout);
     if (status != VK_SUCCESS) return status;
   }
   for (++i; i < story->charCount && story->chars[i].kind == kDocCharObject; ++i) {
     DocFloatingObject* next = FloatingAt(story, i);
-    if (!Wraps(next)) continue;
+    if (!CpsProp_ShapeWraps(next)) continue;
     const int32_t status = AddOneShape(reader, section, story, i, next, available, lineTop, lineBottom,
                                        lineTop + lineHeight, false, relayout);
     if (status != VK_SUCCESS) return status;

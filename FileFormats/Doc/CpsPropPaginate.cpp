@@ -190,6 +190,9 @@ void ResetColumn(Pager& g) {
 
 // A new page at first; sets stopped when the wanted page is complete.
 int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
+  // Before the stop checks: a run that stops here and resumes places the
+  // moved lines' shapes from what a straight run does.
+  CpsProp_RestoreShapesFrom(g.reader, g.story, first);
   if (g.count > 0) g.layout->pages[g.count - 1].lastChar = first - 1;
   if (g.count >= kMaxPages) {
     g.stopped = true;
@@ -333,8 +336,7 @@ int32_t PlaceFloatingTable(Pager& g, int32_t first, int32_t n, int32_t* lastOut)
   }
   // Listed already when the column is laid out again around it; a page of a
   // hostile file holds a bounded number of areas, each of a finite size.
-  for (int32_t e = 0; e < g.reader->exclusionCount; ++e)
-    if (g.reader->exclusions[e].anchor == first) width = -1;
+  if (CpsProp_AreaListed(g.reader, first)) width = -1;
   if (g.reader->exclusionCount >= kMaxTableAreas || !std::isfinite(width) || !std::isfinite(height)) width = -1;
   height = std::fmin(std::fmax(height, 0.0), 1e6);
   width = std::fmin(width, 1e7);

@@ -147,9 +147,8 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
       return VK_ERR_NO_MEMORY;
     }
     const int32_t count = static_cast<int32_t>(anchored.size());
-    // Pagination leaves the section on its last column: the page starts in its first.
-    s->currentColumn = 1;
-    DocSection_SelectColumn(s, 0);
+    // The shapes draw from a copy of their own section's column, the
+    // paragraphs start the page's section in its first column.
     status = DocShapes_DrawAnchoredShapes(ctx, &main, anchored.data(), count, 1, limit);
     if (status == VK_SUCCESS) status = CpsProp_DrawParagraphs(ctx, &main, first, limit, 1);
     if (status == VK_SUCCESS) status = DocShapes_DrawAnchoredShapes(ctx, &main, anchored.data(), count, 0, limit);

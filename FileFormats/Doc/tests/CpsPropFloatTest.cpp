@@ -80,6 +80,13 @@ struct Page {
   }
 };
 
+// Row layouts a test points into a local vector: cleared however the test
+// ends (an ASSERT included), so the story never frees them.
+struct Unpointed {
+  DocCharRecord& c;
+  ~Unpointed() { c.rowLayouts = nullptr; }
+};
+
 TEST(DocShapeExclusions, AreaFromThePlacedShape) {
   Page p(u"ab c");
   p.Shape(2, 2880, 2880, 1440, 960).wrapLeft = 144;
@@ -103,9 +110,9 @@ TEST(DocShapeExclusions, AreaFromThePlacedShape) {
   EXPECT_EQ(p.reader.exclusionCount, 1);
 }
 
-// An area's top counts from the page's top when its shape is placed from the
-// page or the margin, whatever its anchor says, and from the body's top when
-// placed from its paragraph; a shape placed from its character starts at the
+// An area's top counts from where its shape's position does: the page's top
+// when placed from the page or the margin, the body's top when placed from
+// its paragraph or line (its own relation or, absolute, its anchor's); a shape placed from its character starts at the
 // x its line recorded for it.
 TEST(DocShapeExclusions, AreasFollowTheShapesRelations) {
   struct Case {
@@ -117,6 +124,10 @@ TEST(DocShapeExclusions, AreasFollowTheShapesRelations) {
                         {1, 1, 2, 2, (1440 + 480) / 9.6 - 150, (720 - 1440) / 3.75},  // margin
                         {1, 3, 0, 2, 480 / 9.6 + 100, (720 - 1440) / 3.75},  // paragraph
                         {0, 0, 2, 2, 480 / 9.6 + 100, (720 - 1440) / 3.75},  // the anchor's paragraph
+                        {0, 0, 3, 2, 480 / 9.6 + 100, (720 - 1440) / 3.75},  // the anchor's line
+                        {0, 0, 1, 2, 480 / 9.6 - 150, (720 - 1440) / 3.75},  // the anchor's page
+                        // Moved (posV 1) without a relation: from the margin, whatever the anchor says.
+                        {1, 0, 2, 2, (1440 + 480) / 9.6 - 150, (720 - 1440) / 3.75},
                         {0, 0, 0, 4, (1440 + 480) / 9.6 - 150, 720 / 3.75 + 40 * 9.6 / 3.75}};  // character
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "posV " << int(c.posV) << " relV " << int(c.relV) << " by " << int(c.by));
@@ -224,6 +235,7 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   p.story.chars[4].rowStart = 1;
   p.story.chars[4].rowLayouts = rows.data();
   p.story.chars[4].rowLayoutCount = 1;
+  const Unpointed unpointed{p.story.chars[4]};
   DocExclusion table{};  // a floating table's area at its first row
   table.anchor = 4;
   table.width = 20;
@@ -248,7 +260,38 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   // No line moved (a continuous section's start): every area stays.
   CpsProp_AreasToColumn(&p.reader, &p.story, 0, 0, 9360);
   EXPECT_EQ(p.reader.exclusionCount, 2);
-  p.story.chars[4].rowLayouts = nullptr;
+}
+
+// Lines moved to the next page put back the shapes they carry, as a move to
+// the next column does; only a shape's own area holds its saved place (a
+// dropped capital's at the same character holds zeros), and shapes before
+// the first moved character keep the place the overlap rule gave them.
+TEST(DocShapeExclusions, LinesMovedToTheNextPagePutTheirShapesBack) {
+  Page p(u"abcde");
+  p.Shape(1, 2880, 2880, 1440, 960);
+  DocFloatingObject& kept = p.Shape(2, 2880, 2880, 1440, 960);
+  DocFloatingObject& moved = p.Shape(3, 2880, 2880, 1440, 960);
+  kept.posV = moved.posV = 0;
+  int32_t index = 1, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  ASSERT_EQ(p.reader.exclusionCount, 3);
+  ASSERT_EQ(kept.posV, 1);
+  ASSERT_EQ(moved.posV, 1);
+  const int32_t keptTop = kept.yaTop;
+  DocExclusion capital{};  // a dropped capital's area at the moved shape's character
+  capital.anchor = 3;
+  ASSERT_EQ(CpsProp_AppendExclusion(&p.reader, &capital), 1);
+  CpsProp_RestoreShapesFrom(&p.reader, &p.story, 3);
+  EXPECT_EQ(moved.yaTop, 2880);
+  EXPECT_EQ(moved.yaBottom, 2880 + 960);
+  EXPECT_EQ(moved.posV, 0);
+  EXPECT_EQ(kept.yaTop, keptTop);
+  EXPECT_EQ(kept.posV, 1);
+  // Hostile calls change nothing.
+  CpsProp_RestoreShapesFrom(nullptr, &p.story, 0);
+  CpsProp_RestoreShapesFrom(&p.reader, nullptr, 0);
+  CpsProp_RestoreShapesFrom(&p.reader, &p.story, -1);
+  EXPECT_EQ(kept.posV, 1);
 }
 
 TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
@@ -555,6 +598,7 @@ TEST(DocAnchoredShapes, PreparedShapesAndCellShapesInsideTheirCell) {
   rows[0].cells[0].endChar = 6;
   p.story.chars[4].rowLayouts = rows.data();
   p.story.chars[4].rowLayoutCount = 1;
+  const Unpointed unpointed{p.story.chars[4]};
   for (DocFloatingObject* f : {&inCell, &outside}) f->inCell = 1, f->rowCharIndex = 4, f->cellIndex = 0;
   const int32_t list[] = {1, 2, 5, 6};
   DocPageContext ctx{};
@@ -567,7 +611,6 @@ TEST(DocAnchoredShapes, PreparedShapesAndCellShapesInsideTheirCell) {
   ASSERT_EQ(DocShapes_DrawAnchoredShapes(&ctx, &p.story, list, 4, 1, 4), 1);  // table past the limit
   EXPECT_EQ(g_docDrawnShapeCount, 1);
   EXPECT_EQ(DocShapes_DrawAnchoredShapes(&ctx, &p.story, nullptr, 0, 1, 4), 1);
-  p.story.chars[4].rowLayouts = nullptr;
 }
 
 // Shapes are drawn from their own line's column whatever column the page's

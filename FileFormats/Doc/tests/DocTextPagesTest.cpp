@@ -569,6 +569,8 @@ TEST(TextPagesFrames, TablesAndShapesKeepTheirAreasInTheirColumns) {
                         {"objcols", 2, "Tabtwo", 432, 576, 48, 432, 720, false, true, false},
                         // Its anchor line laid out in column 1, then moved with its paragraph.
                         {"objcols", 3, "Shapefour", 432, 576, 96, 432, 720, false, true, false},
+                        // Moved below a taller shape at column 2's foot, then with its paragraph to the next page.
+                        {"objcols", 5, "Shapefive", 96, 240, 96, 96, 384, false, true, false},
                         {"sectcols", 1, "Shapethree", 576, 720, 230, 432, 720, true, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.marker);
@@ -639,8 +641,8 @@ TEST(TextPagesFrames, BoxesPlacedFromTheirCharacterStandRightOfIt) {
 }
 
 // A page's look does not hang on the order pages are drawn in: pages filling
-// two unequal columns (behindcols.doc) drawn 1, 2, then 1 again show the same
-// words at the same places, column 1's text box behind the text where
+// two unequal columns (behindcols.doc) drawn 1, 2, then 1 again, and 2 then
+// 1 on a fresh open, show the same words at the same places, column 1's text box behind the text where
 // LibreOffice draws it both times.
 TEST(TextPagesFrames, PagesLookTheSameWhateverOrderTheyAreDrawnIn) {
   NEED_FIXTURES();
@@ -650,16 +652,37 @@ TEST(TextPagesFrames, PagesLookTheSameWhateverOrderTheyAreDrawnIn) {
   const DrawnPage second = DrawPage(document, 2);
   const DrawnPage again = DrawPage(document, 1);
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(first.status, VK_SUCCESS);
-  ASSERT_EQ(second.status, VK_SUCCESS);
-  ASSERT_EQ(again.status, VK_SUCCESS);
-  ASSERT_FALSE(second.words.empty());
-  ASSERT_EQ(first.words.size(), again.words.size());
-  for (size_t k = 0; k < first.words.size(); ++k) {
-    EXPECT_EQ(first.words[k].text, again.words[k].text) << k;
-    EXPECT_NEAR(first.words[k].x, again.words[k].x, 0.01) << first.words[k].text;
-    EXPECT_NEAR(first.words[k].y, again.words[k].y, 0.01) << first.words[k].text;
+  // Page 2 asked for first on a fresh open, then page 1.
+  document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/behindcols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage secondFirst = DrawPage(document, 2);
+  const DrawnPage firstAfter = DrawPage(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  const auto same = [](const DrawnPage& a, const DrawnPage& b) {
+    ASSERT_EQ(a.status, VK_SUCCESS);
+    ASSERT_EQ(b.status, VK_SUCCESS);
+    ASSERT_FALSE(a.words.empty());
+    ASSERT_EQ(a.words.size(), b.words.size());
+    for (size_t k = 0; k < a.words.size(); ++k) {
+      EXPECT_EQ(a.words[k].text, b.words[k].text) << k;
+      EXPECT_NEAR(a.words[k].x, b.words[k].x, 0.01) << a.words[k].text;
+      EXPECT_NEAR(a.words[k].y, b.words[k].y, 0.01) << a.words[k].text;
+    }
+  };
+  {
+    SCOPED_TRACE("page 1 again");
+    same(first, again);
   }
+  {
+    SCOPED_TRACE("page 2 first");
+    same(second, secondFirst);
+  }
+  {
+    SCOPED_TRACE("page 1 after page 2");
+    same(first, firstAfter);
+  }
+  ASSERT_EQ(first.status, VK_SUCCESS);
+  ASSERT_EQ(again.status, VK_SUCCESS);
   const std::vector<Word> theirs = TheirWords(Folder() + "/behindcols-1.words");
   const auto lo = FirstWord(theirs, "Behindone");
   ASSERT_NE(lo, theirs.end());

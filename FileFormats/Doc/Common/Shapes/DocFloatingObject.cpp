@@ -122,6 +122,15 @@ int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* charact
   return Doc_CallStatusCallback(reader->status);
 }
 
+bool DocShapes_PlacedFromBody(const DocFloatingObject* f) {
+  if (!f) return false;
+  const int pv = f->posV, rv = f->posRelV;
+  if (pv > 4) return false;
+  if (pv >= 2) return rv == 3 || rv == 4;
+  if (rv == 2 || (pv == 0 && f->by == 1)) return f->inCell && f->layoutInCell == 1;
+  return rv == 3 || rv == 4 || (pv == 0 && (f->by == 2 || f->by == 3));
+}
+
 DocPointD DocShapes_ComputeFloatingPosition(const DocSection* section, int32_t column, const DocStory* story,
                                             int32_t charIndex, double lineY, double lineX, int32_t unitMode,
                                             double d1, double d2) {
@@ -174,25 +183,22 @@ DocPointD DocShapes_ComputeFloatingPosition(const DocSection* section, int32_t c
     else p.x = (pw - mr - W) / tx;
   }
   const int pv = f->posV, rv = f->posRelV;
+  const bool body = DocShapes_PlacedFromBody(f);
   if (pv <= 1) {
-    if (rv == 2 || (pv == 0 && f->by == 1)) {
-      p.y = ya / ty + (f->inCell && f->layoutInCell == 1 ? lineY : 0);
-    } else if (rv == 3 || rv == 4 || (pv == 0 && (f->by == 2 || f->by == 3))) {
-      p.y = ya / ty + lineY;
-    } else {
-      p.y = (mt + ya) / ty;
-    }
+    if (body) p.y = ya / ty + lineY;
+    else if (rv == 2 || (pv == 0 && f->by == 1)) p.y = ya / ty;
+    else p.y = (mt + ya) / ty;
   } else if (pv == 2) {
     if (rv == 2) p.y = 0;
-    else if (rv == 3 || rv == 4) p.y = lineY;
+    else if (body) p.y = lineY;
     else p.y = mt / ty;
   } else if (pv == 3) {
     if (rv == 2) p.y = (ph / 2 - H / 2) / ty;
-    else if (rv == 3 || rv == 4) p.y = lineY - (H / 2) / ty;
+    else if (body) p.y = lineY - (H / 2) / ty;
     else p.y = ((ph - mb - mt) / 2 - H / 2 + mt) / ty;
   } else if (pv == 4) {
     if (rv == 2) p.y = (ph - H) / ty;
-    else if (rv == 3 || rv == 4) p.y = lineY - H / ty;
+    else if (body) p.y = lineY - H / ty;
     else p.y = (ph - mb - H) / ty;
   }
   return p;

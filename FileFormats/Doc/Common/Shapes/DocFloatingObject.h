@@ -51,6 +51,11 @@ int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* charact
 DocPointD DocShapes_ComputeFloatingPosition(const DocSection* section, int32_t column, const DocStory* story,
                                             int32_t charIndex, double lineY, double lineX, int32_t unitMode,
                                             double d1, double d2);
+// 1 when the object's vertical position counts from its anchor line in the
+// body (paragraph or line relation, or a page one inside a table cell laid
+// out with it), 0 when from the page's top: the position and the wrap area
+// both ask this.
+bool DocShapes_PlacedFromBody(const DocFloatingObject* f);
 // Frees the record a character carries.
 void DocShapes_FreeFloatingObject(DocCharRecord* character);
 
