@@ -78,6 +78,17 @@ struct Page {
     return CpsProp_AddShapeExclusions(&reader, &section, &story, index, 0, listed, 2496, lineTop, lineTop + 20,
                                       lineTop, 20, relayout);
   }
+  // Builds the line starting at character 0, lineTop pixels down the column
+  // (2496 fine units wide); returns its last character.
+  int32_t BuildLine(double lineTop, int32_t paginating = 0) {
+    DocLineRequest q;
+    q.available = 2496;
+    q.section = &section;
+    q.top = lineTop;
+    q.paginating = paginating;
+    double pair[2];
+    return CpsProp_BuildLine(&reader, &story, &q, pair);
+  }
 };
 
 // Row layouts a test points into a local vector: cleared however the test
@@ -430,12 +441,7 @@ TEST(DocShapeExclusions, WordsStayWholeBesideAShape) {
     int32_t index = 0, listed = 0, relayout = 0;
     ASSERT_EQ(p.Add(&index, &listed, &relayout, 100), 1);
     ASSERT_EQ(p.reader.exclusionCount, 1);
-    DocLineRequest q;
-    q.available = 2496;
-    q.section = &p.section;
-    q.top = 100;
-    double pair[2];
-    EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), k.end);
+    EXPECT_EQ(p.BuildLine(100), k.end);
     for (int32_t i = 0; i < p.story.charCount; ++i) {
       EXPECT_EQ(p.story.chars[i].wrapFlags[0], i == k.moved ? 2 : 0) << i;
       if (i == k.moved) EXPECT_DOUBLE_EQ(DocChar_Extra(p.story.chars[i]).resume[0], k.resume);
@@ -465,13 +471,7 @@ TEST(DocShapeExclusions, ShapesPlacedFromTheirCharacterMoveWithTheText) {
     int32_t index = 0, listed = 0, relayout = 0;
     ASSERT_EQ(p.Add(&index, &listed, &relayout, 100), 1);
     ASSERT_EQ(p.reader.exclusionCount, 1);
-    DocLineRequest q;
-    q.available = 2496;
-    q.section = &p.section;
-    q.top = 100;
-    q.paginating = 1;
-    double pair[2];
-    EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 11);
+    EXPECT_EQ(p.BuildLine(100, 1), 11);
     EXPECT_DOUBLE_EQ(placed.posX, k.x * 3.75 / 9.6);
     EXPECT_DOUBLE_EQ(paged.posX, 7);
   }
@@ -484,16 +484,10 @@ TEST(DocShapeExclusions, LineWithNoRoomMovesBelowTheShape) {
   p.Shape(0, 1440, 1440 + 960, 4320, 480, 1);
   int32_t index = 0, listed = 0, relayout = 0;
   ASSERT_EQ(p.Add(&index, &listed, &relayout, 100), 1);
-  DocLineRequest q;
-  q.available = 2496;
-  q.section = &p.section;
-  q.top = 110;
-  double pair[2];
-  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 9);
+  EXPECT_EQ(p.BuildLine(110), 9);
   EXPECT_DOUBLE_EQ(DocChar_Extra(p.story.chars[0]).wrapDrop, 100 + 480 / 9.6 - 110);
   // Below the shape nothing moves.
-  q.top = 200;
-  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 9);
+  EXPECT_EQ(p.BuildLine(200), 9);
   EXPECT_DOUBLE_EQ(DocChar_Extra(p.story.chars[0]).wrapDrop, 0);
 }
 
