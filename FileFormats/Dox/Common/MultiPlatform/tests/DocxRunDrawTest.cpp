@@ -414,13 +414,8 @@ TEST(DocxRunDraw, EastAsianCharactersTakeTheEastAsianFace) {
 // the Latin line keeps its own height (it took the East Asian face's and
 // stood every later line low), and the lines stand where LibreOffice's do.
 TEST(DocxRunDraw, AMovedEastAsianStretchLeavesTheLineBeforeItsHeight) {
-  const std::string path = FixtureDir() + "/eastasia-wrap.docx";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_TRUE(context);
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
-  ASSERT_EQ(render.status, VK_SUCCESS);
-  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls), theirs = TheirWords("eastasia-wrap");
+  const std::vector<DocxTestWord> ours = OurWords("eastasia-wrap"), theirs = TheirWords("eastasia-wrap");
+  ASSERT_FALSE(ours.empty()) << "eastasia-wrap.docx not drawn";
   for (const char* word : {"sig", "after", "Closing"}) {
     const DocxTestWord *mine = Find(ours, word), *lo = Find(theirs, word);
     ASSERT_TRUE(mine && lo) << word;
