@@ -788,6 +788,16 @@ TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
   }
 }
 
+// A floating object put on an anchor character that takes no room; the
+// story frees it with its attachments.
+void AnchorObject(DocStory* story, int32_t anchor, DocFloatingObject* f) {
+  DocCharRecord& c = story->chars[anchor];
+  c.kind = kDocCharObject;
+  c.object = f;
+  c.fineWidth = c.width = 0;
+  ++story->attachments;
+}
+
 // Page 1 laid out again after a test's edits to the story: line and column
 // ends cleared (and the first wrap marks, when asked), the caches freed.
 int32_t RepaginateFirstPage(DocLayout* layout, DocStory* story, bool clearWrap, int32_t page = 1) {
@@ -848,11 +858,7 @@ TEST(DocPluginPages, ShapeAboveItsAnchorLaysTheColumnOutAgain) {
   f->yaBottom = f->yaTop + 1440;
   f->width = 2880;
   f->height = 1440;
-  DocCharRecord& c = story.chars[anchor];
-  c.kind = kDocCharObject;
-  c.object = f;
-  c.fineWidth = c.width = 0;
-  ++story.attachments;  // freed with the story
+  AnchorObject(&story, anchor, f);
   ASSERT_EQ(RepaginateFirstPage(layout, &story, true), VK_SUCCESS);
   ASSERT_GE(layout->pageCount, 1);
   ASSERT_GT(layout->pages[0].lastChar, anchor);
@@ -909,11 +915,7 @@ TEST(DocPluginPages, AnAreaAsTallAsTheColumnsLeavesTheSectionUnbalanced) {
       f->yaBottom = one.pageHeight;
       f->width = 432;
       f->height = one.pageHeight;
-      DocCharRecord& c = story.chars[anchor];
-      c.kind = kDocCharObject;
-      c.object = f;
-      c.fineWidth = c.width = 0;
-      ++story.attachments;  // freed with the story
+      AnchorObject(&story, anchor, f);
     }
     ASSERT_EQ(RepaginateFirstPage(layout, &story, true), VK_SUCCESS);
     const std::vector<std::string> calls = RecordedCalls(layout);
