@@ -464,20 +464,26 @@ bool closed_bowl_at_foot(const CHOP_BLOB* blob) {
   return crossings(outer, ab + 0.05 * H, &l, &r) && r <= ar - 0.05 * W;
 }
 
-bool reread_open_eight(const CHOP_BLOB* blob, int32_t eight, int32_t three, BLOB_CHOICE_LIST* list) {
-  if (!list || list->is_empty() || eight < 0 || three < 0) return false;
+namespace {
+
+// The list's head read as from, turned to to when the blob's shape says so.
+bool reread_head(const CHOP_BLOB* blob, int32_t from, int32_t to, BLOB_CHOICE_LIST* list,
+                 bool (*shape)(const CHOP_BLOB*)) {
+  if (!list || list->is_empty() || from < 0 || to < 0) return false;
   const BLOB_CHOICE* head = static_cast<BLOB_CHOICE*>(list->first());
-  if (head->unichar_id != eight || !three_shaped_openings(blob)) return false;
-  give_head_to(list, eight, three);
+  if (head->unichar_id != from || !shape(blob)) return false;
+  give_head_to(list, from, to);
   return true;
 }
 
+}  // namespace
+
+bool reread_open_eight(const CHOP_BLOB* blob, int32_t eight, int32_t three, BLOB_CHOICE_LIST* list) {
+  return reread_head(blob, eight, three, list, three_shaped_openings);
+}
+
 bool reread_closed_h(const CHOP_BLOB* blob, int32_t h, int32_t b, BLOB_CHOICE_LIST* list) {
-  if (!list || list->is_empty() || h < 0 || b < 0) return false;
-  const BLOB_CHOICE* head = static_cast<BLOB_CHOICE*>(list->first());
-  if (head->unichar_id != h || !closed_bowl_at_foot(blob)) return false;
-  give_head_to(list, h, b);
-  return true;
+  return reread_head(blob, h, b, list, closed_bowl_at_foot);
 }
 
 int word_matcher_classify(void* recognizer, sdk_instance* instance, CHOP_BLOB*, CHOP_BLOB* blob, CHOP_BLOB*,
