@@ -40,7 +40,6 @@ int32_t DocShapes_DrawAnchoredShapes(DocPageContext* context, DocStory* story, c
     int32_t status;
     if (own) {
       DocSection placed = *own;
-      placed.currentColumn = column + 1;
       DocSection_SelectColumn(&placed, column);
       context->section = &placed;
       status = DocShapes_DrawShape(context, &target, story, i, 1, mode);

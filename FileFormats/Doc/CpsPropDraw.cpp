@@ -461,10 +461,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   double floatingDrop = 0;
   int32_t floatingNext = -1;
   int32_t status = VK_SUCCESS;
-  if (section && !marginal) {
-    section->currentColumn = 1;
-    DocSection_SelectColumn(section, 0);
-  }
+  if (section && !marginal) DocSection_SelectColumn(section, 0);
   // A table continued from the page before shows its header row again.
   if (!marginal && first < limit && first > 0 && story->chars[first].rowStart && story->chars[first].rowLayouts) {
     const DocTableRowLayout& row = story->chars[first].rowLayouts[0];
@@ -623,16 +620,12 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         deepest = std::fmax(deepest, ctx->penY);
         ctx->penY = columnTop;
       }
-      section->currentColumn = column + 1;
       DocSection_SelectColumn(section, column);
       firstInColumn = true;
     }
     i = j + 1;
     if ((status = Doc_CallStatusCallback(ctx->status)) != VK_SUCCESS) return status;
   }
-  if (section) {
-    section->currentColumn = 1;
-    DocSection_SelectColumn(section, 0);
-  }
+  if (section) DocSection_SelectColumn(section, 0);
   return VK_SUCCESS;
 }

@@ -220,7 +220,6 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   g.columnFirst = first;
   g.y = g.columnTop = 0;
   g.column = 0;
-  g.section->currentColumn = 1;
   DocSection_SelectColumn(g.section, 0);
   CpsProp_FreeExclusions(g.reader);
   ResetColumn(g);
@@ -234,7 +233,6 @@ int32_t NextColumn(Pager& g, int32_t next) {
     g.deepest = std::fmax(g.deepest, g.y);
     ++g.column;
     const double before = g.section->columnOffset;
-    g.section->currentColumn = g.column + 1;
     DocSection_SelectColumn(g.section, g.column);
     CpsProp_AreasToColumn(g.reader, g.story, before - g.section->columnOffset, g.section->columnOffset,
                           g.section->columnOffset + ColumnWidth(g.section, g.column), next);
@@ -519,7 +517,6 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     if (cur >= n) return VK_SUCCESS;
     ClearMarks(story, cur, n - 1, rows);
     Margins(g, last.firstOfSection);
-    g.section->currentColumn = 1;
     DocSection_SelectColumn(g.section, 0);
     g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
     g.columnFirst = cur;
@@ -583,7 +580,6 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         g.column = 0;
         g.columnTop = g.sectionTop = g.y;
         g.sectionPage = g.count;
-        g.section->currentColumn = 1;
         DocSection_SelectColumn(g.section, 0);
         const double edge = g.section->leftMargin + g.section->columnOffset;
         CpsProp_AreasToColumn(reader, story, oldEdge - edge, edge - margin, edge - margin + ColumnWidth(g.section, 0));

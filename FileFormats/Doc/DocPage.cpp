@@ -153,7 +153,6 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
     if (status == VK_SUCCESS) status = CpsProp_DrawParagraphs(ctx, &main, first, limit, 1);
     if (status == VK_SUCCESS) status = DocShapes_DrawAnchoredShapes(ctx, &main, anchored.data(), count, 0, limit);
   }
-  s->currentColumn = 1;
   DocSection_SelectColumn(s, 0);
   if (status == VK_SUCCESS) status = DrawNotes(ctx, layout, record);
   if (status != VK_SUCCESS) return status;

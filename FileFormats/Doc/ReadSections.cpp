@@ -250,10 +250,12 @@ int32_t DocRead_BuildSections(const DocPageSettings* settings, DocUnitConversion
 void DocSection_SelectColumn(DocSection* section, int32_t column) {
   if (!section) return;
   int32_t offset = 0;
-  if (column > 0 && column < section->columnCount)
-    for (int32_t k = 0; k < column && k < kDocMaxSectionColumns; ++k)
-      offset += section->columnWidths[k] + section->columnSpacings[k];
+  const bool within = column > 0 && column < section->columnCount && column < kDocMaxSectionColumns;
+  if (within)
+    for (int32_t k = 0; k < column; ++k) offset += section->columnWidths[k] + section->columnSpacings[k];
   section->columnOffset = offset;
+  // The column the offset is of: every reader of the current column agrees with it.
+  section->currentColumn = within ? column + 1 : 1;
 }
 
 DocSection* DocSection_FindByPosition(int32_t cp, DocSection* sections, int32_t count) {

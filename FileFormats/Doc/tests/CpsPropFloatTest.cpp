@@ -162,7 +162,6 @@ void TwoColumns(DocSection* s, int32_t column) {
   s->columnCount = 2;
   s->columnWidths[0] = s->columnWidths[1] = 4320;
   s->columnSpacings[0] = 720;
-  s->currentColumn = column + 1;
   DocSection_SelectColumn(s, column);
 }
 
@@ -617,7 +616,6 @@ TEST(DocAnchoredShapes, DrawnFromTheirLinesColumn) {
   p.section.columnWidths[0] = 2880;
   p.section.columnWidths[1] = 5760;
   p.section.columnSpacings[0] = 720;
-  p.section.currentColumn = 2;
   DocSection_SelectColumn(&p.section, 1);
   const double lastOffset = p.section.columnOffset;
   ASSERT_GT(lastOffset, 0);

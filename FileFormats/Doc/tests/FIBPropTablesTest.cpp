@@ -257,10 +257,17 @@ TEST(DocSections, ColumnsMarginsAndTheColumnOffset) {
   EXPECT_EQ(s.topMargin, 1440);
   EXPECT_EQ(s.exactTop, 1);
   EXPECT_EQ(s.horizontalScale, 1.0);
+  // The current column follows the offset: out of range selects the first.
   DocSection_SelectColumn(&b.layout.sections[0], 2);
   EXPECT_EQ(b.layout.sections[0].columnOffset, 2 * (2400 + 720));
+  EXPECT_EQ(b.layout.sections[0].currentColumn, 3);
   DocSection_SelectColumn(&b.layout.sections[0], 3);
   EXPECT_EQ(b.layout.sections[0].columnOffset, 0);
+  EXPECT_EQ(b.layout.sections[0].currentColumn, 1);
+  DocSection_SelectColumn(&b.layout.sections[0], 1);
+  DocSection_SelectColumn(&b.layout.sections[0], -1);
+  EXPECT_EQ(b.layout.sections[0].columnOffset, 0);
+  EXPECT_EQ(b.layout.sections[0].currentColumn, 1);
 }
 
 TEST(DocSections, AColumnCountBeyondTheRecordIsHeldToIt) {
