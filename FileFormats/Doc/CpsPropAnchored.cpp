@@ -29,24 +29,21 @@ int32_t DocShapes_DrawAnchoredShapes(DocPageContext* context, DocStory* story, c
         if (i < cell.firstChar || i >= cell.endChar) continue;  // end is past the cell's mark
       }
     }
-    // Placed from the column its anchoring line stands in.
+    // Placed from a copy of the section and column its anchoring line
+    // stands in: the page's section may stand on another column.
     const DocSection* page = context->section;
     const DocLayout* layout = context->layout;
     const DocSection* own = f && layout && layout->sections && f->section >= 1 && f->section <= layout->sectionCount
                                 ? &layout->sections[f->section - 1]
                                 : page;
-    const int32_t column = f && own && f->column > 0 && f->column < own->columnCount ? f->column : 0;
-    // Always from a copy: the page's section may stand on another column.
-    int32_t status;
+    DocSection placed;
     if (own) {
-      DocSection placed = *own;
-      DocSection_SelectColumn(&placed, column);
+      placed = *own;
+      DocSection_SelectColumn(&placed, f ? f->column : 0);
       context->section = &placed;
-      status = DocShapes_DrawShape(context, &target, story, i, 1, mode);
-      context->section = page;
-    } else {
-      status = DocShapes_DrawShape(context, &target, story, i, 1, mode);
     }
+    const int32_t status = DocShapes_DrawShape(context, &target, story, i, 1, mode);
+    context->section = page;
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
