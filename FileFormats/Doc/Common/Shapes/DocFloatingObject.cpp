@@ -38,6 +38,10 @@ int32_t FormatOf(uint16_t recType) {
   return recType >= kODrawBlipEmf && recType <= kODrawBlipLast ? kFormats[recType - kODrawBlipEmf] : 0;
 }
 
+// The vertical position counts from the page's top: its own page relation,
+// or an absolute one whose anchor says page.
+bool RelativeToPage(const DocFloatingObject* f) { return f->posRelV == 2 || (f->posV == 0 && f->by == 1); }
+
 }  // namespace
 
 void DocShapes_FreeFloatingObject(DocCharRecord* character) {
@@ -127,7 +131,7 @@ bool DocShapes_PlacedFromBody(const DocFloatingObject* f) {
   const int pv = f->posV, rv = f->posRelV;
   if (pv > 4) return false;
   if (pv >= 2) return rv == 3 || rv == 4;
-  if (rv == 2 || (pv == 0 && f->by == 1)) return f->inCell && f->layoutInCell == 1;
+  if (RelativeToPage(f)) return f->inCell && f->layoutInCell == 1;
   return rv == 3 || rv == 4 || (pv == 0 && (f->by == 2 || f->by == 3));
 }
 
@@ -182,22 +186,24 @@ DocPointD DocShapes_ComputeFloatingPosition(const DocSection* section, int32_t c
     else if (rh == 4) p.x = (ml - W) / tx + lineX;
     else p.x = (pw - mr - W) / tx;
   }
-  const int pv = f->posV, rv = f->posRelV;
-  const bool body = DocShapes_PlacedFromBody(f);
+  const int pv = f->posV;
+  // From the body, else from the page, else from the margin (a page
+  // relation in a cell laid out with it counts from the body).
+  const bool body = DocShapes_PlacedFromBody(f), page = !body && RelativeToPage(f);
   if (pv <= 1) {
     if (body) p.y = ya / ty + lineY;
-    else if (rv == 2 || (pv == 0 && f->by == 1)) p.y = ya / ty;
+    else if (page) p.y = ya / ty;
     else p.y = (mt + ya) / ty;
   } else if (pv == 2) {
-    if (rv == 2) p.y = 0;
+    if (page) p.y = 0;
     else if (body) p.y = lineY;
     else p.y = mt / ty;
   } else if (pv == 3) {
-    if (rv == 2) p.y = (ph / 2 - H / 2) / ty;
+    if (page) p.y = (ph / 2 - H / 2) / ty;
     else if (body) p.y = lineY - (H / 2) / ty;
     else p.y = ((ph - mb - mt) / 2 - H / 2 + mt) / ty;
   } else if (pv == 4) {
-    if (rv == 2) p.y = (ph - H) / ty;
+    if (page) p.y = (ph - H) / ty;
     else if (body) p.y = lineY - H / ty;
     else p.y = (ph - mb - H) / ty;
   }
