@@ -139,7 +139,7 @@ DocPointD DocShapes_ComputeFloatingPosition(const DocSection* section, int32_t c
                                             int32_t charIndex, double lineY, double lineX, int32_t unitMode,
                                             double d1, double d2) {
   DocPointD p{0, 0};
-  if (!section || !story || !story->chars || charIndex < 0 || charIndex >= story->charCount + 2) return p;
+  if (!section || !story || !story->chars || charIndex < 0 || charIndex >= story->charCount) return p;
   const DocCharRecord& c = story->chars[charIndex];
   const auto* f = static_cast<const DocFloatingObject*>(c.object);
   if (!f) return p;

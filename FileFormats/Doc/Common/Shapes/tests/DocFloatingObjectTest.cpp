@@ -179,6 +179,19 @@ TEST(DocFloatingObject, PositionsForEachAlignmentAndRelation) {
   const DocPointD none = DocShapes_ComputeFloatingPosition(&section, 0, &empty.story, 1, 1, 1, 1, 3.75, 9.6);
   EXPECT_EQ(none.x, 0);
   EXPECT_EQ(none.y, 0);
+  // A character past the story's end is none of its own, whatever lies beyond.
+  Story past;
+  DocFloatingObject beyond{};
+  beyond.width = beyond.height = 500;
+  beyond.xaLeft = beyond.yaTop = 960;
+  beyond.posH = beyond.posRelH = beyond.posV = beyond.posRelV = 1;
+  for (int32_t index : {2, 3}) {
+    past.chars[index].object = &beyond;
+    const DocPointD outside = DocShapes_ComputeFloatingPosition(&section, 0, &past.story, index, 1, 1, 1, 3.75, 9.6);
+    EXPECT_EQ(outside.x, 0) << index;
+    EXPECT_EQ(outside.y, 0) << index;
+    past.chars[index].object = nullptr;
+  }
 }
 
 }  // namespace
