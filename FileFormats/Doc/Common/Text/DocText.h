@@ -41,9 +41,11 @@ enum DocFieldKind : int32_t {
 // ---- fonts and measuring ----
 // size / 2 points (2/3 of it raised or lowered) at dpi into *pixels; returns
 // the negative rounded pixel height.
-int32_t DocText_FontHeightFromSize(DocRunRecord* run, uint16_t halfPoints, double* pixels, double dpi);
+int32_t DocText_FontHeightFromSize(const DocRunRecord* run, uint16_t halfPoints, double* pixels, double dpi);
 int32_t DocText_PointsToPixelHeight(double* pixels, double points, double dpi);
-// The run's font with its height at dpi; the run keeps its own.
+// The run's font with its height at dpi; the run keeps its own. Drawing
+// asks it again rather than trusting the run's: the run's font is scratch
+// that each measure sets (a small-caps stretch leaves it reduced).
 DrawFontDesc DocText_RunFontAt(const DocRunRecord* run, double dpi);
 // Sets the run's font height for dpi and measures the text in its font.
 int32_t DocText_MeasureRun(vkdrw::Engine* engine, const char* text, int32_t length, DocRunRecord* run,

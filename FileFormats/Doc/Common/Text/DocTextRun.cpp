@@ -196,7 +196,7 @@ locale_t Utf8Locale() {
 
 }  // namespace
 
-int32_t DocText_FontHeightFromSize(DocRunRecord* run, uint16_t halfPoints, double* pixels, double dpi) {
+int32_t DocText_FontHeightFromSize(const DocRunRecord* run, uint16_t halfPoints, double* pixels, double dpi) {
   double points = halfPoints / 2.0;
   if (run && run->smallCapStretch) points *= kDocSmallCapScale;
   if (run && (run->subSuper == 1 || run->subSuper == 2)) points = points * 2.0 / 3.0;
@@ -206,11 +206,11 @@ int32_t DocText_FontHeightFromSize(DocRunRecord* run, uint16_t halfPoints, doubl
 }
 
 DrawFontDesc DocText_RunFontAt(const DocRunRecord* run, double dpi) {
-  DocRunRecord copy = *run;
+  DrawFontDesc font = run->fontDesc;
   double pixels = 0;
-  copy.fontDesc.logHeight = DocText_FontHeightFromSize(&copy, static_cast<uint16_t>(copy.size), &pixels, dpi);
-  copy.fontDesc.height = pixels;
-  return copy.fontDesc;
+  font.logHeight = DocText_FontHeightFromSize(run, static_cast<uint16_t>(run->size), &pixels, dpi);
+  font.height = pixels;
+  return font;
 }
 
 int32_t DocText_PointsToPixelHeight(double* pixels, double points, double dpi) {
