@@ -193,8 +193,11 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     if (reader && reader->exclusions) {
       const double bandTop = q->top, bandBottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
       for (int32_t e = 0; e < reader->exclusionCount; ++e) {
-        const DocExclusion a = CpsProp_ExclusionForLine(reader->exclusions[e], indent, available);
-        if (!(a.top < bandBottom && a.top + a.height > bandTop)) continue;
+        // The band first: the line's copy of the area (same top and height)
+        // only for one it meets, each character testing every area.
+        const DocExclusion& stored = reader->exclusions[e];
+        if (!(stored.top < bandBottom && stored.top + stored.height > bandTop)) continue;
+        const DocExclusion a = CpsProp_ExclusionForLine(stored, indent, available);
         // A floating shape's, a Word frame's or a positioned table's area
         // keeps whole words out of it; another area moves the text at the
         // character that reaches it.
