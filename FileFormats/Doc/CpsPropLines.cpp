@@ -177,7 +177,8 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       c.width = c.fineWidth * kDocTwipsPerFineUnit / kDocTwipsPerPixel;
       if (c.tabStop >= 0 && para.tabs && c.tabStop < para.tabCount) {
         const DocTabStop& stop = para.tabs[c.tabStop];
-        const double at = stop.position / kDocTwipsPerFineUnit;
+        // Stops count from the tabs' origin, the line's end from its own.
+        const double at = stop.position / kDocTwipsPerFineUnit - q->tabOrigin;
         if (stop.alignment == 2 && at > available) {
           available = at + 0.5;
           if (q->cellMode) noBreak = true;

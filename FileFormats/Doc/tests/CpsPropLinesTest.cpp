@@ -657,6 +657,26 @@ TEST(DocExclusions, FrameBlockTabsInALaterColumnKeepTheirStops) {
   }
 }
 
+// A right tab past a frame block's width widens its line to the stop in a
+// later column as in the first: the stop counts from the margin, the line's
+// end from the column, so the block takes as many lines either way.
+TEST(DocExclusions, FrameBlockRightTabsInALaterColumnReachTheirStop) {
+  Line l(u"a\tbb cc dd ee ff gg hh ii jj kk");
+  l.tabs[0] = DocTabStop{900, 2, 0};  // 240 fine units from the margin
+  l.story.paras[0].tabs = l.tabs;
+  l.story.paras[0].tabCount = 1;
+  const int32_t last = l.story.charCount - 1;
+  DocSection s{};
+  double first = 0, later = 0;
+  ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, &s, 0, last, &first, 0, 0, 200, 0), 1);
+  s.columnOffset = 5040;
+  const double column = s.columnOffset / 3.75;
+  ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, &s, 0, last, &later, -column, 0, 200, 0, column), 1);
+  EXPECT_GT(first, 20);  // the text runs past the stop onto a second line
+  EXPECT_DOUBLE_EQ(later, first);
+  l.story.paras[0].tabs = nullptr;  // the story does not own the stops
+}
+
 // Moving to the next column keeps a wrapped frame's area where it stands on
 // the page (a column further left in the new column's terms, so a line there
 // runs through) and drops one spanning its column's lines, unless the
