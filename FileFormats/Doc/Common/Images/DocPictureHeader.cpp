@@ -282,8 +282,7 @@ int32_t ReadCheckBox(const DocReader* reader, VKRHANDLE h, DocCharRecord* c, con
   p->checkBoxSize = ((bits >> 10) & 1) ? hps : run->size;
   p->checked = static_cast<uint8_t>(iRes == 25 ? wDef : iRes);
   DrawFontDesc font = run->fontDesc;
-  font.height = p->checkBoxSize / 2.0 * reader->units.dpi / 72.0;
-  font.logHeight = -static_cast<int32_t>(font.height + 0.5);
+  font.logHeight = DocText_PointsToPixelHeight(&font.height, p->checkBoxSize / 2.0, reader->units.dpi);
   DrawTextSize size{0, 0};
   DrawObjs_MeasureText(MeasureEngine(reader), "\r", 1, &font, &size);
   const double k = size.height;
