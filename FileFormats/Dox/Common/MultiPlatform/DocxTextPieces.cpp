@@ -71,6 +71,7 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
     DocxRunProps measured;
     std::memcpy(&measured, run, sizeof measured);
     std::memcpy(measured.fontAscii, run->heightFace, sizeof measured.fontAscii);
+    measured.fontAscii[sizeof measured.fontAscii - 1] = 0;
     measured.heightFace[0] = 0;
     RaiseHeight(d, line, &measured);
     return;
