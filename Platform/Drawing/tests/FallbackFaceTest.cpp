@@ -234,4 +234,31 @@ TEST(FallbackFace, ConcurrentCallsAgreeWithOneThread) {
   for (int t = 0; t < 6; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+// More picks than the table holds (16384 across all requests) and more
+// families than it ranks (256): threads picking while others clear both
+// still get the face one thread gets, and always one having the character.
+TEST(FallbackFace, ThreadsAgreeWhileTheBoundedCachesStartOver) {
+  const uint32_t first = 0x4E00, count = 17000;
+  std::vector<const Face*> expected(count);
+  for (uint32_t i = 0; i < count; ++i) expected[i] = FaceTable::Instance().FallbackFor(first + i, 0, "serif", "ja");
+  if (!expected[0]) GTEST_SKIP() << "no installed face has U+4E00";
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (uint32_t n = 0; n < count; ++n) {
+        const uint32_t i = (n * 7919u + uint32_t(t) * 4241u) % count;
+        if (FaceTable::Instance().FallbackFor(first + i, 0, "serif", "ja") != expected[i]) ++mismatches[t];
+        if (n % 200 == 0) {
+          const Face* f =
+              FaceTable::Instance().FallbackFor(first + i, 0, "Family " + std::to_string(n / 200 + count * t), "ja");
+          if (f && !f->Glyph(first + i)) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
 }  // namespace

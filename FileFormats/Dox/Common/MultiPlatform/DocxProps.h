@@ -69,6 +69,9 @@ struct DocxRunProps {
   int32_t shadingAuto;
   DocxRunBorder border;
   uint32_t layoutWords[2];
+  // The layout's: a face whose metrics give the line its height in place of
+  // the ASCII one (empty: the ASCII face's).
+  char heightFace[kDocxPropNameCapacity];
   int32_t toggles[kDocxToggleWords];
   int32_t paragraphMark;
   int32_t keepToggles;

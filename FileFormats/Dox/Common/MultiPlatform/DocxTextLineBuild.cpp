@@ -337,6 +337,31 @@ double SpaceBalanceFactor(DocxDocument* d, const DocxRunMeasure& m, const DocxRu
   return DocxText_SpaceBalanceFactor(space.width, wide.width, em.width);
 }
 
+// The height the runs of a line's text pieces give it.
+void PiecesHeight(DocxDocument* d, DocxTextPiece* pieces, DocxTextLine* into) {
+  for (DocxTextPiece* piece = pieces; piece; piece = piece->next)
+    if (piece->text && !piece->object && !piece->mathNode && !piece->run.vanish) RaiseHeight(d, into, &piece->run);
+}
+
+// A word continued from earlier runs went down from line to next: next
+// takes the height of the runs its start was written in, and line gives
+// back the height only they lent it.
+void CarryHeight(DocxDocument* d, DocxTextLine* line, DocxTextLine* next) {
+  DocxTextLine moved{}, kept{};
+  PiecesHeight(d, next->pieces, &moved);
+  PiecesHeight(d, line->pieces, &kept);
+  if (moved.fontHeight > next->fontHeight) {
+    next->fontHeight = moved.fontHeight;
+    next->ascent = moved.ascent;
+    next->leading = moved.leading;
+  }
+  if (kept.fontHeight > 0 && kept.fontHeight < line->fontHeight && moved.fontHeight >= line->fontHeight) {
+    line->fontHeight = kept.fontHeight;
+    line->ascent = kept.ascent;
+    line->leading = kept.leading;
+  }
+}
+
 int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
   DocxParaLayout& layout = d->para;
   DocxParaProps* para = d->currentPara;
@@ -411,7 +436,8 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       if (!next) return VK_ERR_NO_MEMORY;
       // A word continued from the run before goes down with its start, unless
       // its start is all the line holds (moving it would leave the line empty).
-      if (p == 0 && !line->endsAtBreak && line->breakAfter) MovePieces(line, next);
+      const bool carried = p == 0 && !line->endsAtBreak && line->breakAfter;
+      if (carried) MovePieces(line, next);
       if (!next->pieces) next->usedWidth = 0;
       if (line == first && !firstTook) {
         first->ascent = before.ascent;
@@ -420,6 +446,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
         first->raised = before.raised;
         first->lowered = before.lowered;
       }
+      if (carried) CarryHeight(d, line, next);
       line = next;
       RaiseHeight(d, line, run);
     }
@@ -500,11 +527,7 @@ const char* EastAsianFace(const DocxRunProps* run) { return DocxEastAsianFaceOf(
 int LayOutScripts(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
   if (run->complexScript || run->rightToLeft) return LayOutWords(d, run, text, length, link);
   const char* eastAsianFace = EastAsianFace(run);
-  // Under a document grid the lines keep the ASCII face's height: the East
-  // Asian face's taller lines would take two grid rows where LibreOffice's
-  // take one.
-  const bool grid = OnDocumentGrid(d) && d->currentSection->gridType != 0;
-  const bool ownEastAsianFace = !grid && std::strcmp(eastAsianFace, run->fontAscii) != 0;
+  const bool ownEastAsianFace = std::strcmp(eastAsianFace, run->fontAscii) != 0;
   int32_t script = -1;
   if (ScriptStretch(text, length, ownEastAsianFace, &script) == length && script != 1 && script != 2)
     return LayOutWords(d, run, text, length, link);
@@ -515,6 +538,12 @@ int LayOutScripts(DocxDocument* d, DocxRunProps* run, const char* text, int32_t 
   scripted[0].complexScript = 1;
   std::memcpy(&scripted[1], run, sizeof *scripted);
   std::memcpy(scripted[1].fontAscii, eastAsianFace, sizeof scripted[1].fontAscii);
+  // Under a document grid the lines keep the ASCII face's height (the font
+  // metrics of a run are its ASCII face's): the East Asian face's taller
+  // lines would take two grid rows where LibreOffice's take one.
+  if (OnDocumentGrid(d) && d->currentSection->gridType != 0)
+    std::memcpy(scripted[1].heightFace, run->heightFace[0] ? run->heightFace : run->fontAscii,
+                sizeof scripted[1].heightFace);
   int status = VK_SUCCESS;
   for (int32_t at = 0; at < length && status == VK_SUCCESS;) {
     const int32_t n = ScriptStretch(text + at, length - at, ownEastAsianFace, &script);

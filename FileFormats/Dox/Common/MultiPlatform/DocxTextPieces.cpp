@@ -67,6 +67,15 @@ double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool fir
 
 
 void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
+  if (run->heightFace[0]) {
+    DocxRunProps measured;
+    std::memcpy(&measured, run, sizeof measured);
+    std::memcpy(measured.fontAscii, run->heightFace, sizeof measured.fontAscii);
+    measured.fontAscii[sizeof measured.fontAscii - 1] = 0;
+    measured.heightFace[0] = 0;
+    RaiseHeight(d, line, &measured);
+    return;
+  }
   DrawTextMetrics m;
   std::memset(&m, 0, sizeof m);
   DrawFontDesc desc;

@@ -425,6 +425,69 @@ TEST(DocxRunDraw, AMovedEastAsianStretchLeavesTheLineBeforeItsHeight) {
   }
 }
 
+// On a grid page Japanese characters take the run's w:eastAsia face too
+// (Noto Sans CJK JP, where the serif run's fallback would be serif), while
+// each line keeps one grid row (18 pt, 37.5 px at 150 dpi, with 10 pt after
+// each paragraph): the ASCII face gives the line its height. A header
+// stands off the grid: its line where LibreOffice's is, in that face too.
+TEST(DocxRunDraw, EastAsianFaceOnAGridPageKeepsOneRowPerLine) {
+  const double row = 360.0 / 1440 * kWordDpi, after = 200.0 / 1440 * kWordDpi;
+  const struct {
+    const char* name;
+    int32_t kanji;  // characters drawn: 13 in the body, 4 in the header
+  } cases[] = {{"chargrid-sans", 13}, {"chargrid-header", 17}};
+  for (const auto& c : cases) {
+    const std::string path = FixtureDir() + "/" + c.name + ".docx";
+    DocxLoadContext* context = DocxTest_LoadForRenders(path);
+    ASSERT_TRUE(context) << c.name;
+    const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+    DocxLoadContext::Release(context);
+    ASSERT_EQ(render.status, VK_SUCCESS) << c.name;
+    int32_t kanji = 0;
+    for (const DocxTestStyledText& item : render.styled) {
+      const int32_t here = static_cast<int32_t>(
+          std::count_if(item.text.begin(), item.text.end(), [](char b) { return static_cast<uint8_t>(b) >= 0xE3; }));
+      if (here == 0) continue;
+      EXPECT_EQ(item.face, "Noto Sans CJK JP") << c.name << " " << item.text;
+      kanji += here;
+    }
+    EXPECT_EQ(kanji, c.kanji) << c.name;
+    const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls), theirs = TheirWords(c.name);
+    const DocxTestWord *middle = Find(ours, "Middle"), *closing = Find(ours, "Closing");
+    ASSERT_TRUE(middle && closing) << c.name;
+    std::printf("run-draw-figure %s paragraph step %.2f px (150 dpi), one row and the spacing %.2f\n", c.name,
+                closing->y - middle->y, row + after);
+    EXPECT_NEAR(closing->y - middle->y, row + after, 1.5) << c.name;
+    if (std::string(c.name) == "chargrid-header") {
+      const DocxTestWord *mine = Find(ours, "Headword"), *lo = Find(theirs, "Headword");
+      ASSERT_TRUE(mine && lo);
+      EXPECT_NEAR(mine->y, lo->y, 4);
+      EXPECT_LT(mine->y, middle->y - row);
+    }
+  }
+}
+
+// A 36 pt word start at a line's end whose 12 pt rest, in the next run,
+// passes it: the whole word goes down and its line takes the 36 pt height
+// (it kept the 12 pt one, the word standing into the line below), while the
+// line before gives that height back: the first line and the carried line's
+// height as in LibreOffice's page. (LibreOffice sets the tall line 8 px
+// lower at 150 dpi, whether the word is carried or wraps alone.)
+TEST(DocxRunDraw, AWordCarriedToANewLineLendsItItsHeight) {
+  const std::vector<DocxTestWord> ours = OurWords("carried"), theirs = TheirWords("carried");
+  ASSERT_FALSE(ours.empty()) << "carried.docx not drawn";
+  const DocxTestWord *lead = Find(ours, "lead"), *tall = Find(ours, "Tall"), *closing = Find(ours, "Closing");
+  const DocxTestWord *loLead = Find(theirs, "lead"), *loTall = Find(theirs, "Tall"), *loClosing = Find(theirs, "Closing");
+  ASSERT_TRUE(lead && tall && closing && loLead && loTall && loClosing);
+  std::printf("run-draw-figure carried word: lead %.1f / %.1f, Tall %.1f,%.1f / %.1f,%.1f, Closing %.1f / %.1f "
+              "(ours / LibreOffice, 150 dpi)\n", lead->y, loLead->y, tall->x, tall->y, loTall->x, loTall->y,
+              closing->y, loClosing->y);
+  EXPECT_NEAR(lead->y, loLead->y, 3);
+  EXPECT_NEAR(tall->x, loTall->x, 4);
+  EXPECT_GT(tall->y, lead->y + 20);
+  EXPECT_NEAR(closing->y - tall->y, loClosing->y - loTall->y, 4);
+}
+
 TEST(DocxRunDraw, ScriptClassesOfCharacters) {
   const struct {
     uint32_t c;
