@@ -621,6 +621,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         ctx->penY = columnTop;
       }
       DocSection_SelectColumn(section, column);
+      column = section->currentColumn - 1;  // past the last column the section falls back to the first
       firstInColumn = true;
     }
     i = j + 1;

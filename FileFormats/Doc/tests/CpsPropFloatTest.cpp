@@ -611,7 +611,7 @@ TEST(DocAnchoredShapes, PreparedShapesAndCellShapesInsideTheirCell) {
 // shape from column 1, a second column's from column 2 (unequal widths), and
 // the page's section is left as it was.
 TEST(DocAnchoredShapes, DrawnFromTheirLinesColumn) {
-  Page p(u"abcd");
+  Page p(u"abcde");
   p.section.columnCount = 2;
   p.section.columnWidths[0] = 2880;
   p.section.columnWidths[1] = 5760;
@@ -621,17 +621,20 @@ TEST(DocAnchoredShapes, DrawnFromTheirLinesColumn) {
   ASSERT_GT(lastOffset, 0);
   p.Shape(1, 0, 0, 100, 100).column = 0;
   p.Shape(2, 0, 0, 100, 100).column = 1;
-  p.story.chars[1].objectPrepared = p.story.chars[2].objectPrepared = 1;
-  const int32_t list[] = {1, 2};
+  p.Shape(3, 0, 0, 100, 100).column = 5;  // past the section's columns: the first
+  p.story.chars[1].objectPrepared = p.story.chars[2].objectPrepared = p.story.chars[3].objectPrepared = 1;
+  const int32_t list[] = {1, 2, 3};
   DocPageContext ctx{};
   ctx.section = &p.section;
   g_docDrawnShapeCount = 0;
-  ASSERT_EQ(DocShapes_DrawAnchoredShapes(&ctx, &p.story, list, 2, 1, 4), 1);
-  ASSERT_EQ(g_docDrawnShapeCount, 2);
+  ASSERT_EQ(DocShapes_DrawAnchoredShapes(&ctx, &p.story, list, 3, 1, 5), 1);
+  ASSERT_EQ(g_docDrawnShapeCount, 3);
   EXPECT_EQ(g_docDrawnColumns[0], 1);
   EXPECT_DOUBLE_EQ(g_docDrawnOffsets[0], 0);
   EXPECT_EQ(g_docDrawnColumns[1], 2);
   EXPECT_DOUBLE_EQ(g_docDrawnOffsets[1], lastOffset);
+  EXPECT_EQ(g_docDrawnColumns[2], 1);
+  EXPECT_DOUBLE_EQ(g_docDrawnOffsets[2], 0);
   EXPECT_EQ(ctx.section, &p.section);
   EXPECT_EQ(p.section.currentColumn, 2);
 }

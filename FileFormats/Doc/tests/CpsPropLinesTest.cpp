@@ -35,6 +35,10 @@ struct Line {
     }
   }
   ~Line() {
+    // Stops a test lends from `tabs` are not the story's to free (an early
+    // ASSERT return would otherwise free stack memory).
+    for (int32_t p = 0; story.paras && p < story.paraCount; ++p)
+      if (story.paras[p].tabs == tabs) story.paras[p].tabs = nullptr;
     CpsProp_FreeRowCache(&reader);
     CpsProp_FreeExclusions(&reader);
     CpsProp_FreeStory(&story);
@@ -102,7 +106,6 @@ TEST(DocLines, RightTabBeyondTheCellKeepsOneLine) {
   l.story.paras[0].tabs = l.tabs;
   l.story.paras[0].tabCount = 1;
   EXPECT_EQ(l.Build(60, 0, 1), 8);
-  l.story.paras[0].tabs = nullptr;  // the story does not own the stops
 }
 
 TEST(DocLines, AListParagraphsFirstLineStartsAfterItsLabel) {
@@ -653,8 +656,7 @@ TEST(DocExclusions, FrameBlockTabsInALaterColumnKeepTheirStops) {
     const double column = s.columnOffset / 3.75;
     ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, &s, 0, 2, &height, x - column, 0, 300, 0, column), 1);
     EXPECT_DOUBLE_EQ(l.story.chars[1].fineWidth, first);
-    l.story.paras[0].tabs = nullptr;  // the story does not own the stops
-  }
+    }
 }
 
 // A right tab past a frame block's width widens its line to the stop in a
@@ -674,7 +676,6 @@ TEST(DocExclusions, FrameBlockRightTabsInALaterColumnReachTheirStop) {
   ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, &s, 0, last, &later, -column, 0, 200, 0, column), 1);
   EXPECT_GT(first, 20);  // the text runs past the stop onto a second line
   EXPECT_DOUBLE_EQ(later, first);
-  l.story.paras[0].tabs = nullptr;  // the story does not own the stops
 }
 
 // Moving to the next column keeps a wrapped frame's area where it stands on
