@@ -643,7 +643,7 @@ TEST(TextPagesFrames, BoxesPlacedFromTheirCharacterStandRightOfIt) {
 // A page's look does not hang on the order pages are drawn in: pages filling
 // two unequal columns (behindcols.doc) drawn 1, 2, then 1 again, and 2 then
 // 1 on a fresh open, show the same words at the same places, column 1's text box behind the text where
-// LibreOffice draws it both times.
+// LibreOffice draws it both times, and the lines beside it where they would stand without it.
 TEST(TextPagesFrames, PagesLookTheSameWhateverOrderTheyAreDrawnIn) {
   NEED_FIXTURES();
   VkFileHostDocument* document = nullptr;
@@ -686,11 +686,19 @@ TEST(TextPagesFrames, PagesLookTheSameWhateverOrderTheyAreDrawnIn) {
   const std::vector<Word> theirs = TheirWords(Folder() + "/behindcols-1.words");
   const auto lo = FirstWord(theirs, "Behindone");
   ASSERT_NE(lo, theirs.end());
+  // The box's paragraph opens level with it: the box behind the text moves
+  // no line.
+  const auto loFirst = FirstWord(theirs, "echo");
+  ASSERT_NE(loFirst, theirs.end());
   for (const DrawnPage* drawn : {&first, &again}) {
     const auto ours = FirstWord(drawn->words, "Behindone");
     ASSERT_NE(ours, drawn->words.end());
     EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
     EXPECT_NEAR(ours->y * 72 / 96, lo->y, 8);
+    const auto opening = FirstWord(drawn->words, "echo");
+    ASSERT_NE(opening, drawn->words.end());
+    EXPECT_NEAR(opening->x * 72 / 96, loFirst->x, 6);
+    EXPECT_NEAR(opening->y * 72 / 96, loFirst->y, 4);
   }
 }
 
