@@ -401,7 +401,10 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
     };
     f->yaTop = moved(f->yaTop);
     f->yaBottom = moved(f->yaBottom);
-    f->posV = 1;  // absolute
+    // Absolute in the frame the anchor gives (OfficeArt's "absolute", 1,
+    // without a relation counts from the margin, off the shape's own page
+    // or paragraph frame).
+    f->posV = 0;
     area.top = earlier.top + earlier.height;
     area.top2 = earlier.top2 + earlier.height2;
   }

@@ -233,14 +233,13 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   p.Shape(1, 1440 + 1440, 1440, 1440, 960);
   DocFloatingObject& moved = p.Shape(3, 1440, 1440, 1440, 960);
   moved.posRelH = 3;  // 1 in right of its column's edge: over the first shape in column 1
-  moved.posV = 0;
   int32_t index = 1, listed = 0, relayout = 0;
   ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
   index = 3;
   ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
   ASSERT_EQ(p.reader.exclusionCount, 2);
   ASSERT_NE(moved.yaTop, 1440);  // below the first shape
-  ASSERT_EQ(moved.posV, 1);
+  ASSERT_EQ(moved.posV, 0);
   std::vector<DocTableRowLayout> rows(1);
   rows[0] = DocTableRowLayout{};
   p.story.chars[4].rowStart = 1;
@@ -257,7 +256,7 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   EXPECT_DOUBLE_EQ(p.reader.exclusions[0].left, (1440 - 5040) / 3.75);
   EXPECT_EQ(moved.yaTop, 1440);
   EXPECT_EQ(moved.yaBottom, 1440 + 960);
-  EXPECT_EQ(moved.posV, 0);
+  EXPECT_EQ(moved.posV, 1);
   // Placed again from the second column: beside the first shape's shifted
   // area, no longer moved below it.
   TwoColumns(&p.section, 1);
@@ -282,12 +281,11 @@ TEST(DocShapeExclusions, LinesMovedToTheNextPagePutTheirShapesBack) {
   p.Shape(1, 2880, 2880, 1440, 960);
   DocFloatingObject& kept = p.Shape(2, 2880, 2880, 1440, 960);
   DocFloatingObject& moved = p.Shape(3, 2880, 2880, 1440, 960);
-  kept.posV = moved.posV = 0;
   int32_t index = 1, listed = 0, relayout = 0;
   ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
   ASSERT_EQ(p.reader.exclusionCount, 3);
-  ASSERT_EQ(kept.posV, 1);
-  ASSERT_EQ(moved.posV, 1);
+  ASSERT_EQ(kept.posV, 0);
+  ASSERT_EQ(moved.posV, 0);
   const int32_t keptTop = kept.yaTop;
   DocExclusion capital{};  // a dropped capital's area at the moved shape's character
   capital.anchor = 3;
@@ -295,14 +293,14 @@ TEST(DocShapeExclusions, LinesMovedToTheNextPagePutTheirShapesBack) {
   CpsProp_RestoreShapesFrom(&p.reader, &p.story, 3);
   EXPECT_EQ(moved.yaTop, 2880);
   EXPECT_EQ(moved.yaBottom, 2880 + 960);
-  EXPECT_EQ(moved.posV, 0);
+  EXPECT_EQ(moved.posV, 1);
   EXPECT_EQ(kept.yaTop, keptTop);
-  EXPECT_EQ(kept.posV, 1);
+  EXPECT_EQ(kept.posV, 0);
   // Hostile calls change nothing.
   CpsProp_RestoreShapesFrom(nullptr, &p.story, 0);
   CpsProp_RestoreShapesFrom(&p.reader, nullptr, 0);
   CpsProp_RestoreShapesFrom(&p.reader, &p.story, -1);
-  EXPECT_EQ(kept.posV, 1);
+  EXPECT_EQ(kept.posV, 0);
 }
 
 TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
@@ -323,7 +321,7 @@ TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
       EXPECT_DOUBLE_EQ(second.top, first.top + first.height);
       EXPECT_EQ(p.shapes[2].yaTop, 2880 + 960);
       EXPECT_EQ(p.shapes[2].yaBottom, 2880 + 960 + 960);
-      EXPECT_EQ(p.shapes[2].posV, 1);
+      EXPECT_EQ(p.shapes[2].posV, 0);
     }
   }
 }
