@@ -326,6 +326,38 @@ TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
   }
 }
 
+// A shape the overlap rule moves down stays in the frame its anchor gives
+// (the page, the margin or its paragraph): placed again from its moved
+// offset it stands at the top of its moved area, not a top margin away.
+TEST(DocShapeExclusions, MovedShapesKeepTheirVerticalFrame) {
+  struct Case {
+    uint8_t posV, relV, by;
+  };
+  const Case cases[] = {{0, 0, 1}, {0, 0, 2}, {0, 0, 0}, {1, 2, 0}, {1, 3, 0}, {1, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "posV " << int(c.posV) << " relV " << int(c.relV) << " by " << int(c.by));
+    Page p(u"abc");
+    for (int32_t i : {1, 2}) {
+      DocFloatingObject& f = p.Shape(i, 2880, 2880, 1440, 960);
+      f.posV = c.posV;
+      f.posRelV = c.relV;
+      f.by = c.by;
+    }
+    int32_t index = 1, listed = 0, relayout = 0;
+    ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+    ASSERT_EQ(p.reader.exclusionCount, 2);
+    const DocExclusion& first = p.reader.exclusions[0];
+    const DocExclusion& second = p.reader.exclusions[1];
+    ASSERT_DOUBLE_EQ(second.top, first.top + first.height);
+    const DocFloatingObject& moved = p.shapes[2];
+    ASSERT_GT(moved.yaTop, 2880);
+    const DocPointD at = DocShapes_ComputeFloatingPosition(&p.section, 0, &p.story, 2, moved.posY, 0, kDocFineUnitMode,
+                                                           3.75, 9.6);
+    const double top = DocShapes_PlacedFromBody(&moved) ? at.y : at.y - 1440 / 9.6;
+    EXPECT_NEAR(top, second.top, 0.2);
+  }
+}
+
 TEST(DocShapeExclusions, WrapKindsAndAChainOfShapes) {
   Page p(u"abcdefgh");
   p.Shape(1, 2880, 1440, 1440, 480, 1);  // top and bottom: the whole width
