@@ -796,7 +796,13 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
     const bool fits = g.y + before + lineHeight + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
-    if (!fits && !g.firstInColumn) {
+    // A column's first line that fits but is pushed below an area past the
+    // body's foot goes on in the next column, as LibreOffice sets it; on a
+    // page's first column it stays (the area may be its own shape's, placed
+    // again wherever the line goes).
+    const bool pushedPast = !fits && g.firstInColumn && drop > 0 && (g.column > 0 || g.columnTop > 0) &&
+                            g.y + before + ownHeight + lead + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
+    if (!fits && (!g.firstInColumn || pushedPast)) {
       int32_t moveFrom = cur;
       const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;
       const bool lastLine = end + 1 >= q.paragraphLimit;

@@ -702,6 +702,37 @@ TEST(TextPagesFrames, PagesLookTheSameWhateverOrderTheyAreDrawnIn) {
   }
 }
 
+// A rectangle over the whole of column 2 from the body's top to past its
+// foot (pushcols.doc): no line of column 1's text goes on below it past the
+// foot; the text goes on on page 2 where LibreOffice's does.
+TEST(TextPagesFrames, LinesPushedPastTheFootGoOnOnTheNextPage) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/pushcols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  const DrawnPage first = DrawPage(document, 1);
+  const DrawnPage second = DrawPage(document, 2);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  EXPECT_EQ(info.TotalPages, std::atoi(Read(Folder() + "/pushcols.pages").c_str()));
+  ASSERT_EQ(first.status, VK_SUCCESS);
+  ASSERT_EQ(second.status, VK_SUCCESS);
+  int beside = 0, below = 0;
+  for (const Word& w : first.words) {
+    if (w.x >= 432 - 2) ++beside;
+    if (w.y > 10.2 * 96) ++below;  // the body's foot, 0.8 in above the page's
+  }
+  EXPECT_EQ(beside, 0) << "words in the covered column";
+  EXPECT_EQ(below, 0) << "words below the body's foot";
+  const std::vector<Word> theirs = TheirWords(Folder() + "/pushcols-2.words");
+  ASSERT_FALSE(theirs.empty());
+  ASSERT_FALSE(second.words.empty());
+  EXPECT_EQ(second.words.front().text, theirs.front().text);
+  EXPECT_NEAR(second.words.front().x * 72 / 96, theirs.front().x, 6);
+  EXPECT_NEAR(second.words.front().y * 72 / 96, theirs.front().y, 8);
+}
+
 // A capital dropped over three lines stands where LibreOffice draws it, on
 // the third line's baseline, and those three lines start beside it; the
 // paragraph takes no extra height for it.
