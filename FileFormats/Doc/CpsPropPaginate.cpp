@@ -393,7 +393,9 @@ int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
 // columns balanced: the lines it placed on this page are dealt out again so
 // that each column but the last is filled up to the same height, a column
 // ending with the line that reaches it. The next section starts below the
-// tallest column.
+// tallest column. Shapes anchored in lines dealt to another column stay
+// where the filled columns put them, as LibreOffice keeps them
+// (balcols.doc).
 void BalanceColumns(Pager& g) {
   int32_t count = std::min(g.section->columnCount, kDocMaxSectionColumns);
   // An area reaching from above the section's top past the body's bottom

@@ -733,6 +733,36 @@ TEST(TextPagesFrames, LinesPushedPastTheFootGoOnOnTheNextPage) {
   EXPECT_NEAR(second.words.front().y * 72 / 96, theirs.front().y, 8);
 }
 
+// A section of balanced columns whose paragraph opening with a rectangle is
+// dealt from column 1 to column 2 (balcols.doc): LibreOffice keeps the
+// rectangle where column 1 was filled, the balancing moving lines only, so
+// the one-column lines below it start right of it as LibreOffice's do.
+TEST(TextPagesFrames, BalancedLinesLeaveTheirShapesWhereTheColumnsWereFilled) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/balcols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage drawn = DrawPage(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/balcols-1.words");
+  // Lines opening right of the rectangle (1.5 in and its 0.1 in from the
+  // margin): none in either column, which open at 72 and 324 points.
+  const auto beside = [](const std::vector<Word>& words, double scale) {
+    std::map<long, double> opening;  // each line's leftmost word left of the page's middle
+    for (const Word& w : words)
+      if (w.x * scale < 300) {
+        auto [at, added] = opening.emplace(std::lround(w.y * scale), w.x * scale);
+        if (!added) at->second = std::min(at->second, w.x * scale);
+      }
+    size_t lines = 0;
+    for (const auto& [y, x] : opening) lines += x > 180 && x < 200;
+    return lines;
+  };
+  const size_t lo = beside(theirs, 1);
+  ASSERT_GE(lo, 2u);
+  EXPECT_NEAR(static_cast<double>(beside(drawn.words, 72.0 / 96)), static_cast<double>(lo), 1);
+}
+
 // A capital dropped over three lines stands where LibreOffice draws it, on
 // the third line's baseline, and those three lines start beside it; the
 // paragraph takes no extra height for it.
