@@ -236,8 +236,9 @@ int32_t NextColumn(Pager& g, int32_t next) {
     const double before = g.section->columnOffset;
     g.section->currentColumn = g.column + 1;
     DocSection_SelectColumn(g.section, g.column);
-    CpsProp_AreasToColumn(g.reader, g.story, before - g.section->columnOffset, g.section->columnOffset,
-                          g.section->columnOffset + ColumnWidth(g.section, g.column), next);
+    const double edge = g.section->leftMargin + g.section->columnOffset;
+    CpsProp_AreasToColumn(g.reader, g.story, before - g.section->columnOffset, edge,
+                          edge + ColumnWidth(g.section, g.column), next);
     g.y = g.columnTop;
     g.columnFirst = next;
     ResetColumn(g);
@@ -576,7 +577,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         BalanceColumns(g);
         // The page's areas stand where they were; the new section's lines
         // count from its first column's left edge.
-        const double margin = g.section->leftMargin, oldEdge = margin + g.section->columnOffset;
+        const double oldEdge = g.section->leftMargin + g.section->columnOffset;
         g.section = next;
         ResetItems(g);
         if (cur > 0) story->chars[cur - 1].columnEnd = 1;
@@ -588,7 +589,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         g.section->currentColumn = 1;
         DocSection_SelectColumn(g.section, 0);
         const double edge = g.section->leftMargin + g.section->columnOffset;
-        CpsProp_AreasToColumn(reader, story, oldEdge - edge, edge - margin, edge - margin + ColumnWidth(g.section, 0));
+        CpsProp_AreasToColumn(reader, story, oldEdge - edge, edge, edge + ColumnWidth(g.section, 0));
         if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
       }
       SetNumbering(g);

@@ -201,7 +201,7 @@ TEST(DocShapeExclusions, AreasFollowTheirObjectsToTheNextColumn) {
   other.width = 20;
   other.anchor = 0;
   ASSERT_EQ(CpsProp_AppendExclusion(&p.reader, &other), 1);
-  CpsProp_AreasToColumn(&p.reader, &p.story, -5040, 5040, 9360);
+  CpsProp_AreasToColumn(&p.reader, &p.story, -5040, 1440 + 5040, 1440 + 9360);
   ASSERT_EQ(p.reader.exclusionCount, 3);
   const DocExclusion& square = p.reader.exclusions[0];
   EXPECT_EQ(square.anchor, 1);
@@ -221,6 +221,23 @@ TEST(DocShapeExclusions, AreasFollowTheirObjectsToTheNextColumn) {
   CpsProp_AreasToColumn(&p.reader, &p.story, std::numeric_limits<double>::infinity(), 0, 1);
   EXPECT_EQ(p.reader.exclusionCount, 3);
   EXPECT_DOUBLE_EQ(p.reader.exclusions[2].left, 10 - 1344);
+}
+
+// Top-and-bottom spans placed in a section of 1 in margins, compared with a
+// later section's column of 2 in margins on the same page: by where their
+// boxes stand on the page, whatever margins each section counts from.
+TEST(DocShapeExclusions, SpansCompareWithColumnsOfOtherMarginsOnThePage) {
+  Page p(u"abc");
+  p.Shape(1, 4000, 1440, 1000, 960, 1);  // 4000 to 5000 twips from the page's left
+  p.Shape(2, 6000, 1440, 1000, 960, 1);  // 6000 to 7000
+  int32_t index = 1, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  ASSERT_EQ(p.reader.exclusionCount, 2);
+  // The later section's second column: 2 in margin, 3500 twips on, 3000 wide.
+  const double left = 2880 + 3500;
+  CpsProp_AreasToColumn(&p.reader, &p.story, -3500, left, left + 3000);
+  ASSERT_EQ(p.reader.exclusionCount, 1);
+  EXPECT_EQ(p.reader.exclusions[0].anchor, 2);
 }
 
 // A shape's line built in the first column and moved to the second: its
@@ -250,7 +267,7 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   table.anchor = 4;
   table.width = 20;
   ASSERT_EQ(CpsProp_AppendExclusion(&p.reader, &table), 1);
-  CpsProp_AreasToColumn(&p.reader, &p.story, -5040, 5040, 9360, 3);
+  CpsProp_AreasToColumn(&p.reader, &p.story, -5040, 1440 + 5040, 1440 + 9360, 3);
   ASSERT_EQ(p.reader.exclusionCount, 1);
   EXPECT_EQ(p.reader.exclusions[0].anchor, 1);
   EXPECT_DOUBLE_EQ(p.reader.exclusions[0].left, (1440 - 5040) / 3.75);
@@ -268,7 +285,7 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   EXPECT_EQ(moved.column, 1);
   EXPECT_EQ(moved.yaTop, 1440);
   // No line moved (a continuous section's start): every area stays.
-  CpsProp_AreasToColumn(&p.reader, &p.story, 0, 0, 9360);
+  CpsProp_AreasToColumn(&p.reader, &p.story, 0, 1440, 1440 + 9360);
   EXPECT_EQ(p.reader.exclusionCount, 2);
 }
 
