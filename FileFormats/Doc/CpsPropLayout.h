@@ -159,8 +159,9 @@ struct DocExclusion {
   // A shape's text side: 0 both, 1 left only, 2 right only, 3 the wider one,
   // chosen line by line.
   int32_t wrapSide;
-  // A top-and-bottom shape's span over its column's lines: the shape's box
-  // across, twips from the margin of the section it was placed in.
+  // A top-and-bottom shape's span over its column's lines (and a frame's box,
+  // for a frame without wrapping): the box across, twips from the page's left
+  // edge, so that sections of other margins on the page compare alike.
   int32_t span;
   double spanLeft, spanRight;
   // A shape's yaTop, yaBottom and posV before the overlap rule moved it below
@@ -208,7 +209,7 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
 // they stand on the page, so they shift by it; spans over their column's
 // lines (no-wrap frames, top-and-bottom shapes) are dropped unless the
 // object's box reaches into the new column (columnLeft to columnRight, twips
-// from the margin the objects were placed by). Shapes' and tables' areas
+// from the page's left edge). Shapes' and tables' areas
 // anchored at or after moved (the first character moved to the new column,
 // -1 none) are dropped: their lines are laid out again there, and place them
 // again from it.

@@ -216,6 +216,11 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
     area.height = area.height2 = frame.height / kDocTwipsPerPixel;
   }
   area.anchor = first;
+  // The frame's box across, from the page's left edge: compared with a
+  // column of a section of other margins on the same page.
+  const DocCharExtra& box = DocChar_Extra(story->chars[first]);
+  area.spanLeft = section->leftMargin + box.frameBox[0] * kDocTwipsPerPixel;
+  area.spanRight = section->leftMargin + box.frameBox[2] * kDocTwipsPerPixel;
   return CpsProp_AppendExclusion(reader, &area);
 }
 
@@ -251,9 +256,7 @@ void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shif
       if (c->rowStart && c->rowLayouts && !(extra && extra->frame.positioned)) return false;
     }
     // A span over its column's lines: kept for an object standing over the new column too.
-    if (extra && extra->frame.positioned && extra->frame.wrap == 1)
-      return reaches(extra->frameBox[0] * kDocTwipsPerPixel, extra->frameBox[2] * kDocTwipsPerPixel);
-    if (a.span) return reaches(a.spanLeft, a.spanRight);
+    if ((extra && extra->frame.positioned && extra->frame.wrap == 1) || a.span) return reaches(a.spanLeft, a.spanRight);
     a.left += units;
     a.leftPixels += pixels;
     return true;
@@ -371,7 +374,7 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
     area.width = available + 1;
     area.widthPixels = available * fine / px + 1;
     area.span = 1;
-    area.spanLeft = at.x * fine - section->leftMargin;
+    area.spanLeft = at.x * fine;
     area.spanRight = area.spanLeft + f->width;
   } else {
     area.left = x - f->wrapLeft / fine;
@@ -401,7 +404,10 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
     };
     f->yaTop = moved(f->yaTop);
     f->yaBottom = moved(f->yaBottom);
-    f->posV = 1;  // absolute
+    // Absolute in the frame the anchor gives (OfficeArt's "absolute", 1,
+    // without a relation counts from the margin, off the shape's own page
+    // or paragraph frame).
+    f->posV = 0;
     area.top = earlier.top + earlier.height;
     area.top2 = earlier.top2 + earlier.height2;
   }

@@ -234,8 +234,9 @@ int32_t NextColumn(Pager& g, int32_t next) {
     ++g.column;
     const double before = g.section->columnOffset;
     DocSection_SelectColumn(g.section, g.column);
-    CpsProp_AreasToColumn(g.reader, g.story, before - g.section->columnOffset, g.section->columnOffset,
-                          g.section->columnOffset + ColumnWidth(g.section, g.column), next);
+    const double edge = g.section->leftMargin + g.section->columnOffset;
+    CpsProp_AreasToColumn(g.reader, g.story, before - g.section->columnOffset, edge,
+                          edge + ColumnWidth(g.section, g.column), next);
     g.y = g.columnTop;
     g.columnFirst = next;
     ResetColumn(g);
@@ -391,7 +392,9 @@ int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
 // columns balanced: the lines it placed on this page are dealt out again so
 // that each column but the last is filled up to the same height, a column
 // ending with the line that reaches it. The next section starts below the
-// tallest column.
+// tallest column. Shapes anchored in lines dealt to another column stay
+// where the filled columns put them, as LibreOffice keeps them
+// (balcols.doc).
 void BalanceColumns(Pager& g) {
   int32_t count = std::min(g.section->columnCount, kDocMaxSectionColumns);
   // An area reaching from above the section's top past the body's bottom
@@ -571,7 +574,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         BalanceColumns(g);
         // The page's areas stand where they were; the new section's lines
         // count from its first column's left edge.
-        const double margin = g.section->leftMargin, oldEdge = margin + g.section->columnOffset;
+        const double oldEdge = g.section->leftMargin + g.section->columnOffset;
         g.section = next;
         ResetItems(g);
         if (cur > 0) story->chars[cur - 1].columnEnd = 1;
@@ -582,7 +585,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         g.sectionPage = g.count;
         DocSection_SelectColumn(g.section, 0);
         const double edge = g.section->leftMargin + g.section->columnOffset;
-        CpsProp_AreasToColumn(reader, story, oldEdge - edge, edge - margin, edge - margin + ColumnWidth(g.section, 0));
+        CpsProp_AreasToColumn(reader, story, oldEdge - edge, edge, edge + ColumnWidth(g.section, 0));
         if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
       }
       SetNumbering(g);
@@ -792,7 +795,13 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
     const bool fits = g.y + before + lineHeight + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
-    if (!fits && !g.firstInColumn) {
+    // A column's first line that fits but is pushed below an area past the
+    // body's foot goes on in the next column, as LibreOffice sets it; on a
+    // page's first column it stays (the area may be its own shape's, placed
+    // again wherever the line goes).
+    const bool pushedPast = !fits && g.firstInColumn && drop > 0 && (g.column > 0 || g.columnTop > 0) &&
+                            g.y + before + ownHeight + lead + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
+    if (!fits && (!g.firstInColumn || pushedPast)) {
       int32_t moveFrom = cur;
       const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;
       const bool lastLine = end + 1 >= q.paragraphLimit;

@@ -150,6 +150,9 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
     // The shapes draw from a copy of their own section's column, the
     // paragraphs start the page's section in its first column.
     status = DocShapes_DrawAnchoredShapes(ctx, &main, anchored.data(), count, 1, limit);
+    // A text box behind the text leaves the pen below its own lines: the
+    // body's lines start at the body's top all the same.
+    ctx->penY = top;
     if (status == VK_SUCCESS) status = CpsProp_DrawParagraphs(ctx, &main, first, limit, 1);
     if (status == VK_SUCCESS) status = DocShapes_DrawAnchoredShapes(ctx, &main, anchored.data(), count, 0, limit);
   }

@@ -200,7 +200,7 @@ TEST(DocShapeExclusions, AreasFollowTheirObjectsToTheNextColumn) {
   other.width = 20;
   other.anchor = 0;
   ASSERT_EQ(CpsProp_AppendExclusion(&p.reader, &other), 1);
-  CpsProp_AreasToColumn(&p.reader, &p.story, -5040, 5040, 9360);
+  CpsProp_AreasToColumn(&p.reader, &p.story, -5040, 1440 + 5040, 1440 + 9360);
   ASSERT_EQ(p.reader.exclusionCount, 3);
   const DocExclusion& square = p.reader.exclusions[0];
   EXPECT_EQ(square.anchor, 1);
@@ -222,6 +222,23 @@ TEST(DocShapeExclusions, AreasFollowTheirObjectsToTheNextColumn) {
   EXPECT_DOUBLE_EQ(p.reader.exclusions[2].left, 10 - 1344);
 }
 
+// Top-and-bottom spans placed in a section of 1 in margins, compared with a
+// later section's column of 2 in margins on the same page: by where their
+// boxes stand on the page, whatever margins each section counts from.
+TEST(DocShapeExclusions, SpansCompareWithColumnsOfOtherMarginsOnThePage) {
+  Page p(u"abc");
+  p.Shape(1, 4000, 1440, 1000, 960, 1);  // 4000 to 5000 twips from the page's left
+  p.Shape(2, 6000, 1440, 1000, 960, 1);  // 6000 to 7000
+  int32_t index = 1, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  ASSERT_EQ(p.reader.exclusionCount, 2);
+  // The later section's second column: 2 in margin, 3500 twips on, 3000 wide.
+  const double left = 2880 + 3500;
+  CpsProp_AreasToColumn(&p.reader, &p.story, -3500, left, left + 3000);
+  ASSERT_EQ(p.reader.exclusionCount, 1);
+  EXPECT_EQ(p.reader.exclusions[0].anchor, 2);
+}
+
 // A shape's line built in the first column and moved to the second: its
 // area (and a floating table's anchored there) is dropped to be placed again
 // from the new column, the shape back at the position the overlap rule moved
@@ -232,14 +249,13 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   p.Shape(1, 1440 + 1440, 1440, 1440, 960);
   DocFloatingObject& moved = p.Shape(3, 1440, 1440, 1440, 960);
   moved.posRelH = 3;  // 1 in right of its column's edge: over the first shape in column 1
-  moved.posV = 0;
   int32_t index = 1, listed = 0, relayout = 0;
   ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
   index = 3;
   ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
   ASSERT_EQ(p.reader.exclusionCount, 2);
   ASSERT_NE(moved.yaTop, 1440);  // below the first shape
-  ASSERT_EQ(moved.posV, 1);
+  ASSERT_EQ(moved.posV, 0);
   std::vector<DocTableRowLayout> rows(1);
   rows[0] = DocTableRowLayout{};
   p.story.chars[4].rowStart = 1;
@@ -250,13 +266,13 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   table.anchor = 4;
   table.width = 20;
   ASSERT_EQ(CpsProp_AppendExclusion(&p.reader, &table), 1);
-  CpsProp_AreasToColumn(&p.reader, &p.story, -5040, 5040, 9360, 3);
+  CpsProp_AreasToColumn(&p.reader, &p.story, -5040, 1440 + 5040, 1440 + 9360, 3);
   ASSERT_EQ(p.reader.exclusionCount, 1);
   EXPECT_EQ(p.reader.exclusions[0].anchor, 1);
   EXPECT_DOUBLE_EQ(p.reader.exclusions[0].left, (1440 - 5040) / 3.75);
   EXPECT_EQ(moved.yaTop, 1440);
   EXPECT_EQ(moved.yaBottom, 1440 + 960);
-  EXPECT_EQ(moved.posV, 0);
+  EXPECT_EQ(moved.posV, 1);
   // Placed again from the second column: beside the first shape's shifted
   // area, no longer moved below it.
   TwoColumns(&p.section, 1);
@@ -268,7 +284,7 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   EXPECT_EQ(moved.column, 1);
   EXPECT_EQ(moved.yaTop, 1440);
   // No line moved (a continuous section's start): every area stays.
-  CpsProp_AreasToColumn(&p.reader, &p.story, 0, 0, 9360);
+  CpsProp_AreasToColumn(&p.reader, &p.story, 0, 1440, 1440 + 9360);
   EXPECT_EQ(p.reader.exclusionCount, 2);
 }
 
@@ -281,12 +297,11 @@ TEST(DocShapeExclusions, LinesMovedToTheNextPagePutTheirShapesBack) {
   p.Shape(1, 2880, 2880, 1440, 960);
   DocFloatingObject& kept = p.Shape(2, 2880, 2880, 1440, 960);
   DocFloatingObject& moved = p.Shape(3, 2880, 2880, 1440, 960);
-  kept.posV = moved.posV = 0;
   int32_t index = 1, listed = 0, relayout = 0;
   ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
   ASSERT_EQ(p.reader.exclusionCount, 3);
-  ASSERT_EQ(kept.posV, 1);
-  ASSERT_EQ(moved.posV, 1);
+  ASSERT_EQ(kept.posV, 0);
+  ASSERT_EQ(moved.posV, 0);
   const int32_t keptTop = kept.yaTop;
   DocExclusion capital{};  // a dropped capital's area at the moved shape's character
   capital.anchor = 3;
@@ -294,14 +309,14 @@ TEST(DocShapeExclusions, LinesMovedToTheNextPagePutTheirShapesBack) {
   CpsProp_RestoreShapesFrom(&p.reader, &p.story, 3);
   EXPECT_EQ(moved.yaTop, 2880);
   EXPECT_EQ(moved.yaBottom, 2880 + 960);
-  EXPECT_EQ(moved.posV, 0);
+  EXPECT_EQ(moved.posV, 1);
   EXPECT_EQ(kept.yaTop, keptTop);
-  EXPECT_EQ(kept.posV, 1);
+  EXPECT_EQ(kept.posV, 0);
   // Hostile calls change nothing.
   CpsProp_RestoreShapesFrom(nullptr, &p.story, 0);
   CpsProp_RestoreShapesFrom(&p.reader, nullptr, 0);
   CpsProp_RestoreShapesFrom(&p.reader, &p.story, -1);
-  EXPECT_EQ(kept.posV, 1);
+  EXPECT_EQ(kept.posV, 0);
 }
 
 TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
@@ -322,8 +337,40 @@ TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
       EXPECT_DOUBLE_EQ(second.top, first.top + first.height);
       EXPECT_EQ(p.shapes[2].yaTop, 2880 + 960);
       EXPECT_EQ(p.shapes[2].yaBottom, 2880 + 960 + 960);
-      EXPECT_EQ(p.shapes[2].posV, 1);
+      EXPECT_EQ(p.shapes[2].posV, 0);
     }
+  }
+}
+
+// A shape the overlap rule moves down stays in the frame its anchor gives
+// (the page, the margin or its paragraph): placed again from its moved
+// offset it stands at the top of its moved area, not a top margin away.
+TEST(DocShapeExclusions, MovedShapesKeepTheirVerticalFrame) {
+  struct Case {
+    uint8_t posV, relV, by;
+  };
+  const Case cases[] = {{0, 0, 1}, {0, 0, 2}, {0, 0, 0}, {1, 2, 0}, {1, 3, 0}, {1, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "posV " << int(c.posV) << " relV " << int(c.relV) << " by " << int(c.by));
+    Page p(u"abc");
+    for (int32_t i : {1, 2}) {
+      DocFloatingObject& f = p.Shape(i, 2880, 2880, 1440, 960);
+      f.posV = c.posV;
+      f.posRelV = c.relV;
+      f.by = c.by;
+    }
+    int32_t index = 1, listed = 0, relayout = 0;
+    ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+    ASSERT_EQ(p.reader.exclusionCount, 2);
+    const DocExclusion& first = p.reader.exclusions[0];
+    const DocExclusion& second = p.reader.exclusions[1];
+    ASSERT_DOUBLE_EQ(second.top, first.top + first.height);
+    const DocFloatingObject& moved = p.shapes[2];
+    ASSERT_GT(moved.yaTop, 2880);
+    const DocPointD at = DocShapes_ComputeFloatingPosition(&p.section, 0, &p.story, 2, moved.posY, 0, kDocFineUnitMode,
+                                                           3.75, 9.6);
+    const double top = DocShapes_PlacedFromBody(&moved) ? at.y : at.y - 1440 / 9.6;
+    EXPECT_NEAR(top, second.top, 0.2);
   }
 }
 

@@ -695,7 +695,7 @@ TEST(DocExclusions, FrameAreasStayInTheirColumn) {
       c.l.reader.exclusionCount = 0;
       ASSERT_EQ(CpsProp_AddFrameExclusion(&c.l.reader, &c.s, &c.l.story, 0, 1, 0, 4320 / 3.75), 1);
       ASSERT_EQ(c.l.reader.exclusionCount, 1);
-      CpsProp_AreasToColumn(&c.l.reader, &c.l.story, -5040, 10080, 14400);
+      CpsProp_AreasToColumn(&c.l.reader, &c.l.story, -5040, 2160 + 10080, 2160 + 14400);
       EXPECT_EQ(c.l.reader.exclusionCount, 1);
     }
     SecondColumn c;
@@ -705,7 +705,7 @@ TEST(DocExclusions, FrameAreasStayInTheirColumn) {
     extra->frameBox[2] = 6480 / kDocTwipsPerPixel;
     c.l.reader.exclusionCount = 0;
     ASSERT_EQ(CpsProp_AddFrameExclusion(&c.l.reader, &c.s, &c.l.story, 0, 1, 0, 4320 / 3.75), 1);
-    CpsProp_AreasToColumn(&c.l.reader, &c.l.story, -5040, 10080, 14400);
+    CpsProp_AreasToColumn(&c.l.reader, &c.l.story, -5040, 2160 + 10080, 2160 + 14400);
     ASSERT_EQ(c.l.reader.exclusionCount, wrap == 1 ? 0 : 1);
     if (wrap == 0) {
       EXPECT_DOUBLE_EQ(c.l.reader.exclusions[0].left, -1344);

@@ -643,7 +643,7 @@ TEST(TextPagesFrames, BoxesPlacedFromTheirCharacterStandRightOfIt) {
 // A page's look does not hang on the order pages are drawn in: pages filling
 // two unequal columns (behindcols.doc) drawn 1, 2, then 1 again, and 2 then
 // 1 on a fresh open, show the same words at the same places, column 1's text box behind the text where
-// LibreOffice draws it both times.
+// LibreOffice draws it both times, and the lines beside it where they would stand without it.
 TEST(TextPagesFrames, PagesLookTheSameWhateverOrderTheyAreDrawnIn) {
   NEED_FIXTURES();
   VkFileHostDocument* document = nullptr;
@@ -686,12 +686,81 @@ TEST(TextPagesFrames, PagesLookTheSameWhateverOrderTheyAreDrawnIn) {
   const std::vector<Word> theirs = TheirWords(Folder() + "/behindcols-1.words");
   const auto lo = FirstWord(theirs, "Behindone");
   ASSERT_NE(lo, theirs.end());
+  // The box's paragraph opens level with it: the box behind the text moves
+  // no line.
+  const auto loFirst = FirstWord(theirs, "echo");
+  ASSERT_NE(loFirst, theirs.end());
   for (const DrawnPage* drawn : {&first, &again}) {
     const auto ours = FirstWord(drawn->words, "Behindone");
     ASSERT_NE(ours, drawn->words.end());
     EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
     EXPECT_NEAR(ours->y * 72 / 96, lo->y, 8);
+    const auto opening = FirstWord(drawn->words, "echo");
+    ASSERT_NE(opening, drawn->words.end());
+    EXPECT_NEAR(opening->x * 72 / 96, loFirst->x, 6);
+    EXPECT_NEAR(opening->y * 72 / 96, loFirst->y, 4);
   }
+}
+
+// A rectangle over the whole of column 2 from the body's top to past its
+// foot (pushcols.doc): no line of column 1's text goes on below it past the
+// foot; the text goes on on page 2 where LibreOffice's does.
+TEST(TextPagesFrames, LinesPushedPastTheFootGoOnOnTheNextPage) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/pushcols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  const DrawnPage first = DrawPage(document, 1);
+  const DrawnPage second = DrawPage(document, 2);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  EXPECT_EQ(info.TotalPages, std::atoi(Read(Folder() + "/pushcols.pages").c_str()));
+  ASSERT_EQ(first.status, VK_SUCCESS);
+  ASSERT_EQ(second.status, VK_SUCCESS);
+  int beside = 0, below = 0;
+  for (const Word& w : first.words) {
+    if (w.x >= 432 - 2) ++beside;
+    if (w.y > 10.2 * 96) ++below;  // the body's foot, 0.8 in above the page's
+  }
+  EXPECT_EQ(beside, 0) << "words in the covered column";
+  EXPECT_EQ(below, 0) << "words below the body's foot";
+  const std::vector<Word> theirs = TheirWords(Folder() + "/pushcols-2.words");
+  ASSERT_FALSE(theirs.empty());
+  ASSERT_FALSE(second.words.empty());
+  EXPECT_EQ(second.words.front().text, theirs.front().text);
+  EXPECT_NEAR(second.words.front().x * 72 / 96, theirs.front().x, 6);
+  EXPECT_NEAR(second.words.front().y * 72 / 96, theirs.front().y, 8);
+}
+
+// A section of balanced columns whose paragraph opening with a rectangle is
+// dealt from column 1 to column 2 (balcols.doc): LibreOffice keeps the
+// rectangle where column 1 was filled, the balancing moving lines only, so
+// the one-column lines below it start right of it as LibreOffice's do.
+TEST(TextPagesFrames, BalancedLinesLeaveTheirShapesWhereTheColumnsWereFilled) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/balcols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage drawn = DrawPage(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/balcols-1.words");
+  // Lines opening right of the rectangle (1.5 in and its 0.1 in from the
+  // margin): none in either column, which open at 72 and 324 points.
+  const auto beside = [](const std::vector<Word>& words, double scale) {
+    std::map<long, double> opening;  // each line's leftmost word left of the page's middle
+    for (const Word& w : words)
+      if (w.x * scale < 300) {
+        auto [at, added] = opening.emplace(std::lround(w.y * scale), w.x * scale);
+        if (!added) at->second = std::min(at->second, w.x * scale);
+      }
+    size_t lines = 0;
+    for (const auto& [y, x] : opening) lines += x > 180 && x < 200;
+    return lines;
+  };
+  const size_t lo = beside(theirs, 1);
+  ASSERT_GE(lo, 2u);
+  EXPECT_NEAR(static_cast<double>(beside(drawn.words, 72.0 / 96)), static_cast<double>(lo), 1);
 }
 
 // A capital dropped over three lines stands where LibreOffice draws it, on
