@@ -63,6 +63,12 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
 // l against 1 in words of letters and figures, by the strokes' neighbours
 // and by their width beside the line's plain l's; the number of changes.
 int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list);
+// A word's last stroke after small letters (l, i or I offered as another
+// of them but not as 1), half as wide as tall and as wide as a figure one
+// beside the line's l's between letters of its weight (without those,
+// narrower than the word's wide small letters), is a 1; the number of
+// changes.
+int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list);
 // Stems and a bar the engine cut an H into ("I-I" touching, the bar at the
 // stems' middle) joined to one H in first..last, unless the letters after
 // the bar as read are a word and the word with the H is none; the H's made.

@@ -295,6 +295,81 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
   EXPECT_EQ(PagesHelper_FixStrokesByWidth(nullptr), 0);
 }
 
+TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
+  // Strokes (l, i, I, 1) 4 wide and 20 tall, other characters 14 wide;
+  // '^' makes a stroke 11 wide, '?' gives it a 1 among its guesses (the
+  // stroke rule's own case); others are offered i and I only.
+  struct Case {
+    const wchar_t* marked;
+    const wchar_t* want;
+    bool italic;
+  } cases[] = {
+      {L"filler^l some", L"filler1 some", false},     // an l as wide as a 1
+      {L"filler^i some", L"filler1 some", false},     // a dotless i
+      {L"filler^I some", L"filler1 some", false},     // a capital I
+      {L"filler^l, some", L"filler1, some", false},   // marks after it
+      {L"next^l", L"next1", false},                   // no l on the line: half as wide as tall
+      {L"filler.l some", L"filler.l some", false},    // a plain stroke
+      {L"filler?^l some", L"filler?^l some", false},  // offered a 1: left to the stroke rule
+      {L"tal^l ball", L"tal^l ball", false},          // after a stroke ("tall")
+      {L"fi^ller some", L"fi^ller some", false},      // not at the word's end
+      {L"x^l all", L"x^l all", false},                // too short a word
+      {L"ab3^l all", L"ab3^l all", false},            // a figure among the letters
+      {L"filler^l some", L"filler^l some", true},     // an italic stroke leans
+      {L"filler^l 1.2 all", L"filler^l 1.2 all", false},  // nearer the line's l's than its lone 1's
+  };
+  for (const Case& k : cases) {
+    std::wstring text, wantText;
+    std::vector<std::pair<int, std::wstring>> marks, wantMarks;
+    Strokes(k.marked, &text, &marks);
+    Strokes(k.want, &wantText, &wantMarks);
+    ZoneList list(text);
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      OcrCharacterRecord& c = list[i];
+      if (std::wcschr(L"l1iI", static_cast<wchar_t>(c.Code))) {
+        c.Bounds.right = c.Bounds.left + 4;
+        Guess(c, c.Code == L'i' ? L'I' : L'i', 84, c.Code == L'I' ? 0 : L'I', 83);
+      } else {
+        c.Bounds.right = c.Bounds.left + 14;
+      }
+      if (k.italic) c.FontStyles |= 2;
+    }
+    auto index = [&](int at) {
+      int n = 0;
+      for (int i = 0; i < at; ++i) n += text[static_cast<size_t>(i)] != L' ';
+      return static_cast<size_t>(n);
+    };
+    for (const auto& m : marks) {
+      OcrCharacterRecord& c = list[index(m.first)];
+      if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 11;
+      if (m.second.find(L'?') != std::wstring::npos) Guess(c, L'1', 90);
+    }
+    const int32_t changed = PagesHelper_FixWideStrokesAtWordEnd(&list.record);
+    EXPECT_EQ(list.Text(), wantText) << k.marked;
+    EXPECT_EQ(changed, list.Text() != text ? 1 : 0) << k.marked;
+  }
+  // Without l's on the line, a fixed pitch's letters as wide as the stroke
+  // leave it alone.
+  ZoneList pitch(L"nextl");
+  pitch[4].Bounds.right = pitch[4].Bounds.left + 11;
+  Guess(pitch[4], L'i', 84);
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&pitch.record), 0);
+  EXPECT_EQ(pitch.Text(), L"nextl");
+  // A sure l that was offered no other stroke stays.
+  ZoneList list(L"fillerl");
+  for (int i : {2, 3}) list[i].Bounds.right = list[i].Bounds.left + 4;
+  list[6].Bounds.right = list[6].Bounds.left + 11;
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&list.record), 0);
+  // Offered an i, it is a 1 that keeps the letter read among its guesses.
+  Guess(list[6], L'i', 84);
+  PagesHelper_FixWideStrokesAtWordEnd(&list.record);
+  ASSERT_EQ(list[6].Code, L'1');
+  EXPECT_TRUE(list[6].GuessCode1 == L'l' || list[6].GuessCode2 == L'l');
+  ZoneList none;
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&none.record), 0);
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(nullptr), 0);
+}
+
 TEST(DigitLetterRules, CapitalsAfterAHyphen) {
   ZoneList list(L"C0NTR|BUT");
   PagesHelper_FixCapsAfterHyphen(&list.record, 0, 8);
