@@ -112,6 +112,11 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
 // small letter or a figure ("you?" then "3. Were").
 // Its confidence trades places with the guess's. The count changed.
 int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list);
+// A lone bracket inside a word, after a letter or figure and before a
+// figure, that the engine offered as a stroke (l, I, i, J, 1 or a bar) is
+// the stem of a 1 ("word]1" for "word11" in an unseen face); the count
+// changed.
+int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list);
 
 // A 5 read s or S in a word of letters then figures ("words0" for
 // "word50", "word2s4"): beside a figure, it stands as tall as the word's
