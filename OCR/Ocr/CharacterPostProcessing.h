@@ -117,6 +117,11 @@ int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list);
 // the stem of a 1 ("word]1" for "word11" in an unseen face); the count
 // changed.
 int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list);
+// A stroke (1, l, J or a bar) opening a word before two small letters, no
+// taller than the word's short letters, on their base line and no wider
+// than 0.6 of them, is an i that lost its dot ("1nner101" under a table's
+// rule); the count changed.
+int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list);
 
 // A 5 read s or S in a word of letters then figures ("words0" for
 // "word50", "word2s4"): beside a figure, it stands as tall as the word's

@@ -714,6 +714,37 @@ int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list) {
   return changed;
 }
 
+int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  int32_t changed = 0;
+  try {
+    std::vector<int32_t> heights, bottoms, widths;
+    ForEachWord(c, count, [&](int32_t from, int32_t to) {
+      // Not an I: a fixed pitch's or a low resolution's capital may stand
+      // no taller than the small letters ("Isobars" at 150 dpi).
+      if (to - from < 2 || !In(L"1lJ|", c[from].Code) || (c[from].FontStyles & 2)) return;
+      if (!IsLower(c[from + 1].Code) || !IsLower(c[from + 2].Code) || c[from + 1].Code == L'l') return;
+      heights.clear(), bottoms.clear(), widths.clear();
+      for (int32_t k = from + 1; k <= to; ++k) {
+        if (!In(L"acemnorsuvwxz", c[k].Code)) continue;
+        heights.push_back(Height(c[k])), bottoms.push_back(c[k].Bounds.bottom), widths.push_back(Width(c[k]));
+      }
+      if (heights.size() < 2) return;
+      const double x = Median(&heights), base = Median(&bottoms), wide = Median(&widths);
+      const OcrCharacterRecord& s = c[from];
+      if (x < 6 || Height(s) > 1.15 * x || std::abs(s.Bounds.bottom - base) > 0.15 * x) return;
+      if (Width(s) > 0.6 * wide) return;  // a stem, not a fixed pitch's J ("Juana")
+      OcrCharacters_ReplaceCode(c, from, L'i');
+      ++changed;
+    });
+  } catch (...) {
+    return changed;  // out of memory: the rule is an improvement only
+  }
+  return changed;
+}
+
 int32_t PagesHelper_FixTallSBesideFigures(OcrZoneCharactersRecord* list) {
   if (!list || !list->Characters) return 0;
   OcrCharacterRecord* c = list->Characters;
@@ -1165,9 +1196,11 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   int32_t changed = 0;
   for (int32_t a = first, b; a <= last; a = b + 1) {
     b = WordEnd(c, a, last);
-    // The stroke: the word's last letter, only marks after it.
+    // The stroke: the word's last letter, only figures and marks after it
+    // ("filler1", "inner110").
     int32_t i = b;
     while (i > a && !IsLetter(c[i].Code) && !IsDigit(c[i].Code)) --i;
+    while (i > a && IsDigit(c[i].Code)) --i;
     const int32_t code = c[i].Code;
     if (i - a < 2 || !(code == L'l' || code == L'i' || code == L'I') || (c[i].FontStyles & 2)) continue;
     if (HasGuess(c[i], L'1')) continue;  // the stroke rule's own

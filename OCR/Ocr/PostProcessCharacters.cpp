@@ -239,6 +239,7 @@ int32_t CharacterPass::Run() {
   if (!idCard_) PagesHelper_DropGlyphDebris(list_);
   if (!idCard_) PagesHelper_FixWideStrokesAtWordEnd(list_);
   if (!idCard_) PagesHelper_FixBracketBeforeFigure(list_);
+  if (!idCard_) PagesHelper_FixShortStrokeOpeningWord(list_);
   if (!idCard_) PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
   status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words_);
   if (status != 1) return status;

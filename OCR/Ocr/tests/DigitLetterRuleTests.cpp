@@ -317,6 +317,8 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
       {L"ab3^l all", L"ab3^l all", false},            // a figure among the letters
       {L"filler^l some", L"filler^l some", true},     // an italic stroke leans
       {L"filler^l 1.2 all", L"filler^l 1.2 all", false},  // nearer the line's l's than its lone 1's
+      {L"inner^l10 all", L"inner110 all", false},     // before the word's figures
+      {L"tal^l000 ball", L"tal^l000 ball", false},    // after a stroke there too
   };
   for (const Case& k : cases) {
     std::wstring text, wantText;
@@ -395,6 +397,44 @@ TEST(DigitLetterRules, BracketBeforeAFigure) {
     EXPECT_EQ(list.Text(), k.want) << k.text;
   }
   EXPECT_EQ(PagesHelper_FixBracketBeforeFigure(nullptr), 0);
+}
+
+TEST(DigitLetterRules, ShortStrokeOpeningAWord) {
+  // Letters are 10 wide, small ones 14 tall on the base line; the stroke
+  // 20 tall unless short.
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    bool shortStroke;
+    int32_t width, raised;  // the stroke's width; its box moved up by this much
+    bool italic;
+    const wchar_t* want;
+  } cases[] = {
+      {"a 1 as short as the letters", L"1nner101", true, 4, 0, false, L"inner101"},
+      {"a J", L"Jnnerl11", true, 4, 0, false, L"innerl11"},
+      {"a bar", L"|one", true, 4, 0, false, L"ione"},
+      {"a tall 1", L"1nner", false, 4, 0, false, L"1nner"},
+      {"a short mark above the base line", L"1nner", true, 4, 8, false, L"1nner"},
+      {"as wide as the letters", L"Juana", true, 10, 0, false, L"Juana"},
+      {"a capital I", L"Isobars", true, 4, 0, false, L"Isobars"},
+      {"one short letter only", L"1st", true, 4, 0, false, L"1st"},
+      {"an l after it", L"1lama", true, 4, 0, false, L"1lama"},
+      {"a capital after it", L"1Nner", true, 4, 0, false, L"1Nner"},
+      {"too short a word", L"1n", true, 4, 0, false, L"1n"},
+      {"italic", L"1nner", true, 4, 0, true, L"1nner"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZoneList list(k.text);
+    if (k.shortStroke) list.ShortBox(0);
+    list[0].Bounds.right = list[0].Bounds.left + k.width;
+    list[0].Bounds.top -= k.raised, list[0].Bounds.bottom -= k.raised;
+    if (k.italic) list[0].FontStyles |= 2;
+    const bool changes = std::wstring(k.text) != k.want;
+    EXPECT_EQ(PagesHelper_FixShortStrokeOpeningWord(&list.record), changes ? 1 : 0);
+    EXPECT_EQ(list.Text(), k.want);
+  }
+  EXPECT_EQ(PagesHelper_FixShortStrokeOpeningWord(nullptr), 0);
 }
 
 TEST(DigitLetterRules, CapitalsAfterAHyphen) {
