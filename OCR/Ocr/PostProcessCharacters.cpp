@@ -603,7 +603,9 @@ bool CharacterPass::OneAndEll(size_t index, int32_t tf, int32_t tl) {
       const int32_t known = letters + digits + apostrophes;
       for (int32_t i = tf + 1; i <= tl; ++i) {
         if (c[i].Code != L'1' || c[i].Confidence > 95) continue;
-        if (i == tl && ClosingFlaggedOne(c[i]) && FullHeight(c, tf, tl, i)) continue;
+        // A clear closing one with a flag, full height, numbers a name.
+        if (i == tl && c[i].Confidence >= kClearConfidence && ClosingFlaggedOne(c[i]) && FullHeight(c, tf, tl, i))
+          continue;
         const bool between = i < tl && IsLetter(c[i - 1].Code) && IsLetter(c[i + 1].Code);
         if (known == len || (known >= len - 2 && between)) {
           OcrCharacters_ReplaceCode(c, i, L'l');
