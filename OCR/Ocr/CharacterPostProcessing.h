@@ -117,10 +117,11 @@ int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list);
 // the stem of a 1 ("word]1" for "word11" in an unseen face); the count
 // changed.
 int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list);
-// A stroke (1, l, J or a bar) opening a word before two small letters, no
-// taller than the word's short letters, on their base line and no wider
-// than 0.6 of them, is an i that lost its dot ("1nner101" under a table's
-// rule); the count changed.
+// A stroke (1, l, J or a bar) opening a word before two small letters, on
+// the base line of the word's short letters and no wider than 0.6 of them,
+// is an i when no taller than they (its dot lost: "1nner101" under a
+// table's rule) or when it is a 1 offered as i ("1nner2"); the count
+// changed.
 int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list);
 
 // A 5 read s or S in a word of letters then figures ("words0" for

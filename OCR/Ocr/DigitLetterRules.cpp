@@ -734,8 +734,11 @@ int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list) {
       if (heights.size() < 2) return;
       const double x = Median(&heights), base = Median(&bottoms), wide = Median(&widths);
       const OcrCharacterRecord& s = c[from];
-      if (x < 6 || Height(s) > 1.15 * x || std::abs(s.Bounds.bottom - base) > 0.15 * x) return;
+      if (x < 6 || std::abs(s.Bounds.bottom - base) > 0.15 * x) return;
       if (Width(s) > 0.6 * wide) return;  // a stem, not a fixed pitch's J ("Juana")
+      // Short as the letters, or a 1 offered as i: a 1's flag makes it wider
+      // than a stem ("1nner2" with its dot).
+      if (Height(s) > 1.15 * x && !(s.Code == L'1' && HasGuess(s, L'i'))) return;
       OcrCharacters_ReplaceCode(c, from, L'i');
       ++changed;
     });

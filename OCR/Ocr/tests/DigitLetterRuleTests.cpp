@@ -414,6 +414,8 @@ TEST(DigitLetterRules, ShortStrokeOpeningAWord) {
       {"a J", L"Jnnerl11", true, 4, 0, false, L"innerl11"},
       {"a bar", L"|one", true, 4, 0, false, L"ione"},
       {"a tall 1", L"1nner", false, 4, 0, false, L"1nner"},
+      {"a tall 1 offered as i", L"1nner2", false, 4, 0, false, L"inner2"},
+      {"a tall 1 as wide as a flagged one", L"1nner2", false, 8, 0, false, L"1nner2"},
       {"a short mark above the base line", L"1nner", true, 4, 8, false, L"1nner"},
       {"as wide as the letters", L"Juana", true, 10, 0, false, L"Juana"},
       {"a capital I", L"Isobars", true, 4, 0, false, L"Isobars"},
@@ -430,6 +432,7 @@ TEST(DigitLetterRules, ShortStrokeOpeningAWord) {
     list[0].Bounds.right = list[0].Bounds.left + k.width;
     list[0].Bounds.top -= k.raised, list[0].Bounds.bottom -= k.raised;
     if (k.italic) list[0].FontStyles |= 2;
+    if (std::wstring(k.text) == L"1nner2") Guess(list[0], L'i', 87, L'I', 78);
     const bool changes = std::wstring(k.text) != k.want;
     EXPECT_EQ(PagesHelper_FixShortStrokeOpeningWord(&list.record), changes ? 1 : 0);
     EXPECT_EQ(list.Text(), k.want);
