@@ -694,6 +694,60 @@ int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
   return changed;
 }
 
+int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  int32_t changed = 0;
+  ForEachWord(c, count, [&](int32_t from, int32_t to) {
+    int32_t brackets = 0;
+    for (int32_t i = from; i <= to; ++i) brackets += In(L"[]", c[i].Code);
+    if (brackets != 1) return;  // a pair holds something ("a[1]2")
+    for (int32_t i = from + 1; i < to; ++i) {
+      if (!In(L"[]", c[i].Code) || !IsDigit(c[i + 1].Code)) continue;
+      if (!IsLetter(c[i - 1].Code) && !IsDigit(c[i - 1].Code)) continue;
+      if (!In(L"lIiJ1|", c[i].GuessCode1) && !In(L"lIiJ1|", c[i].GuessCode2)) continue;
+      OcrCharacters_ReplaceCode(c, i, L'1');
+      ++changed;
+    }
+  });
+  return changed;
+}
+
+int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  int32_t changed = 0;
+  try {
+    std::vector<int32_t> heights, bottoms, widths;
+    ForEachWord(c, count, [&](int32_t from, int32_t to) {
+      // Not an I: a fixed pitch's or a low resolution's capital may stand
+      // no taller than the small letters ("Isobars" at 150 dpi).
+      if (to - from < 2 || !In(L"1lJ|", c[from].Code) || (c[from].FontStyles & 2)) return;
+      if (!IsLower(c[from + 1].Code) || !IsLower(c[from + 2].Code) || c[from + 1].Code == L'l') return;
+      heights.clear(), bottoms.clear(), widths.clear();
+      for (int32_t k = from + 1; k <= to; ++k) {
+        if (!In(L"acemnorsuvwxz", c[k].Code)) continue;
+        heights.push_back(Height(c[k])), bottoms.push_back(c[k].Bounds.bottom), widths.push_back(Width(c[k]));
+      }
+      if (heights.size() < 2) return;
+      const double x = Median(&heights), base = Median(&bottoms), wide = Median(&widths);
+      const OcrCharacterRecord& s = c[from];
+      if (x < 6 || std::abs(s.Bounds.bottom - base) > 0.15 * x) return;
+      if (Width(s) > 0.6 * wide) return;  // a stem, not a fixed pitch's J ("Juana")
+      // Short as the letters, or a 1 offered as i: a 1's flag makes it wider
+      // than a stem ("1nner2" with its dot).
+      if (Height(s) > 1.15 * x && !(s.Code == L'1' && HasGuess(s, L'i'))) return;
+      OcrCharacters_ReplaceCode(c, from, L'i');
+      ++changed;
+    });
+  } catch (...) {
+    return changed;  // out of memory: the rule is an improvement only
+  }
+  return changed;
+}
+
 int32_t PagesHelper_FixTallSBesideFigures(OcrZoneCharactersRecord* list) {
   if (!list || !list->Characters) return 0;
   OcrCharacterRecord* c = list->Characters;
@@ -1107,7 +1161,92 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   return changed;
 }
 
+// Whether w is narrower than the (lower) median of the wide small letters
+// of a..b-1, two at least: a proportional face's 1 is, a fixed pitch's l
+// and 1 are as wide as every letter ("Kernel" at 300 dpi).
+bool NarrowerThanLetters(const OcrCharacterRecord* c, int32_t a, int32_t b, int32_t w) {
+  std::vector<int32_t> widths;
+  for (int32_t k = a; k < b; ++k)
+    if (IsLower(c[k].Code) && !In(L"fijlrt", c[k].Code)) widths.push_back(Width(c[k]));
+  return widths.size() >= 2 && w < MedianWidth(&widths);
+}
+
+// A stroke ending a word of letters that is as wide as a figure one: the
+// engine, reading it after letters, offered other strokes alone (l with i
+// and I, or a dotless i with I), though a 1's flag and foot make it half as wide as
+// tall and wider than the line's l's between letters of its weight
+// ("filler1", "next1").
+int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
+  std::vector<int32_t> ls[2], heights[2], ones;
+  for (int32_t a = first, b; a <= last; a = b + 1) {
+    b = WordEnd(c, a, last);
+    bool figures = false, letters = false;
+    for (int32_t i = a; i <= b; ++i) {
+      figures = figures || (IsDigit(c[i].Code) && c[i].Code != L'1');
+      letters = letters || IsLetter(c[i].Code);
+    }
+    for (int32_t i = a; i <= b; ++i) {
+      if (c[i].FontStyles & 2) continue;
+      const int bold = (c[i].FontStyles & 1) ? 1 : 0;
+      if (c[i].Code == L'l' && i > a && i < b && IsLetter(c[i - 1].Code) && IsLetter(c[i + 1].Code))
+        ls[bold].push_back(Width(c[i])), heights[bold].push_back(Height(c[i]));
+      if (c[i].Code == L'1' && figures && !letters) ones.push_back(Width(c[i]));
+    }
+  }
+  const int32_t l[2] = {MedianWidth(&ls[0]), MedianWidth(&ls[1])};
+  const int32_t tall[2] = {MedianWidth(&heights[0]), MedianWidth(&heights[1])};
+  const int32_t one = MedianWidth(&ones);
+  int32_t changed = 0;
+  for (int32_t a = first, b; a <= last; a = b + 1) {
+    b = WordEnd(c, a, last);
+    // The stroke: the word's last letter, only figures and marks after it
+    // ("filler1", "inner110").
+    int32_t i = b;
+    while (i > a && !IsLetter(c[i].Code) && !IsDigit(c[i].Code)) --i;
+    while (i > a && IsDigit(c[i].Code)) --i;
+    const int32_t code = c[i].Code;
+    if (i - a < 2 || !(code == L'l' || code == L'i' || code == L'I') || (c[i].FontStyles & 2)) continue;
+    if (HasGuess(c[i], L'1')) continue;  // the stroke rule's own
+    // The engine was torn between strokes: a sure l offered nothing else
+    // ("camel" in a fixed pitch, its l as wide as the letters).
+    if (!In(L"liI", c[i].GuessCode1) && !In(L"liI", c[i].GuessCode2)) continue;
+    // Letters before it, the last a small one that is no stroke ("tall" stays).
+    bool word = true;
+    for (int32_t k = a; k < i; ++k) word = word && IsLetter(c[k].Code);
+    const int32_t before = c[i - 1].Code;
+    if (!word || !IsLower(before) || Stroke(before) || before == L'i' || before == L'I') continue;
+    const int bold = (c[i].FontStyles & 1) ? 1 : 0;
+    const int32_t plain = l[bold], w = Width(c[i]);
+    // No bare stem of an l is half as wide as tall; beside the line's l's
+    // the 1 is wider by more than the glyph's phase of a pixel or two.
+    if (2 * w < Height(c[i])) continue;
+    if (plain > 0 && (Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))) continue;
+    if (plain <= 0 && !NarrowerThanLetters(c, a, i, w)) continue;
+    if (one > 0 && std::abs(w - one) >= std::abs(w - plain)) continue;
+    OcrCharacters_ReplaceCode(c, i, L'1');
+    ++changed;
+  }
+  return changed;
+}
+
 }  // namespace
+
+int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters || !list->Count) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t n = static_cast<int32_t>(list->Count);
+  int32_t changed = 0;
+  try {
+    for (int32_t a = 0, b; a < n; a = b + 1) {
+      b = a;
+      while (b + 1 < n && !(c[b].Positions & 1)) ++b;
+      changed += WideStrokesOfLine(c, a, b);
+    }
+  } catch (...) {
+    // out of memory: the rule is an improvement only, the lines done keep it
+  }
+  return changed;
+}
 
 int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list) {
   if (!list || !list->Characters || !list->Count) return 0;

@@ -295,6 +295,151 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
   EXPECT_EQ(PagesHelper_FixStrokesByWidth(nullptr), 0);
 }
 
+TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
+  // Strokes (l, i, I, 1) 4 wide and 20 tall, other characters 14 wide;
+  // '^' makes a stroke 11 wide, '?' gives it a 1 among its guesses (the
+  // stroke rule's own case); others are offered i and I only.
+  struct Case {
+    const wchar_t* marked;
+    const wchar_t* want;
+    bool italic;
+  } cases[] = {
+      {L"filler^l some", L"filler1 some", false},     // an l as wide as a 1
+      {L"filler^i some", L"filler1 some", false},     // a dotless i
+      {L"filler^I some", L"filler1 some", false},     // a capital I
+      {L"filler^l, some", L"filler1, some", false},   // marks after it
+      {L"next^l", L"next1", false},                   // no l on the line: half as wide as tall
+      {L"filler.l some", L"filler.l some", false},    // a plain stroke
+      {L"filler?^l some", L"filler?^l some", false},  // offered a 1: left to the stroke rule
+      {L"tal^l ball", L"tal^l ball", false},          // after a stroke ("tall")
+      {L"fi^ller some", L"fi^ller some", false},      // not at the word's end
+      {L"x^l all", L"x^l all", false},                // too short a word
+      {L"ab3^l all", L"ab3^l all", false},            // a figure among the letters
+      {L"filler^l some", L"filler^l some", true},     // an italic stroke leans
+      {L"filler^l 1.2 all", L"filler^l 1.2 all", false},  // nearer the line's l's than its lone 1's
+      {L"inner^l10 all", L"inner110 all", false},     // before the word's figures
+      {L"tal^l000 ball", L"tal^l000 ball", false},    // after a stroke there too
+  };
+  for (const Case& k : cases) {
+    std::wstring text, wantText;
+    std::vector<std::pair<int, std::wstring>> marks, wantMarks;
+    Strokes(k.marked, &text, &marks);
+    Strokes(k.want, &wantText, &wantMarks);
+    ZoneList list(text);
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      OcrCharacterRecord& c = list[i];
+      if (std::wcschr(L"l1iI", static_cast<wchar_t>(c.Code))) {
+        c.Bounds.right = c.Bounds.left + 4;
+        Guess(c, c.Code == L'i' ? L'I' : L'i', 84, c.Code == L'I' ? 0 : L'I', 83);
+      } else {
+        c.Bounds.right = c.Bounds.left + 14;
+      }
+      if (k.italic) c.FontStyles |= 2;
+    }
+    auto index = [&](int at) {
+      int n = 0;
+      for (int i = 0; i < at; ++i) n += text[static_cast<size_t>(i)] != L' ';
+      return static_cast<size_t>(n);
+    };
+    for (const auto& m : marks) {
+      OcrCharacterRecord& c = list[index(m.first)];
+      if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 11;
+      if (m.second.find(L'?') != std::wstring::npos) Guess(c, L'1', 90);
+    }
+    const int32_t changed = PagesHelper_FixWideStrokesAtWordEnd(&list.record);
+    EXPECT_EQ(list.Text(), wantText) << k.marked;
+    EXPECT_EQ(changed, list.Text() != text ? 1 : 0) << k.marked;
+  }
+  // Without l's on the line, a fixed pitch's letters as wide as the stroke
+  // leave it alone.
+  ZoneList pitch(L"nextl");
+  pitch[4].Bounds.right = pitch[4].Bounds.left + 11;
+  Guess(pitch[4], L'i', 84);
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&pitch.record), 0);
+  EXPECT_EQ(pitch.Text(), L"nextl");
+  // A sure l that was offered no other stroke stays.
+  ZoneList list(L"fillerl");
+  for (int i : {2, 3}) list[i].Bounds.right = list[i].Bounds.left + 4;
+  list[6].Bounds.right = list[6].Bounds.left + 11;
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&list.record), 0);
+  // Offered an i, it is a 1 that keeps the letter read among its guesses.
+  Guess(list[6], L'i', 84);
+  PagesHelper_FixWideStrokesAtWordEnd(&list.record);
+  ASSERT_EQ(list[6].Code, L'1');
+  EXPECT_TRUE(list[6].GuessCode1 == L'l' || list[6].GuessCode2 == L'l');
+  ZoneList none;
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&none.record), 0);
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(nullptr), 0);
+}
+
+TEST(DigitLetterRules, BracketBeforeAFigure) {
+  // Brackets are offered as l unless the case says otherwise.
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* want;
+    int32_t offered;
+  } cases[] = {
+      {L"word]1 next", L"word11 next", L'l'},  // after a letter
+      {L"word1]1", L"word111", L'J'},          // after a figure
+      {L"w[2", L"w12", L'i'},                  // an opening one
+      {L"word]1", L"word]1", L'}'},            // offered no stroke
+      {L"word]a1", L"word]a1", L'l'},          // no figure after it
+      {L"]12", L"]12", L'l'},                  // opening the word
+      {L"a[1]2", L"a[1]2", L'l'},              // a pair
+      {L"word] 12", L"word] 12", L'l'},        // a space after it
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    for (uint32_t i = 0; i < list.record.Count; ++i)
+      if (list[i].Code == L'[' || list[i].Code == L']') Guess(list[i], k.offered, 82);
+    const bool changes = std::wstring(k.text) != k.want;
+    EXPECT_EQ(PagesHelper_FixBracketBeforeFigure(&list.record), changes ? 1 : 0) << k.text;
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+  EXPECT_EQ(PagesHelper_FixBracketBeforeFigure(nullptr), 0);
+}
+
+TEST(DigitLetterRules, ShortStrokeOpeningAWord) {
+  // Letters are 10 wide, small ones 14 tall on the base line; the stroke
+  // 20 tall unless short.
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    bool shortStroke;
+    int32_t width, raised;  // the stroke's width; its box moved up by this much
+    bool italic;
+    const wchar_t* want;
+  } cases[] = {
+      {"a 1 as short as the letters", L"1nner101", true, 4, 0, false, L"inner101"},
+      {"a J", L"Jnnerl11", true, 4, 0, false, L"innerl11"},
+      {"a bar", L"|one", true, 4, 0, false, L"ione"},
+      {"a tall 1", L"1nner", false, 4, 0, false, L"1nner"},
+      {"a tall 1 offered as i", L"1nner2", false, 4, 0, false, L"inner2"},
+      {"a tall 1 as wide as a flagged one", L"1nner2", false, 8, 0, false, L"1nner2"},
+      {"a short mark above the base line", L"1nner", true, 4, 8, false, L"1nner"},
+      {"as wide as the letters", L"Juana", true, 10, 0, false, L"Juana"},
+      {"a capital I", L"Isobars", true, 4, 0, false, L"Isobars"},
+      {"one short letter only", L"1st", true, 4, 0, false, L"1st"},
+      {"an l after it", L"1lama", true, 4, 0, false, L"1lama"},
+      {"a capital after it", L"1Nner", true, 4, 0, false, L"1Nner"},
+      {"too short a word", L"1n", true, 4, 0, false, L"1n"},
+      {"italic", L"1nner", true, 4, 0, true, L"1nner"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZoneList list(k.text);
+    if (k.shortStroke) list.ShortBox(0);
+    list[0].Bounds.right = list[0].Bounds.left + k.width;
+    list[0].Bounds.top -= k.raised, list[0].Bounds.bottom -= k.raised;
+    if (k.italic) list[0].FontStyles |= 2;
+    if (std::wstring(k.text) == L"1nner2") Guess(list[0], L'i', 87, L'I', 78);
+    const bool changes = std::wstring(k.text) != k.want;
+    EXPECT_EQ(PagesHelper_FixShortStrokeOpeningWord(&list.record), changes ? 1 : 0);
+    EXPECT_EQ(list.Text(), k.want);
+  }
+  EXPECT_EQ(PagesHelper_FixShortStrokeOpeningWord(nullptr), 0);
+}
+
 TEST(DigitLetterRules, CapitalsAfterAHyphen) {
   ZoneList list(L"C0NTR|BUT");
   PagesHelper_FixCapsAfterHyphen(&list.record, 0, 8);

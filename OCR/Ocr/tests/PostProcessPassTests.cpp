@@ -127,18 +127,27 @@ TEST(PostProcessPass, InitialEllTriedAsCapitalI) {
 
 TEST(PostProcessPass, ClosingOneWithAFlagNumbersAName) {
   // "coll" is a word: only the last figure's width tells "col1" from it.
-  TableChecker checker({L"coll"});
+  // Read below 96 the one-and-ell step spares it too.
+  TableChecker checker({L"coll", L"filler"});
   struct Case {
-    int32_t oneWidth;
+    int32_t oneWidth, confidence;
     const wchar_t* read;
-  } cases[] = {{10, L"col1"}, {12, L"col1"}, {4, L"coll"}};
+  } cases[] = {{10, 97, L"col1"}, {12, 97, L"col1"}, {4, 97, L"coll"}, {10, 94, L"col1"}, {4, 94, L"coll"}};
   for (const Case& k : cases) {
     ZoneList list(L"col1");
     list[3].Bounds.right = list[3].Bounds.left + k.oneWidth;
-    list[3].Confidence = 97;
+    list[3].Confidence = k.confidence;
     EXPECT_EQ(Pass(list, checker), 1);
-    EXPECT_EQ(list.Text(), k.read) << k.oneWidth;
+    EXPECT_EQ(list.Text(), k.read) << k.oneWidth << " " << k.confidence;
   }
+  // A figure one read as a dotless i after letters, as wide as a 1 beside
+  // the word's plain l's, stays a figure through the pass.
+  ZoneList list(L"filleri");
+  for (int i : {2, 3}) list[i].Bounds.right = list[i].Bounds.left + 4;
+  list[6].Bounds.right = list[6].Bounds.left + 11;
+  list[6].GuessCode1 = L'I', list[6].GuessConfidence1 = 80, list[6].Confidence = 94;
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"filler1");
 }
 
 TEST(PostProcessPass, CheckedEntry) {
