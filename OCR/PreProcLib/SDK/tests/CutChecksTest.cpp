@@ -167,6 +167,10 @@ TEST(CutChecks, PieceReadingsDecide) {
       {"k as l and <", 'k', true, -4, 4, 150, 100, false, 0, L, R, "l", -2, "<", -2, true},
       {"k too wide", 'k', true, -4, 4, 120, 100, false, 0, L, R, "l", -2, "<", -2, false},
       {"d as c and l", 'd', false, -3, 4, 100, 80, false, 0, L, R, "c", -2, "l", -2, true},
+      // A cut through the bowl: its left arc and the stem with the bowl's stub.
+      {"d as < and i", 'd', false, -3, 4, 100, 80, false, 0, L, R, "<", -5, "i", -4, true},
+      {"d as ( and i", 'd', false, -3, 4, 100, 80, false, 0, L, R, "(", -5, "i", -4, true},
+      {"d as < and 1", 'd', false, -3, 4, 100, 80, false, 0, L, R, "<", -5, "1", -4, false},
       // The stem reaches the next blob: an h broken from its arch ("ch").
       {"d whose stem the next blob touches", 'd', false, -3, 4, 100, 80, false, 0, L, Rect(50, 0, 410, 100), "c", -2,
        "l", -2, false},
@@ -210,6 +214,56 @@ TEST(CutChecks, PieceReadingsDecide) {
     if (row.code == 'a') {
       EXPECT_EQ(w.reader.calls, 0);
     }
+  }
+}
+
+// The bowl cut of a d is put back only between neighbours it stands apart
+// from: a blob before it that reaches its arc is a stem the arc belongs to
+// (a k's arms and an i), and a d ending the word is left to the search.
+TEST(CutChecks, ABowlCutOfADNeedsItsNeighbours) {
+  const struct {
+    const char* name;
+    bool previous;
+    int previous_right;
+    bool follower;
+    bool undone;
+  } rows[] = {
+      {"first blob, a follower", false, 0, true, true},
+      {"after a blob apart", true, -5, true, true},
+      {"after a blob that reaches the arc", true, 5, true, false},
+      {"last blob of the word", false, 0, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CutWord w({Rect(0, 0, 40, 100), Rect(50, 0, 90, 100)});
+    if (!row.follower) {
+      w.blob->next_blob = nullptr;
+      FreeBlob(w.follower);
+      w.follower = nullptr;
+    }
+    CHOP_BLOB* previous = row.previous ? MakeBlob({Rect(row.previous_right - 30, 0, row.previous_right, 100)}) : nullptr;
+    w.reader.by_left[0] = {"<", -5};
+    w.reader.by_left[50] = {"i", -4};
+    CUT_CHECK_INPUT in;
+    in.code = 'd';
+    in.cw = -3;
+    in.rw = 4;
+    in.height = 100;
+    in.width = 80;
+    in.outline_count = 2;
+    CHOP_SEAM* seam = w.Divide(45);
+    CHOP_SEAM* out = reinterpret_cast<CHOP_SEAM*>(8);
+    ASSERT_EQ(check_chop_cut(&w.instance, &w.word, 0, w.seams, previous, w.blob, w.follower, seam, &w.reader,
+                             &w.charset, in, &out),
+              1);
+    if (row.undone) {
+      EXPECT_EQ(out, nullptr);
+      EXPECT_EQ(OutlineCount(w.blob), 2);
+    } else {
+      EXPECT_EQ(out, seam);
+      release_seam(out);
+    }
+    if (previous) FreeBlob(previous);
   }
 }
 

@@ -135,6 +135,72 @@ TEST(RowPitchSettlement, WeakEvidenceIsJudgedByTheRowsOwnBlock) {
   EXPECT_EQ(row_pitch_decision(row2), PITCH_CORRECTED_PROPORTIONAL);
 }
 
+// Serif capitals 17 apart whose feet join by pairs: a pair blob and a single
+// one by turns, their centres an even 25.5 apart.
+std::vector<Span> JoinedPairs(int groups, int height = 20) {
+  std::vector<Span> v;
+  for (int g = 0; g < groups; ++g) {
+    const int x = 51 * g;
+    v.push_back(Span{x, x + 33, 0, height});
+    v.push_back(Span{x + 35, x + 50, 0, height});
+  }
+  return v;
+}
+
+TEST(RowPitchSettlement, BlobsWiderThanTheirCellsAreCounted) {
+  std::vector<Span> two_wide = Even(12);
+  two_wide[3].right = two_wide[3].left + 28;
+  two_wide[7].right = two_wide[7].left + 28;
+  std::vector<Span> joined_cells = Even(12);  // touching pairs span two cells
+  for (int i : {2, 5, 8}) joined_cells[i].right = joined_cells[i].left + 44;
+  const struct {
+    const char* name;
+    std::vector<Span> spans;
+    double pitch;
+    bool overfull;
+  } cases[] = {
+      {"even letters", Even(12), 24, false},
+      {"joined pairs", JoinedPairs(6), 25, true},
+      {"joined pairs at their own letter pitch", JoinedPairs(6), 17, false},
+      {"two wide blobs of twelve", two_wide, 24, false},
+      {"touching pairs of a real grid", joined_cells, 24, false},
+      {"short marks", JoinedPairs(6, 10), 25, false},
+      {"no pitch", JoinedPairs(6), 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TO_ROW* row = MakeSpanRow(c.spans, 20);
+    EXPECT_EQ(blobs_overfill_cells(row, c.pitch), c.overfull);
+    TO_ROW_LIST rows;
+    rows.append_element(row);
+    FreeRowBlobs(&rows);
+  }
+  EXPECT_FALSE(blobs_overfill_cells(nullptr, 24));
+}
+
+TEST(RowPitchSettlement, AGridOfJoinedPairsIsNoFixedPitch) {
+  const struct {
+    const char* name;
+    std::vector<Span> spans;
+    int32_t decision;
+  } cases[] = {
+      {"narrow letters at the same centres", Even(48, 25), PITCH_CORRECTED_FIXED},
+      {"pairs and singles by turns", JoinedPairs(24), PITCH_CORRECTED_PROPORTIONAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page p;
+    TO_TEXT_BLOCK* b = p.Block();
+    TO_ROW* row = Page::Row(b, c.spans, PITCH_UNDECIDED);
+    ASSERT_EQ(settle_row_pitch(&p.instance, row, b, &p.blocks, 1, 1), 1);
+    EXPECT_EQ(row_pitch_decision(row), c.decision);
+    if (c.decision == PITCH_CORRECTED_PROPORTIONAL) {
+      EXPECT_EQ(row_fixed_pitch(row), 0.0f);
+      EXPECT_TRUE(row_char_cells(row).is_empty());
+    }
+  }
+}
+
 TEST(RowPitchSettlement, NullArgumentsAreRefused) {
   Page p;
   TO_TEXT_BLOCK* b = p.Block();

@@ -40,6 +40,28 @@ void make_proportional(TO_ROW* row, int32_t confidence) {
   row_char_cells(row).clear();
 }
 
+}  // namespace
+
+// Blobs wider than a cell yet narrower than one and a half: no one character
+// of a fixed-pitch row is wider than its cell, and two touching ones span
+// two. A quarter of the row's letter-sized blobs so placed make the grid a
+// count of touching groups, not of characters (serif capitals whose feet
+// join by pairs: their centres fall at an even 1.5 letters).
+bool blobs_overfill_cells(const TO_ROW* row, double pitch) {
+  if (!row || !(pitch > 0)) return false;
+  int32_t letters = 0, overfull = 0;
+  for_each_element<BLOBNBOX>(const_cast<TO_ROW*>(row)->blob_list, [&](BLOBNBOX* b) {
+    const int32_t w = b->box.null_box() ? 0 : b->box.right - b->box.left;
+    const int32_t h = b->box.null_box() ? 0 : b->box.top - b->box.bottom;
+    if (h < 0.6 * row->x_height) return;
+    ++letters;
+    if (w > 1.1 * pitch && w < 1.5 * pitch) ++overfull;
+  });
+  return overfull >= 3 && 4 * overfull >= letters;
+}
+
+namespace {
+
 float row_height(const TO_ROW* row, bool with_capitals) {
   return with_capitals ? row->x_height + row->ascender_rise : row->x_height;
 }
@@ -138,7 +160,7 @@ int settle_row_pitch(sdk_instance* instance, TO_ROW* row, TO_TEXT_BLOCK* block, 
     // A voted row, or a corrected fixed row without votes.
     status = measure();
     if (status != 1) return status;
-    if (!test_t1(R)) {
+    if (!test_t1(R) || blobs_overfill_cells(row, R.grid_pitch)) {
       make_proportional(row, 100);
       return 1;
     }
@@ -150,6 +172,10 @@ int settle_row_pitch(sdk_instance* instance, TO_ROW* row, TO_TEXT_BLOCK* block, 
     status = measure();
     if (status != 1) return status;
     const int32_t n = R.cell_count;
+    if (blobs_overfill_cells(row, R.grid_pitch)) {
+      make_proportional(row, 90);
+      return 1;
+    }
     if (n < 25) {
       if (test_t2(R)) {
         row_pitch_decision(row) = PITCH_CORRECTED_FIXED;

@@ -82,6 +82,16 @@ int read_cut_pieces(void* recognizer, sdk_instance* instance, CHOP_BLOB* previou
 
 enum VERDICT { KEEP, UNDO, RETRY_M, RETRY_N, RETRY_Q };
 
+// A cut through a d's bowl: the bowl's left arc reads as an angle or a
+// bracket and the stem with the bowl's stub as an i (the stem piece, cut
+// again, read l beside a c: "Shacling"). The arc stands apart from the blob
+// before it, unlike a k's arms, which its own stem meets ("Idlo" for
+// "kilo"); the last blob of a word is left to the search, its stem piece
+// may carry a full stop ("kicked" for "kicked.").
+bool cut_through_d_bowl(char lc, char rc, const CHOP_BLOB* previous, const CHOP_BLOB* follower, const BOX& left) {
+  return one_of(lc, "<(") && rc == 'i' && follower && (!previous || box_of(previous).right < left.left);
+}
+
 }  // namespace
 
 int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const SEAM_ARRAY* seams,
@@ -282,7 +292,8 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
     case 'd':
       // A stem that the next blob touches is no d's: it is the stem of an h,
       // n or m whose arch worn print broke off ("ch" read as a "d").
-      if (one_of(lc, "cCoe") && one_of(rc, "lI1|") && stands_apart)
+      if (((one_of(lc, "cCoe") && one_of(rc, "lI1|")) || cut_through_d_bowl(lc, rc, previous, follower, lb)) &&
+          stands_apart)
         verdict = UNDO;
       break;
     default: break;
