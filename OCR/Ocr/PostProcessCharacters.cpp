@@ -225,6 +225,7 @@ int32_t CharacterPass::Run() {
   if (!idCard_) PagesHelper_FixTallSBesideFigures(list_);
   if (!idCard_) PagesHelper_FixSevenReadAsQuestion(list_);
   if (!idCard_) PagesHelper_DropGlyphDebris(list_);
+  if (!idCard_) PagesHelper_JoinFigurePieces(list_);
   if (!idCard_) PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
   status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words_);
   if (status != 1) return status;
