@@ -127,12 +127,13 @@ int32_t PagesHelper_FixTallSBesideFigures(OcrZoneCharactersRecord* list);
 int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list);
 // Marks inside a number that are pieces of its figures, cut off by the
 // engine: a quote touching the figure after it at its top (a 7's serif, a
-// 1's flag; after a letter, within two pixels of it), a stop half inside the next
-// figure's box at its foot (a 3's terminal), a "(" overlapping the figure
-// after it; each removed, its box joining that figure's. A "]" before a
-// figure, standing on the base line with no "[" before it in the word, is a
-// 1; a touching "()" between figures on their base line is a 0. The count
-// changed.
+// 1's flag; after a letter, within two pixels of it or reaching into the
+// figure's box; before a letter offered as a figure with figures after it,
+// which becomes that figure), a stop inside the next figure's box at its
+// foot (a 3's terminal), a "(" overlapping the figure after it; each
+// removed, its box joining that figure's. A "]" before a figure, standing on
+// the base line with no "[" before it in the word, is a 1; a touching "()"
+// (or "(l") between figures on their base line is a 0. The count changed.
 int32_t PagesHelper_JoinFigurePieces(OcrZoneCharactersRecord* list);
 // A line of one letter at least ten times as tall as wide is a piece of a
 // table's rule the line removal left (a cell's inner border between two

@@ -41,8 +41,15 @@ void JoinPieceIntoNext(OcrZoneCharactersRecord* list, uint32_t i) {
   OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
 }
 
+// The figure a letter was offered as, 0 for none.
+int32_t OfferedFigure(const OcrCharacterRecord& c) {
+  return IsDigit(c.GuessCode1) ? c.GuessCode1 : IsDigit(c.GuessCode2) ? c.GuessCode2 : 0;
+}
+
 // What the mark at i is: 0 none, 1 a piece of the figure after it, 2 a
-// figure itself (a 1 read "]", a 0 read "()": the pair at i, i + 1).
+// figure itself (a 1 read "]", a 0 read "()": the pair at i, i + 1), 3 a
+// piece of the letter after it, which was offered as a figure and is one
+// (a 7 read "Z" with its serif cut off: "word'Z01").
 int FigurePiece(const OcrCharacterRecord* c, uint32_t count, uint32_t i, uint32_t wordFirst) {
   if (i == 0 || i + 1 >= count || !InOneWord(c[i - 1], c[i]) || !InOneWord(c[i], c[i + 1])) return 0;
   const OcrCharacterRecord &p = c[i - 1], &d = c[i], &n = c[i + 1];
@@ -54,12 +61,17 @@ int FigurePiece(const OcrCharacterRecord* c, uint32_t count, uint32_t i, uint32_
     // reaches into the figure's box (starting no deeper than two pixels
     // into the letter's) or stands within two pixels of the letter's edge.
     // A real apostrophe keeps room of its own.
-    if (!IsDigit(n.Code) || 2 * Height(d) > Height(n) || std::abs(d.Bounds.top - n.Bounds.top) > Height(n) / 4 ||
-        d.Bounds.right < n.Bounds.left)
+    // A letter after it offered as a figure, with figures after it, is
+    // that figure.
+    const bool offered = IsLetter(n.Code) && OfferedFigure(n) && i + 2 < count && InOneWord(n, c[i + 2]) &&
+                         IsDigit(c[i + 2].Code);
+    if (!(IsDigit(n.Code) || offered) || 2 * Height(d) > Height(n) ||
+        std::abs(d.Bounds.top - n.Bounds.top) > Height(n) / 4 || d.Bounds.right < n.Bounds.left)
       return 0;
-    if (afterFigure) return 1;
+    const int kind = offered ? 3 : 1;
+    if (afterFigure) return kind;
     const int32_t fromLetter = d.Bounds.left - p.Bounds.right;
-    return fromLetter >= -2 && (d.Bounds.right > n.Bounds.left || fromLetter <= 2) ? 1 : 0;
+    return fromLetter >= -2 && (d.Bounds.right > n.Bounds.left || fromLetter <= 2) ? kind : 0;
   }
   if (d.Code == L'.') {
     // A 3's or 5's lower terminal: a stop at the figure's foot inside its
@@ -81,8 +93,8 @@ int FigurePiece(const OcrCharacterRecord* c, uint32_t count, uint32_t i, uint32_
     return 2;
   }
   if (d.Code == L'(') {
-    // A 0 cut into its two sides: "()" touching, inside a number.
-    if (n.Code == L')' && n.Bounds.left <= d.Bounds.right && WithinFigureBox(d, p) && WithinFigureBox(n, p) &&
+    // A 0 cut into its two sides: "()" (or "(l") touching, inside a number.
+    if (post::In(L")lI|", n.Code) && n.Bounds.left <= d.Bounds.right && WithinFigureBox(d, p) && WithinFigureBox(n, p) &&
         (i + 2 >= count || !InOneWord(n, c[i + 2]) || IsDigit(c[i + 2].Code)))
       return 2;
     // The left of a figure cut off, overlapping the figure after it; no
@@ -107,7 +119,16 @@ int32_t PagesHelper_JoinFigurePieces(OcrZoneCharactersRecord* list) {
     OcrCharacterRecord* c = list->Characters;
     if (i > 0 && !InOneWord(c[i - 1], c[i])) wordFirst = i;
     const int kind = FigurePiece(c, list->Count, i, wordFirst);
-    if (kind == 1) {
+    if (kind == 3) {
+      // The offered figure trades places with the letter.
+      OcrCharacterRecord& n = c[i + 1];
+      const bool first = IsDigit(n.GuessCode1);
+      int32_t& code = first ? n.GuessCode1 : n.GuessCode2;
+      int32_t& confidence = first ? n.GuessConfidence1 : n.GuessConfidence2;
+      std::swap(code, n.Code);
+      std::swap(confidence, n.Confidence);
+    }
+    if (kind == 1 || kind == 3) {
       JoinPieceIntoNext(list, i);
       ++changed;
       continue;  // the figure now stands at i

@@ -50,6 +50,7 @@ TEST(FigurePieces, MarksCutFromFiguresRejoinThem) {
       {"bracket that closes one", L"[w]1", {34, 100, 44, 120}, 46, L"[w]1"},
       // A 0 cut into "()" between figures, the halves touching.
       {"halves touching", L"75()8", {34, 100, 44, 120}, 44, L"7508"},
+      {"halves read ( and l", L"75(l8", {34, 100, 44, 120}, 44, L"7508"},
       {"halves apart", L"75()8", {34, 100, 44, 120}, 46, L"75()8"},
       {"halves hanging", L"75()8", {34, 98, 44, 124}, 44, L"75()8"},
       {"after a letter", L"ab()8", {34, 100, 44, 120}, 44, L"ab()8"},
@@ -75,6 +76,33 @@ TEST(FigurePieces, MarksCutFromFiguresRejoinThem) {
     EXPECT_NE(list[list.record.Count - 1].Positions & 8, 0u);
   }
   EXPECT_EQ(PagesHelper_JoinFigurePieces(nullptr), 0);
+}
+
+TEST(FigurePieces, SerifBeforeALetterOfferedAsAFigure) {
+  // "db'Z01": the Z (index 3, x 36-56) was offered as 7; the serif at its top.
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    int32_t guess;
+    const wchar_t* want;
+  } cases[] = {
+      {"offered as 7, figures after it", L"db'Z01", L'7', L"db701"},
+      {"offered nothing", L"db'Z01", L'S', L"db'Z01"},
+      {"no figure after it", L"db'Zab", L'7', L"db'Zab"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZoneList list(k.text);
+    list[2].Bounds = {33, 100, 38, 106};
+    list[3].Bounds = {36, 100, 56, 120};
+    list[3].GuessCode1 = k.guess, list[3].GuessConfidence1 = 70;
+    PagesHelper_JoinFigurePieces(&list.record);
+    EXPECT_EQ(list.Text(), k.want);
+    if (std::wstring(k.want) != k.text) {
+      EXPECT_EQ(list[2].GuessCode1, L'Z');  // the letter stays among the guesses
+      EXPECT_EQ(list[2].Confidence, 70);
+    }
+  }
 }
 
 TEST(FigurePieces, WordStartsAndSpacesKeepMarks) {
