@@ -60,9 +60,8 @@ int FigurePiece(const OcrCharacterRecord* c, uint32_t count, uint32_t i, uint32_
     // height at most, touching the figure after it. After a letter it
     // reaches into the figure's box (starting no deeper than two pixels
     // into the letter's) or stands within two pixels of the letter's edge.
-    // A real apostrophe keeps room of its own.
-    // A letter after it offered as a figure, with figures after it, is
-    // that figure.
+    // A real apostrophe keeps room of its own. A letter after it offered
+    // as a figure, with figures after it, is that figure.
     const bool offered = IsLetter(n.Code) && OfferedFigure(n) && i + 2 < count && InOneWord(n, c[i + 2]) &&
                          IsDigit(c[i + 2].Code);
     if (!(IsDigit(n.Code) || offered) || 2 * Height(d) > Height(n) ||
@@ -81,7 +80,7 @@ int FigurePiece(const OcrCharacterRecord* c, uint32_t count, uint32_t i, uint32_
     const bool inside = IsDigit(n.Code) && n.Code != L'7' && Width(d) > 0 && d.Bounds.left >= n.Bounds.left - 1 &&
                         d.Bounds.right <= n.Bounds.right && std::abs(d.Bounds.bottom - n.Bounds.bottom) <= 1 &&
                         3 * Height(d) <= Height(n);
-    return inside && (afterFigure || afterLetter) ? 1 : 0;
+    return inside ? 1 : 0;
   }
   if (!afterFigure && d.Code != L']') return 0;
   if (d.Code == L']') {
