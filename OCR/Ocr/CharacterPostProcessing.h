@@ -142,6 +142,16 @@ int32_t PagesHelper_FixTallSBesideFigures(OcrZoneCharactersRecord* list);
 // a 7's bar: "'7'7.'7%"). Removed, their boxes joining the figure's. The
 // count removed.
 int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list);
+// Marks inside a number that are pieces of its figures, cut off by the
+// engine: a quote touching the figure after it at its top (a 7's serif, a
+// 1's flag; after a letter, within two pixels of it or reaching into the
+// figure's box; before a letter offered as a figure with figures after it,
+// which becomes that figure), a stop inside the next figure's box at its
+// foot (a 3's terminal), a "(" overlapping the figure after it; each
+// removed, its box joining that figure's. A "]" before a figure, standing on
+// the base line with no "[" before it in the word, is a 1; a touching "()"
+// (or "(l") between figures on their base line is a 0. The count changed.
+int32_t PagesHelper_JoinFigurePieces(OcrZoneCharactersRecord* list);
 // A line of one letter at least ten times as tall as wide is a piece of a
 // table's rule the line removal left (a cell's inner border between two
 // rows, read "N" or "l"): it is removed. The count removed.

@@ -237,6 +237,7 @@ int32_t CharacterPass::Run() {
   if (!idCard_) PagesHelper_FixTallSBesideFigures(list_);
   if (!idCard_) PagesHelper_FixSevenReadAsQuestion(list_);
   if (!idCard_) PagesHelper_DropGlyphDebris(list_);
+  if (!idCard_) PagesHelper_JoinFigurePieces(list_);
   if (!idCard_) PagesHelper_FixWideStrokesAtWordEnd(list_);
   if (!idCard_) PagesHelper_FixBracketBeforeFigure(list_);
   if (!idCard_) PagesHelper_FixShortStrokeOpeningWord(list_);

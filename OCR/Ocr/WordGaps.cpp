@@ -201,6 +201,15 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   return gap < median && whole();
 }
 
+// The gap to a j from its stem: its box starts at the tail, which reaches
+// left under the letter before it below the base line, and its stem stands
+// in the right half of the box ("golfjuliet": the f's hook and the j's tail
+// leave 2 or 3 pixels between boxes where the stems stand a space apart).
+int32_t StemGap(const OcrCharacterRecord& a, const OcrCharacterRecord& b) {
+  const bool tail = b.Code == L'j' && 8 * (b.Bounds.bottom - a.Bounds.bottom) > Height(b);
+  return Gap(a, b) + (tail ? Width(b) / 2 : 0);
+}
+
 // The join's mirror: a word of letters that is no word, whose widest gap
 // is the only one so wide, twice the mean of its others (each at least 2)
 // and half the line's word spacing, parts there when both sides are
@@ -219,7 +228,7 @@ bool SplitIntoTwoWords(OcrCharacterRecord* c, int32_t first, int32_t last, int32
   for (int32_t i = first; i <= last; ++i) {
     if (!IsLetter(c[i].Code)) return false;
     if (i == last) break;
-    const int32_t g = Gap(c[i], c[i + 1]);
+    const int32_t g = StemGap(c[i], c[i + 1]);
     sum += std::max(2, g);
     if (g > widest) second = widest, widest = g, at = i;
     else second = std::max(second, g);

@@ -1,6 +1,7 @@
 # Post-processing of characters: digit-letter rules, spelling, composite letters, word gaps, handprint readings.
 list(APPEND VK_OCR_EXTRA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DigitLetterRules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FigurePieces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpellingChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CompositeLetters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SuggestionTransfer.cpp

@@ -502,3 +502,41 @@ TEST(WordGaps, AWordThatIsNoWordPartsAtAGapStandingOutWhenBothSidesAreWords) {
         << k.middle << " spacing " << k.spacing << (k.certain ? " certain" : "") << (k.idCard ? " id card" : "");
   }
 }
+
+TEST(WordGaps, AJsTailDoesNotNarrowTheSpaceBeforeIt) {
+  // "delta golfjuliet mike" on Caladea and Liberation pages at 200 dpi: the
+  // f's hook and the j's tail leave 2 or 3 pixels between the boxes beside
+  // inner gaps of 2 at most, the line's spacing 8; the j (8 wide) hangs 8
+  // below the base line or stands on it. The word's letters take their
+  // widths on those pages.
+  struct Case {
+    std::vector<int32_t> inner;
+    int32_t hang;
+    const wchar_t* want;
+  } cases[] = {
+      {{0, 0, 2, 3, 1, 1, 1, 1, 1}, 8, L"golf juliet"},
+      {{0, 2, 1, 2, 1, 1, 0, 0, 0}, 8, L"golf juliet"},
+      {{0, 0, 2, 3, 1, 1, 1, 1, 1}, 0, L"golfjuliet"},  // a box on the base line holds no tail
+      {{0, 0, 2, 3, 1, 1, 1, 1, 1}, 2, L"golfjuliet"},  // nor one hanging less than an eighth
+      {{0, 0, 2, -2, 1, 1, 1, 1, 1}, 8, L"golfjuliet"},  // the tail deep under the f: stems close
+  };
+  const int32_t widths[] = {15, 14, 8, 12, 8, 16, 7, 8, 14, 11};
+  for (const Case& k : cases) {
+    ZoneList list(L"delta golfjuliet mike");
+    std::vector<int32_t> gaps = {2, 2, 2, 2, 8};
+    gaps.insert(gaps.end(), k.inner.begin(), k.inner.end());
+    gaps.insert(gaps.end(), {8, 2, 2, 2});
+    int32_t x = 10;
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      const int32_t w = i >= 5 && i < 15 ? widths[i - 5] : 10;
+      list[i].Bounds.left = x;
+      list[i].Bounds.right = x + w;
+      if (i < gaps.size()) x += w + gaps[i];
+    }
+    list[9].Bounds.bottom += k.hang;  // the j
+    TableChecker checker({L"delta", L"mike", L"golf", L"Juliet"});
+    int32_t joined = 0;
+    Check(list, checker, 1, &joined);
+    EXPECT_EQ(list.Text(), L"delta " + std::wstring(k.want) + L" mike") << k.hang;
+  }
+}

@@ -1,5 +1,6 @@
 list(APPEND VK_OCR_EXTRA_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/DigitLetterRuleTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FigurePieceTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpellingCheckTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CompositeLetterTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SuggestionTransferTests.cpp
