@@ -104,7 +104,6 @@ bool SectionStartsOnPage(const DocxDocument* d) {
   return d->currentSection && d->currentSection->firstPage == d->pageNumber;
 }
 
-// Whether a hard page break ending the paragraph before opened this page.
 bool HardBreakOpenedPage(const DocxDocument* d) {
   if (d->rendering) return d->resumeState.hardBreakTop != 0;
   return d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity &&
