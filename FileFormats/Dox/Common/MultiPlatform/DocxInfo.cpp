@@ -207,6 +207,7 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->inTocField = record.inTocField;
   state->lastElementFlag = record.lastElementFlag;
   state->displayPageNumber = record.displayPageNumber;
+  state->hardBreakTop = record.hardBreakTop;
   state->wrapCarrySet = record.wrapCarrySet;
   state->wrapCarryTop = record.wrapCarryTop;
   state->wrapCarryBottom = record.wrapCarryBottom;
@@ -537,6 +538,7 @@ int32_t DocxDocument::NewPage() {
   if (!ReservePages(pageNumber)) return 0;
   if (DocxWrapArea_InsertPageParts(this, pageNumber, currentSection) != VK_SUCCESS) return 0;
   pageTable[pageNumber - 1].displayPageNumber = displayPageNumber;
+  pageTable[pageNumber - 1].hardBreakTop = 0;
   if (paginating && !rendering) DocxText_SaveFrameStack(this, &pageTable[pageNumber - 1]);
   // A page starts in its section's first column; a balanced layout ends with its page.
   currentColumn = 1;

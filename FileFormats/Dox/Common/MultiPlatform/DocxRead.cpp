@@ -1178,6 +1178,7 @@ int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element) {
     next.section = document->currentSection;
     next.firstChild = next.firstLine = next.firstRow = 0;
     next.firstSplit = next.firstResume = next.breakPending = 0;
+    next.hardBreakTop = 1;
     if (document->hasHeaderFooterParts)
       document->LayoutHeaderFooterIfAny(document->pageNumber, document->currentSection);
   }

@@ -177,6 +177,7 @@ struct DocxPageState {
   int32_t inTocField;
   int32_t lastElementFlag;
   int32_t displayPageNumber;
+  int32_t hardBreakTop;  // as DocxPageRecord's
   // The page starts inside a paragraph whose earlier lines were broken on
   // the page before from wrapCarryTop down to its foot wrapCarryBottom,
   // beside priorWrapAreas (that page's list; set for a render).
@@ -227,6 +228,7 @@ struct DocxPageRecord {
   int32_t footnoteNumber, footnoteStateSaved;
   int32_t inTocField, lastElementFlag, displayPageNumber;
   int32_t breakPending;  // a page break waits at this page's first element
+  int32_t hardBreakTop;  // a hard page break opened the page: its first paragraph keeps its spacing before
   int32_t wrapCarrySet;  // as DocxPageState's
   double wrapCarryTop, wrapCarryBottom;
   int32_t lateDeepElement, lateDeepStart;  // as DocxPageState's

@@ -93,6 +93,7 @@ int OpenPageAfterParagraph(DocxDocument* d, const pugi::xml_node& paragraph) {
   DocxPageRecord& opened = d->pageTable[d->pageNumber - 1];
   opened.footnoteNumber = notes;
   opened.footnoteStateSaved = 1;
+  opened.hardBreakTop = 1;
   d->spacingDebt = 0;
   return VK_SUCCESS;
 }
@@ -101,6 +102,12 @@ int OpenPageAfterParagraph(DocxDocument* d, const pugi::xml_node& paragraph) {
 bool SectionStartsOnPage(const DocxDocument* d) {
   if (d->rendering) return d->sectionFirstPage == d->pageNumber;
   return d->currentSection && d->currentSection->firstPage == d->pageNumber;
+}
+
+bool HardBreakOpenedPage(const DocxDocument* d) {
+  if (d->rendering) return d->resumeState.hardBreakTop != 0;
+  return d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity &&
+         d->pageTable[d->pageNumber - 1].hardBreakTop != 0;
 }
 
 // An empty paragraph whose properties end a section.
@@ -795,10 +802,10 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   }
   if (sameStyle && para->contextualSpacing) before = 0;
   // Spacing between paragraphs is the larger of the two (their sum under the
-  // compatibility setting); at the top of a page only on the first page and
-  // on the page a section starts.
+  // compatibility setting); at the top of a page only on the first page, on
+  // the page a section starts and after a hard page break.
   double gap = DocxText_SpacingGap(d->spacingDebt, before, d->autoSpacingCompat);
-  if (atTop) gap = d->pageNumber == 1 || SectionStartsOnPage(d) ? before : 0;
+  if (atTop) gap = d->pageNumber == 1 || SectionStartsOnPage(d) || HardBreakOpenedPage(d) ? before : 0;
   // The top margins of the web-settings divs the paragraph enters.
   d->y = (atTop ? top : d->y) + gap + d->para.divTopSum;
   if (d->para.divTopSum != 0) DocxDivisions_BeginBelowTop(d, paragraph);

@@ -243,6 +243,8 @@ int DrawBoxPart(DocxDocument* d, const DocxParaProps* para, double top, double b
 int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber, int32_t index);
 int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber);
 bool DropLineAfterFinalBreak(DocxParaLayout* layout);
+// Whether a hard page break ending the paragraph before opened this page.
+bool HardBreakOpenedPage(const DocxDocument* d);
 bool ContentFollows(const pugi::xml_node& element);
 int OpenPageAfterParagraph(DocxDocument* d, const pugi::xml_node& paragraph);
 bool OnValue(const pugi::xml_node& element);

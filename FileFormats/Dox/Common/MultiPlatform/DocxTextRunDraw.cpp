@@ -480,8 +480,9 @@ int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& 
   DrawTextMetrics m;
   std::memset(&m, 0, sizeof m);
   d->GetFontMetrics(run, 0, &m);
-  // Ends at the text: the gap left over goes before the first character.
-  const double x = x0 + tab.textStart - count * size.width;
+  // Starts where the tab starts: the room short of a whole character stays
+  // before the text.
+  const double x = x0 + tab.start;
   int status = DrawObjs_DrawText(d->pageEngine, text, count * length, &desc, 0xFF000000u, 0, x,
                                  baseline - (m.ascent > 0 ? m.ascent : desc.height * 0.8), 0, 0, 0, 0, nullptr);
   V_LocalFree(text, VK_SRC);

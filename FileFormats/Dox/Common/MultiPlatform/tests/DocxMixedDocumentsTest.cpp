@@ -1,0 +1,187 @@
+// Ordinary documents that mix features (make_word_mixed_documents.py:
+// LibreOffice's DOCX of flat ODT texts, and python-docx's) beside
+// LibreOffice's pages of the same files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DocxPageRender.h"
+#include "DocxPageRenders.h"
+#include "DocxTestSupport.h"
+#include "vkstatus.h"
+
+namespace docx_mixed_documents_test {
+
+const std::string& MixedDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("word_mixed", "make_word_mixed_documents.py");
+  return dir;
+}
+
+struct PageWords {
+  std::vector<DocxTestWord> ours, theirs;
+  int status = VK_ERR_NO_MEMORY;
+};
+
+// Our words of the page (positions at 150 dpi) and LibreOffice's.
+PageWords WordsOf(const std::string& name, int32_t page) {
+  PageWords out;
+  const std::string path = MixedDir() + "/" + name + ".docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  if (!context) return out;
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
+  DocxLoadContext::Release(context);
+  out.status = render.status;
+  out.ours = DocxTest_DrawnWords(render.calls);
+  out.theirs = DocxTest_PdfPageWords(MixedDir() + "/" + name + ".pdf", page);
+  return out;
+}
+
+// The words split at every character that is neither a letter nor a digit:
+// a tab leader is a word of its own in our calls, glued to the words on
+// both sides in LibreOffice's text.
+std::vector<DocxTestWord> Letters(const std::vector<DocxTestWord>& words) {
+  std::vector<DocxTestWord> out;
+  for (const DocxTestWord& word : words) {
+    DocxTestWord part = word;
+    part.text.clear();
+    for (const char c : word.text + " ") {
+      if (std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80)) {
+        part.text += c;
+      } else if (!part.text.empty()) {
+        out.push_back(part);
+        part.text.clear();
+      }
+    }
+  }
+  return out;
+}
+
+// The words of `a` that `b` lacks (as bags), for failure messages.
+std::string Missing(const std::vector<DocxTestWord>& a, const std::vector<DocxTestWord>& b) {
+  std::map<std::string, int> count;
+  for (const DocxTestWord& w : b) ++count[w.text];
+  std::string out;
+  for (const DocxTestWord& w : a)
+    if (count[w.text]-- <= 0) out += w.text + " ";
+  return out;
+}
+
+const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::string& text) {
+  for (const DocxTestWord& word : words)
+    if (word.text == text) return &word;
+  return nullptr;
+}
+
+}  // namespace docx_mixed_documents_test
+
+namespace mixed = docx_mixed_documents_test;
+
+// Every document has LibreOffice's page count, and every page its words
+// (a letter-spaced title is drawn a character a call: 0.95).
+TEST(DocxMixedDocuments, PageCountsAndWordsAgree) {
+  for (const char* name : {"report", "letter", "landscape", "booklet", "newsletter", "form", "fonts", "leaders",
+                           "spacing", "indents", "pd_memo", "pd_sections"}) {
+    const std::string stem = mixed::MixedDir() + "/" + name;
+    DocxTestLoadedFixture loaded(stem + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GT(theirs, 0) << name;
+    EXPECT_EQ(loaded.context->pageCount, theirs) << name;
+    for (int32_t page = 1; page <= theirs && page <= loaded.context->pageCount; ++page) {
+      const mixed::PageWords words = mixed::WordsOf(name, page);
+      ASSERT_EQ(words.status, VK_SUCCESS) << name << " page " << page;
+      const std::vector<DocxTestWord> ours = mixed::Letters(words.ours), lo = mixed::Letters(words.theirs);
+      EXPECT_GE(DocxTest_WordsF1(ours, lo), 0.95) << name << " page " << page << "\nonly ours: "
+                                                  << mixed::Missing(ours, lo)
+                                                  << "\nonly LibreOffice's: " << mixed::Missing(lo, ours);
+    }
+  }
+}
+
+// A page opened by a hard page break ending the paragraph before keeps the
+// spacing before of its first paragraph: each chapter heading of the A5
+// booklet stands where LibreOffice puts it, half a centimetre down.
+TEST(DocxMixedDocuments, HardPageBreakKeepsTheSpacingBefore) {
+  const char* const headings[] = {"Welcome", "Getting", "Where", "Eating"};
+  for (int32_t page = 1; page <= 4; ++page) {
+    const mixed::PageWords words = mixed::WordsOf("booklet", page);
+    ASSERT_EQ(words.status, VK_SUCCESS) << page;
+    const DocxTestWord* ours = mixed::Find(words.ours, headings[page - 1]);
+    const DocxTestWord* theirs = mixed::Find(words.theirs, headings[page - 1]);
+    ASSERT_TRUE(ours && theirs) << page;
+    EXPECT_NEAR(ours->y, theirs->y, 6) << "page " << page;  // 150 dpi
+  }
+}
+
+namespace docx_mixed_documents_test {
+
+// On the line whose words start at row `top` (150 dpi): the white room
+// between the end of the text and the first leader dot. Columns with ink in
+// the upper part of the line are text; the leader is the longest stretch
+// without such columns.
+const DocxTestWord* Starting(const std::vector<DocxTestWord>& words, const char* start) {
+  for (const DocxTestWord& word : words)
+    if (word.text.compare(0, std::strlen(start), start) == 0) return &word;
+  return nullptr;
+}
+
+int32_t LeaderGap(const DocxTestRgbPage& page, int32_t top) {
+  // Rows of an 11 pt line at 150 dpi below its words' top; its x-height part.
+  constexpr int32_t kLine = 26, kUpper = 14;
+  auto ink = [&](int32_t x, int32_t from, int32_t to) {
+    for (int32_t y = std::max(0, from); y < std::min(to, page.height); ++y) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] < 128 && p[1] < 128 && p[2] < 128) return true;
+    }
+    return false;
+  };
+  int32_t bestFrom = -1, bestLength = 0, lastText = -1;
+  for (int32_t x = 0; x < page.width; ++x) {
+    if (!ink(x, top + 4, top + kUpper)) continue;
+    if (lastText >= 0 && x - lastText > bestLength) {
+      bestLength = x - lastText;
+      bestFrom = lastText;
+    }
+    lastText = x;
+  }
+  if (bestFrom < 0) return -1;
+  // Past the last letter's own ink, the white run up to the first dot.
+  int32_t x = bestFrom + 1;
+  while (x < page.width && ink(x, top, top + kLine)) ++x;
+  const int32_t end = x;
+  while (x < page.width && !ink(x, top, top + kLine)) ++x;
+  return x < page.width ? x - end : -1;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// A dot leader starts where its tab starts, against the text before it, as
+// LibreOffice draws it (the room short of a whole dot goes before the page
+// number): at 150 dpi, each contents line's gap within a pixel of
+// LibreOffice's.
+TEST(DocxMixedDocuments, DotLeaderStartsAtTheText) {
+  const std::string stem = mixed::MixedDir() + "/leaders";
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-150-1.ppm");
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  ASSERT_GT(ours.page.width, 0);
+  ASSERT_NEAR(ours.page.width, theirs.width, 1);
+  const std::vector<DocxTestWord> words = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  int32_t lines = 0;
+  for (const char* first : {"Introduction", "Getting", "Daily", "Loading", "Routes", "Paperwork", "Index"}) {
+    // The lines stand at LibreOffice's heights on both pages.
+    const DocxTestWord* word = mixed::Starting(words, first);
+    ASSERT_TRUE(word) << first;
+    const int32_t ourGap = mixed::LeaderGap(ours.page, static_cast<int32_t>(word->y));
+    const int32_t theirGap = mixed::LeaderGap(theirs, static_cast<int32_t>(word->y));
+    ASSERT_GT(theirGap, 0) << first;
+    EXPECT_NEAR(ourGap, theirGap, 1) << first;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 7);
+}
