@@ -69,15 +69,19 @@ double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool fir
 
 // The run's height face in place of the ASCII one in its font description,
 // with the font table's charset, family and alternative of that face.
-void TakeHeightFace(const DocxDocument* d, const char* heightFace, DrawFontDesc* desc) {
-  const char* face = heightFace;
+void TakeHeightFace(const DocxDocument* d, const DocxRunProps* run, DrawFontDesc* desc) {
+  char face[sizeof run->heightFace];
+  size_t length = strnlen(run->heightFace, sizeof face - 1);
+  std::memcpy(face, run->heightFace, length);
+  face[length] = 0;
+  const char* named = face;
   if (const DocxFontEntry* entry = Docx_FindFont(d, face)) {
     desc->charSet = entry->charSet;
     desc->pitchAndFamily = static_cast<uint8_t>(entry->family | entry->pitch);
-    if (entry->notAvailable && entry->altName[0]) face = entry->altName;
+    if (entry->notAvailable && entry->altName[0]) named = entry->altName;
   }
-  const size_t length = strnlen(face, sizeof desc->faceName - 1);
-  std::memcpy(desc->faceName, face, length);
+  length = strnlen(named, sizeof desc->faceName - 1);
+  std::memcpy(desc->faceName, named, length);
   desc->faceName[length] = 0;
 }
 
@@ -89,13 +93,7 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution * kMetricsScale, 0, 0);
   run->pixelSize = pixelSize;
   // Complex-script runs take their own face, which the height face does not replace.
-  if (run->heightFace[0] && !run->complexScript && !run->rightToLeft) {
-    char face[sizeof run->heightFace];
-    const size_t length = strnlen(run->heightFace, sizeof face - 1);
-    std::memcpy(face, run->heightFace, length);
-    face[length] = 0;
-    TakeHeightFace(d, face, &desc);
-  }
+  if (run->heightFace[0] && !run->complexScript && !run->rightToLeft) TakeHeightFace(d, run, &desc);
   DocxMeasure_Metrics(d, &desc, &m);
   double height = m.height > 0 ? m.height / kMetricsScale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
   const double ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
