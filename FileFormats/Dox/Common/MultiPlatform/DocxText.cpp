@@ -1268,10 +1268,9 @@ int DocxText_AddMathItem(DocxDocument* d, DocxNode oMath, double x, double width
   piece->mathAscent = ascent;
   piece->mathDisplay = display ? 1 : 0;
   AppendPiece(line, piece);
-  // A line may break after a zone, never inside it.
-  line->breakAfter = piece;
   line->endsAtBreak = 1;
   if (display) {
+    MarkBreak(line, piece);
     // Text after the zone starts a line below it.
     if (!NewLine(&layout, AvailableWidth(d, para, false))) return VK_ERR_NO_MEMORY;
     return VK_SUCCESS;
@@ -1282,6 +1281,8 @@ int DocxText_AddMathItem(DocxDocument* d, DocxNode oMath, double x, double width
     const double under = height - ascent;
     line->fontHeight = line->ascent + (under > below ? under : below);
   }
+  // A line may break after a zone, never inside it, and keeps its height there.
+  MarkBreak(line, piece);
   return VK_SUCCESS;
 }
 

@@ -61,6 +61,12 @@ struct DocxLineTab {
 
 constexpr int32_t kDocxLineTabs = 63;
 
+// What a line's height is made of: the tallest font's and the extents of
+// text moved by w:position.
+struct DocxLineHeights {
+  double ascent, fontHeight, leading, raised, lowered;
+};
+
 struct DocxTextLine {
   DocxTextLine* nextLine;
   int32_t lineNumber;
@@ -84,6 +90,9 @@ struct DocxTextLine {
   DocxTextPiece* pieces;
   DocxTextPiece* lastPiece;
   DocxTextPiece* breakAfter;  // last piece ending at a break; null: none
+  // The line's height when breakAfter was set: what it keeps when the
+  // pieces after it go down to a new line.
+  DocxLineHeights breakHeights;
   double objectHeight;  // the tallest inline drawing, standing on the baseline
   // Flowing round wrap areas: the line before, the predicted top of the
   // line (page y, before its move), how far it went below an area, whether
@@ -174,6 +183,9 @@ void* CarvePiece(DocxTextLine* line, size_t size);
 void FreePieceBlocks(DocxTextLine* line);
 void FreeLine(DocxTextLine* line);
 void AppendPiece(DocxTextLine* line, DocxTextPiece* piece);
+DocxLineHeights HeightsOf(const DocxTextLine* line);
+void SetHeights(DocxTextLine* line, const DocxLineHeights& heights);
+void MarkBreak(DocxTextLine* line, DocxTextPiece* piece);
 int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t length, double width,
              const char* link);
 double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height);

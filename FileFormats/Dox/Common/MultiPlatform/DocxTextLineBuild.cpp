@@ -337,29 +337,27 @@ double SpaceBalanceFactor(DocxDocument* d, const DocxRunMeasure& m, const DocxRu
   return DocxText_SpaceBalanceFactor(space.width, wide.width, em.width);
 }
 
-// The height the runs of a line's text pieces give it.
+// The height the runs of a line's text pieces give it, hidden ones too (as
+// they raise the line they are laid out on).
 void PiecesHeight(DocxDocument* d, DocxTextPiece* pieces, DocxTextLine* into) {
   for (DocxTextPiece* piece = pieces; piece; piece = piece->next)
-    if (piece->text && !piece->object && !piece->mathNode && !piece->run.vanish) RaiseHeight(d, into, &piece->run);
+    if (piece->text && !piece->object) RaiseHeight(d, into, &piece->run);
 }
 
 // A word continued from earlier runs went down from line to next: next
-// takes the height of the runs its start was written in, and line gives
-// back the height only they lent it.
+// takes the height of the runs its start was written in (their w:position
+// extents too), and line the height it had when it could last break there.
 void CarryHeight(DocxDocument* d, DocxTextLine* line, DocxTextLine* next) {
-  DocxTextLine moved{}, kept{};
+  DocxTextLine moved{};
   PiecesHeight(d, next->pieces, &moved);
-  PiecesHeight(d, line->pieces, &kept);
   if (moved.fontHeight > next->fontHeight) {
     next->fontHeight = moved.fontHeight;
     next->ascent = moved.ascent;
     next->leading = moved.leading;
   }
-  if (kept.fontHeight > 0 && kept.fontHeight < line->fontHeight && moved.fontHeight >= line->fontHeight) {
-    line->fontHeight = kept.fontHeight;
-    line->ascent = kept.ascent;
-    line->leading = kept.leading;
-  }
+  next->raised = std::max(next->raised, moved.raised);
+  next->lowered = std::max(next->lowered, moved.lowered);
+  SetHeights(line, line->breakHeights);
 }
 
 int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
@@ -375,9 +373,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
   // word moves down and leaves it no piece: a long East Asian stretch would
   // leave a Latin line as tall as the East Asian face.
   DocxTextLine* const first = line;
-  const struct {
-    double ascent, fontHeight, leading, raised, lowered;
-  } before = {line->ascent, line->fontHeight, line->leading, line->raised, line->lowered};
+  const DocxLineHeights before = HeightsOf(line);
   bool firstTook = false;
   RaiseHeight(d, line, run);
   DocxRunMeasure user;
@@ -439,13 +435,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       const bool carried = p == 0 && !line->endsAtBreak && line->breakAfter;
       if (carried) MovePieces(line, next);
       if (!next->pieces) next->usedWidth = 0;
-      if (line == first && !firstTook) {
-        first->ascent = before.ascent;
-        first->fontHeight = before.fontHeight;
-        first->leading = before.leading;
-        first->raised = before.raised;
-        first->lowered = before.lowered;
-      }
+      if (line == first && !firstTook) SetHeights(first, before);
       if (carried) CarryHeight(d, line, next);
       line = next;
       RaiseHeight(d, line, run);
@@ -718,7 +708,7 @@ double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, i
   }
   // The text after a tab may start the next line.
   line->endsAtBreak = 1;
-  line->breakAfter = line->lastPiece;
+  MarkBreak(line, line->lastPiece);
   line->firstJustified = line->lastPiece;
   return x;
 }
@@ -787,7 +777,7 @@ int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, d
   piece->width = hidden ? 0 : width;
   AppendPiece(line, piece);
   if (!hidden && height > line->objectHeight) line->objectHeight = height;
-  line->breakAfter = piece;
+  MarkBreak(line, piece);
   line->endsAtBreak = 1;
   return VK_SUCCESS;
 }
@@ -980,7 +970,7 @@ int DocxText_PositionalTab(DocxDocument* d, int32_t alignment, int32_t leader, i
   if (kind == 0 && at > line->usedWidth) line->usedWidth = at;
   line->positional = 1;
   line->endsAtBreak = 1;
-  line->breakAfter = line->lastPiece;
+  MarkBreak(line, line->lastPiece);
   line->firstJustified = line->lastPiece;
   return VK_SUCCESS;
 }

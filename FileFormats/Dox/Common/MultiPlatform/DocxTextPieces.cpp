@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DocxFlow.h"
+#include "DocxFont.h"
 #include "DocxMeasureCache.h"
 #include "DocxSection.h"
 #include "DocxTextLine.h"
@@ -66,22 +67,33 @@ double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool fir
 }
 
 
-void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
-  if (run->heightFace[0]) {
-    DocxRunProps measured;
-    std::memcpy(&measured, run, sizeof measured);
-    std::memcpy(measured.fontAscii, run->heightFace, sizeof measured.fontAscii);
-    measured.fontAscii[sizeof measured.fontAscii - 1] = 0;
-    measured.heightFace[0] = 0;
-    RaiseHeight(d, line, &measured);
-    return;
+// The run's height face in place of the ASCII one in its font description,
+// with the font table's charset, family and alternative of that face.
+void TakeHeightFace(const DocxDocument* d, const DocxRunProps* run, DrawFontDesc* desc) {
+  char face[sizeof run->heightFace];
+  size_t length = strnlen(run->heightFace, sizeof face - 1);
+  std::memcpy(face, run->heightFace, length);
+  face[length] = 0;
+  const char* named = face;
+  if (const DocxFontEntry* entry = Docx_FindFont(d, face)) {
+    desc->charSet = entry->charSet;
+    desc->pitchAndFamily = static_cast<uint8_t>(entry->family | entry->pitch);
+    if (entry->notAvailable && entry->altName[0]) named = entry->altName;
   }
+  length = strnlen(named, sizeof desc->faceName - 1);
+  std::memcpy(desc->faceName, named, length);
+  desc->faceName[length] = 0;
+}
+
+void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   DrawTextMetrics m;
   std::memset(&m, 0, sizeof m);
   DrawFontDesc desc;
   const int32_t pixelSize = run->pixelSize;
   DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution * kMetricsScale, 0, 0);
   run->pixelSize = pixelSize;
+  // Complex-script runs take their own face, which the height face does not replace.
+  if (run->heightFace[0] && !run->complexScript && !run->rightToLeft) TakeHeightFace(d, run, &desc);
   DocxMeasure_Metrics(d, &desc, &m);
   double height = m.height > 0 ? m.height / kMetricsScale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
   const double ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
@@ -293,8 +305,27 @@ int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t le
   piece->width = width;
   std::memcpy(&piece->run, run, sizeof *run);
   AppendPiece(line, piece);
-  if (IsBreakByte(text[length - 1])) line->breakAfter = piece;
+  if (IsBreakByte(text[length - 1])) MarkBreak(line, piece);
   return VK_SUCCESS;
+}
+
+DocxLineHeights HeightsOf(const DocxTextLine* line) {
+  return {line->ascent, line->fontHeight, line->leading, line->raised, line->lowered};
+}
+
+void SetHeights(DocxTextLine* line, const DocxLineHeights& heights) {
+  line->ascent = heights.ascent;
+  line->fontHeight = heights.fontHeight;
+  line->leading = heights.leading;
+  line->raised = heights.raised;
+  line->lowered = heights.lowered;
+}
+
+// The line may break after piece (null: before its first piece); it keeps
+// the height it has now when what follows goes down.
+void MarkBreak(DocxTextLine* line, DocxTextPiece* piece) {
+  line->breakAfter = piece;
+  line->breakHeights = HeightsOf(line);
 }
 
 }  // namespace docx_text_detail

@@ -445,6 +445,8 @@ TEST(DocxRunDraw, EastAsianFaceOnAGridPageKeepsOneRowPerLine) {
     ASSERT_EQ(render.status, VK_SUCCESS) << c.name;
     int32_t kanji = 0;
     for (const DocxTestStyledText& item : render.styled) {
+      // Counts the lead bytes of U+3000-U+FFFF (0xE3-0xEF; the fixtures have
+      // no characters past U+FFFF, whose lead bytes would count too).
       const int32_t here = static_cast<int32_t>(
           std::count_if(item.text.begin(), item.text.end(), [](char b) { return static_cast<uint8_t>(b) >= 0xE3; }));
       if (here == 0) continue;
@@ -470,22 +472,46 @@ TEST(DocxRunDraw, EastAsianFaceOnAGridPageKeepsOneRowPerLine) {
 // A 36 pt word start at a line's end whose 12 pt rest, in the next run,
 // passes it: the whole word goes down and its line takes the 36 pt height
 // (it kept the 12 pt one, the word standing into the line below), while the
-// line before gives that height back: the first line and the carried line's
-// height as in LibreOffice's page. (LibreOffice sets the tall line 8 px
-// lower at 150 dpi, whether the word is carried or wraps alone.)
+// line before keeps what raised it before the word: an inline fraction left
+// on it, but not the word's w:position extents (raised: a gap above the
+// line; lowered: below it) nor its hidden start's height. The lines as in
+// LibreOffice's page. (LibreOffice sets the tall line 8-12 px lower at 150
+// dpi, whether the word is carried or wraps alone; our fraction of
+// fractions stands 20 px lower in its line than LibreOffice's, carried word
+// or not: slack.)
 TEST(DocxRunDraw, AWordCarriedToANewLineLendsItItsHeight) {
-  const std::vector<DocxTestWord> ours = OurWords("carried"), theirs = TheirWords("carried");
-  ASSERT_FALSE(ours.empty()) << "carried.docx not drawn";
-  const DocxTestWord *lead = Find(ours, "lead"), *tall = Find(ours, "Tall"), *closing = Find(ours, "Closing");
-  const DocxTestWord *loLead = Find(theirs, "lead"), *loTall = Find(theirs, "Tall"), *loClosing = Find(theirs, "Closing");
-  ASSERT_TRUE(lead && tall && closing && loLead && loTall && loClosing);
-  std::printf("run-draw-figure carried word: lead %.1f / %.1f, Tall %.1f,%.1f / %.1f,%.1f, Closing %.1f / %.1f "
-              "(ours / LibreOffice, 150 dpi)\n", lead->y, loLead->y, tall->x, tall->y, loTall->x, loTall->y,
-              closing->y, loClosing->y);
-  EXPECT_NEAR(lead->y, loLead->y, 3);
-  EXPECT_NEAR(tall->x, loTall->x, 4);
-  EXPECT_GT(tall->y, lead->y + 20);
-  EXPECT_NEAR(closing->y - tall->y, loClosing->y - loTall->y, 4);
+  constexpr double kTheirTallDrop = 10;
+  const struct {
+    const char* name;
+    const char* word;   // the carried word's first drawn piece
+    const char* above;  // the paragraph before, or null
+    double slack;       // px more on the line of the fraction
+  } cases[] = {{"carried", "Tall", nullptr, 0},
+               {"carried-math", "Tall", "Opening", 24},
+               {"carried-raised", "Tall", "Opening", 0},
+               {"carried-lowered", "Tall", "Opening", 0},
+               {"carried-hidden", "continuedcontinued", "Opening", 0}};
+  for (const auto& c : cases) {
+    const std::vector<DocxTestWord> ours = OurWords(c.name), theirs = TheirWords(c.name);
+    ASSERT_FALSE(ours.empty()) << c.name << ".docx not drawn";
+    const DocxTestWord *lead = Find(ours, "lead"), *word = Find(ours, c.word), *closing = Find(ours, "Closing");
+    const DocxTestWord *loLead = Find(theirs, "lead"), *loWord = Find(theirs, c.word),
+                       *loClosing = Find(theirs, "Closing");
+    ASSERT_TRUE(lead && word && closing && loLead && loWord && loClosing) << c.name;
+    std::printf("run-draw-figure %s: lead %.1f / %.1f, %s %.1f,%.1f / %.1f,%.1f, Closing %.1f / %.1f "
+                "(ours / LibreOffice, 150 dpi)\n", c.name, lead->y, loLead->y, c.word, word->x, word->y, loWord->x,
+                loWord->y, closing->y, loClosing->y);
+    EXPECT_NEAR(lead->y, loLead->y, 3 + c.slack) << c.name;
+    EXPECT_NEAR(word->x, loWord->x, 4) << c.name;
+    EXPECT_GT(word->y, lead->y + 20) << c.name;
+    EXPECT_NEAR(word->y - lead->y, loWord->y - loLead->y - kTheirTallDrop, 5 + c.slack) << c.name;
+    EXPECT_NEAR(closing->y - word->y, loClosing->y - loWord->y, 4) << c.name;
+    if (c.above) {
+      const DocxTestWord *above = Find(ours, c.above), *loAbove = Find(theirs, c.above);
+      ASSERT_TRUE(above && loAbove) << c.name;
+      EXPECT_NEAR(lead->y - above->y, loLead->y - loAbove->y, 3 + c.slack) << c.name;
+    }
+  }
 }
 
 TEST(DocxRunDraw, ScriptClassesOfCharacters) {
