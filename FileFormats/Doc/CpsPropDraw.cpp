@@ -144,6 +144,13 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
   int32_t status = VK_SUCCESS;
   const int32_t p = DocFlow_Paragraph(story, first);
   const DocParaRecord& para = story->paras[p];
+  // A paragraph's shading is the background of its own text only: the
+  // text after it (automatic colour) is set against what was there before.
+  struct BackgroundKept {
+    DocPageContext* ctx;
+    uint32_t colour;
+    ~BackgroundKept() { ctx->textBackground = colour; }
+  } kept{ctx, ctx->textBackground};
   if (context != kDocPlaceCell) {
     if ((status = CpsProp_DrawParaShading(ctx, story, first, last, pass)) != VK_SUCCESS)
       return status;
