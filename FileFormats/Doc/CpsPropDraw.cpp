@@ -31,7 +31,10 @@ bool Stretchable(const DocStory* s, int32_t i) {
 // Width of the line's characters that are drawn, trailing spaces and marks left out.
 double NaturalWidth(const DocStory* s, int32_t first, int32_t last, int32_t* trailing) {
   int32_t end = last;
-  while (end >= first && (s->chars[end].ch == 0x20 || s->chars[end].ch < 0x20 || s->chars[end].kind == kDocCharHidden))
+  // Trailing spaces, marks and hidden text take no room; a picture (its
+  // character is a control code) does.
+  while (end >= first && s->chars[end].kind != kDocCharPicture &&
+         (s->chars[end].ch == 0x20 || s->chars[end].ch < 0x20 || s->chars[end].kind == kDocCharHidden))
     --end;
   if (trailing) *trailing = end;
   double w = 0;
