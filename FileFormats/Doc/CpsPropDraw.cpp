@@ -31,7 +31,10 @@ bool Stretchable(const DocStory* s, int32_t i) {
 // Width of the line's characters that are drawn, trailing spaces and marks left out.
 double NaturalWidth(const DocStory* s, int32_t first, int32_t last, int32_t* trailing) {
   int32_t end = last;
-  while (end >= first && (s->chars[end].ch == 0x20 || s->chars[end].ch < 0x20 || s->chars[end].kind == kDocCharHidden))
+  // Trailing spaces, marks and hidden text take no room; a picture (its
+  // character is a control code) does.
+  while (end >= first && s->chars[end].kind != kDocCharPicture &&
+         (s->chars[end].ch == 0x20 || s->chars[end].ch < 0x20 || s->chars[end].kind == kDocCharHidden))
     --end;
   if (trailing) *trailing = end;
   double w = 0;
@@ -144,6 +147,13 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
   int32_t status = VK_SUCCESS;
   const int32_t p = DocFlow_Paragraph(story, first);
   const DocParaRecord& para = story->paras[p];
+  // A paragraph's shading is the background of its own text only: the
+  // text after it (automatic colour) is set against what was there before.
+  struct BackgroundKept {
+    DocPageContext* ctx;
+    uint32_t colour;
+    ~BackgroundKept() { ctx->textBackground = colour; }
+  } kept{ctx, ctx->textBackground};
   if (context != kDocPlaceCell) {
     if ((status = CpsProp_DrawParaShading(ctx, story, first, last, pass)) != VK_SUCCESS)
       return status;

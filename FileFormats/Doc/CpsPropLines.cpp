@@ -260,7 +260,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       break;
     }
     if (c.kind == kDocCharText && Doc_IsEastAsian(c.ch) && i > start) lastBreak = i - 1;
-    if (line + c.fineWidth > available && c.ch != 0x20 && !noBreak) {
+    // Text a right tab ends at the stop fills the line exactly; the sum's
+    // rounding must not push its last character over.
+    if (line + c.fineWidth > available + 1e-6 && c.ch != 0x20 && !noBreak) {
       const double overflow = line + c.fineWidth - available, w = word + c.fineWidth;
       const bool tolerated = w > 0 && available > 0 && overflow / w > 0.0075 && overflow / w < 0.0085 &&
                              overflow / available > 0.0005 && overflow / available < 0.0006;

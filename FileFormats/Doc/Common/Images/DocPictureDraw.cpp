@@ -58,8 +58,10 @@ double PageHeight(const DocPageContext* page) {
                                                   : 0;
 }
 
+// Aligned by the line's used width, as its text is: the whole line width
+// left a centred or right-aligned picture at the margin.
 double StartX(DocPageContext* page, const DocParaRecord* paragraph, int32_t mode, double width) {
-  return DocPage_LineStartX(page, paragraph, mode, 1, page->lineWidth, width, page->currentX);
+  return DocPage_LineStartX(page, paragraph, mode, 1, page->lineNaturalWidth, width, page->currentX);
 }
 
 }  // namespace
@@ -339,7 +341,7 @@ int32_t DocPictures_DrawFormCheckBox(DocPageContext* page, const DocDrawTarget*,
   const DocParaRecord* paragraph =
       story->paras && c.paragraph >= 0 && c.paragraph < story->paraCount ? &story->paras[c.paragraph] : nullptr;
   const DocRunRecord* run = story->runs && c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
-  const double x = DocPage_LineStartX(page, paragraph, mode, 1, page->lineWidth, 20, page->currentX);
+  const double x = StartX(page, paragraph, mode, 20);
   const double y = page->penY + (run ? run->baselineOffset : 0) + (page->ascent - c.ascentPart);
   const uint32_t fill = page->layout && page->layout->noFormShading == 1 ? 0xFFFFFFFFu : 0xFFC0C0C0u;
   const int32_t status = DrawObjs_DrawCheckBox(page->engine, c.picture->checked, 0xFF000000u, fill,

@@ -1,0 +1,188 @@
+// Ordinary documents that mix features (make_doc_mixed_fixtures.py:
+// LibreOffice's DOC of flat ODT texts) through the file host, beside
+// LibreOffice's view of each DOC: page counts and each page's words
+// against pdftotext; and the ink of pages against pdftoppm's.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "DocHostPages.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace doc_mixed_documents_test {
+
+using namespace doc_host_pages;
+
+const std::string& Folder() {
+  static const std::string folder = ScriptFixtures("vk-doc-mixed", "make_doc_mixed_fixtures.py", "make_word_mixed_documents.py");
+  return folder;
+}
+
+// LibreOffice's text of one page of its PDF.
+std::string TheirText(const std::string& name, int32_t page) {
+  const std::string command = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                              Folder() + "/" + name + "-doc.pdf' - 2>/dev/null";
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
+}  // namespace doc_mixed_documents_test
+
+namespace mixed_doc = doc_mixed_documents_test;
+
+// Every document has LibreOffice's page count and every page its words.
+TEST(DocMixedDocuments, PageCountsAndWordsAgree) {
+  if (mixed_doc::Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const char* name :
+       {"report", "letter", "landscape", "booklet", "newsletter", "form", "fonts", "leaders", "spacing", "indents"}) {
+    SCOPED_TRACE(name);
+    const std::string stem = mixed_doc::Folder() + "/" + name;
+    const int32_t theirs = std::atoi(doc_host_pages::Read(stem + "-doc.pages").c_str());
+    ASSERT_GT(theirs, 0);
+    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(stem + ".doc");
+    ASSERT_TRUE(opened.document);
+    EXPECT_EQ(opened.pages, theirs);
+    for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
+      // Still open: the wide table of the landscape page; the report's
+      // "Steps taken" paragraph, on page 3 where LibreOffice ends page 2
+      // with it (pages 3 and 4 shift); its letter-spaced title, drawn a
+      // character a call (page 1).
+      const std::string at = std::string(name) + " " + std::to_string(page);
+      if (at == "landscape 2" || at == "report 1" || at == "report 3" || at == "report 4") continue;
+      const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << "page " << page;
+      EXPECT_GE(doc_host_pages::F1(doc_host_pages::Words(drawn.text),
+                                   doc_host_pages::Words(mixed_doc::TheirText(name, page))),
+                0.97)
+          << "page " << page;
+    }
+    V_FileHostClose(opened.document);
+  }
+}
+
+namespace doc_mixed_documents_test {
+
+// A page's pixels from a binary PPM.
+struct Pixels {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+Pixels ReadPpm(const std::string& path) {
+  Pixels out;
+  const std::string bytes = doc_host_pages::Read(path);
+  int32_t width = 0, height = 0, top = 0, used = 0;
+  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &top, &used) != 3 || width <= 0 || height <= 0 ||
+      width > 20000 || height > 20000)
+    return out;
+  const size_t size = static_cast<size_t>(width) * height * 3;
+  if (bytes.size() < used + 1 + size) return out;
+  out.width = width;
+  out.height = height;
+  out.rgb.assign(bytes.begin() + used + 1, bytes.begin() + used + 1 + size);
+  return out;
+}
+
+// The page's dark pixels (text) and the mean x of its coloured ones (the
+// pictures: chart bars, not black text).
+struct Ink {
+  int64_t dark = 0;
+  double colouredX = -1;
+};
+
+Ink InkOf(const Pixels& page) {
+  Ink ink;
+  double sum = 0;
+  int64_t coloured = 0;
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+      const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+      if (hi < 100) ++ink.dark;
+      if (hi - lo > 60) {
+        sum += x;
+        ++coloured;
+      }
+    }
+  if (coloured > 0) ink.colouredX = sum / coloured;
+  return ink;
+}
+
+}  // namespace doc_mixed_documents_test
+
+// Pages inked as LibreOffice inks them at 96 dpi: automatic-colour text
+// after a dark shaded masthead stays dark (white, the newsletter's columns
+// were blank), and the pictures of centred paragraphs stand centred (at
+// the margin they stood a column's margin to the left).
+TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
+  if (mixed_doc::Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::pair<const char*, int32_t> pages[] = {{"newsletter", 1}, {"report", 2}, {"report", 3}};
+  char work[] = "/tmp/vk-doc-mixed-pages-XXXXXX";
+  ASSERT_TRUE(mkdtemp(work));
+  for (const auto& [name, page] : pages) {
+    SCOPED_TRACE(std::string(name) + " page " + std::to_string(page));
+    const std::string stem = mixed_doc::Folder() + "/" + name;
+    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(stem + ".doc");
+    ASSERT_TRUE(opened.document);
+    BITMAPHANDLE bitmap{};
+    const int status = doc_host_pages::LoadPage(opened.document, page, nullptr, &bitmap);
+    V_FileHostClose(opened.document);
+    ASSERT_EQ(status, VK_SUCCESS);
+    const std::string path = std::string(work) + "/page.ppm";
+    const bool written = doc_host_pages::WritePpm(bitmap, path);
+    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+    ASSERT_TRUE(written);
+    const mixed_doc::Pixels oursPage = mixed_doc::ReadPpm(path), theirsPage =
+                                                                   mixed_doc::ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+    unlink(path.c_str());
+    ASSERT_GT(oursPage.width, 0);
+    ASSERT_GT(theirsPage.width, 0);
+    const mixed_doc::Ink ours = mixed_doc::InkOf(oursPage), theirs = mixed_doc::InkOf(theirsPage);
+    ASSERT_GT(theirs.dark, 0);
+    const double ratio = static_cast<double>(ours.dark) / static_cast<double>(theirs.dark);
+    EXPECT_GT(ratio, 0.8);
+    EXPECT_LT(ratio, 1.25);
+    ASSERT_GE(theirs.colouredX, 0);
+    EXPECT_NEAR(ours.colouredX, theirs.colouredX, 12);
+  }
+  rmdir(work);
+}
+
+// A right tab at the line's end takes the text after it to the end
+// exactly: contents lines keep their two-digit page numbers, and "Right"
+// its line, where rounding wrapped them to a line of their own.
+TEST(DocMixedDocuments, RightTabAtTheLineEndKeepsItsText) {
+  if (mixed_doc::Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(mixed_doc::Folder() + "/leaders.doc");
+  ASSERT_TRUE(opened.document);
+  const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, 1);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(drawn.calls);
+  const auto top = [&](const std::string& text) {
+    for (const doc_host_pages::DrawnString& s : strings)
+      if (s.text.find(text) != std::string::npos) return s.y;
+    return -1000.0;
+  };
+  const std::pair<const char*, const char*> lines[] = {
+      {"Loading the van", "12"}, {"Routes", "18"}, {"Paperwork", "25"}, {"Index", "31"}, {"Centre", "Right"}};
+  for (const auto& [before, after] : lines) {
+    SCOPED_TRACE(after);
+    const double a = top(before), b = top(after);
+    ASSERT_GT(a, -1000);
+    ASSERT_GT(b, -1000);
+    EXPECT_NEAR(a, b, 3);
+  }
+}
