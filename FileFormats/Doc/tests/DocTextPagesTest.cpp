@@ -784,6 +784,39 @@ TEST(TextPagesFrames, ALinesOwnShapeTallerThanTheBodyKeepsThePagesWords) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
+// 120 pages of 40 narrow columns, each page's first paragraph holding a
+// rectangle over columns 2 to 40 from the body's top to past its foot, the
+// next paragraph opening in column 2 (manycols.doc): that line is pushed on
+// through every column to the next page's first, 39 moves a page for a few
+// characters, and the document is laid out whole.
+TEST(TextPagesFrames, LinesPushedThroughManyColumnsAreLaidOut) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/manycols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(info.TotalPages, std::atoi(Read(Folder() + "/manycols.pages").c_str()));
+  EXPECT_EQ(info.TotalPages, 121);
+  for (int32_t k : {1, 2, 60, 120, 121}) {
+    SCOPED_TRACE("page " + std::to_string(k));
+    const DrawnPage drawn = DrawPage(document, k);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    // The pushed "b" opens the page's first column, its own "a" below it,
+    // as in LibreOffice's.
+    const std::vector<Word> theirs = TheirWords(Folder() + "/manycols-" + std::to_string(k) + ".words");
+    ASSERT_EQ(drawn.words.size(), theirs.size());
+    ASSERT_FALSE(theirs.empty());
+    for (size_t w = 0; w < theirs.size(); ++w) {
+      EXPECT_EQ(drawn.words[w].text, theirs[w].text);
+      EXPECT_NEAR(drawn.words[w].x * 72 / 96, theirs[w].x, 6);
+      EXPECT_NEAR(drawn.words[w].y * 72 / 96, theirs[w].y, 8);
+    }
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
 // A section of balanced columns whose paragraph opening with a rectangle is
 // dealt from column 1 to column 2 (balcols.doc): LibreOffice keeps the
 // rectangle where column 1 was filled, the balancing moving lines only, so
