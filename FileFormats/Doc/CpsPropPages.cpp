@@ -208,6 +208,7 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
     area.widthPixels = std::fmax(available, 0.0) * toPixels + kSpanReach;
     area.height = area.height2 =
         (std::fabs(static_cast<double>(frame.height)) + std::fmax(frame.dyaFromText, 0)) / kDocTwipsPerPixel;
+    area.span = 1;
   } else {
     area.left = fromColumn;
     area.leftPixels = fromColumn * toPixels;
@@ -256,7 +257,7 @@ void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shif
       if (c->rowStart && c->rowLayouts && !(extra && extra->frame.positioned)) return false;
     }
     // A span over its column's lines: kept for an object standing over the new column too.
-    if ((extra && extra->frame.positioned && extra->frame.wrap == 1) || a.span) return reaches(a.spanLeft, a.spanRight);
+    if (a.span) return reaches(a.spanLeft, a.spanRight);
     a.left += units;
     a.leftPixels += pixels;
     return true;
@@ -404,10 +405,11 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
     };
     f->yaTop = moved(f->yaTop);
     f->yaBottom = moved(f->yaBottom);
-    // Absolute in the frame the anchor gives (OfficeArt's "absolute", 1,
-    // without a relation counts from the margin, off the shape's own page
-    // or paragraph frame).
-    f->posV = 0;
+    // Absolute in the frame it had: an absolute position keeps its code (1
+    // with its relation, or 0 with the anchor's), an alignment becomes
+    // absolute with its relation (0 would count from the anchor's frame, a
+    // margin-placed shape falling to its paragraph).
+    if (f->posV >= 2) f->posV = 1;
     area.top = earlier.top + earlier.height;
     area.top2 = earlier.top2 + earlier.height2;
   }

@@ -538,7 +538,10 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       return status;
   }
   int32_t breakAt = -1;
-  int32_t guard = 0;
+  // A line may be pushed on through every column of a page: the guard
+  // allows that many moves a character besides the keep rules' own.
+  int64_t guard = 0;
+  const int64_t guardLimit = static_cast<int64_t>(kDocMaxSectionColumns + 4) * n + 1000;
   // The last line measured: its last character and its tallest one.
   int32_t lineBefore[2] = {-1, -1};
   while (!g.stopped && cur < n) {
@@ -630,12 +633,12 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           g.restartedBy.push_back(cur);
           cur = RewindColumn(g, story, cur, rows);
           breakAt = -1;
-          if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+          if (++guard > guardLimit) return VK_ERR_FORMAT;
           continue;
         }
       }
       cur = last + 1;
-      if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+      if (++guard > guardLimit) return VK_ERR_FORMAT;
       continue;
     }
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
@@ -664,7 +667,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
           if (g.stopped) break;
           ReserveHeaderRow(g, cur);
-          if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+          if (++guard > guardLimit) return VK_ERR_FORMAT;
           continue;
         }
         last = DocFlow_RowLastOnPage(story, cur);
@@ -768,7 +771,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         g.restartedBy.push_back(pendingObject);
         cur = RewindColumn(g, story, cur, rows);
         breakAt = -1;
-        if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+        if (++guard > guardLimit) return VK_ERR_FORMAT;
         continue;
       }
       // Laid out already, or nothing to lay out again: the line takes the
@@ -794,13 +797,16 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
-    const bool fits = g.y + before + lineHeight + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
+    const auto fitsWith = [&](double height) {
+      return g.y + before + height + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
+    };
+    const bool fits = fitsWith(lineHeight);
     // A column's first line that fits but is pushed below an area past the
     // body's foot goes on in the next column, as LibreOffice sets it; on a
     // page's first column it stays (the area may be its own shape's, placed
     // again wherever the line goes).
-    const bool pushedPast = !fits && g.firstInColumn && drop > 0 && (g.column > 0 || g.columnTop > 0) &&
-                            g.y + before + ownHeight + lead + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
+    const bool pushedPast =
+        !fits && g.firstInColumn && drop > 0 && (g.column > 0 || g.columnTop > 0) && fitsWith(ownHeight);
     if (!fits && (!g.firstInColumn || pushedPast)) {
       int32_t moveFrom = cur;
       const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;
@@ -826,7 +832,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       g.para = restartsParagraph ? -1 : g.para;
       if (!restartsParagraph) g.beforePending = false;
       if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
-      if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+      if (++guard > guardLimit) return VK_ERR_FORMAT;
       continue;
     }
     story->chars[end].lineEnd = 1;

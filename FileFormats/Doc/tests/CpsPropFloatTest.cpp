@@ -74,6 +74,22 @@ struct Page {
     story.chars[i].fineWidth = story.chars[i].width = 0;
     return f;
   }
+  // A square-wrapped shape centred on the page (an alignment), its FSPA
+  // rectangle where the alignment puts it.
+  DocFloatingObject& Centred(int32_t i, int32_t x, int32_t w, int32_t h) {
+    DocFloatingObject& f = Shape(i, x, section.pageHeight / 2 - h / 2, w, h);
+    f.posV = 3;
+    return f;
+  }
+  // The shape stands where its area starts: placed again from its position
+  // code, relation and offset, in the frame it was moved in.
+  void ExpectPlacedAtItsArea(int32_t i, const DocExclusion& area) const {
+    const DocFloatingObject& f = shapes[i];
+    const DocPointD at =
+        DocShapes_ComputeFloatingPosition(&section, 0, &story, i, f.posY, 0, kDocFineUnitMode, 3.75, 9.6);
+    const double top = DocShapes_PlacedFromBody(&f) ? at.y : at.y - section.topMargin / 9.6;
+    EXPECT_NEAR(top - f.wrapTop / 9.6, area.top, 0.2) << "shape " << i;
+  }
   int32_t Add(int32_t* index, int32_t* listed, int32_t* relayout, double lineTop = 500) {
     return CpsProp_AddShapeExclusions(&reader, &section, &story, index, 0, listed, 2496, lineTop, lineTop + 20,
                                       lineTop, 20, relayout);
@@ -246,16 +262,17 @@ TEST(DocShapeExclusions, SpansCompareWithColumnsOfOtherMarginsOnThePage) {
 TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   Page p(u"abcde");
   TwoColumns(&p.section, 0);
-  p.Shape(1, 1440 + 1440, 1440, 1440, 960);
-  DocFloatingObject& moved = p.Shape(3, 1440, 1440, 1440, 960);
+  p.Centred(1, 1440 + 1440, 1440, 960);
+  DocFloatingObject& moved = p.Centred(3, 1440, 1440, 960);
   moved.posRelH = 3;  // 1 in right of its column's edge: over the first shape in column 1
+  const int32_t centre = moved.yaTop;
   int32_t index = 1, listed = 0, relayout = 0;
   ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
   index = 3;
   ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
   ASSERT_EQ(p.reader.exclusionCount, 2);
-  ASSERT_NE(moved.yaTop, 1440);  // below the first shape
-  ASSERT_EQ(moved.posV, 0);
+  ASSERT_NE(moved.yaTop, centre);  // below the first shape
+  p.ExpectPlacedAtItsArea(3, p.reader.exclusions[1]);
   std::vector<DocTableRowLayout> rows(1);
   rows[0] = DocTableRowLayout{};
   p.story.chars[4].rowStart = 1;
@@ -270,9 +287,9 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   ASSERT_EQ(p.reader.exclusionCount, 1);
   EXPECT_EQ(p.reader.exclusions[0].anchor, 1);
   EXPECT_DOUBLE_EQ(p.reader.exclusions[0].left, (1440 - 5040) / 3.75);
-  EXPECT_EQ(moved.yaTop, 1440);
-  EXPECT_EQ(moved.yaBottom, 1440 + 960);
-  EXPECT_EQ(moved.posV, 1);
+  EXPECT_EQ(moved.yaTop, centre);
+  EXPECT_EQ(moved.yaBottom, centre + 960);
+  EXPECT_EQ(moved.posV, 3);
   // Placed again from the second column: beside the first shape's shifted
   // area, no longer moved below it.
   TwoColumns(&p.section, 1);
@@ -282,7 +299,8 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
   EXPECT_EQ(listed, 0);
   ASSERT_EQ(p.reader.exclusionCount, 2);
   EXPECT_EQ(moved.column, 1);
-  EXPECT_EQ(moved.yaTop, 1440);
+  EXPECT_EQ(moved.yaTop, centre);
+  EXPECT_EQ(moved.posV, 3);
   // No line moved (a continuous section's start): every area stays.
   CpsProp_AreasToColumn(&p.reader, &p.story, 0, 1440, 1440 + 9360);
   EXPECT_EQ(p.reader.exclusionCount, 2);
@@ -294,29 +312,31 @@ TEST(DocShapeExclusions, AreasOfLinesMovedToTheNextColumnArePlacedAgain) {
 // the first moved character keep the place the overlap rule gave them.
 TEST(DocShapeExclusions, LinesMovedToTheNextPagePutTheirShapesBack) {
   Page p(u"abcde");
-  p.Shape(1, 2880, 2880, 1440, 960);
-  DocFloatingObject& kept = p.Shape(2, 2880, 2880, 1440, 960);
-  DocFloatingObject& moved = p.Shape(3, 2880, 2880, 1440, 960);
+  p.Centred(1, 2880, 1440, 960);
+  DocFloatingObject& kept = p.Centred(2, 2880, 1440, 960);
+  DocFloatingObject& moved = p.Centred(3, 2880, 1440, 960);
+  const int32_t centre = moved.yaTop;
   int32_t index = 1, listed = 0, relayout = 0;
   ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
   ASSERT_EQ(p.reader.exclusionCount, 3);
-  ASSERT_EQ(kept.posV, 0);
-  ASSERT_EQ(moved.posV, 0);
+  p.ExpectPlacedAtItsArea(2, p.reader.exclusions[1]);
+  p.ExpectPlacedAtItsArea(3, p.reader.exclusions[2]);
   const int32_t keptTop = kept.yaTop;
   DocExclusion capital{};  // a dropped capital's area at the moved shape's character
   capital.anchor = 3;
   ASSERT_EQ(CpsProp_AppendExclusion(&p.reader, &capital), 1);
   CpsProp_RestoreShapesFrom(&p.reader, &p.story, 3);
-  EXPECT_EQ(moved.yaTop, 2880);
-  EXPECT_EQ(moved.yaBottom, 2880 + 960);
-  EXPECT_EQ(moved.posV, 1);
+  EXPECT_EQ(moved.yaTop, centre);
+  EXPECT_EQ(moved.yaBottom, centre + 960);
+  EXPECT_EQ(moved.posV, 3);
   EXPECT_EQ(kept.yaTop, keptTop);
-  EXPECT_EQ(kept.posV, 0);
+  p.ExpectPlacedAtItsArea(2, p.reader.exclusions[1]);
   // Hostile calls change nothing.
   CpsProp_RestoreShapesFrom(nullptr, &p.story, 0);
   CpsProp_RestoreShapesFrom(&p.reader, nullptr, 0);
   CpsProp_RestoreShapesFrom(&p.reader, &p.story, -1);
-  EXPECT_EQ(kept.posV, 0);
+  EXPECT_EQ(kept.yaTop, keptTop);
+  p.ExpectPlacedAtItsArea(2, p.reader.exclusions[1]);
 }
 
 TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
@@ -337,7 +357,7 @@ TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
       EXPECT_DOUBLE_EQ(second.top, first.top + first.height);
       EXPECT_EQ(p.shapes[2].yaTop, 2880 + 960);
       EXPECT_EQ(p.shapes[2].yaBottom, 2880 + 960 + 960);
-      EXPECT_EQ(p.shapes[2].posV, 0);
+      p.ExpectPlacedAtItsArea(2, second);
     }
   }
 }
@@ -348,13 +368,17 @@ TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
 TEST(DocShapeExclusions, MovedShapesKeepTheirVerticalFrame) {
   struct Case {
     uint8_t posV, relV, by;
+    int32_t y = 2880;  // an alignment's: where it puts the shape in its frame
   };
-  const Case cases[] = {{0, 0, 1}, {0, 0, 2}, {0, 0, 0}, {1, 2, 0}, {1, 3, 0}, {1, 1, 0}};
+  // LibreOffice writes 1 (absolute) with a margin relation (0) and the
+  // anchor's by (1 page, 2 paragraph); alignments (3, centred) become absolute.
+  const Case cases[] = {{0, 0, 1}, {0, 0, 2}, {0, 0, 0}, {1, 2, 0}, {1, 3, 0}, {1, 1, 0}, {1, 0, 1},
+                        {1, 0, 2}, {1, 1, 1}, {1, 1, 2}, {3, 2, 0, 7920 - 480}, {3, 1, 2, 15840 / 2 - 1440 / 2 - 480}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "posV " << int(c.posV) << " relV " << int(c.relV) << " by " << int(c.by));
     Page p(u"abc");
     for (int32_t i : {1, 2}) {
-      DocFloatingObject& f = p.Shape(i, 2880, 2880, 1440, 960);
+      DocFloatingObject& f = p.Shape(i, 2880, c.y, 1440, 960);
       f.posV = c.posV;
       f.posRelV = c.relV;
       f.by = c.by;
@@ -366,11 +390,8 @@ TEST(DocShapeExclusions, MovedShapesKeepTheirVerticalFrame) {
     const DocExclusion& second = p.reader.exclusions[1];
     ASSERT_DOUBLE_EQ(second.top, first.top + first.height);
     const DocFloatingObject& moved = p.shapes[2];
-    ASSERT_GT(moved.yaTop, 2880);
-    const DocPointD at = DocShapes_ComputeFloatingPosition(&p.section, 0, &p.story, 2, moved.posY, 0, kDocFineUnitMode,
-                                                           3.75, 9.6);
-    const double top = DocShapes_PlacedFromBody(&moved) ? at.y : at.y - 1440 / 9.6;
-    EXPECT_NEAR(top, second.top, 0.2);
+    ASSERT_GT(moved.yaTop, c.y);
+    p.ExpectPlacedAtItsArea(2, second);
   }
 }
 

@@ -411,7 +411,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                                            Bounds{"topbottom", 0.98, 0.9, 0.98, 0.85},
                                            Bounds{"dropcap", 0.98, 0.9, 0.98, 0.85},
                                            Bounds{"wrapsides", 0.98, 0.85, 0.98, 0.9},
-                                           Bounds{"charcols", 0.98, 0.85, 0.98, 0.85}),
+                                           Bounds{"charcols", 0.98, 0.85, 0.98, 0.85},
+                                           Bounds{"contpush", 0.98, 0.85, 0.98, 0.85}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
 // A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
@@ -731,6 +732,89 @@ TEST(TextPagesFrames, LinesPushedPastTheFootGoOnOnTheNextPage) {
   EXPECT_EQ(second.words.front().text, theirs.front().text);
   EXPECT_NEAR(second.words.front().x * 72 / 96, theirs.front().x, 6);
   EXPECT_NEAR(second.words.front().y * 72 / 96, theirs.front().y, 8);
+}
+
+// Two text boxes 1 in high placed from the margin (LibreOffice writes them
+// absolute from the margin, their anchor saying paragraph), the second
+// overlapping the first (ovlmargin.doc): the first stands where LibreOffice
+// draws it, the second is moved just below it by the overlap rule, still
+// counted from the margin (LibreOffice leaves them overlapping; from its
+// paragraph the moved box fell near the page's foot).
+TEST(TextPagesFrames, MovedBoxesKeepTheMarginTheyArePlacedFrom) {
+  NEED_FIXTURES();
+  const FirstPage page = DrawFirstPage("ovlmargin");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const auto first = FirstWord(page.drawn.words, "Boxaaa"), moved = FirstWord(page.drawn.words, "Boxbbb");
+  const auto loFirst = FirstWord(page.theirs, "Boxaaa"), loMoved = FirstWord(page.theirs, "Boxbbb");
+  ASSERT_NE(first, page.drawn.words.end());
+  ASSERT_NE(moved, page.drawn.words.end());
+  ASSERT_NE(loFirst, page.theirs.end());
+  ASSERT_NE(loMoved, page.theirs.end());
+  EXPECT_NEAR(first->x * 72 / 96, loFirst->x, 6);
+  EXPECT_NEAR(first->y * 72 / 96, loFirst->y, 8);
+  EXPECT_NEAR(moved->x * 72 / 96, loMoved->x, 6);
+  EXPECT_NEAR((moved->y - first->y) * 72 / 96, 72, 2);
+}
+
+// A rectangle taller than the body opening a paragraph in column 1's lower
+// half (ownshape.doc): the paragraph goes on to page 2 whole, and every page
+// holds LibreOffice's words. (LibreOffice sets the paragraph's first line at
+// column 2's top beside the rectangle; here it stays in column 1 below its
+// own rectangle, a line taller than the body being placed anyway.)
+TEST(TextPagesFrames, ALinesOwnShapeTallerThanTheBodyKeepsThePagesWords) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/ownshape.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  const int32_t expected = std::atoi(Read(Folder() + "/ownshape.pages").c_str());
+  EXPECT_EQ(info.TotalPages, expected);
+  for (int32_t k = 1; k <= std::min(info.TotalPages, expected); ++k) {
+    SCOPED_TRACE("page " + std::to_string(k));
+    const DrawnPage drawn = DrawPage(document, k);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::string base = Folder() + "/ownshape-" + std::to_string(k);
+    const std::multiset<std::string> mine = Bag(drawn.words), lo = Words(Theirs(Read(base + ".txt")));
+    EXPECT_GE(F1(mine, lo), 0.97) << "only ours: " << Missing(mine, lo) << "; only theirs: " << Missing(lo, mine);
+    const std::vector<Word> theirs = TheirWords(base + ".words");
+    EXPECT_EQ(FirstWord(drawn.words, "Ownshape") != drawn.words.end(), FirstWord(theirs, "Ownshape") != theirs.end());
+    if (k == 1) EXPECT_GE(Agree(drawn.words, theirs, 12, nullptr).placed, 0.95);
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+// 120 pages of 40 narrow columns, each page's first paragraph holding a
+// rectangle over columns 2 to 40 from the body's top to past its foot, the
+// next paragraph opening in column 2 (manycols.doc): that line is pushed on
+// through every column to the next page's first, 39 moves a page for a few
+// characters, and the document is laid out whole.
+TEST(TextPagesFrames, LinesPushedThroughManyColumnsAreLaidOut) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/manycols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(info.TotalPages, std::atoi(Read(Folder() + "/manycols.pages").c_str()));
+  EXPECT_EQ(info.TotalPages, 121);
+  for (int32_t k : {1, 2, 60, 120, 121}) {
+    SCOPED_TRACE("page " + std::to_string(k));
+    const DrawnPage drawn = DrawPage(document, k);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    // The pushed "b" opens the page's first column, its own "a" below it,
+    // as in LibreOffice's.
+    const std::vector<Word> theirs = TheirWords(Folder() + "/manycols-" + std::to_string(k) + ".words");
+    ASSERT_EQ(drawn.words.size(), theirs.size());
+    ASSERT_FALSE(theirs.empty());
+    for (size_t w = 0; w < theirs.size(); ++w) {
+      EXPECT_EQ(drawn.words[w].text, theirs[w].text);
+      EXPECT_NEAR(drawn.words[w].x * 72 / 96, theirs[w].x, 6);
+      EXPECT_NEAR(drawn.words[w].y * 72 / 96, theirs[w].y, 8);
+    }
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
 // A section of balanced columns whose paragraph opening with a rectangle is
