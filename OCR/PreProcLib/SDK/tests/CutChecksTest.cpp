@@ -174,6 +174,10 @@ TEST(CutChecks, PieceReadingsDecide) {
       // The stem reaches the next blob: an h broken from its arch ("ch").
       {"d whose stem the next blob touches", 'd', false, -3, 4, 100, 80, false, 0, L, Rect(50, 0, 410, 100), "c", -2,
        "l", -2, false},
+      {"d as ( and i whose stem the next blob touches", 'd', false, -3, 4, 100, 80, false, 0, L,
+       Rect(50, 0, 410, 100), "(", -5, "i", -4, false},
+      {"d as < and i whose stem the next blob touches", 'd', false, -3, 4, 100, 80, false, 0, L,
+       Rect(50, 0, 410, 100), "<", -5, "i", -4, false},
       {"narrow 0 as 1 and 3", '0', false, -3, 4, 160, 100, false, 0, L, R, "1", -2, "3", -2, true},
       // A serif face's wider ring: only its halves read as brackets are put back.
       {"wide 0 as ( and )", '0', false, -3, 4, 140, 100, false, 0, L, R, "(", -2, ")", -2, true},

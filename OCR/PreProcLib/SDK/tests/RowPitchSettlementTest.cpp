@@ -153,6 +153,13 @@ TEST(RowPitchSettlement, BlobsWiderThanTheirCellsAreCounted) {
   two_wide[7].right = two_wide[7].left + 28;
   std::vector<Span> joined_cells = Even(12);  // touching pairs span two cells
   for (int i : {2, 5, 8}) joined_cells[i].right = joined_cells[i].left + 44;
+  // Three wide blobs of 1.25 cells beside narrow letters: a quarter of twelve,
+  // less than a quarter of thirteen.
+  std::vector<Span> quarter = Even(12), under_quarter = Even(13);
+  for (int i : {2, 6, 10}) {
+    quarter[i].right = quarter[i].left + 30;
+    under_quarter[i].right = under_quarter[i].left + 30;
+  }
   const struct {
     const char* name;
     std::vector<Span> spans;
@@ -164,6 +171,8 @@ TEST(RowPitchSettlement, BlobsWiderThanTheirCellsAreCounted) {
       {"joined pairs at their own letter pitch", JoinedPairs(6), 17, false},
       {"two wide blobs of twelve", two_wide, 24, false},
       {"touching pairs of a real grid", joined_cells, 24, false},
+      {"3 wide blobs of 12", quarter, 24, true},
+      {"3 wide blobs of 13", under_quarter, 24, false},
       {"short marks", JoinedPairs(6, 10), 25, false},
       {"no pitch", JoinedPairs(6), 0, false},
   };

@@ -11,7 +11,10 @@ namespace box_measures {
 
 inline int32_t box_width(const BOX16& b) { return b.null_box() ? 0 : b.right - b.left; }
 inline int32_t box_height(const BOX16& b) { return b.null_box() ? 0 : b.top - b.bottom; }
-inline int64_t box_area(const BOX16& b) { return static_cast<int64_t>(box_width(b)) * box_height(b); }
+// Qualified: row_lists.h has unqualified twins that argument lookup finds too.
+inline int64_t box_area(const BOX16& b) {
+  return static_cast<int64_t>(box_measures::box_width(b)) * box_measures::box_height(b);
+}
 
 // Toward zero; NaN gives 0 and values past the int32 range stop at +-2147483647.
 inline int32_t to_int(double v) {

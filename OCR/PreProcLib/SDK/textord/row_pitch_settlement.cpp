@@ -5,6 +5,7 @@
 #include "ccstruct/list_elements.h"
 #include "ccstruct/statistics.h"
 #include "Engine/sdk_instance.h"
+#include "textord/box_measures.h"
 #include "textord/cell_regularity.h"
 #include "textord/pitch_cells.h"
 #include "textord/pitch_fields.h"
@@ -42,18 +43,16 @@ void make_proportional(TO_ROW* row, int32_t confidence) {
 
 }  // namespace
 
-// Blobs wider than a cell yet narrower than one and a half: no one character
-// of a fixed-pitch row is wider than its cell, and two touching ones span
-// two. A quarter of the row's letter-sized blobs so placed make the grid a
-// count of touching groups, not of characters (serif capitals whose feet
-// join by pairs: their centres fall at an even 1.5 letters).
+// Blobs wider than a cell yet narrower than one and a half: a quarter of the
+// row's letter-sized blobs so placed make the grid a count of touching
+// groups, not of characters (serif capitals whose feet join by pairs: their
+// centres fall at an even 1.5 letters).
 bool blobs_overfill_cells(const TO_ROW* row, double pitch) {
   if (!row || !(pitch > 0)) return false;
   int32_t letters = 0, overfull = 0;
   for_each_element<BLOBNBOX>(const_cast<TO_ROW*>(row)->blob_list, [&](BLOBNBOX* b) {
-    const int32_t w = b->box.null_box() ? 0 : b->box.right - b->box.left;
-    const int32_t h = b->box.null_box() ? 0 : b->box.top - b->box.bottom;
-    if (h < 0.6 * row->x_height) return;
+    if (box_measures::box_height(b->box) < 0.6 * row->x_height) return;
+    const int32_t w = box_measures::box_width(b->box);
     ++letters;
     if (w > 1.1 * pitch && w < 1.5 * pitch) ++overfull;
   });
