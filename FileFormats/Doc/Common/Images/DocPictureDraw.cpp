@@ -191,11 +191,10 @@ int32_t DocPictures_DrawHorizontalRule(DocPageContext* page, const DocCharRecord
   if (!page || !c || !c->picture) return VK_ERR_NULL_POINTER;
   const DocPictureRecord* p = c->picture;
   const double height = p->heightHR / 1440.0 * page->outputResolution;
+  // The rule spans the whole line: aligned by the line's width, not by the
+  // used width a picture is aligned by.
   const double width = page->lineWidth;
-  const double saved = page->lineWidth;
-  if (mode == 2) page->lineWidth = width;
-  const double x = StartX(page, paragraph, mode, width);
-  page->lineWidth = saved;
+  const double x = DocPage_LineStartX(page, paragraph, mode, 1, width, width, page->currentX);
   const double y = page->penY + page->ascent;
   vkdrw::Brush* brush = DrawObjs_CreateBrush(page->engine, 0xFFA0A0A0u, 0, 0);
   const int32_t status = DrawObjs_Rectangle(page->engine, nullptr, brush, x, y, width, height);

@@ -291,4 +291,25 @@ TEST(DocPictureDraw, CheckBoxesAndDropDowns) {
   EXPECT_EQ(DocPictures_DrawDropDown(&s.page, nullptr, &story, 5, 1), VK_ERR_NULL_POINTER);
 }
 
+// A centred line: a picture stands by the line's used width (its own), a
+// horizontal rule spans the whole line from its start.
+TEST(DocPictureDraw, CentredPictureByItsWidthAndRuleAcrossTheLine) {
+  Scene s(Bytes{'J', 'P', 'E', 'G'}, 10);
+  DocParaRecord centred{};
+  centred.justification = 1;
+  s.page.lineNaturalWidth = 10;
+  ASSERT_EQ(DocPictures_DrawInlinePicture(&s.page, nullptr, s.data->handle(), &s.c, &s.run, &centred, 1), 1);
+  EXPECT_EQ(s.At(2, 15), 0xFFFFFFu);  // not at the margin
+  EXPECT_EQ(s.At(17, 15), 0xFF0000u);  // from (40 - 10) / 2
+  EXPECT_EQ(s.At(22, 15), 0x0000FFu);
+  Scene r(Bytes(4, 0), 0);
+  r.picture.heightHR = 144;  // a tenth of an inch: 15 pixels
+  r.page.lineNaturalWidth = 10;
+  r.page.penY = 0;
+  r.page.ascent = 10;
+  ASSERT_EQ(DocPictures_DrawHorizontalRule(&r.page, &r.c, &centred, 1), 1);
+  EXPECT_NE(r.At(1, 15), 0xFFFFFFu);
+  EXPECT_NE(r.At(38, 15), 0xFFFFFFu);
+}
+
 }  // namespace
