@@ -819,9 +819,10 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
   // piece of that figure (a 7's bar): "'7'7.'7%". After a letter of the
   // same word it is one when it has no room of its own, from two pixels
   // inside the letter's box to one clear of it and at most two from the
-  // figure, a third of the figure's height at
-  // most (a prime is taller) and at its top: a serif 1's flag tip or a 7's left serif cut off
-  // by binarisation ("row'14", "word'70").
+  // figure, a third of the figure's height at most (a prime or apostrophe
+  // is taller; half when it starts inside the letter or reaches over the
+  // figure) and at its top: a serif 1's flag tip or a 7's left serif cut
+  // off by binarisation ("row'14", "word'70").
   for (uint32_t i = 0; i + 1 < list->Count;) {
     const OcrCharacterRecord &d = c[i], &n = c[i + 1];
     const bool opensNumber = i == 0 || LineEnd(c[i - 1]) || (c[i - 1].Positions & kEndOfWord) ||
