@@ -29,8 +29,14 @@ enum : int32_t { kPostLanguageEnglish = 1, kPostLanguageFrench = 3, kPostLanguag
 
 // Positions bits of a character record.
 enum : uint32_t { kEndOfLine = 1, kEndOfParagraph = 2, kEndOfWord = 4, kEndOfZone = 8 };
+// Any of the marks that end a word.
+constexpr uint32_t kWordBreaks = vkocr::kEndOfWord | vkocr::kEndOfLine | vkocr::kEndOfParagraph | vkocr::kEndOfZone;
 
 // ---- shared measures ----
+
+// The character at i, a piece cut from the one at i + 1, is removed; its box
+// and word start join that character.
+void OcrCharacters_JoinIntoNext(OcrZoneCharactersRecord* list, uint32_t i);
 
 // Characters first..last are all in the list.
 bool OcrCharacters_ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last);
@@ -143,10 +149,11 @@ int32_t PagesHelper_FixTallSBesideFigures(OcrZoneCharactersRecord* list);
 // count removed.
 int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list);
 // Marks inside a number that are pieces of its figures, cut off by the
-// engine: a quote touching the figure after it at its top (a 7's serif, a
-// 1's flag; after a letter, within two pixels of it or reaching into the
-// figure's box; before a letter offered as a figure with figures after it,
-// which becomes that figure), a stop inside the next figure's box at its
+// engine: a quote touching the figure after it at its top, a third of its
+// height at most (half with no room of its own) (a 7's serif, a 1's flag;
+// after a letter, within two pixels of it or reaching into the figure's
+// box; before a Z offered as 7 with figures after it, which becomes the 7),
+// a stop inside the next figure's box at its
 // foot (a 3's terminal), a "(" overlapping the figure after it; each
 // removed, its box joining that figure's. A "]" before a figure, standing on
 // the base line with no "[" before it in the word, is a 1; a touching "()"

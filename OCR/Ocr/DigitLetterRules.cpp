@@ -801,7 +801,7 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
     const bool foot = p.Code == L'l' && (i == 1 || LineEnd(c[i - 2]) || (c[i - 2].Positions & kEndOfWord)) &&
                       i + 1 < list->Count && IsLower(c[i + 1].Code);
     const bool debris = d.Code == L'.' && (In(L"21za", p.Code) || foot) && !(p.Positions & kEndOfWord) && !LineEnd(p) &&
-                        !(d.Positions & (kEndOfWord | kEndOfLine | kEndOfParagraph | kEndOfZone)) && h > 0 &&
+                        !(d.Positions & kWordBreaks) && h > 0 &&
                         Width(p) > 0 && d.Bounds.left <= p.Bounds.right - 2 && d.Bounds.left > p.Bounds.left &&
                         std::abs(d.Bounds.bottom - p.Bounds.bottom) <= std::max(2, h / 3) && 10 * w >= 13 * h;
     if (!debris) {
@@ -819,9 +819,10 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
   // piece of that figure (a 7's bar): "'7'7.'7%". After a letter of the
   // same word it is one when it has no room of its own, from two pixels
   // inside the letter's box to one clear of it and at most two from the
-  // figure, half the figure's height at
-  // most and at its top: a serif 1's flag tip or a 7's left serif cut off
-  // by binarisation ("row'14", "word'70").
+  // figure, a third of the figure's height at most (a prime or apostrophe
+  // is taller; half when it starts inside the letter or reaches over the
+  // figure) and at its top: a serif 1's flag tip or a 7's left serif cut
+  // off by binarisation ("row'14", "word'70").
   for (uint32_t i = 0; i + 1 < list->Count;) {
     const OcrCharacterRecord &d = c[i], &n = c[i + 1];
     const bool opensNumber = i == 0 || LineEnd(c[i - 1]) || (c[i - 1].Positions & kEndOfWord) ||
@@ -829,9 +830,12 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
     const bool afterLetter = !opensNumber && IsLetter(c[i - 1].Code) && !d.LeadingSpaces && !n.LeadingSpaces &&
                              d.Bounds.left - c[i - 1].Bounds.right >= -2 && d.Bounds.left - c[i - 1].Bounds.right <= 1 &&
                              n.Bounds.left - d.Bounds.right <= 2 &&
-                             2 * Height(d) <= Height(n) && std::abs(d.Bounds.top - n.Bounds.top) <= Height(n) / 3;
+                             (d.Bounds.left < c[i - 1].Bounds.right || d.Bounds.right > n.Bounds.left ? 2 : 3) *
+                                     Height(d) <=
+                                 Height(n) &&
+                             std::abs(d.Bounds.top - n.Bounds.top) <= Height(n) / 3;
     const bool debris = In(L"'\x2019\x2018`", d.Code) && IsDigit(n.Code) &&
-                        !(d.Positions & (kEndOfWord | kEndOfLine | kEndOfParagraph | kEndOfZone)) && Width(n) > 0 &&
+                        !(d.Positions & kWordBreaks) && Width(n) > 0 &&
                         ((opensNumber && d.Bounds.right > n.Bounds.left &&
                           std::abs(d.Bounds.top - n.Bounds.top) <= Height(n) / 4) ||
                          afterLetter);
@@ -839,11 +843,7 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
       ++i;
       continue;
     }
-    // The figure keeps its own word start.
-    c[i + 1].LeadingSpaces = std::max(c[i + 1].LeadingSpaces, d.LeadingSpaces);
-    c[i + 1].Bounds.left = std::min(n.Bounds.left, d.Bounds.left);
-    c[i + 1].Bounds.top = std::min(n.Bounds.top, d.Bounds.top);
-    OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
+    OcrCharacters_JoinIntoNext(list, i);
     ++removed;
   }
   return removed;

@@ -15,11 +15,9 @@ using namespace post;
 
 namespace {
 
-constexpr uint32_t kPieceBreaks = kEndOfWord | kEndOfLine | kEndOfParagraph | kEndOfZone;
-
 // a and the b right after it are of one word: no end mark, no space.
 bool InOneWord(const OcrCharacterRecord& a, const OcrCharacterRecord& b) {
-  return !(a.Positions & kPieceBreaks) && !b.LeadingSpaces;
+  return !(a.Positions & kWordBreaks) && !b.LeadingSpaces;
 }
 
 // A mark no taller than the figure beside it, within a pixel of its top and
@@ -30,47 +28,38 @@ bool WithinFigureBox(const OcrCharacterRecord& mark, const OcrCharacterRecord& f
          mark.Bounds.top >= figure.Bounds.top - 1;
 }
 
-// The piece at i is removed; its box and word start join the character at
-// i + 1 (the figure it was cut from).
-void JoinPieceIntoNext(OcrZoneCharactersRecord* list, uint32_t i) {
-  OcrCharacterRecord *c = list->Characters, &d = c[i], &n = c[i + 1];
-  n.LeadingSpaces = std::max(n.LeadingSpaces, d.LeadingSpaces);
-  n.Bounds.left = std::min(n.Bounds.left, d.Bounds.left);
-  n.Bounds.top = std::min(n.Bounds.top, d.Bounds.top);
-  n.Bounds.bottom = std::max(n.Bounds.bottom, d.Bounds.bottom);
-  OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
-}
-
-// The figure a letter was offered as, 0 for none.
-int32_t OfferedFigure(const OcrCharacterRecord& c) {
-  return IsDigit(c.GuessCode1) ? c.GuessCode1 : IsDigit(c.GuessCode2) ? c.GuessCode2 : 0;
+// A Z or z the engine offered as 7 (a 7 whose left serif was cut off).
+bool SevenReadZ(const OcrCharacterRecord& c) {
+  return (c.Code == L'Z' || c.Code == L'z') && (c.GuessCode1 == L'7' || c.GuessCode2 == L'7');
 }
 
 // What the mark at i is: 0 none, 1 a piece of the figure after it, 2 a
 // figure itself (a 1 read "]", a 0 read "()": the pair at i, i + 1), 3 a
-// piece of the letter after it, which was offered as a figure and is one
-// (a 7 read "Z" with its serif cut off: "word'Z01").
+// piece of the Z after it, which the engine offered as 7 and is one (a 7
+// with its serif cut off: "word'Z01").
 int FigurePiece(const OcrCharacterRecord* c, uint32_t count, uint32_t i, uint32_t wordFirst) {
   if (i == 0 || i + 1 >= count || !InOneWord(c[i - 1], c[i]) || !InOneWord(c[i], c[i + 1])) return 0;
   const OcrCharacterRecord &p = c[i - 1], &d = c[i], &n = c[i + 1];
   const bool afterFigure = IsDigit(p.Code), afterLetter = IsLetter(p.Code);
   if (!afterFigure && !afterLetter) return 0;
   if (post::In(L"'\x2019\x2018`", d.Code)) {
-    // A 7's left serif or a 1's flag tip, at the figure's top and half its
-    // height at most, touching the figure after it. After a letter it
-    // reaches into the figure's box (starting no deeper than two pixels
-    // into the letter's) or stands within two pixels of the letter's edge.
-    // A real apostrophe keeps room of its own. A letter after it offered
-    // as a figure, with figures after it, is that figure.
-    const bool offered = IsLetter(n.Code) && OfferedFigure(n) && i + 2 < count && InOneWord(n, c[i + 2]) &&
-                         IsDigit(c[i + 2].Code);
-    if (!(IsDigit(n.Code) || offered) || 2 * Height(d) > Height(n) ||
+    // A 7's left serif or a 1's flag tip, at the figure's top, touching the
+    // figure after it: a third of its height at most (a prime or an
+    // apostrophe is taller), half where it has no room of its own (over
+    // the figure or starting inside the letter). After a letter it reaches
+    // into the figure's box (starting no deeper than two pixels into the
+    // letter's) or stands within two pixels of the letter's edge. A real
+    // apostrophe keeps room of its own. A Z after it offered as 7, with
+    // figures after it, is that 7.
+    const bool offered = SevenReadZ(n) && i + 2 < count && InOneWord(n, c[i + 2]) && IsDigit(c[i + 2].Code);
+    const bool over = d.Bounds.right > n.Bounds.left, inLetter = afterLetter && d.Bounds.left < p.Bounds.right;
+    if (!(IsDigit(n.Code) || offered) || Height(n) <= 0 || (over || inLetter ? 2 : 3) * Height(d) > Height(n) ||
         std::abs(d.Bounds.top - n.Bounds.top) > Height(n) / 4 || d.Bounds.right < n.Bounds.left)
       return 0;
     const int kind = offered ? 3 : 1;
     if (afterFigure) return kind;
     const int32_t fromLetter = d.Bounds.left - p.Bounds.right;
-    return fromLetter >= -2 && (d.Bounds.right > n.Bounds.left || fromLetter <= 2) ? kind : 0;
+    return fromLetter >= -2 && (over || fromLetter <= 2) ? kind : 0;
   }
   if (d.Code == L'.') {
     // A 3's or 5's lower terminal: a stop at the figure's foot inside its
@@ -110,6 +99,15 @@ int FigurePiece(const OcrCharacterRecord* c, uint32_t count, uint32_t i, uint32_
 
 }  // namespace
 
+void OcrCharacters_JoinIntoNext(OcrZoneCharactersRecord* list, uint32_t i) {
+  OcrCharacterRecord *c = list->Characters, &d = c[i], &n = c[i + 1];
+  n.LeadingSpaces = std::max(n.LeadingSpaces, d.LeadingSpaces);
+  n.Bounds.left = std::min(n.Bounds.left, d.Bounds.left);
+  n.Bounds.top = std::min(n.Bounds.top, d.Bounds.top);
+  n.Bounds.bottom = std::max(n.Bounds.bottom, d.Bounds.bottom);
+  OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
+}
+
 int32_t PagesHelper_JoinFigurePieces(OcrZoneCharactersRecord* list) {
   if (!list || !list->Characters) return 0;
   int32_t changed = 0;
@@ -119,16 +117,16 @@ int32_t PagesHelper_JoinFigurePieces(OcrZoneCharactersRecord* list) {
     if (i > 0 && !InOneWord(c[i - 1], c[i])) wordFirst = i;
     const int kind = FigurePiece(c, list->Count, i, wordFirst);
     if (kind == 3) {
-      // The offered figure trades places with the letter.
+      // The 7 trades places with the letter.
       OcrCharacterRecord& n = c[i + 1];
-      const bool first = IsDigit(n.GuessCode1);
+      const bool first = n.GuessCode1 == L'7';
       int32_t& code = first ? n.GuessCode1 : n.GuessCode2;
       int32_t& confidence = first ? n.GuessConfidence1 : n.GuessConfidence2;
       std::swap(code, n.Code);
       std::swap(confidence, n.Confidence);
     }
     if (kind == 1 || kind == 3) {
-      JoinPieceIntoNext(list, i);
+      OcrCharacters_JoinIntoNext(list, i);
       ++changed;
       continue;  // the figure now stands at i
     }

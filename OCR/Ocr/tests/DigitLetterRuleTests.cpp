@@ -962,6 +962,7 @@ TEST(DigitLetterRules, FlagCutOffAFigureAfterALetterRejoinsIt) {
       {"room from the letter", {57, 100, 59, 106}, 0, L"row'14"},
       {"room from the figure", {53, 100, 56, 106}, 0, L"row'14"},
       {"as tall as half the figure and more", {53, 100, 57, 111}, 0, L"row'14"},
+      {"more than a third, room from the letter: an apostrophe", {55, 100, 58, 107}, 0, L"row'14"},
       {"below the figure's top", {53, 108, 57, 114}, 0, L"row'14"},
       {"a word of its own", {53, 106, 58, 112}, 1, L"row '14"},
   };

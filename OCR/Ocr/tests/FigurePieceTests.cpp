@@ -29,10 +29,14 @@ TEST(FigurePieces, MarksCutFromFiguresRejoinThem) {
       {"touching the 7, three clear of the letter", L"db'70", {35, 100, 36, 106}, 36, L"db'70"},
       {"three pixels into the letter", L"db'70", {29, 100, 38, 106}, 36, L"db'70"},
       {"taller than half the figure", L"db'70", {34, 100, 38, 111}, 36, L"db'70"},
+      {"more than a third, touching the 7: an apostrophe", L"db'70", {34, 100, 36, 108}, 36, L"db'70"},
+      {"more than a third, over the 7", L"db'70", {34, 100, 38, 108}, 36, L"db70"},
       {"below the figure's top", L"db'70", {34, 108, 38, 114}, 36, L"db'70"},
       {"before a letter", L"db'ab", {34, 100, 38, 106}, 36, L"db'ab"},
       // Between figures touching the figure after it suffices ("1'7").
       {"touching the 7 after a figure", L"41'73", {33, 100, 36, 106}, 36, L"4173"},
+      {"touching, more than a third: a prime", L"41'73", {33, 100, 36, 108}, 36, L"41'73"},
+      {"over the 7, half its height", L"41'73", {33, 100, 38, 110}, 36, L"4173"},
       {"clear of the 7: a prime", L"41'73", {33, 100, 35, 106}, 36, L"41'73"},
       // A 3's terminal: a stop half inside the figure's box at its foot.
       {"stop inside the 3", L"r1.3", {36, 115, 40, 120}, 36, L"r13"},
@@ -50,6 +54,7 @@ TEST(FigurePieces, MarksCutFromFiguresRejoinThem) {
       {"bracket that closes one", L"[w]1", {34, 100, 44, 120}, 46, L"[w]1"},
       // A 0 cut into "()" between figures, the halves touching.
       {"halves touching", L"75()8", {34, 100, 44, 120}, 44, L"7508"},
+      {"halves touching at the word's end", L"75()", {34, 100, 44, 120}, 44, L"750"},
       {"halves read ( and l", L"75(l8", {34, 100, 44, 120}, 44, L"7508"},
       {"halves apart", L"75()8", {34, 100, 44, 120}, 46, L"75()8"},
       {"halves hanging", L"75()8", {34, 98, 44, 124}, 44, L"75()8"},
@@ -73,7 +78,7 @@ TEST(FigurePieces, MarksCutFromFiguresRejoinThem) {
       // The piece's box joins the figure's, which keeps the word's end.
       EXPECT_EQ(list[2].Bounds.left, std::min(k.mark.left, k.next));
     }
-    EXPECT_NE(list[list.record.Count - 1].Positions & 8, 0u);
+    EXPECT_NE(list[list.record.Count - 1].Positions & kEndOfWord, 0u);
   }
   EXPECT_EQ(PagesHelper_JoinFigurePieces(nullptr), 0);
 }
@@ -83,24 +88,31 @@ TEST(FigurePieces, SerifBeforeALetterOfferedAsAFigure) {
   struct Case {
     const char* name;
     const wchar_t* text;
-    int32_t guess;
+    int32_t guess1, guess2;
     const wchar_t* want;
   } cases[] = {
-      {"offered as 7, figures after it", L"db'Z01", L'7', L"db701"},
-      {"offered nothing", L"db'Z01", L'S', L"db'Z01"},
-      {"no figure after it", L"db'Zab", L'7', L"db'Zab"},
+      {"offered as 7, figures after it", L"db'Z01", L'7', 0, L"db701"},
+      {"7 the second guess", L"db'Z01", L'S', L'7', L"db701"},
+      {"a z offered as 7", L"db'z01", L'7', 0, L"db701"},
+      {"offered nothing", L"db'Z01", L'S', 0, L"db'Z01"},
+      {"no figure after it", L"db'Zab", L'7', 0, L"db'Zab"},
+      {"an O offered as 0: a real apostrophe", L"d8'O08", L'0', 0, L"d8'O08"},
+      {"a Z offered as 2", L"db'Z01", L'2', 0, L"db'Z01"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ZoneList list(k.text);
     list[2].Bounds = {33, 100, 38, 106};
     list[3].Bounds = {36, 100, 56, 120};
-    list[3].GuessCode1 = k.guess, list[3].GuessConfidence1 = 70;
+    list[3].GuessCode1 = k.guess1, list[3].GuessConfidence1 = 70;
+    list[3].GuessCode2 = k.guess2, list[3].GuessConfidence2 = 60;
     PagesHelper_JoinFigurePieces(&list.record);
     EXPECT_EQ(list.Text(), k.want);
     if (std::wstring(k.want) != k.text) {
-      EXPECT_EQ(list[2].GuessCode1, L'Z');  // the letter stays among the guesses
-      EXPECT_EQ(list[2].Confidence, 70);
+      // The letter stays among the guesses, in the 7's place.
+      const bool first = k.guess1 == L'7';
+      EXPECT_EQ(first ? list[2].GuessCode1 : list[2].GuessCode2, k.text[3]);
+      EXPECT_EQ(list[2].Confidence, first ? 70 : 60);
     }
   }
 }
@@ -122,9 +134,28 @@ TEST(FigurePieces, WordStartsAndSpacesKeepMarks) {
     OcrCharacterRecord& m = list[k.mark];
     const OcrCharacterRecord& n = list[k.mark + 1];
     m.Bounds = {n.Bounds.left - 2, 100, n.Bounds.left + 2, m.Bounds.bottom};
-    if (m.Code == L'.') m.Bounds.top = 115;
+    if (m.Code == L'.') m.Bounds = {n.Bounds.left + 2, 115, n.Bounds.left + 6, 120};  // inside the 3
     if (m.Code == L'\'') m.Bounds.bottom = 106;
     PagesHelper_JoinFigurePieces(&list.record);
     EXPECT_EQ(list.Text(), k.want);
+  }
+}
+
+TEST(FigurePieces, PrimesAndApostrophesTouchingAFigureStay) {
+  // A mark 8 tall of the figure's 20 at its top, touching it, after a
+  // figure or a letter: a prime or an apostrophe, not a piece of a 7 or 1
+  // (run as the pipeline does, after the debris rule).
+  struct Case {
+    const wchar_t* text;
+    size_t mark;
+  } cases[] = {{L"5'10", 1}, {L"45'30", 2}, {L"Rev'3", 3}, {L"Summer'09", 6}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(k.text)));
+    ZoneList list(k.text);
+    const OcrCharacterRecord& n = list[k.mark + 1];
+    list[k.mark].Bounds = {n.Bounds.left - 2, 100, n.Bounds.left, 108};
+    PagesHelper_DropGlyphDebris(&list.record);
+    PagesHelper_JoinFigurePieces(&list.record);
+    EXPECT_EQ(list.Text(), k.text);
   }
 }
