@@ -66,9 +66,10 @@ int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list);
 // A word's last stroke after small letters (l, i or I offered as another
 // of them but not as 1), half as wide as tall and as wide as a figure one
 // beside the line's l's between letters of its weight (without those,
-// narrower than the word's wide small letters), is a 1; the number of
-// changes.
-int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list);
+// narrower than the word's wide small letters), is a 1 unless the word as
+// read is one ("Label"); the number of changes.
+int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                            int32_t language);
 // Stems and a bar the engine cut an H into ("I-I" touching, the bar at the
 // stems' middle) joined to one H in first..last, unless the letters after
 // the bar as read are a word and the word with the H is none; the H's made.
@@ -120,9 +121,11 @@ int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list);
 // A stroke (1, l, J or a bar) opening a word before two small letters, on
 // the base line of the word's short letters and no wider than 0.6 of them,
 // is an i when no taller than they (its dot lost: "1nner101" under a
-// table's rule) or when it is a 1 offered as i ("1nner2"); the count
-// changed.
-int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list);
+// table's rule) or when it is a 1 offered as i and the word with an i is
+// one ("inner" for "1nner", not "imm" for "1mm"); not when the word is one
+// with an I and none with an i ("Idaho"). The count changed.
+int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                              int32_t language);
 
 // A 5 read s or S in a word of letters then figures ("words0" for
 // "word50", "word2s4"): beside a figure, it stands as tall as the word's
