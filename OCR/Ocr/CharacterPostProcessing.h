@@ -121,9 +121,10 @@ int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list);
 // A stroke (1, l, J or a bar) opening a word before two small letters, on
 // the base line of the word's short letters and no wider than 0.6 of them,
 // is an i when no taller than they (its dot lost: "1nner101" under a
-// table's rule) or when it is a 1 offered as i and the word with an i is
-// one ("inner" for "1nner", not "imm" for "1mm"); not when the word is one
-// with an I and none with an i ("Idaho"). The count changed.
+// table's rule) or when it is a 1 offered as i; a 1 stays before letters
+// that are a word when the word with an i is none ("1mm"), a stroke when
+// the word is one with an I and none with an i ("Idaho"). The count
+// changed.
 int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
                                               int32_t language);
 

@@ -737,17 +737,18 @@ int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list, vks
       const OcrCharacterRecord& s = c[from];
       if (x < 6 || std::abs(s.Bounds.bottom - base) > 0.15 * x) return;
       if (Width(s) > 0.6 * wide) return;  // a stem, not a fixed pitch's J ("Juana")
-      // The word's letters after the stroke, opened by an i and by an I.
-      std::wstring small(L"i"), capital(L"I");
-      for (int32_t k = from + 1; k <= to && IsLetter(c[k].Code); ++k)
-        small += static_cast<wchar_t>(c[k].Code), capital += static_cast<wchar_t>(c[k].Code);
-      const bool smallWord = PagesHelper_IsWordCorrect(checker, small.c_str(), language);
-      // Short as the letters, or a 1 offered as i that makes a word: a 1's
-      // flag makes it wider than a stem ("1nner2" with its dot), but a
-      // figure counts ("1mm", "1cm").
-      if (Height(s) > 1.15 * x && !(s.Code == L'1' && HasGuess(s, L'i') && smallWord)) return;
+      // The word's letters after the stroke, alone and opened by an i and
+      // by an I.
+      std::wstring rest;
+      for (int32_t k = from + 1; k <= to && IsLetter(c[k].Code); ++k) rest += static_cast<wchar_t>(c[k].Code);
+      const bool smallWord = PagesHelper_IsWordCorrect(checker, (L"i" + rest).c_str(), language);
+      // Short as the letters, or a 1 offered as i: a 1's flag makes it
+      // wider than a stem ("1nner2" with its dot); not a figure before a
+      // word of its own with no word with an i ("1mm", "1cm").
+      if (s.Code == L'1' && !smallWord && PagesHelper_IsWordCorrect(checker, rest.c_str(), language)) return;
+      if (Height(s) > 1.15 * x && !(s.Code == L'1' && HasGuess(s, L'i'))) return;
       // A capital that makes a word with no small i to match ("Idaho").
-      if (!smallWord && PagesHelper_IsWordCorrect(checker, capital.c_str(), language)) return;
+      if (!smallWord && PagesHelper_IsWordCorrect(checker, (L"I" + rest).c_str(), language)) return;
       OcrCharacters_ReplaceCode(c, from, L'i');
       ++changed;
     });

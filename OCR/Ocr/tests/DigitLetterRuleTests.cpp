@@ -418,7 +418,9 @@ TEST(DigitLetterRules, ShortStrokeOpeningAWord) {
     const wchar_t* want;
   } cases[] = {
       {"a 1 as short as the letters", L"1nner101", true, 4, 0, false, L"inner101"},
-      {"a tall 1 offered as i, no word with an i", L"1mm", false, 4, 0, false, L"1mm"},
+      {"a tall 1 offered as i before a word, no word with an i", L"1mm", false, 4, 0, false, L"1mm"},
+      {"a tall 1 offered as i, no word either way", L"1nscrtcd", false, 4, 0, false, L"inscrtcd"},
+      {"a short 1 before a word, no word with an i", L"1mm", true, 4, 0, false, L"1mm"},
       {"a word with an I and none with an i", L"ldaho", true, 4, 0, false, L"ldaho"},
       {"a word with an i too", L"lnner", true, 4, 0, false, L"inner"},
       {"a J", L"Jnnerl11", true, 4, 0, false, L"innerl11"},
@@ -442,8 +444,9 @@ TEST(DigitLetterRules, ShortStrokeOpeningAWord) {
     list[0].Bounds.right = list[0].Bounds.left + k.width;
     list[0].Bounds.top -= k.raised, list[0].Bounds.bottom -= k.raised;
     if (k.italic) list[0].FontStyles |= 2;
-    if (std::wstring(k.text) == L"1nner2" || std::wstring(k.text) == L"1mm") Guess(list[0], L'i', 87, L'I', 78);
-    WordSetChecker checker(1, {L"inner", L"Inner", L"Idaho"});
+    const std::wstring text(k.text);
+    if (text == L"1nner2" || text == L"1mm" || text == L"1nscrtcd") Guess(list[0], L'i', 87, L'I', 78);
+    WordSetChecker checker(1, {L"inner", L"Inner", L"Idaho", L"mm"});
     const bool changes = std::wstring(k.text) != k.want;
     EXPECT_EQ(PagesHelper_FixShortStrokeOpeningWord(&list.record, &checker, 1), changes ? 1 : 0);
     EXPECT_EQ(list.Text(), k.want);

@@ -131,7 +131,7 @@ TEST(PostProcessPass, ClosingOneWithAFlagNumbersAName) {
   // last figure's width tells "col1" from "coll"; below, the one-and-ell
   // step spares a clear, full-height flagged one unless read as l it makes
   // a word (a fixed pitch's l spans its cell with its foot: "total").
-  TableChecker checker({L"coll", L"filler", L"total", L"item"});
+  TableChecker checker({L"coll", L"filler", L"total"});
   struct Case {
     const wchar_t* word;
     int32_t oneWidth, oneHeight, confidence;
