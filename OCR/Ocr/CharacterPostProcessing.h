@@ -113,11 +113,6 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
 // small letter or a figure ("you?" then "3. Were").
 // Its confidence trades places with the guess's. The count changed.
 int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list);
-// A lone bracket inside a word, after a letter or figure and before a
-// figure, that the engine offered as a stroke (l, I, i, J, 1 or a bar) is
-// the stem of a 1 ("word]1" for "word11" in an unseen face); the count
-// changed.
-int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list);
 // A stroke (1, l, J or a bar) opening a word before two small letters, on
 // the base line of the word's short letters and no wider than 0.6 of them,
 // is an i when no taller than they (its dot lost: "1nner101" under a

@@ -694,26 +694,6 @@ int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
   return changed;
 }
 
-int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list) {
-  if (!list || !list->Characters) return 0;
-  OcrCharacterRecord* c = list->Characters;
-  const int32_t count = static_cast<int32_t>(list->Count);
-  int32_t changed = 0;
-  ForEachWord(c, count, [&](int32_t from, int32_t to) {
-    int32_t brackets = 0;
-    for (int32_t i = from; i <= to; ++i) brackets += In(L"[]", c[i].Code);
-    if (brackets != 1) return;  // a pair holds something ("a[1]2")
-    for (int32_t i = from + 1; i < to; ++i) {
-      if (!In(L"[]", c[i].Code) || !IsDigit(c[i + 1].Code)) continue;
-      if (!IsLetter(c[i - 1].Code) && !IsDigit(c[i - 1].Code)) continue;
-      if (!In(L"lIiJ1|", c[i].GuessCode1) && !In(L"lIiJ1|", c[i].GuessCode2)) continue;
-      OcrCharacters_ReplaceCode(c, i, L'1');
-      ++changed;
-    }
-  });
-  return changed;
-}
-
 int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
                                               int32_t language) {
   if (!list || !list->Characters) return 0;

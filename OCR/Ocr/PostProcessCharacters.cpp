@@ -241,7 +241,6 @@ int32_t CharacterPass::Run() {
   if (!idCard_) PagesHelper_DropGlyphDebris(list_);
   if (!idCard_) PagesHelper_JoinFigurePieces(list_);
   if (!idCard_) PagesHelper_FixWideStrokesAtWordEnd(list_, checker_, language_);
-  if (!idCard_) PagesHelper_FixBracketBeforeFigure(list_);
   if (!idCard_) PagesHelper_FixShortStrokeOpeningWord(list_, checker_, language_);
   if (!idCard_) PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
   status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words_);

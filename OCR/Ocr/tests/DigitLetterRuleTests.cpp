@@ -379,33 +379,6 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
   EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(nullptr, &checker, 1), 0);
 }
 
-TEST(DigitLetterRules, BracketBeforeAFigure) {
-  // Brackets are offered as l unless the case says otherwise.
-  struct Case {
-    const wchar_t* text;
-    const wchar_t* want;
-    int32_t offered;
-  } cases[] = {
-      {L"word]1 next", L"word11 next", L'l'},  // after a letter
-      {L"word1]1", L"word111", L'J'},          // after a figure
-      {L"w[2", L"w12", L'i'},                  // an opening one
-      {L"word]1", L"word]1", L'}'},            // offered no stroke
-      {L"word]a1", L"word]a1", L'l'},          // no figure after it
-      {L"]12", L"]12", L'l'},                  // opening the word
-      {L"a[1]2", L"a[1]2", L'l'},              // a pair
-      {L"word] 12", L"word] 12", L'l'},        // a space after it
-  };
-  for (const Case& k : cases) {
-    ZoneList list(k.text);
-    for (uint32_t i = 0; i < list.record.Count; ++i)
-      if (list[i].Code == L'[' || list[i].Code == L']') Guess(list[i], k.offered, 82);
-    const bool changes = std::wstring(k.text) != k.want;
-    EXPECT_EQ(PagesHelper_FixBracketBeforeFigure(&list.record), changes ? 1 : 0) << k.text;
-    EXPECT_EQ(list.Text(), k.want) << k.text;
-  }
-  EXPECT_EQ(PagesHelper_FixBracketBeforeFigure(nullptr), 0);
-}
-
 TEST(DigitLetterRules, ShortStrokeOpeningAWord) {
   // Letters are 10 wide, small ones 14 tall on the base line; the stroke
   // 20 tall unless short.
