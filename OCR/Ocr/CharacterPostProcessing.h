@@ -72,9 +72,10 @@ int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list);
 // A word's last stroke after small letters (l, i or I offered as another
 // of them but not as 1), half as wide as tall and as wide as a figure one
 // beside the line's l's between letters of its weight (without those,
-// narrower than the word's wide small letters), is a 1; the number of
-// changes.
-int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list);
+// narrower than the word's wide small letters), is a 1 unless the word as
+// read is one ("Label"); the number of changes.
+int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                            int32_t language);
 // Stems and a bar the engine cut an H into ("I-I" touching, the bar at the
 // stems' middle) joined to one H in first..last, unless the letters after
 // the bar as read are a word and the word with the H is none; the H's made.
@@ -118,17 +119,15 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
 // small letter or a figure ("you?" then "3. Were").
 // Its confidence trades places with the guess's. The count changed.
 int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list);
-// A lone bracket inside a word, after a letter or figure and before a
-// figure, that the engine offered as a stroke (l, I, i, J, 1 or a bar) is
-// the stem of a 1 ("word]1" for "word11" in an unseen face); the count
-// changed.
-int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list);
 // A stroke (1, l, J or a bar) opening a word before two small letters, on
 // the base line of the word's short letters and no wider than 0.6 of them,
 // is an i when no taller than they (its dot lost: "1nner101" under a
-// table's rule) or when it is a 1 offered as i ("1nner2"); the count
+// table's rule) or when it is a 1 offered as i; a 1 stays before letters
+// that are a word when the word with an i is none ("1mm"), a stroke when
+// the word is one with an I and none with an i ("Idaho"). The count
 // changed.
-int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list);
+int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                              int32_t language);
 
 // A 5 read s or S in a word of letters then figures ("words0" for
 // "word50", "word2s4"): beside a figure, it stands as tall as the word's

@@ -694,27 +694,8 @@ int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
   return changed;
 }
 
-int32_t PagesHelper_FixBracketBeforeFigure(OcrZoneCharactersRecord* list) {
-  if (!list || !list->Characters) return 0;
-  OcrCharacterRecord* c = list->Characters;
-  const int32_t count = static_cast<int32_t>(list->Count);
-  int32_t changed = 0;
-  ForEachWord(c, count, [&](int32_t from, int32_t to) {
-    int32_t brackets = 0;
-    for (int32_t i = from; i <= to; ++i) brackets += In(L"[]", c[i].Code);
-    if (brackets != 1) return;  // a pair holds something ("a[1]2")
-    for (int32_t i = from + 1; i < to; ++i) {
-      if (!In(L"[]", c[i].Code) || !IsDigit(c[i + 1].Code)) continue;
-      if (!IsLetter(c[i - 1].Code) && !IsDigit(c[i - 1].Code)) continue;
-      if (!In(L"lIiJ1|", c[i].GuessCode1) && !In(L"lIiJ1|", c[i].GuessCode2)) continue;
-      OcrCharacters_ReplaceCode(c, i, L'1');
-      ++changed;
-    }
-  });
-  return changed;
-}
-
-int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list) {
+int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                              int32_t language) {
   if (!list || !list->Characters) return 0;
   OcrCharacterRecord* c = list->Characters;
   const int32_t count = static_cast<int32_t>(list->Count);
@@ -736,9 +717,18 @@ int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list) {
       const OcrCharacterRecord& s = c[from];
       if (x < 6 || std::abs(s.Bounds.bottom - base) > 0.15 * x) return;
       if (Width(s) > 0.6 * wide) return;  // a stem, not a fixed pitch's J ("Juana")
-      // Short as the letters, or a 1 offered as i: a 1's flag makes it wider
-      // than a stem ("1nner2" with its dot).
+      // The word's letters after the stroke, alone and opened by an i and
+      // by an I.
+      std::wstring rest;
+      for (int32_t k = from + 1; k <= to && IsLetter(c[k].Code); ++k) rest += static_cast<wchar_t>(c[k].Code);
+      const bool smallWord = PagesHelper_IsWordCorrect(checker, (L"i" + rest).c_str(), language);
+      // Short as the letters, or a 1 offered as i: a 1's flag makes it
+      // wider than a stem ("1nner2" with its dot); not a figure before a
+      // word of its own with no word with an i ("1mm", "1cm").
+      if (s.Code == L'1' && !smallWord && PagesHelper_IsWordCorrect(checker, rest.c_str(), language)) return;
       if (Height(s) > 1.15 * x && !(s.Code == L'1' && HasGuess(s, L'i'))) return;
+      // A capital that makes a word with no small i to match ("Idaho").
+      if (!smallWord && PagesHelper_IsWordCorrect(checker, (L"I" + rest).c_str(), language)) return;
       OcrCharacters_ReplaceCode(c, from, L'i');
       ++changed;
     });
@@ -1071,9 +1061,9 @@ namespace {
 
 bool Stroke(int32_t code) { return code == L'l' || code == L'1'; }
 
-// The lower median of the widths (a plain stroke, should a wide one have
-// been read among them), 0 without any.
-int32_t MedianWidth(std::vector<int32_t>* widths) {
+// The lower median of the values (a plain stroke's width, should a wide
+// one have been read among them), 0 without any.
+int32_t LowerMedian(std::vector<int32_t>* widths) {
   if (widths->empty()) return 0;
   const size_t k = (widths->size() - 1) / 2;
   std::nth_element(widths->begin(), widths->begin() + static_cast<std::ptrdiff_t>(k), widths->end());
@@ -1115,7 +1105,7 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
       if (c[i].Code == L'1' && figures && !letters) ones.push_back(Width(c[i]));
     }
   }
-  const int32_t inside = MedianWidth(&ls), one = MedianWidth(&ones), opening = MedianWidth(&openers);
+  const int32_t inside = LowerMedian(&ls), one = LowerMedian(&ones), opening = LowerMedian(&openers);
   int32_t changed = 0;
   for (int32_t a = first, b; a <= last; a = b + 1) {
     b = WordEnd(c, a, last);
@@ -1168,7 +1158,7 @@ bool NarrowerThanLetters(const OcrCharacterRecord* c, int32_t a, int32_t b, int3
   std::vector<int32_t> widths;
   for (int32_t k = a; k < b; ++k)
     if (IsLower(c[k].Code) && !In(L"fijlrt", c[k].Code)) widths.push_back(Width(c[k]));
-  return widths.size() >= 2 && w < MedianWidth(&widths);
+  return widths.size() >= 2 && w < LowerMedian(&widths);
 }
 
 // A stroke ending a word of letters that is as wide as a figure one: the
@@ -1176,7 +1166,8 @@ bool NarrowerThanLetters(const OcrCharacterRecord* c, int32_t a, int32_t b, int3
 // and I, or a dotless i with I), though a 1's flag and foot make it half as wide as
 // tall and wider than the line's l's between letters of its weight
 // ("filler1", "next1").
-int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
+int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last, vkspellchecker::ISpellChecker* checker,
+                          int32_t language) {
   std::vector<int32_t> ls[2], heights[2], ones;
   for (int32_t a = first, b; a <= last; a = b + 1) {
     b = WordEnd(c, a, last);
@@ -1193,9 +1184,9 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
       if (c[i].Code == L'1' && figures && !letters) ones.push_back(Width(c[i]));
     }
   }
-  const int32_t l[2] = {MedianWidth(&ls[0]), MedianWidth(&ls[1])};
-  const int32_t tall[2] = {MedianWidth(&heights[0]), MedianWidth(&heights[1])};
-  const int32_t one = MedianWidth(&ones);
+  const int32_t l[2] = {LowerMedian(&ls[0]), LowerMedian(&ls[1])};
+  const int32_t tall[2] = {LowerMedian(&heights[0]), LowerMedian(&heights[1])};
+  const int32_t one = LowerMedian(&ones);
   int32_t changed = 0;
   for (int32_t a = first, b; a <= last; a = b + 1) {
     b = WordEnd(c, a, last);
@@ -1214,56 +1205,54 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
     bool word = true;
     for (int32_t k = a; k < i; ++k) word = word && IsLetter(c[k].Code);
     const int32_t before = c[i - 1].Code;
-    if (!word || !IsLower(before) || Stroke(before) || before == L'i' || before == L'I') continue;
+    if (!word || !IsLower(before) || Stroke(before) || before == L'i') continue;
     const int bold = (c[i].FontStyles & 1) ? 1 : 0;
     const int32_t plain = l[bold], w = Width(c[i]);
     // No bare stem of an l is half as wide as tall; beside the line's l's
     // the 1 is wider by more than the glyph's phase of a pixel or two.
-    if (2 * w < Height(c[i])) continue;
+    if (!FlaggedOne(c[i])) continue;
     if (plain > 0 && (Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))) continue;
     if (plain <= 0 && !NarrowerThanLetters(c, a, i, w)) continue;
     if (one > 0 && std::abs(w - one) >= std::abs(w - plain)) continue;
+    // A word as read stays ("Label" in a bold face with no other l).
+    std::wstring read;
+    for (int32_t k = a; k <= i; ++k) read += static_cast<wchar_t>(c[k].Code);
+    if (PagesHelper_IsWordCorrect(checker, read.c_str(), language)) continue;
     OcrCharacters_ReplaceCode(c, i, L'1');
     ++changed;
   }
   return changed;
 }
 
+// The count of changes rule(c, first, last) makes line by line.
+template <typename Rule>
+int32_t ByLine(OcrZoneCharactersRecord* list, Rule rule) {
+  if (!list || !list->Characters || !list->Count) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t n = static_cast<int32_t>(list->Count);
+  int32_t changed = 0;
+  try {
+    for (int32_t a = 0, b; a < n; a = b + 1) {
+      b = a;
+      while (b + 1 < n && !(c[b].Positions & 1)) ++b;
+      changed += rule(c, a, b);
+    }
+  } catch (...) {
+    // out of memory: the rule is an improvement only, the lines done keep it
+  }
+  return changed;
+}
+
 }  // namespace
 
-int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list) {
-  if (!list || !list->Characters || !list->Count) return 0;
-  OcrCharacterRecord* c = list->Characters;
-  const int32_t n = static_cast<int32_t>(list->Count);
-  int32_t changed = 0;
-  try {
-    for (int32_t a = 0, b; a < n; a = b + 1) {
-      b = a;
-      while (b + 1 < n && !(c[b].Positions & 1)) ++b;
-      changed += WideStrokesOfLine(c, a, b);
-    }
-  } catch (...) {
-    // out of memory: the rule is an improvement only, the lines done keep it
-  }
-  return changed;
+int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                            int32_t language) {
+  return ByLine(list, [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
+    return WideStrokesOfLine(c, a, b, checker, language);
+  });
 }
 
-int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list) {
-  if (!list || !list->Characters || !list->Count) return 0;
-  OcrCharacterRecord* c = list->Characters;
-  const int32_t n = static_cast<int32_t>(list->Count);
-  int32_t changed = 0;
-  try {
-    for (int32_t a = 0, b; a < n; a = b + 1) {
-      b = a;
-      while (b + 1 < n && !(c[b].Positions & 1)) ++b;
-      changed += StrokesOfLine(c, a, b);
-    }
-  } catch (...) {
-    // out of memory: the rule is an improvement only, the lines done keep it
-  }
-  return changed;
-}
+int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list) { return ByLine(list, StrokesOfLine); }
 
 int32_t PagesHelper_FixOneAsL(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset,
                               const wchar_t* text) {

@@ -34,9 +34,11 @@ enum Tradeoff : int32_t { kAccurate = 0, kBalanced = 1, kFast = 2 };
 // name, the letters its look-alikes replace, the strokes closing a name.
 constexpr int32_t kClearConfidence = 70;
 
-// A closing one with a flag as wide as half its height numbers a name
-// ("col1", "filler1"): no bare stem of an l is that wide.
-bool ClosingFlaggedOne(const OcrCharacterRecord& c) { return 2 * Width(c) >= Height(c); }
+// The word with its ones read as l.
+std::wstring WithEll(std::wstring word) {
+  std::replace(word.begin(), word.end(), L'1', L'l');
+  return word;
+}
 
 // Character i stands at least 0.8 of the tallest of tf..tl: no raised
 // note mark ("Marked1" with a small 1 is the word rules' own).
@@ -238,9 +240,8 @@ int32_t CharacterPass::Run() {
   if (!idCard_) PagesHelper_FixSevenReadAsQuestion(list_);
   if (!idCard_) PagesHelper_DropGlyphDebris(list_);
   if (!idCard_) PagesHelper_JoinFigurePieces(list_);
-  if (!idCard_) PagesHelper_FixWideStrokesAtWordEnd(list_);
-  if (!idCard_) PagesHelper_FixBracketBeforeFigure(list_);
-  if (!idCard_) PagesHelper_FixShortStrokeOpeningWord(list_);
+  if (!idCard_) PagesHelper_FixWideStrokesAtWordEnd(list_, checker_, language_);
+  if (!idCard_) PagesHelper_FixShortStrokeOpeningWord(list_, checker_, language_);
   if (!idCard_) PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
   status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words_);
   if (status != 1) return status;
@@ -604,8 +605,11 @@ bool CharacterPass::OneAndEll(size_t index, int32_t tf, int32_t tl) {
       const int32_t known = letters + digits + apostrophes;
       for (int32_t i = tf + 1; i <= tl; ++i) {
         if (c[i].Code != L'1' || c[i].Confidence > 95) continue;
-        // A clear closing one with a flag, full height, numbers a name.
-        if (i == tl && c[i].Confidence >= kClearConfidence && ClosingFlaggedOne(c[i]) && FullHeight(c, tf, tl, i))
+        // A clear closing one with a flag, full height, numbers a name
+        // ("col1", "filler1"), unless read as l it makes a word: a fixed
+        // pitch's l spans its cell with its foot ("total", "model").
+        if (i == tl && c[i].Confidence >= kClearConfidence && FlaggedOne(c[i]) && FullHeight(c, tf, tl, i) &&
+            !Correct(WithEll(buffer_)))
           continue;
         const bool between = i < tl && IsLetter(c[i - 1].Code) && IsLetter(c[i + 1].Code);
         if (known == len || (known >= len - 2 && between)) {
@@ -1097,7 +1101,7 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
         else if (k == 0) capital = k + 1 < n && IsLetter(next);
         else capital = IsUpper(buffer_[static_cast<size_t>(k - 1)]) && std::abs(c[tf + k - 1].Bounds.top - c[tf + k].Bounds.top) <= 2;
         copy[static_cast<size_t>(k)] = capital ? L'O' : L'o';
-      } else if (ch == L'1' && k == n - 1 && ClosingFlaggedOne(c[tf + k])) {
+      } else if (ch == L'1' && k == n - 1 && FlaggedOne(c[tf + k])) {
         covered = false;
       } else if (ch == L'I' || ch == L'|' || ch == L'1') {
         copy[static_cast<size_t>(k)] = L'l';

@@ -27,6 +27,9 @@ inline bool HasChar(const wchar_t* text, wchar_t c) { return std::wcschr(text, c
 inline int32_t Height(const OcrCharacterRecord& c) { return c.Bounds.bottom - c.Bounds.top; }
 inline int32_t Width(const OcrCharacterRecord& c) { return c.Bounds.right - c.Bounds.left; }
 inline bool HasGuess(const OcrCharacterRecord& c, int32_t code) { return c.GuessCode1 == code || c.GuessCode2 == code; }
+// A stroke with a flag as wide as half its height: a figure one, where no
+// bare stem of an l is that wide.
+inline bool FlaggedOne(const OcrCharacterRecord& c) { return 2 * Width(c) >= Height(c); }
 // Letters of x-height with no ascender or descender.
 inline constexpr wchar_t kShortLetters[] = L"acemnorsuvwxz";
 

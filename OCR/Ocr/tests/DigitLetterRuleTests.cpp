@@ -222,7 +222,7 @@ TEST(DigitLetterRules, OnesAndElls) {
 void Strokes(const std::wstring& marked, std::wstring* text, std::vector<std::pair<int, std::wstring>>* marks) {
   std::wstring pending;
   for (wchar_t ch : marked) {
-    if (ch == L'.' || ch == L'^' || ch == L'?') {
+    if (ch == L'.' || ch == L'^' || ch == L'?' || ch == L'~') {
       pending += ch;
       continue;
     }
@@ -297,8 +297,9 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
 
 TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
   // Strokes (l, i, I, 1) 4 wide and 20 tall, other characters 14 wide;
-  // '^' makes a stroke 11 wide, '?' gives it a 1 among its guesses (the
-  // stroke rule's own case); others are offered i and I only.
+  // '^' makes a stroke 11 wide, '~' 19 wide, '?' gives it a 1 among its
+  // guesses (the stroke rule's own case); others are offered i and I only.
+  // "Label" is the checker's one word.
   struct Case {
     const wchar_t* marked;
     const wchar_t* want;
@@ -316,7 +317,10 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
       {L"x^l all", L"x^l all", false},                // too short a word
       {L"ab3^l all", L"ab3^l all", false},            // a figure among the letters
       {L"filler^l some", L"filler^l some", true},     // an italic stroke leans
-      {L"filler^l 1.2 all", L"filler^l 1.2 all", false},  // nearer the line's l's than its lone 1's
+      {L"filler^l ~1.2 all", L"filler^l ~1.2 all", false},  // nearer the line's l's than its lone 1's
+      {L"filler^l ^1.2 all", L"filler1 ^1.2 all", false},   // nearer its lone 1's
+      {L"Labe^l some", L"Labe^l some", false},              // a word as read
+      {L"Cabe^l some", L"Cabe1 some", false},               // none
       {L"inner^l10 all", L"inner110 all", false},     // before the word's figures
       {L"tal^l000 ball", L"tal^l000 ball", false},    // after a stroke there too
   };
@@ -344,59 +348,35 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
     for (const auto& m : marks) {
       OcrCharacterRecord& c = list[index(m.first)];
       if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 11;
+      if (m.second.find(L'~') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 19;
       if (m.second.find(L'?') != std::wstring::npos) Guess(c, L'1', 90);
     }
-    const int32_t changed = PagesHelper_FixWideStrokesAtWordEnd(&list.record);
+    WordSetChecker checker(1, {L"Label"});
+    const int32_t changed = PagesHelper_FixWideStrokesAtWordEnd(&list.record, &checker, 1);
     EXPECT_EQ(list.Text(), wantText) << k.marked;
     EXPECT_EQ(changed, list.Text() != text ? 1 : 0) << k.marked;
   }
+  WordSetChecker checker(1, {});
   // Without l's on the line, a fixed pitch's letters as wide as the stroke
   // leave it alone.
   ZoneList pitch(L"nextl");
   pitch[4].Bounds.right = pitch[4].Bounds.left + 11;
   Guess(pitch[4], L'i', 84);
-  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&pitch.record), 0);
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&pitch.record, &checker, 1), 0);
   EXPECT_EQ(pitch.Text(), L"nextl");
   // A sure l that was offered no other stroke stays.
   ZoneList list(L"fillerl");
   for (int i : {2, 3}) list[i].Bounds.right = list[i].Bounds.left + 4;
   list[6].Bounds.right = list[6].Bounds.left + 11;
-  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&list.record), 0);
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&list.record, &checker, 1), 0);
   // Offered an i, it is a 1 that keeps the letter read among its guesses.
   Guess(list[6], L'i', 84);
-  PagesHelper_FixWideStrokesAtWordEnd(&list.record);
+  PagesHelper_FixWideStrokesAtWordEnd(&list.record, &checker, 1);
   ASSERT_EQ(list[6].Code, L'1');
   EXPECT_TRUE(list[6].GuessCode1 == L'l' || list[6].GuessCode2 == L'l');
   ZoneList none;
-  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&none.record), 0);
-  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(nullptr), 0);
-}
-
-TEST(DigitLetterRules, BracketBeforeAFigure) {
-  // Brackets are offered as l unless the case says otherwise.
-  struct Case {
-    const wchar_t* text;
-    const wchar_t* want;
-    int32_t offered;
-  } cases[] = {
-      {L"word]1 next", L"word11 next", L'l'},  // after a letter
-      {L"word1]1", L"word111", L'J'},          // after a figure
-      {L"w[2", L"w12", L'i'},                  // an opening one
-      {L"word]1", L"word]1", L'}'},            // offered no stroke
-      {L"word]a1", L"word]a1", L'l'},          // no figure after it
-      {L"]12", L"]12", L'l'},                  // opening the word
-      {L"a[1]2", L"a[1]2", L'l'},              // a pair
-      {L"word] 12", L"word] 12", L'l'},        // a space after it
-  };
-  for (const Case& k : cases) {
-    ZoneList list(k.text);
-    for (uint32_t i = 0; i < list.record.Count; ++i)
-      if (list[i].Code == L'[' || list[i].Code == L']') Guess(list[i], k.offered, 82);
-    const bool changes = std::wstring(k.text) != k.want;
-    EXPECT_EQ(PagesHelper_FixBracketBeforeFigure(&list.record), changes ? 1 : 0) << k.text;
-    EXPECT_EQ(list.Text(), k.want) << k.text;
-  }
-  EXPECT_EQ(PagesHelper_FixBracketBeforeFigure(nullptr), 0);
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&none.record, &checker, 1), 0);
+  EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(nullptr, &checker, 1), 0);
 }
 
 TEST(DigitLetterRules, ShortStrokeOpeningAWord) {
@@ -411,6 +391,11 @@ TEST(DigitLetterRules, ShortStrokeOpeningAWord) {
     const wchar_t* want;
   } cases[] = {
       {"a 1 as short as the letters", L"1nner101", true, 4, 0, false, L"inner101"},
+      {"a tall 1 offered as i before a word, no word with an i", L"1mm", false, 4, 0, false, L"1mm"},
+      {"a tall 1 offered as i, no word either way", L"1nscrtcd", false, 4, 0, false, L"inscrtcd"},
+      {"a short 1 before a word, no word with an i", L"1mm", true, 4, 0, false, L"1mm"},
+      {"a word with an I and none with an i", L"ldaho", true, 4, 0, false, L"ldaho"},
+      {"a word with an i too", L"lnner", true, 4, 0, false, L"inner"},
       {"a J", L"Jnnerl11", true, 4, 0, false, L"innerl11"},
       {"a bar", L"|one", true, 4, 0, false, L"ione"},
       {"a tall 1", L"1nner", false, 4, 0, false, L"1nner"},
@@ -432,12 +417,14 @@ TEST(DigitLetterRules, ShortStrokeOpeningAWord) {
     list[0].Bounds.right = list[0].Bounds.left + k.width;
     list[0].Bounds.top -= k.raised, list[0].Bounds.bottom -= k.raised;
     if (k.italic) list[0].FontStyles |= 2;
-    if (std::wstring(k.text) == L"1nner2") Guess(list[0], L'i', 87, L'I', 78);
+    const std::wstring text(k.text);
+    if (text == L"1nner2" || text == L"1mm" || text == L"1nscrtcd") Guess(list[0], L'i', 87, L'I', 78);
+    WordSetChecker checker(1, {L"inner", L"Inner", L"Idaho", L"mm"});
     const bool changes = std::wstring(k.text) != k.want;
-    EXPECT_EQ(PagesHelper_FixShortStrokeOpeningWord(&list.record), changes ? 1 : 0);
+    EXPECT_EQ(PagesHelper_FixShortStrokeOpeningWord(&list.record, &checker, 1), changes ? 1 : 0);
     EXPECT_EQ(list.Text(), k.want);
   }
-  EXPECT_EQ(PagesHelper_FixShortStrokeOpeningWord(nullptr), 0);
+  EXPECT_EQ(PagesHelper_FixShortStrokeOpeningWord(nullptr, nullptr, 1), 0);
 }
 
 TEST(DigitLetterRules, CapitalsAfterAHyphen) {

@@ -1,6 +1,7 @@
 // The character post-processing pass over hand-built zones.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
 
 #include "CharacterPostProcessing.h"
@@ -126,19 +127,31 @@ TEST(PostProcessPass, InitialEllTriedAsCapitalI) {
 }
 
 TEST(PostProcessPass, ClosingOneWithAFlagNumbersAName) {
-  // "coll" is a word: only the last figure's width tells "col1" from it.
-  // Read below 96 the one-and-ell step spares it too.
-  TableChecker checker({L"coll", L"filler"});
+  // "coll" and "total" are words, "iteml" is none: read above 95 only the
+  // last figure's width tells "col1" from "coll"; below, the one-and-ell
+  // step spares a clear, full-height flagged one unless read as l it makes
+  // a word (a fixed pitch's l spans its cell with its foot: "total").
+  TableChecker checker({L"coll", L"filler", L"total"});
   struct Case {
-    int32_t oneWidth, confidence;
+    const wchar_t* word;
+    int32_t oneWidth, oneHeight, confidence;
     const wchar_t* read;
-  } cases[] = {{10, 97, L"col1"}, {12, 97, L"col1"}, {4, 97, L"coll"}, {10, 94, L"col1"}, {4, 94, L"coll"}};
+  } cases[] = {
+      {L"col1", 10, 20, 97, L"col1"},   {L"col1", 12, 20, 97, L"col1"},   {L"col1", 4, 20, 97, L"coll"},
+      {L"col1", 4, 20, 94, L"coll"},    {L"col1", 10, 20, 94, L"coll"},   {L"col1", 10, 20, 65, L"coll"},
+      {L"tota1", 10, 20, 94, L"total"},  // a fixed pitch's l
+      {L"item1", 10, 20, 94, L"item1"},  // no word with an l: a clear flagged one stays
+      {L"item1", 10, 20, 65, L"iteml"},  // not clear
+      {L"item1", 8, 14, 94, L"iteml"},   // short of the word's tall letters
+  };
   for (const Case& k : cases) {
-    ZoneList list(L"col1");
-    list[3].Bounds.right = list[3].Bounds.left + k.oneWidth;
-    list[3].Confidence = k.confidence;
+    ZoneList list(k.word);
+    OcrCharacterRecord& one = list[std::wcslen(k.word) - 1];
+    one.Bounds.right = one.Bounds.left + k.oneWidth;
+    one.Bounds.top = one.Bounds.bottom - k.oneHeight;
+    one.Confidence = k.confidence;
     EXPECT_EQ(Pass(list, checker), 1);
-    EXPECT_EQ(list.Text(), k.read) << k.oneWidth << " " << k.confidence;
+    EXPECT_EQ(list.Text(), k.read) << k.word << " " << k.oneWidth << " " << k.oneHeight << " " << k.confidence;
   }
   // A figure one read as a dotless i after letters, as wide as a 1 beside
   // the word's plain l's, stays a figure through the pass.
