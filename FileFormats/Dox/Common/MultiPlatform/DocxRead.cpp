@@ -1144,20 +1144,13 @@ int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element) {
       document->pageTable && document->pageNumber >= 1 && document->pageNumber <= document->pageTableCapacity
           ? &document->pageTable[document->pageNumber - 1]
           : nullptr;
-  const bool breakPending = page && page->breakPending;
   const int32_t index = document->currentElementIndex;
   if (index == 0) {
-    if (document->rendering || (document->paginating && breakPending)) reader.pageBreakBefore = 1;
+    if (document->rendering) reader.pageBreakBefore = 1;
     return VK_SUCCESS;
   }
-  if (document->paginating && page && page->firstElement == index && !reader.noBreak) {
-    if (breakPending) reader.pageBreakBefore = 1;
-    return VK_SUCCESS;
-  }
-  if (document->rendering && (reader.renderSkip[0] || reader.renderSkip[1])) {
-    if (document->paginating && breakPending) reader.pageBreakBefore = 1;
-    return VK_SUCCESS;
-  }
+  if (document->paginating && page && page->firstElement == index && !reader.noBreak) return VK_SUCCESS;
+  if (document->rendering && (reader.renderSkip[0] || reader.renderSkip[1])) return VK_SUCCESS;
   if (reader.noBreak) {
     reader.pageBreakBefore = 1;
     return VK_SUCCESS;
@@ -1165,7 +1158,7 @@ int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element) {
   if (document->paginating && page) {
     page->lastElement = index - 1;
     page->lastChild = page->lastLine = -1;
-    page->lastSplit = page->breakPending = 0;
+    page->lastSplit = 0;
     document->StoreFootnoteAreaState();
     if (!document->NewPage()) return VK_ERR_NO_MEMORY;
     DocxPageRecord& next = document->pageTable[document->pageNumber - 1];
@@ -1177,7 +1170,7 @@ int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element) {
     next.firstRowY = document->y;
     next.section = document->currentSection;
     next.firstChild = next.firstLine = next.firstRow = 0;
-    next.firstSplit = next.firstResume = next.breakPending = 0;
+    next.firstSplit = next.firstResume = 0;
     next.hardBreakTop = 1;
     if (document->hasHeaderFooterParts)
       document->LayoutHeaderFooterIfAny(document->pageNumber, document->currentSection);

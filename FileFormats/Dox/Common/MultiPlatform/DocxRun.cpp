@@ -425,6 +425,9 @@ int DocxParser_Break(DocxDocument* document, int32_t kind, int32_t clear, DocxRu
         record.lineCount = document->para.lineCount;
       }
       std::memset(document->labelMarks, 0, sizeof document->labelMarks);
+      // The lines before the break are still placed in this column: the
+      // page opened for them (now or after the line) starts in its first.
+      return VK_SUCCESS;
     }
     document->currentColumn = 1;
     document->columnOffsetX = 0;

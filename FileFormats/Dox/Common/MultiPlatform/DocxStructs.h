@@ -227,7 +227,6 @@ struct DocxPageRecord {
   double footnoteTrailing;  // below the page's last note's last line
   int32_t footnoteNumber, footnoteStateSaved;
   int32_t inTocField, lastElementFlag, displayPageNumber;
-  int32_t breakPending;  // a page break waits at this page's first element
   int32_t hardBreakTop;  // a hard page break opened the page: its first paragraph keeps its spacing before
   int32_t wrapCarrySet;  // as DocxPageState's
   double wrapCarryTop, wrapCarryBottom;

@@ -110,6 +110,10 @@ bool HardBreakOpenedPage(const DocxDocument* d) {
          d->pageTable[d->pageNumber - 1].hardBreakTop != 0;
 }
 
+bool KeepsSpacingAtPageTop(const DocxDocument* d) {
+  return d->pageNumber == 1 || SectionStartsOnPage(d) || HardBreakOpenedPage(d);
+}
+
 // An empty paragraph whose properties end a section.
 bool OnlySectionBreak(const pugi::xml_node& paragraph) {
   const pugi::xml_node properties = paragraph.first_child();
@@ -805,7 +809,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   // compatibility setting); at the top of a page only on the first page, on
   // the page a section starts and after a hard page break.
   double gap = DocxText_SpacingGap(d->spacingDebt, before, d->autoSpacingCompat);
-  if (atTop) gap = d->pageNumber == 1 || SectionStartsOnPage(d) || HardBreakOpenedPage(d) ? before : 0;
+  if (atTop) gap = KeepsSpacingAtPageTop(d) ? before : 0;
   // The top margins of the web-settings divs the paragraph enters.
   d->y = (atTop ? top : d->y) + gap + d->para.divTopSum;
   if (d->para.divTopSum != 0) DocxDivisions_BeginBelowTop(d, paragraph);

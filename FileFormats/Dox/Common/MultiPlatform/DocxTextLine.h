@@ -257,6 +257,9 @@ int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber);
 bool DropLineAfterFinalBreak(DocxParaLayout* layout);
 // Whether a hard page break ending the paragraph before opened this page.
 bool HardBreakOpenedPage(const DocxDocument* d);
+// Whether a paragraph at the page's top keeps its spacing before: on page 1,
+// the page a section starts and a page a hard break opened.
+bool KeepsSpacingAtPageTop(const DocxDocument* d);
 bool ContentFollows(const pugi::xml_node& element);
 int OpenPageAfterParagraph(DocxDocument* d, const pugi::xml_node& paragraph);
 bool OnValue(const pugi::xml_node& element);

@@ -74,7 +74,7 @@ double PredictParagraphTop(const DocxDocument* d, const DocxParaProps* para) {
   double before = Px(d, para->spaceBefore);
   if (sameStyle && para->contextualSpacing) before = 0;
   double gap = DocxText_SpacingGap(debt, before, d->autoSpacingCompat);
-  if (atTop) gap = d->pageNumber == 1 || HardBreakOpenedPage(d) ? before : 0;
+  if (atTop) gap = KeepsSpacingAtPageTop(d) ? before : 0;
   return (atTop ? top : y) + gap + d->para.divTopSum;
 }
 

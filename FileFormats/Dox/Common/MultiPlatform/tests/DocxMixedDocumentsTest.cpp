@@ -122,8 +122,8 @@ namespace docx_mixed_documents_test {
 
 // On the line whose words start at row `top` (150 dpi): the white room
 // between the end of the text and the first leader dot. Columns with ink in
-// the upper part of the line are text; the leader is the longest stretch
-// without such columns.
+// the upper part of the line, more than a dash or a dot tall, are text; the
+// leader is the longest stretch without such columns.
 const DocxTestWord* Starting(const std::vector<DocxTestWord>& words, const char* start) {
   for (const DocxTestWord& word : words)
     if (word.text.compare(0, std::strlen(start), start) == 0) return &word;
@@ -140,9 +140,18 @@ int32_t LeaderGap(const DocxTestRgbPage& page, int32_t top) {
     }
     return false;
   };
+  // A dash or a dot is a few rows of ink; a letter's column more.
+  auto tall = [&](int32_t x) {
+    int32_t rows = 0;
+    for (int32_t y = std::max(0, top); y < std::min(top + kLine, page.height); ++y) {
+      const uint8_t* p = page.At(x, y);
+      rows += p[0] < 128 && p[1] < 128 && p[2] < 128;
+    }
+    return rows > 4;
+  };
   int32_t bestFrom = -1, bestLength = 0, lastText = -1;
   for (int32_t x = 0; x < page.width; ++x) {
-    if (!ink(x, top + 4, top + kUpper)) continue;
+    if (!ink(x, top + 4, top + kUpper) || !tall(x)) continue;
     if (lastText >= 0 && x - lastText > bestLength) {
       bestLength = x - lastText;
       bestFrom = lastText;
@@ -172,8 +181,7 @@ TEST(DocxMixedDocuments, DotLeaderStartsAtTheText) {
   ASSERT_GT(ours.page.width, 0);
   ASSERT_NEAR(ours.page.width, theirs.width, 1);
   const std::vector<DocxTestWord> words = DocxTest_PdfPageWords(stem + ".pdf", 1);
-  int32_t lines = 0;
-  for (const char* first : {"Introduction", "Getting", "Daily", "Loading", "Routes", "Paperwork", "Index"}) {
+  for (const char* first : {"Introduction", "Getting", "Daily", "Loading", "Routes", "Paperwork", "Index", "Pallet"}) {
     // The lines stand at LibreOffice's heights on both pages.
     const DocxTestWord* word = mixed::Starting(words, first);
     ASSERT_TRUE(word) << first;
@@ -181,7 +189,5 @@ TEST(DocxMixedDocuments, DotLeaderStartsAtTheText) {
     const int32_t theirGap = mixed::LeaderGap(theirs, static_cast<int32_t>(word->y));
     ASSERT_GT(theirGap, 0) << first;
     EXPECT_NEAR(ourGap, theirGap, 1) << first;
-    ++lines;
   }
-  EXPECT_EQ(lines, 7);
 }

@@ -536,6 +536,32 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   }
 }
 
+// A page opened by a next-page section break (wrapsect) or a hard page
+// break (wraphard) keeps its first paragraph's spacing before, in the wrap
+// prediction as in the placement: every line of page 2 has LibreOffice's
+// first and last word, none broken as if beside the picture.
+TEST(DocxWrapPages, PageTopSpacingKeptBesidePictures) {
+  using namespace docx_wrap_area_test;
+  for (const char* name : {"wrapsect", "wraphard"}) {
+    const std::string stem = WrapFixtureDir() + "/" + name;
+    DocxTestLoadedFixture loaded(stem + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    ASSERT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(stem)) << name;
+    int rendered = 0;
+    const std::vector<WrapLine> mine = LinesOf(loaded.Words(2, &rendered));
+    ASSERT_EQ(rendered, VK_SUCCESS) << name;
+    const std::vector<WrapLine> reference = LinesOf(DocxTest_PdfPageWords(stem + ".pdf", 2));
+    ASSERT_GE(reference.size(), 6u) << name;
+    EXPECT_EQ(mine.size(), reference.size()) << name;
+    for (size_t k = 0; k < std::min(mine.size(), reference.size()); ++k) {
+      EXPECT_EQ(mine[k].first, reference[k].first) << name << " line " << k + 1;
+      EXPECT_EQ(mine[k].last, reference[k].last) << name << " line " << k + 1;
+    }
+    // Below the spacing before, past the picture's foot.
+    if (!mine.empty()) EXPECT_NEAR(mine[0].y, reference[0].y, 3) << name;
+  }
+}
+
 // The paragraph that moves whole to the next page takes its picture along:
 // kept together (moves) or because its wrapping picture would pass the
 // page's foot (pagefoot; LibreOffice lets that picture run off the page).
