@@ -22,23 +22,10 @@ const std::string& MixedDir() {
   return dir;
 }
 
-struct PageWords {
-  std::vector<DocxTestWord> ours, theirs;
-  int status = VK_ERR_NO_MEMORY;
-};
+using PageWords = DocxTestPageWords;
 
-// Our words of the page (positions at 150 dpi) and LibreOffice's.
 PageWords WordsOf(const std::string& name, int32_t page) {
-  PageWords out;
-  const std::string path = MixedDir() + "/" + name + ".docx";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  if (!context) return out;
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
-  DocxLoadContext::Release(context);
-  out.status = render.status;
-  out.ours = DocxTest_DrawnWords(render.calls);
-  out.theirs = DocxTest_PdfPageWords(MixedDir() + "/" + name + ".pdf", page);
-  return out;
+  return DocxTest_PageWordsBeside(MixedDir(), name, page);
 }
 
 // The words split at every character that is neither a letter nor a digit:

@@ -34,22 +34,10 @@ const std::string& CompareDir() {
 }
 
 // Our words of page 1 of name.docx (positions at 150 dpi) and LibreOffice's.
-struct PageWords {
-  std::vector<DocxTestWord> ours, theirs;
-  int status = VK_ERR_NO_MEMORY;
-};
+using PageWords = DocxTestPageWords;
 
 PageWords WordsOf(const std::string& name, int32_t page = 1) {
-  PageWords out;
-  const std::string path = CompareDir() + "/" + name + ".docx";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  if (!context) return out;
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
-  DocxLoadContext::Release(context);
-  out.status = render.status;
-  out.ours = DocxTest_DrawnWords(render.calls);
-  out.theirs = DocxTest_PdfPageWords(CompareDir() + "/" + name + ".pdf", page);
-  return out;
+  return DocxTest_PageWordsBeside(CompareDir(), name, page);
 }
 
 const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::string& text) {

@@ -151,4 +151,24 @@ inline DocxTestLoadedRender DocxTest_LoadAndRenderPage(const std::string& path, 
   return out;
 }
 
+// Our words of a page of DIR/NAME.docx (positions at 150 dpi) and
+// LibreOffice's of DIR/NAME.pdf; status the render's.
+struct DocxTestPageWords {
+  std::vector<DocxTestWord> ours, theirs;
+  int status = VK_ERR_NO_MEMORY;
+};
+
+inline DocxTestPageWords DocxTest_PageWordsBeside(const std::string& dir, const std::string& name, int32_t page) {
+  DocxTestPageWords out;
+  const std::string path = dir + "/" + name + ".docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  if (!context) return out;
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
+  DocxLoadContext::Release(context);
+  out.status = render.status;
+  out.ours = DocxTest_DrawnWords(render.calls);
+  out.theirs = DocxTest_PdfPageWords(dir + "/" + name + ".pdf", page);
+  return out;
+}
+
 #endif
