@@ -77,6 +77,15 @@ TEST(DocLines, OverflowToleranceWindow) {
   EXPECT_EQ(l.Build(1000), 15);
   l.story.chars[15].fineWidth = 80;  // well beyond the window: the word moves on
   EXPECT_EQ(l.Build(1000), 14);
+  // Text filling the line exactly: 0.1 + 0.2 sums past 0.3 by rounding
+  // alone and stays; a thousandth more is a real overflow.
+  Line exact(u"xy z");
+  exact.story.chars[0].fineWidth = 0.1;
+  exact.story.chars[1].fineWidth = 0.2;
+  ASSERT_GT(0.1 + 0.2, 0.3);
+  EXPECT_EQ(exact.Build(0.3), 2);
+  exact.story.chars[1].fineWidth = 0.201;
+  EXPECT_EQ(exact.Build(0.3), 0);
 }
 
 TEST(DocLines, WordsLongerThanTheLine) {
