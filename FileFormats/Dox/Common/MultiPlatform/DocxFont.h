@@ -30,6 +30,10 @@ struct DocxFontEntry {
 int DocxFont_LoadFontTable(DocxDocument* document);
 int DocxFont_ParseFont(DocxDocument* document, DocxNode font, DocxFontEntry* entry);
 const DocxFontEntry* Docx_FindFont(const DocxDocument* document, const char* face);
+// A font description's face, charset and family from the font table: an
+// unavailable face takes its alternative, one not in the table charset 0 and
+// family 2, none the default face.
+void Docx_DescribeFace(const DocxDocument* document, const char* face, DrawFontDesc* out);
 void DocxFont_FreeFontTable(DocxDocument* document);
 
 #endif

@@ -67,22 +67,13 @@ double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool fir
 }
 
 
-// The run's height face in place of the ASCII one in its font description,
-// with the font table's charset, family and alternative of that face.
+// The run's height face in place of the ASCII one in its font description.
 void TakeHeightFace(const DocxDocument* d, const DocxRunProps* run, DrawFontDesc* desc) {
   char face[sizeof run->heightFace];
-  size_t length = strnlen(run->heightFace, sizeof face - 1);
+  const size_t length = strnlen(run->heightFace, sizeof face - 1);
   std::memcpy(face, run->heightFace, length);
   face[length] = 0;
-  const char* named = face;
-  if (const DocxFontEntry* entry = Docx_FindFont(d, face)) {
-    desc->charSet = entry->charSet;
-    desc->pitchAndFamily = static_cast<uint8_t>(entry->family | entry->pitch);
-    if (entry->notAvailable && entry->altName[0]) named = entry->altName;
-  }
-  length = strnlen(named, sizeof desc->faceName - 1);
-  std::memcpy(desc->faceName, named, length);
-  desc->faceName[length] = 0;
+  Docx_DescribeFace(d, face, desc);
 }
 
 void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {

@@ -166,6 +166,19 @@ DrawFontDesc* DocxDocument::MakeFontDesc(DrawFontDesc* out, DocxDocument* docume
   // Sizes come from the file: bound them before they reach the drawing library.
   if (size <= 0) size = 20;
   if (size > kDocxLargestFontHalfPoints) size = kDocxLargestFontHalfPoints;
+  Docx_DescribeFace(document, face, out);
+  out->outPrecision = out->clipPrecision = 1;
+  const double full = resolution * (size * 0.5) / 72.0;
+  out->height = reduced ? size * 0.5 * 2.0 / 3.0 * resolution / 72.0 : full;
+  out->logHeight = -static_cast<int32_t>(out->height + 0.5);
+  run->pixelSize = std::abs(static_cast<int32_t>(full + 0.5));
+  out->italic = italic != 0;
+  out->weight = bold ? 700 : 400;
+  return out;
+}
+
+void Docx_DescribeFace(const DocxDocument* document, const char* face, DrawFontDesc* out) {
+  using namespace docx_tool_detail;
   // The font table gives charset, family and pitch; an unavailable face its alternative.
   out->charSet = 0;
   out->pitchAndFamily = 2;
@@ -174,15 +187,7 @@ DrawFontDesc* DocxDocument::MakeFontDesc(DrawFontDesc* out, DocxDocument* docume
     out->pitchAndFamily = static_cast<uint8_t>(entry->family | entry->pitch);
     if (entry->notAvailable && entry->altName[0]) face = entry->altName;
   }
-  out->outPrecision = out->clipPrecision = 1;
-  const double full = resolution * (size * 0.5) / 72.0;
-  out->height = reduced ? size * 0.5 * 2.0 / 3.0 * resolution / 72.0 : full;
-  out->logHeight = -static_cast<int32_t>(out->height + 0.5);
-  run->pixelSize = std::abs(static_cast<int32_t>(full + 0.5));
-  out->italic = italic != 0;
-  out->weight = bold ? 700 : 400;
   CopyFace(out->faceName, face && *face ? face : kDefaultFace);
-  return out;
 }
 
 int32_t DocxDocument::MeasureFont(DocxRunProps* run, int32_t sizeOverride, DrawTextMetrics* out) {
