@@ -435,7 +435,8 @@ void BalanceColumns(Pager& g) {
     opens = false;
     if (height >= target - 0.5 && column + 1 < count) {
       g.story->chars[g.items[k].last].columnEnd = 1;
-      tallest = std::fmax(tallest, height);
+      // A paragraph ending the column keeps its space after in it, as drawn.
+      tallest = std::fmax(tallest, height + g.items[k].after);
       ++column;
       height = 0;
       opens = true;
@@ -443,8 +444,8 @@ void BalanceColumns(Pager& g) {
     }
     height += g.items[k].after;
   }
-  tallest = std::fmax(tallest, height + heightAt(g.items.size() - 1, opens));
-  g.y = g.columnTop + tallest + trailing;
+  tallest = std::fmax(tallest, height + heightAt(g.items.size() - 1, opens) + trailing);
+  g.y = g.columnTop + tallest;
 }
 
 // Lays out the framed block starting at first: its lines at the frame's
