@@ -847,6 +847,20 @@ TEST(TextPagesFrames, BalancedLinesLeaveTheirShapesWhereTheColumnsWereFilled) {
   EXPECT_NEAR(static_cast<double>(beside(drawn.words, 72.0 / 96)), static_cast<double>(lo), 1);
 }
 
+// A justified paragraph closed by a continuous section break (the section
+// mark stands for its paragraph mark, justsect.doc) keeps its last line
+// unstretched, as LibreOffice does: "Endmark" ends that line where
+// LibreOffice's ends, short of the column's right edge.
+TEST(TextPagesFrames, SectionMarkEndsAJustifiedParagraphsLastLine) {
+  NEED_FIXTURES();
+  const FirstPage page = DrawFirstPage("justsect");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const auto ours = FirstWord(page.drawn.words, "Endmark"), lo = FirstWord(page.theirs, "Endmark");
+  ASSERT_NE(ours, page.drawn.words.end());
+  ASSERT_NE(lo, page.theirs.end());
+  EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+}
+
 // A capital dropped over three lines stands where LibreOffice draws it, on
 // the third line's baseline, and those three lines start beside it; the
 // paragraph takes no extra height for it.
