@@ -867,6 +867,26 @@ TEST(TextPagesFrames, SectionMarkEndsAJustifiedParagraphsLastLine) {
   EXPECT_NEAR(ours->x * 72 / 96, lo->x, 14);
 }
 
+// The one-column lines after balanced columns start below the taller
+// column, column 1, which ends inside a paragraph: without the space after
+// of the section's last paragraph, which lies in column 2 (justsect.doc).
+// Page 1 then holds LibreOffice's lines; counted with that space below
+// column 1 as well, the page ended a line early.
+TEST(TextPagesFrames, LinesAfterBalancedColumnsFillThePageAsLibreOffices) {
+  NEED_FIXTURES();
+  const FirstPage page = DrawFirstPage("justsect");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const auto lastFill = [](const std::vector<Word>& words) {
+    int last = -1;
+    for (const Word& w : words)
+      if (w.text.size() == 6 && w.text.compare(0, 4, "Fill") == 0) last = std::max(last, std::atoi(w.text.c_str() + 4));
+    return last;
+  };
+  const int lo = lastFill(page.theirs);
+  ASSERT_GT(lo, 10);
+  EXPECT_EQ(lastFill(page.drawn.words), lo);
+}
+
 // A capital dropped over three lines stands where LibreOffice draws it, on
 // the third line's baseline, and those three lines start beside it; the
 // paragraph takes no extra height for it.
