@@ -221,10 +221,20 @@ int32_t CpsProp_ResolveTap(DocReader* reader, DocPapxRecord* scratch, const DocP
     PropPars_FreePap(&local);
     PropPars_InitPap(&local);
     PropPars_ApplyPapSprms(buffer->grpprl, buffer->length, &local);
+    // A row end whose PAPX outgrew its page keeps fTtp, the depth and the row's table sprms in the Data
+    // stream: the search has to see them to stop at it.
+    Free(huge);
+    huge = nullptr;
+    hugeLength = 0;
+    if (local.hugePapx && reader->dataStream != VK_INVALID_RHANDLE) {
+      status = ReadDataGrpprl(reader, local.hugePapxOffset, &huge, &hugeLength);
+      if (status == VK_SUCCESS) status = PropPars_ApplyPapSprms(huge, hugeLength, &local);
+      local.hugePapx = 0;
+    }
     if (local.itap == 0 && local.fInTable) local.itap = 1;
   }
   if (status == VK_SUCCESS) status = Doc_CallStatusCallback(reader->status);
-  if (status == VK_SUCCESS && local.hugePapx && reader->dataStream != VK_INVALID_RHANDLE) {
+  if (status == VK_SUCCESS && local.hugePapx && !huge && reader->dataStream != VK_INVALID_RHANDLE) {
     status = ReadDataGrpprl(reader, local.hugePapxOffset, &huge, &hugeLength);
     if (status == VK_SUCCESS) status = PropPars_ApplyPapSprms(huge, hugeLength, &local);
   }

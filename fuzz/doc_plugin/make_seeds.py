@@ -4,7 +4,8 @@ of scripts/fixtures/make_doc_page_fixtures.py (columns, an inline picture, a tab
 repeated header row and page fields), one whose line is taller than the
 page body, and those of scripts/fixtures/make_doc_table_fixtures.py (rows
 split over pages, tables of every kind, form fields and a floating
-picture, a positioned table) and of scripts/fixtures/make_doc_text_page_fixtures.py (a Word frame
+picture, a positioned table, a wide table whose row ends keep their
+properties in the Data stream) and of scripts/fixtures/make_doc_text_page_fixtures.py (a Word frame
 away from the left margin, a box that the text passes above and below),
 each also cut short and behind option bytes that ask for pages
 0, -5, 32000 and pages past the laid-out ones; for doc_doccore also those
@@ -56,7 +57,7 @@ def main():
     # (1, 0, -5, 32000, 3, 50, 2, 7).
     requests = {"p0": 1 | (1 << 3), "pminus5": 2 | (2 << 3), "p32000": 3 | (3 << 3), "resume50": 4 | (5 << 3)}
     for name in ("flow", "columns", "tall", "picture", "split", "grid", "objects", "framed", "topbottom",
-                 "positioned"):
+                 "positioned", "wide"):
         data = open(os.path.join(work, name + ".doc"), "rb").read()
         for folder in (plugin, doccore):
             open(os.path.join(folder, name + ".doc"), "wb").write(data)

@@ -446,6 +446,46 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// A table of twelve columns whose row ends keep their properties in the
+// Data stream (each too large for its formatted disk page): drawn as a table,
+// with LibreOffice's words, every string where LibreOffice's word is, and
+// LibreOffice's rules.
+TEST(DocTablePages, RowsWhosePropertiesLieInTheDataStreamAreTables) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage("wide", &document, &drawn));
+  EXPECT_EQ(std::atoi(Read(Folder() + "/wide.pages").c_str()), 1);
+  EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/wide-1.txt"))) << drawn.text;
+  BITMAPHANDLE ours{};
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, Folder() + "/ours-wide-1.ppm", &ours));
+  ExpectStringsAtLibreOfficesWords("wide", DrawnStrings(drawn.calls));
+  VkFileHostDocument* png = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/wide-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
+  FileHostLoadRequest plain{};
+  plain.uStructSize = sizeof plain;
+  plain.Page = 1;
+  plain.BitsPerPixel = 24;
+  BITMAPHANDLE raster{};
+  ASSERT_EQ(V_FileHostLoadPage(png, &plain, &raster), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+  int32_t rules = 0;
+  EXPECT_GE(RulesFound(ours, raster, &rules), 0.95);
+  EXPECT_GE(rules, 8 + 13) << "the rows' and the columns' rules";
+  V_FreeBitmap(&raster);
+  V_FreeBitmap(&ours);
+  // The document core holds it as one table of seven rows and twelve columns.
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/wide.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const std::string out = Folder() + "/wide-ours.json";
+  DocCoreOutputRecord output{};
+  output.uStructSize = sizeof output;
+  output.OutputFile = out.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  EXPECT_EQ(Count(Read(out), "\"rows\":7,\"columns\":12"), 1u);
+}
+
+
 // The document core holds the same tables: every table with its rows and
 // columns, the vertical merge over three rows as one cell, the table nested
 // in its cell between the cell's paragraphs, the cells' shading colours and

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "CpsPropStory.h"
 #include "DocFixtures.h"
 #include "FIBProp.h"
+#include "PropPars.h"
 
 namespace {
 
@@ -290,6 +292,58 @@ TEST(DocFkp, PapxForms) {
   b.reader.papxTable.index = 200;
   b.reader.papxTable.pageEntries = 255;
   EXPECT_EQ(FIBProp_ReadNextPapx(&b.reader, &b.reader.papxTable, &x), VK_ERR_FILE_READ);
+}
+
+// A row of one cell paragraph and its row end, whose PAPX holds only
+// sprmPHugePapx (fTtp, the depth and the row height lie in the Data
+// stream), then a paragraph below the table. The row-end search reads them
+// there and stops at the row end, not past it; a Data
+// grpprl longer than its stream fails the search.
+TEST(DocFkp, RowEndPropertiesInTheDataStream) {
+  FkpDoc d;
+  uint8_t* p = d.page();
+  p[511] = 3;  // cpara: the cell, the row end, a paragraph below the table
+  for (int i = 0; i < 4; ++i) Put32At(d.word, 512 + 4 * i, 0x400 + 0x10 * i);
+  const Bytes cell = {0, 0, 0x16, 0x24, 1, 0x49, 0x66, 1, 0, 0, 0};  // istd 0, fInTable, itap 1
+  const Bytes end = {0, 0, 0x46, 0x66, 0, 0, 0, 0};                     // istd 0, sprmPHugePapx 0
+  const int bx = 16;
+  p[bx] = 100;
+  p[200] = 0;
+  p[201] = static_cast<uint8_t>(cell.size() / 2 + 1);
+  std::copy(cell.begin(), cell.end(), p + 202);
+  p[bx + 13] = 120;
+  p[240] = 0;
+  p[241] = static_cast<uint8_t>(end.size() / 2);
+  std::copy(end.begin(), end.end(), p + 242);
+  p[bx + 26] = 0;  // the paragraph below: no PAPX
+  const Bytes huge = {0x16, 0x24, 1, 0x17, 0x24, 1, 0x49, 0x66, 1, 0, 0, 0, 0x07, 0x94, 0x2C, 0x01};
+  for (const bool shortStream : {false, true}) {
+    SCOPED_TRACE(shortStream ? "Data stream too short" : "whole Data stream");
+    Bytes data;
+    Put16(data, static_cast<uint16_t>(huge.size() + (shortStream ? 1 : 0)));
+    data.insert(data.end(), huge.begin(), huge.end());
+    StreamFile dataFile(data);
+    Reader r(d.word, d.table);
+    r.reader.dataStream = dataFile.handle();
+    Point(r, kFibPlcfBtePapx, d.table.size());
+    ASSERT_EQ(FIBProp_ReadPapxBinTable(&r.reader), 1);
+    DocPap pap;
+    PropPars_InitPap(&pap);
+    ASSERT_EQ(PropPars_ApplyPapSprms(r.reader.papx->grpprl, r.reader.papx->length, &pap), 1);
+    ASSERT_EQ(pap.itap, 1);
+    ASSERT_EQ(pap.fTtp, 0);
+    DocTap tap;
+    PropPars_InitTap(&tap);
+    const int32_t status = CpsProp_ResolveTap(&r.reader, r.reader.papx, &pap, &tap, 0, nullptr);
+    if (shortStream) {
+      EXPECT_EQ(status, VK_ERR_FILE_READ);
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(tap.dyaRowHeight, 300);
+    }
+    PropPars_FreeTap(&tap);
+    PropPars_FreePap(&pap);
+  }
 }
 
 // A style sheet of Word 97 form (cbSTDBaseInFile 10): each style (stk, base, name, PAPX, CHPX).
