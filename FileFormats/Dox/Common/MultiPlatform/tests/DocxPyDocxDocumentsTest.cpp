@@ -1,0 +1,50 @@
+// Documents as python-docx users make them (make_pydocx_documents.py: its
+// default template, built-in styles, pictures, sections, merged cells)
+// beside LibreOffice's pages of the same files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DocxLoadFixture.h"
+#include "DocxPageRender.h"
+#include "DocxPageRenders.h"
+#include "DocxTestSupport.h"
+#include "vkstatus.h"
+
+namespace docx_pydocx_documents_test {
+
+const char* const kDocuments[] = {"headings", "lists",      "table_styles", "pictures",   "landscape",
+                                  "page_fields", "runs",    "paragraphs",   "merged",     "long_table"};
+
+// Empty when the script could not run (no python-docx or no LibreOffice).
+std::string PyDocxDir() {
+  static const std::string dir = [] {
+    const std::string made = DocxTest_MakeScriptFixtures("pydocx_documents", "make_pydocx_documents.py");
+    return DocxTest_LibreOfficePageCount(made + "/long_table") > 0 ? made : std::string();
+  }();
+  return dir;
+}
+
+}  // namespace docx_pydocx_documents_test
+
+namespace pydocx = docx_pydocx_documents_test;
+
+// Every document has LibreOffice's page count and every page its words.
+TEST(DocxPyDocxDocuments, PageCountsAndWordsAgree) {
+  const std::string dir = pydocx::PyDocxDir();
+  if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
+  for (const char* name : pydocx::kDocuments) {
+    const std::string stem = dir + "/" + name;
+    DocxTestLoadedFixture loaded(stem + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GT(theirs, 0) << name;
+    EXPECT_EQ(loaded.context->pageCount, theirs) << name;
+    for (int32_t page = 1; page <= theirs && page <= loaded.context->pageCount; ++page) {
+      const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, name, page);
+      ASSERT_EQ(words.status, VK_SUCCESS) << name << " page " << page;
+      EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.97) << name << " page " << page;
+    }
+  }
+}
