@@ -48,3 +48,25 @@ TEST(DocxPyDocxDocuments, PageCountsAndWordsAgree) {
     }
   }
 }
+
+// A long table's pages hold LibreOffice's rows: a row whose first line
+// would pass the page's end by a fraction of a point moves whole to the
+// next page (the numbers of the first column, at 150 dpi left of x 250).
+TEST(DocxPyDocxDocuments, LongTableRowsBreakWhereLibreOfficeBreaksThem) {
+  const std::string dir = pydocx::PyDocxDir();
+  if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
+  auto numbers = [](const std::vector<DocxTestWord>& words) {
+    std::vector<std::string> out;
+    for (const DocxTestWord& word : words)
+      if (word.x < 250 && !word.text.empty() && word.text.find_first_not_of("0123456789") == std::string::npos)
+        out.push_back(word.text);
+    return out;
+  };
+  const int32_t pages = DocxTest_LibreOfficePageCount(dir + "/long_table");
+  ASSERT_GT(pages, 2);
+  for (int32_t page = 1; page <= pages; ++page) {
+    const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, "long_table", page);
+    ASSERT_EQ(words.status, VK_SUCCESS) << page;
+    EXPECT_EQ(numbers(words.ours), numbers(words.theirs)) << "page " << page;
+  }
+}
