@@ -3,6 +3,7 @@
 // beside LibreOffice's pages of the same files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -69,4 +70,29 @@ TEST(DocxPyDocxDocuments, LongTableRowsBreakWhereLibreOfficeBreaksThem) {
     ASSERT_EQ(words.status, VK_SUCCESS) << page;
     EXPECT_EQ(numbers(words.ours), numbers(words.theirs)) << "page " << page;
   }
+}
+
+// A paragraph holding a picture alone is as high as the picture (and its
+// line rule's extra), no text's descent below it: every caption under the
+// centred figures stands where LibreOffice puts it (150 dpi), each within
+// 2 pixels, not some 6 more a figure further down.
+TEST(DocxPyDocxDocuments, APictureAloneKeepsNoDescentBelowIt) {
+  const std::string dir = pydocx::PyDocxDir();
+  if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
+  int32_t captions = 0;
+  for (int32_t page = 1; page <= 2; ++page) {
+    const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, "pictures", page);
+    ASSERT_EQ(words.status, VK_SUCCESS) << page;
+    for (const DocxTestWord& theirs : words.theirs) {
+      if (theirs.text != "Figure") continue;
+      const DocxTestWord* ours = nullptr;
+      for (const DocxTestWord& word : words.ours)
+        if (word.text == "Figure" && (!ours || std::fabs(word.y - theirs.y) < std::fabs(ours->y - theirs.y)))
+          ours = &word;
+      ASSERT_TRUE(ours) << "page " << page;
+      EXPECT_NEAR(ours->y, theirs.y, 2) << "page " << page;
+      ++captions;
+    }
+  }
+  EXPECT_EQ(captions, 4);
 }
