@@ -15,8 +15,8 @@
 
 namespace docx_pydocx_documents_test {
 
-const char* const kDocuments[] = {"headings", "lists",      "table_styles", "pictures",   "landscape",
-                                  "page_fields", "runs",    "paragraphs",   "merged",     "long_table"};
+const char* const kDocuments[] = {"headings",    "lists", "table_styles", "pictures", "landscape",
+                                  "page_fields", "runs",  "paragraphs",   "merged",   "long_table"};
 
 // Empty when the script could not run (no python-docx or no LibreOffice).
 std::string PyDocxDir() {
