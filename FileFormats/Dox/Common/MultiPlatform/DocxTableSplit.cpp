@@ -13,16 +13,20 @@
 namespace docx_table_split_detail {
 
 constexpr double kSlack = 0.5;  // rounding of the metrics
+// A line fits a part only when it ends within the part's room: the lines'
+// and the room's heights come from one set of metrics, so no rounding is
+// allowed for (LibreOffice moves a line passing the page end by a fraction).
+constexpr double kFitSlack = 0;
 // Rows of a vertical merge the fit test walks from one row (each row of a
 // long merge walks on only to the page's end, unless its rows have no height).
 constexpr int32_t kMergeRowsWalked = 1024;
 
 // The index of the last mark ending at or above limit and below from; -1 for none.
-int32_t LastMarkWithin(const DocxCellLineMarks* m, double from, double limit) {
+int32_t LastMarkWithin(const DocxCellLineMarks* m, double from, double limit, double slack = kSlack) {
   int32_t low = 0, high = m->count;  // first mark with bottom > limit
   while (low < high) {
     const int32_t mid = low + (high - low) / 2;
-    if (m->marks[mid].bottom <= limit + kSlack) low = mid + 1;
+    if (m->marks[mid].bottom <= limit + slack) low = mid + 1;
     else high = mid;
   }
   const int32_t i = low - 1;
@@ -109,7 +113,7 @@ void DocxCellLineMarks_Free(DocxCellLineMarks* m) {
 double DocxTableSplit_NextCut(const DocxCellLineMarks* m, double contentHeight, double from, double room,
                               int32_t atPageTop, int32_t widowRule) {
   using namespace docx_table_split_detail;
-  if (contentHeight - from <= room + kSlack) return contentHeight;
+  if (contentHeight - from <= room + kFitSlack) return contentHeight;
   static const DocxCellLineMarks kNone = {nullptr, 0, 0, 0};
   if (!m) m = &kNone;
   const double limit = from + (room > 0 ? room : 0);
@@ -119,11 +123,11 @@ double DocxTableSplit_NextCut(const DocxCellLineMarks* m, double contentHeight, 
     if (last.bottom <= from + kSlack) return contentHeight;
     // Every line fits with the spacing its paragraph owes: what passes is
     // owed by nothing.
-    if (last.bottom + last.owed <= limit + kSlack) return contentHeight;
+    if (last.bottom + last.owed <= limit + kFitSlack) return contentHeight;
   }
-  int32_t i = LastMarkWithin(m, from, limit);
+  int32_t i = LastMarkWithin(m, from, limit, kFitSlack);
   // A paragraph's last line stays only with room for the spacing owed after it.
-  while (i >= 0 && m->marks[i].bottom > from + kSlack && m->marks[i].bottom + m->marks[i].owed > limit + kSlack) --i;
+  while (i >= 0 && m->marks[i].bottom > from + kSlack && m->marks[i].bottom + m->marks[i].owed > limit + kFitSlack) --i;
   if (i >= 0 && m->marks[i].bottom <= from + kSlack) i = -1;
   if (i >= 0 && widowRule) {
     const int32_t kept = WidowBreak(m, i, from);

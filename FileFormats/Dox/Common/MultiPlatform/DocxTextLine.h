@@ -142,6 +142,8 @@ struct DocxRunMeasure {
 };
 
 bool OnDocumentGrid(const DocxDocument* d);
+// Text or math on the line, beside its inline drawings.
+bool LineHoldsText(const DocxTextLine* line);
 double ObjectRaise(const DocxParaProps* para, const DocxTextLine* line);
 double ObjectLift(const DocxParaProps* para, const DocxTextLine* line);
 double Px(const DocxDocument* d, double halfPoints);

@@ -13,13 +13,23 @@
 
 namespace docx_text_detail {
 
+bool LineHoldsText(const DocxTextLine* line) {
+  for (const DocxTextPiece* p = line ? line->pieces : nullptr; p; p = p->next)
+    if (!p->object && (p->length > 0 || p->mathNode)) return true;
+  return false;
+}
+
 // An inline drawing taller than the text's ascent raises the line by the
 // difference; the line rule's extra stays the text's. Under an auto rule
 // the font's line gap stands above the ascent (as LibreOffice lays lines
-// out), so a drawing grows the line only past ascent and gap.
+// out), so a drawing grows the line only past ascent and gap. A line of
+// inline drawings and no text keeps no descent below them: under
+// an auto rule the drawing takes the text's whole height (LibreOffice sets
+// a paragraph of a picture alone as high as the picture and the rule's extra).
 double ObjectRaise(const DocxParaProps* para, const DocxTextLine* line) {
   if (para->lineRule == 1) return 0;
-  const double top = line->ascent + (para->lineRule == 0 ? line->leading : 0);
+  double top = line->ascent + (para->lineRule == 0 ? line->leading : 0);
+  if (para->lineRule == 0 && line->objectHeight > top && !LineHoldsText(line)) top = line->fontHeight;
   return line->objectHeight > top ? line->objectHeight - top : 0;
 }
 

@@ -2709,6 +2709,9 @@ TEST(DocxSplitCells, BreaksBetweenLinesWithWidowControl) {
       {{1}, 10, 0, 5, 1, 1, 10},    // a line taller than the page's room is cut below it at a page top
       {{1}, 10, 0, 5, 0, 1, 0},     // elsewhere it moves
       {{6}, 60, 20, 25, 1, 1, 40},  // a later part goes on from where the last one ended
+      {{4}, 40, 0, 39.6, 0, 0, 30},  // a line passing the room by a fraction goes on
+      {{4}, 40, 0, 39.6, 0, 1, 20},  // (with widow control two lines go on)
+      {{1}, 10, 0, 9.8, 0, 1, 0},    // a one-line row passing the page end by a fraction moves
   };
   for (const Case& c : cases) {
     DocxCellLineMarks marks = docx_split_test::MarksOf(c.paragraphs, 1);

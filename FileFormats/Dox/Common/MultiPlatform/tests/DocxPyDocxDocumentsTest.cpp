@@ -1,0 +1,98 @@
+// Documents as python-docx users make them (make_pydocx_documents.py: its
+// default template, built-in styles, pictures, sections, merged cells)
+// beside LibreOffice's pages of the same files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "DocxLoadFixture.h"
+#include "DocxPageRender.h"
+#include "DocxPageRenders.h"
+#include "DocxTestSupport.h"
+#include "vkstatus.h"
+
+namespace docx_pydocx_documents_test {
+
+const char* const kDocuments[] = {"headings",    "lists", "table_styles", "pictures", "landscape",
+                                  "page_fields", "runs",  "paragraphs",   "merged",   "long_table"};
+
+// Empty when the script could not run (no python-docx or no LibreOffice).
+std::string PyDocxDir() {
+  static const std::string dir = [] {
+    const std::string made = DocxTest_MakeScriptFixtures("pydocx_documents", "make_pydocx_documents.py");
+    return DocxTest_LibreOfficePageCount(made + "/long_table") > 0 ? made : std::string();
+  }();
+  return dir;
+}
+
+}  // namespace docx_pydocx_documents_test
+
+namespace pydocx = docx_pydocx_documents_test;
+
+// Every document has LibreOffice's page count and every page its words.
+TEST(DocxPyDocxDocuments, PageCountsAndWordsAgree) {
+  const std::string dir = pydocx::PyDocxDir();
+  if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
+  for (const char* name : pydocx::kDocuments) {
+    const std::string stem = dir + "/" + name;
+    DocxTestLoadedFixture loaded(stem + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GT(theirs, 0) << name;
+    EXPECT_EQ(loaded.context->pageCount, theirs) << name;
+    for (int32_t page = 1; page <= theirs && page <= loaded.context->pageCount; ++page) {
+      const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, name, page);
+      ASSERT_EQ(words.status, VK_SUCCESS) << name << " page " << page;
+      EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.97) << name << " page " << page;
+    }
+  }
+}
+
+// A long table's pages hold LibreOffice's rows: a row whose first line
+// would pass the page's end by a fraction of a point moves whole to the
+// next page (the numbers of the first column, at 150 dpi left of x 250).
+TEST(DocxPyDocxDocuments, LongTableRowsBreakWhereLibreOfficeBreaksThem) {
+  const std::string dir = pydocx::PyDocxDir();
+  if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
+  auto numbers = [](const std::vector<DocxTestWord>& words) {
+    std::vector<std::string> out;
+    for (const DocxTestWord& word : words)
+      if (word.x < 250 && !word.text.empty() && word.text.find_first_not_of("0123456789") == std::string::npos)
+        out.push_back(word.text);
+    return out;
+  };
+  const int32_t pages = DocxTest_LibreOfficePageCount(dir + "/long_table");
+  ASSERT_GT(pages, 2);
+  for (int32_t page = 1; page <= pages; ++page) {
+    const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, "long_table", page);
+    ASSERT_EQ(words.status, VK_SUCCESS) << page;
+    EXPECT_EQ(numbers(words.ours), numbers(words.theirs)) << "page " << page;
+  }
+}
+
+// A paragraph holding a picture alone is as high as the picture (and its
+// line rule's extra), no text's descent below it: every caption under the
+// centred figures stands where LibreOffice puts it (150 dpi), each within
+// 2 pixels, not some 6 more a figure further down.
+TEST(DocxPyDocxDocuments, APictureAloneKeepsNoDescentBelowIt) {
+  const std::string dir = pydocx::PyDocxDir();
+  if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
+  int32_t captions = 0;
+  for (int32_t page = 1; page <= 2; ++page) {
+    const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, "pictures", page);
+    ASSERT_EQ(words.status, VK_SUCCESS) << page;
+    for (const DocxTestWord& theirs : words.theirs) {
+      if (theirs.text != "Figure") continue;
+      const DocxTestWord* ours = nullptr;
+      for (const DocxTestWord& word : words.ours)
+        if (word.text == "Figure" && (!ours || std::fabs(word.y - theirs.y) < std::fabs(ours->y - theirs.y)))
+          ours = &word;
+      ASSERT_TRUE(ours) << "page " << page;
+      EXPECT_NEAR(ours->y, theirs.y, 2) << "page " << page;
+      ++captions;
+    }
+  }
+  EXPECT_EQ(captions, 4);
+}
