@@ -172,6 +172,25 @@ int32_t CharacterCount(const char* text, int32_t length) {
   return count;
 }
 
+// How much wider text is when every character's advance is whole pixels of
+// the reference grid (LibreOffice sums advances so when it breaks lines: a
+// line it finds a little too long goes on beside the exact sum).
+double ReferenceGridExcess(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* desc,
+                           double exactWidth) {
+  if (!(d->resolution > 0)) return 0;
+  const double perPixel = kDocxReferenceGridDpi / d->resolution;
+  if (n == 1) return std::round(exactWidth * perPixel) / perPixel - exactWidth;
+  double excess = 0;
+  for (int32_t i = 0; i < n;) {
+    const int32_t step = DocxUtf8CharLengthChecked(text + i, n - i);
+    DrawTextSize one{};
+    DocxMeasure_Text(d, text + i, step, desc, &one);
+    if (one.width > 0) excess += std::round(one.width * perPixel) / perPixel - one.width;
+    i += step;
+  }
+  return excess;
+}
+
 double MeasureSpan(void* user, const char* text, int32_t length) {
   auto* m = static_cast<DocxRunMeasure*>(user);
   double width = 0;
@@ -183,7 +202,7 @@ double MeasureSpan(void* user, const char* text, int32_t length) {
       });
     DrawTextSize size{};
     DocxMeasure_Text(m->document, piece, n, desc, &size);
-    if (size.width > 0) width += size.width;
+    if (size.width > 0) width += size.width + ReferenceGridExcess(m->document, piece, n, desc, size.width);
     return VK_SUCCESS;
   });
   width = width * m->scale + (m->spacing != 0 ? m->spacing * CharacterCount(text, length) : 0);
