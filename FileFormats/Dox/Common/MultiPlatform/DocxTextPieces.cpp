@@ -1,6 +1,7 @@
 // Line records and their text pieces: storage, run measuring, line heights.
 #include "DocxText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -172,25 +173,6 @@ int32_t CharacterCount(const char* text, int32_t length) {
   return count;
 }
 
-// How much wider text is when every character's advance is whole pixels of
-// the reference grid (LibreOffice sums advances so when it breaks lines: a
-// line it finds a little too long goes on beside the exact sum).
-double ReferenceGridExcess(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* desc,
-                           double exactWidth) {
-  if (!(d->resolution > 0)) return 0;
-  const double perPixel = kDocxReferenceGridDpi / d->resolution;
-  if (n == 1) return std::round(exactWidth * perPixel) / perPixel - exactWidth;
-  double excess = 0;
-  for (int32_t i = 0; i < n;) {
-    const int32_t step = DocxUtf8CharLengthChecked(text + i, n - i);
-    DrawTextSize one{};
-    DocxMeasure_Text(d, text + i, step, desc, &one);
-    if (one.width > 0) excess += std::round(one.width * perPixel) / perPixel - one.width;
-    i += step;
-  }
-  return excess;
-}
-
 double MeasureSpan(void* user, const char* text, int32_t length) {
   auto* m = static_cast<DocxRunMeasure*>(user);
   double width = 0;
@@ -202,11 +184,34 @@ double MeasureSpan(void* user, const char* text, int32_t length) {
       });
     DrawTextSize size{};
     DocxMeasure_Text(m->document, piece, n, desc, &size);
-    if (size.width > 0) width += size.width + ReferenceGridExcess(m->document, piece, n, desc, size.width);
+    if (size.width > 0) width += size.width;
     return VK_SUCCESS;
   });
   width = width * m->scale + (m->spacing != 0 ? m->spacing * CharacterCount(text, length) : 0);
   return width > 0 ? width : 0;
+}
+
+// How much longer text is for line breaking than it measures: LibreOffice
+// sums each character's advance in whole pixels of its reference grid when
+// it fits words on a line (it draws them at their exact advances), so a
+// word that fits by less than that goes down. None on a character grid.
+double GridExcessSpan(void* user, const char* text, int32_t length) {
+  auto* m = static_cast<DocxRunMeasure*>(user);
+  DocxDocument* d = m->document;
+  if (m->gridType || !(d->resolution > 0)) return 0;
+  const double perPixel = kDocxReferenceGridDpi / d->resolution;
+  double excess = 0;
+  ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) -> int {
+    for (int32_t i = 0; i < n;) {
+      const int32_t step = DocxUtf8CharLengthChecked(piece + i, n - i);
+      DrawTextSize one{};
+      DocxMeasure_Text(d, piece + i, step, desc, &one);
+      if (one.width > 0) excess += std::round(one.width * m->scale * perPixel) / perPixel - one.width * m->scale;
+      i += step;
+    }
+    return VK_SUCCESS;
+  });
+  return excess;
 }
 
 bool IsBreakByte(char c) { return c == ' ' || c == '-'; }
@@ -224,11 +229,15 @@ void MovePieces(DocxTextLine* from, DocxTextLine* to) {
     from->pieces = from->lastPiece = nullptr;
   }
   from->usedWidth = shift;
+  double excess = 0;
   for (DocxTextPiece* p = first; p; p = p->next) {
     p->x -= shift;
     to->lastPiece = p;
     to->usedWidth = p->x + p->width;
+    excess += p->gridExcess;
   }
+  from->gridExcess = std::max(0.0, from->gridExcess - excess);
+  to->gridExcess += excess;
   to->pieces = first;
 }
 
