@@ -141,6 +141,9 @@ struct DocxRunMeasure {
   int32_t gridType;
   DrawFontDesc grid;
   double gridEm;
+  // GridExcessSpan's excess of each ASCII character in desc, once measured.
+  double asciiExcess[128];
+  uint8_t asciiKnown[128];
 };
 
 bool OnDocumentGrid(const DocxDocument* d);

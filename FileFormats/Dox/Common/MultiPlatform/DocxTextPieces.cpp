@@ -123,6 +123,7 @@ constexpr double kMaxGridPoints = 1638;  // the largest w:sz, as a grid cell
 
 void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
   m->document = d;
+  std::memset(m->asciiKnown, 0, sizeof m->asciiKnown);
   const int32_t pixelSize = run->pixelSize;
   DocxDocument::MakeFontDesc(&m->desc, d, run, nullptr, run->vertAlign == 1 || run->vertAlign == 2 ? 1 : 0, 0,
                              d->resolution, 0, 0);
@@ -202,11 +203,24 @@ double GridExcessSpan(void* user, const char* text, int32_t length) {
   const double perPixel = kDocxReferenceGridDpi / d->resolution;
   double excess = 0;
   ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) -> int {
+    const bool own = desc == &m->desc;
     for (int32_t i = 0; i < n;) {
-      const int32_t step = DocxUtf8CharLengthChecked(piece + i, n - i);
+      const auto c = static_cast<unsigned char>(piece[i]);
+      if (own && c < 0x80 && m->asciiKnown[c]) {
+        excess += m->asciiExcess[c];
+        ++i;
+        continue;
+      }
+      const int32_t step = c < 0x80 ? 1 : DocxUtf8CharLengthChecked(piece + i, n - i);
       DrawTextSize one{};
       DocxMeasure_Text(d, piece + i, step, desc, &one);
-      if (one.width > 0) excess += std::round(one.width * m->scale * perPixel) / perPixel - one.width * m->scale;
+      const double scaled = one.width > 0 ? one.width * m->scale : 0;
+      const double mine = std::round(scaled * perPixel) / perPixel - scaled;
+      if (own && c < 0x80) {
+        m->asciiExcess[c] = mine;
+        m->asciiKnown[c] = 1;
+      }
+      excess += mine;
       i += step;
     }
     return VK_SUCCESS;
