@@ -1256,7 +1256,7 @@ int DocxText_AddMathItem(DocxDocument* d, DocxNode oMath, double x, double width
       if (!line) return VK_ERR_NO_MEMORY;
       RaiseHeight(d, line, d->currentRun);
     }
-    if (line->pieces && line->availWidth >= 0 && line->usedWidth + line->gridExcess + width > line->availWidth) {
+    if (line->pieces && line->availWidth >= 0 && line->usedWidth + width > line->availWidth) {
       line = NewLine(&layout, AvailableWidth(d, para, false));
       if (!line) return VK_ERR_NO_MEMORY;
       RaiseHeight(d, line, d->currentRun);

@@ -769,7 +769,7 @@ int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, d
   // An inline object avoids the page's wrap areas as a word does.
   const bool blocked = !hidden && WrapPlace(d, d->currentPara, line, width, height) == 1;
   if (!hidden && line->pieces &&
-      ((line->availWidth >= 0 && line->usedWidth + line->gridExcess + width > line->availWidth) || blocked)) {
+      ((line->availWidth >= 0 && line->usedWidth + width > line->availWidth) || blocked)) {
     if (!(line = NewLine(&layout, AvailableWidth(d, d->currentPara, false)))) return VK_ERR_NO_MEMORY;
     RaiseHeight(d, line, run);
     WrapPlace(d, d->currentPara, line, width, height);
