@@ -451,10 +451,12 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       line = next;
       RaiseHeight(d, line, run);
     }
-    if (bounded && line->usedWidth + line->gridExcess + inkFit > line->availWidth &&
-        (line->pieces || line->wrapShifted || inkFit > line->availWidth)) {
-      const double room = line->availWidth - line->usedWidth - line->gridExcess;
-      if (inkFit > room) {
+    // Cutting a word is judged by its exact width: a word the breaking grid
+    // alone makes longer than its own line stays whole.
+    if (bounded && line->usedWidth + inkWidth > line->availWidth &&
+        (line->pieces || line->wrapShifted || inkWidth > line->availWidth)) {
+      const double room = line->availWidth - line->usedWidth;
+      if (inkWidth > room) {
         // Longer than a line: cut at the last whole character that fits.
         double fitted = 0;
         const int32_t cut = DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted);
