@@ -451,12 +451,15 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       line = next;
       RaiseHeight(d, line, run);
     }
-    // Cutting a word is judged by its exact width: a word the breaking grid
-    // alone makes longer than its own line stays whole.
-    if (bounded && line->usedWidth + inkWidth > line->availWidth &&
-        (line->pieces || line->wrapShifted || inkWidth > line->availWidth)) {
-      const double room = line->availWidth - line->usedWidth;
-      if (inkWidth > room) {
+    // Beside other text a word fits by the breaking grid, as it did above; a
+    // word alone on its line is cut by its exact width, so one the grid alone
+    // makes longer than the line stays whole.
+    const bool alone = !line->pieces && !line->wrapShifted;
+    const double need = alone ? inkWidth : inkFit;
+    const double taken = alone ? line->usedWidth : line->usedWidth + line->gridExcess;
+    if (bounded && taken + need > line->availWidth && (!alone || need > line->availWidth)) {
+      const double room = line->availWidth - taken;
+      if (need > room) {
         // Longer than a line: cut at the last whole character that fits.
         double fitted = 0;
         const int32_t cut = DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted);
