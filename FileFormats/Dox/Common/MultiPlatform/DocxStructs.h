@@ -43,6 +43,8 @@ constexpr size_t kDocxPathCapacity = 264;
 constexpr size_t kDocxTempPathCapacity = 260;
 constexpr size_t kDocxNameCapacity = 128;
 constexpr double kDocxLayoutDpi = 150.0;
+// The grid LibreOffice measures text on, six pixels a twip.
+constexpr double kDocxReferenceGridDpi = 8640.0;
 
 using DocxNode = pugi::xml_node_struct*;
 

@@ -23,6 +23,7 @@ struct DocxTextPiece {
   double x;
   double width;
   double trailingWidth;  // of the spaces that end the piece
+  double gridExcess;     // what line breaking adds to its width (GridExcessSpan)
   char* link;  // the hyperlink target handed to the text drawing, or null
   DocxRunProps run;
   DocxDrawingObject* object;  // an inline drawing: no text
@@ -71,6 +72,7 @@ struct DocxTextLine {
   DocxTextLine* nextLine;
   int32_t lineNumber;
   double usedWidth;
+  double gridExcess;  // what line breaking adds to the text since the last tab
   double availWidth;
   double lineHeight;  // under the paragraph's line rule
   double ascent;
@@ -139,6 +141,9 @@ struct DocxRunMeasure {
   int32_t gridType;
   DrawFontDesc grid;
   double gridEm;
+  // GridExcessSpan's excess of each ASCII character in desc, once measured.
+  double asciiExcess[128];
+  uint8_t asciiKnown[128];
 };
 
 bool OnDocumentGrid(const DocxDocument* d);
@@ -178,6 +183,7 @@ int ForEachScriptStretch(const char* text, int32_t length, Out out) {
 }
 int32_t CharacterCount(const char* text, int32_t length);
 double MeasureSpan(void* user, const char* text, int32_t length);
+double GridExcessSpan(void* user, const char* text, int32_t length);
 bool IsBreakByte(char c);
 void MovePieces(DocxTextLine* from, DocxTextLine* to);
 void FreePiece(DocxTextPiece* piece);

@@ -234,7 +234,7 @@ int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, do
       if (down > 0) {
         line->moveDistance += down;
         line->movedDown = 1;
-        line->usedWidth = 0;
+        line->usedWidth = line->gridExcess = 0;
         continue;
       }
     }
@@ -256,7 +256,7 @@ int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, do
     if (!(fit.down > 0)) return 0;
     line->moveDistance += fit.down;
     line->movedDown = 1;
-    line->usedWidth = 0;
+    line->usedWidth = line->gridExcess = 0;
   }
   return 0;
 }
@@ -381,7 +381,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
   const int32_t formShade = d->formTextFlag && !d->formShadingOff ? 1 : 0;
   int32_t p = 0;
   int32_t wordInk = 0, wordEnd = 0;  // the word being cut over lines keeps its ends
-  double oneSpace = -1, balance = -1;
+  double oneSpace = -1, oneSpaceExcess = 0, balance = -1;
   while (p < length) {
     if (layout.renderLineLimit > 0 && layout.lineCount >= layout.renderLineLimit) return VK_SUCCESS;
     // A word: up to and with a hyphen, or up to a space with the spaces after it.
@@ -400,14 +400,25 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     // again on every line it is cut into would take quadratic time.
     const int32_t probe = ink - p > kProbeBytes ? kProbeBytes : ink - p;
     double inkWidth = probe > 0 ? MeasureSpan(&user, text + p, probe) : 0;
-    if (probe < ink - p && (line->availWidth < 0 || inkWidth <= line->availWidth))
+    int32_t measured = probe;
+    if (probe < ink - p && (line->availWidth < 0 || inkWidth <= line->availWidth)) {
       inkWidth = MeasureSpan(&user, text + p, ink - p);
-    double full = inkWidth;
+      measured = ink - p;
+    }
+    // Words fit by their widths on the breaking grid, and stand at their own.
+    const double inkExcess = measured > 0 ? GridExcessSpan(&user, text + p, measured) : 0;
+    const double inkFit = inkWidth + inkExcess;
+    double full = inkWidth, fullExcess = inkExcess;
     if (end - ink == 1) {
       // Most words end in one space, of the run's one font: measured once.
-      if (oneSpace < 0) oneSpace = MeasureSpan(&user, text + ink, 1);
+      if (oneSpace < 0) {
+        oneSpace = MeasureSpan(&user, text + ink, 1);
+        oneSpaceExcess = GridExcessSpan(&user, text + ink, 1);
+      }
       full += oneSpace;
+      fullExcess += oneSpaceExcess;
     } else if (end > ink) {
+      fullExcess += GridExcessSpan(&user, text + ink, end - ink);
       double spaces = MeasureSpan(&user, text + ink, end - ink);
       if (d->widthBalance && d->eastAsianLayout) {
         if (balance < 0) balance = SpaceBalanceFactor(d, user, run);
@@ -421,7 +432,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     bool overflowOpened = false;
     for (int32_t round = 0; round < kMaxWrapMoves; ++round) {
       const bool blocked = !run->vanish && WrapPlace(d, para, line, inkWidth, 0) == 1;
-      const bool overflow = bounded && line->usedWidth + inkWidth > line->availWidth;
+      const bool overflow = bounded && line->usedWidth + line->gridExcess + inkFit > line->availWidth;
       if (!(blocked || overflow) || !line->pieces) break;
       // Passing the line's end opens one line: a word that still does not fit
       // there (its start moved along with it) is cut below, not moved again.
@@ -434,16 +445,21 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       // its start is all the line holds (moving it would leave the line empty).
       const bool carried = p == 0 && !line->endsAtBreak && line->breakAfter;
       if (carried) MovePieces(line, next);
-      if (!next->pieces) next->usedWidth = 0;
+      if (!next->pieces) next->usedWidth = next->gridExcess = 0;
       if (line == first && !firstTook) SetHeights(first, before);
       if (carried) CarryHeight(d, line, next);
       line = next;
       RaiseHeight(d, line, run);
     }
-    if (bounded && line->usedWidth + inkWidth > line->availWidth &&
-        (line->pieces || line->wrapShifted || inkWidth > line->availWidth)) {
-      const double room = line->availWidth - line->usedWidth;
-      if (inkWidth > room) {
+    // Beside other text a word fits by the breaking grid, as it did above; a
+    // word alone on its line is cut by its exact width, so one the grid alone
+    // makes longer than the line stays whole.
+    const bool alone = !line->pieces && !line->wrapShifted;
+    const double need = alone ? inkWidth : inkFit;
+    const double taken = alone ? line->usedWidth : line->usedWidth + line->gridExcess;
+    if (bounded && taken + need > line->availWidth && (!alone || need > line->availWidth)) {
+      const double room = line->availWidth - taken;
+      if (need > room) {
         // Longer than a line: cut at the last whole character that fits.
         double fitted = 0;
         const int32_t cut = DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted);
@@ -463,10 +479,12 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
         continue;
       }
     }
-    if (run->vanish) full = 0;
+    if (run->vanish) full = fullExcess = 0;
     firstTook = firstTook || line == first;
     const int status = AddPiece(line, run, text + p, end - p, full, link);
     if (status != VK_SUCCESS) return status;
+    line->lastPiece->gridExcess = fullExcess;
+    line->gridExcess += fullExcess;
     line->lastPiece->formShade = formShade;
     line->lastPiece->trailingWidth = full > inkWidth ? full - inkWidth : 0;
     line->endsAtBreak = IsBreakByte(text[end - 1]);
@@ -706,6 +724,7 @@ double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, i
   if (alignment == 0 || line->pendingTab == 0) {
     if (at > line->usedWidth) line->usedWidth = at;
   }
+  line->gridExcess = 0;
   // The text after a tab may start the next line.
   line->endsAtBreak = 1;
   MarkBreak(line, line->lastPiece);

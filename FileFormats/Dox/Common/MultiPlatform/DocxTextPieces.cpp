@@ -1,6 +1,7 @@
 // Line records and their text pieces: storage, run measuring, line heights.
 #include "DocxText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -132,6 +133,7 @@ constexpr double kMaxGridPoints = 1638;  // the largest w:sz, as a grid cell
 
 void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
   m->document = d;
+  std::memset(m->asciiKnown, 0, sizeof m->asciiKnown);
   const int32_t pixelSize = run->pixelSize;
   DocxDocument::MakeFontDesc(&m->desc, d, run, nullptr, run->vertAlign == 1 || run->vertAlign == 2 ? 1 : 0, 0,
                              d->resolution, 0, 0);
@@ -200,6 +202,42 @@ double MeasureSpan(void* user, const char* text, int32_t length) {
   return width > 0 ? width : 0;
 }
 
+// How much longer text is for line breaking than it measures: LibreOffice
+// sums each character's advance in whole pixels of its reference grid when
+// it fits words on a line (it draws them at their exact advances), so a
+// word that fits by less than that goes down. None on a character grid.
+double GridExcessSpan(void* user, const char* text, int32_t length) {
+  auto* m = static_cast<DocxRunMeasure*>(user);
+  DocxDocument* d = m->document;
+  if (m->gridType || !(d->resolution > 0)) return 0;
+  const double perPixel = kDocxReferenceGridDpi / d->resolution;
+  double excess = 0;
+  ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) -> int {
+    const bool own = desc == &m->desc;
+    for (int32_t i = 0; i < n;) {
+      const auto c = static_cast<unsigned char>(piece[i]);
+      if (own && c < 0x80 && m->asciiKnown[c]) {
+        excess += m->asciiExcess[c];
+        ++i;
+        continue;
+      }
+      const int32_t step = c < 0x80 ? 1 : DocxUtf8CharLengthChecked(piece + i, n - i);
+      DrawTextSize one{};
+      DocxMeasure_Text(d, piece + i, step, desc, &one);
+      const double scaled = one.width > 0 ? one.width * m->scale : 0;
+      const double mine = std::round(scaled * perPixel) / perPixel - scaled;
+      if (own && c < 0x80) {
+        m->asciiExcess[c] = mine;
+        m->asciiKnown[c] = 1;
+      }
+      excess += mine;
+      i += step;
+    }
+    return VK_SUCCESS;
+  });
+  return excess;
+}
+
 bool IsBreakByte(char c) { return c == ' ' || c == '-'; }
 
 // Pieces after the line's last break move to a new line (a word split over
@@ -215,11 +253,15 @@ void MovePieces(DocxTextLine* from, DocxTextLine* to) {
     from->pieces = from->lastPiece = nullptr;
   }
   from->usedWidth = shift;
+  double excess = 0;
   for (DocxTextPiece* p = first; p; p = p->next) {
     p->x -= shift;
     to->lastPiece = p;
     to->usedWidth = p->x + p->width;
+    excess += p->gridExcess;
   }
+  from->gridExcess = std::max(0.0, from->gridExcess - excess);
+  to->gridExcess += excess;
   to->pieces = first;
 }
 

@@ -810,6 +810,49 @@ TEST(DocxTextRuns, AWordSplitIntoRunsPaginatesAsOneRun) {
   EXPECT_EQ(pages[2], pages[3]);
 }
 
+// One line of 11 pt Liberation Serif whose exact advances sum to 9358.9
+// twips and whose advances in whole pixels of an 8640 dpi grid sum to
+// 9361.3: on a line of 9361 twips or less its last word goes down, on one of
+// 9362 it stays, as LibreOffice breaks these four (its PDF of each, made from
+// this script's files, puts "times" on a second line for right margins of
+// 1441, 1440 and 1439 twips and on the first for 1438).
+TEST(DocxTextLines, WordsFitByTheirAdvancesOnTheReferenceGrid) {
+  const DocxTestScratch scratch("docx_text_reference_grid");
+  const std::string dir = scratch.path();
+  const std::string script = dir + "/make.py";
+  DocxTest_WriteFile(script,
+                     "import sys, docx\n"
+                     "from docx.shared import Pt, Twips\n"
+                     "for right in (1441, 1440, 1439, 1438):\n"
+                     "    d = docx.Document()\n"
+                     "    s = d.sections[0]\n"
+                     "    s.page_width, s.page_height = Twips(12240), Twips(15840)\n"
+                     "    s.left_margin, s.right_margin = Twips(1440), Twips(right)\n"
+                     "    d.styles['Normal'].font.name = 'Liberation Serif'\n"
+                     "    d.styles['Normal'].font.size = Pt(11)\n"
+                     "    d.add_paragraph('savings remain possible next year the committee reviewed quarterly figures '\n"
+                     "                    'and agreed that delivery times')\n"
+                     "    d.save('%s/right%d.docx' % (sys.argv[1], right))\n");
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+  const struct {
+    int32_t right;
+    int32_t lines;
+  } cases[] = {{1441, 2}, {1440, 2}, {1439, 2}, {1438, 1}};
+  for (const auto& c : cases) {
+    DocxTestLoadedFixture loaded(dir + "/right" + std::to_string(c.right) + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << c.right << " " << loaded.status;
+    int rendered = 0;
+    const std::vector<docx_text_test::PageWord> words = loaded.Words(1, &rendered);
+    ASSERT_EQ(rendered, VK_SUCCESS) << c.right;
+    ASSERT_FALSE(words.empty()) << c.right;
+    int32_t lines = 0;
+    for (const docx_text_test::PageWord& w : words) lines += w.lineStart ? 1 : 0;
+    EXPECT_EQ(lines, c.lines) << "right margin " << c.right;
+    EXPECT_EQ(words.back().text, "times") << c.right;
+    EXPECT_EQ(words.back().lineStart, c.lines == 2) << c.right;
+  }
+}
+
 namespace docx_text_test {
 
 // LibreOffice's DOCX of lines of 10 to 36 pt on line grids of 15.6, 18 and
