@@ -323,6 +323,12 @@ bool UnderstoodChoice(const pugi::xml_node& choice) {
   return any;
 }
 
+// Lines are being broken and one of the paragraph's lines ended at a page
+// break: the text after it stands in the first column of the page it opens.
+bool AfterPageBreakInText(const DocxDocument* document) {
+  return document->paginating && document->para.tail && document->para.pageBreakInText;
+}
+
 }  // namespace docx_run_detail
 
 // ---- Entries ----------------------------------------------------------------------
@@ -399,7 +405,7 @@ int DocxParser_Break(DocxDocument* document, int32_t kind, int32_t clear, DocxRu
   if (kind == 2) {
     if (document->inTableCell) {
       kind = 0;
-    } else if (columns == 1 || document->currentColumn >= columns) {
+    } else if (columns == 1 || (document->currentColumn >= columns && !docx_run_detail::AfterPageBreakInText(document))) {
       if (boxed) {
         if (columns > 1) return VK_SUCCESS;
         kind = 0;

@@ -342,6 +342,9 @@ struct DocxParaLayout {
   double displayMathHeight;
   int32_t childIndex;
   int32_t columnContinuation;
+  // A page break ended one of the lines: the text after it stands in the
+  // next page's first column, whatever column the paragraph began in.
+  int32_t pageBreakInText;
   int32_t firstPageLine, lastPageLine;
   int32_t splitA, splitB;
   double boxBottom;  // where the last drawn part of a paragraph border box ended

@@ -628,7 +628,9 @@ int EndLineAtBreak(DocxDocument* d, bool column) {
 
 int PageBreak(void*, DocxDocument* d) {
   if (!d) return VK_ERR_INVALID_PARAMETER;
-  return EndLineAtBreak(d, false);
+  const int status = EndLineAtBreak(d, false);
+  if (status == VK_SUCCESS) d->para.pageBreakInText = 1;
+  return status;
 }
 
 // A tab while lines are broken: the line continues at the next stop.
@@ -1108,6 +1110,7 @@ void DocxText_FreeLines(DocxParaLayout* layout) {
     line = next;
   }
   layout->head = layout->tail = layout->drawLine = nullptr;
+  layout->pageBreakInText = 0;
   layout->lineCount = 0;
   layout->wrapMode = 0;
   layout->lateTopLine = nullptr;

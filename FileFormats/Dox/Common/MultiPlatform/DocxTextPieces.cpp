@@ -53,6 +53,7 @@ DocxTextLine* NewLine(DocxParaLayout* layout, double avail) {
     layout->tail->nextLine = line;
   else
     layout->head = line;
+  if (!layout->tail) layout->pageBreakInText = 0;
   layout->tail = line;
   ++layout->lineCount;
   return line;

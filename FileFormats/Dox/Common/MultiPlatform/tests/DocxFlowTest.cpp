@@ -1192,28 +1192,34 @@ TEST(DocxColumnsPages, EachColumnDrawsItsFootnotesAtItsBottom) {
 // columns starting below the taller one, as LibreOffice lays them out.
 TEST(DocxColumnsPages, ColumnBreaksKeepWidthsNotesAndTheTallerColumn) {
   const std::string& dir = docx_flow_test::ColumnFixtureDir();
-  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colbreaks", "colpagebreak"});
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colbreaks", "colpagebreak", "colpagecolbreak"});
   docx_flow_test::ExpectNotesWhereLibreOffice(dir, "colbreaks", 3);
 }
 
 // A paragraph ending in a page break in the second column is drawn there,
-// where LibreOffice draws it: every word of both pages at LibreOffice's place.
+// and column breaks after a page break in the last column go on to the new
+// page's next columns (taken as page breaks, each opened a page of its own),
+// where LibreOffice draws them: every word of both pages at its place.
 TEST(DocxColumnsPages, ParagraphEndingInAPageBreakStaysInItsColumn) {
-  const std::string stem = docx_flow_test::ColumnFixtureDir() + "/colpagebreak";
-  docx_flow_test::LoadedFlow loaded(stem + ".docx");
-  ASSERT_TRUE(loaded.Ok()) << loaded.status;
-  ASSERT_EQ(loaded.context->pageCount, 2);
-  for (int32_t page = 1; page <= 2; ++page) {
-    int status = 0;
-    const docx_flow_test::RenderedPage ours = loaded.Page(page, &status);
-    ASSERT_EQ(status, VK_SUCCESS) << page;
-    const std::vector<docx_flow_test::FlowWord> theirs = docx_flow_test::LibreOfficeWords(stem + ".pdf", page);
-    ASSERT_EQ(ours.words.size(), theirs.size()) << page;
-    for (size_t k = 0; k < theirs.size(); ++k) {
-      const auto same = std::find_if(ours.words.begin(), ours.words.end(),
-                                     [&](const docx_flow_test::FlowWord& w) { return w.text == theirs[k].text; });
-      ASSERT_NE(same, ours.words.end()) << theirs[k].text;
-      EXPECT_NEAR(same->x, theirs[k].x, 3) << theirs[k].text;
+  for (const char* name : {"colpagebreak", "colpagecolbreak"}) {
+    SCOPED_TRACE(name);
+    const std::string stem = docx_flow_test::ColumnFixtureDir() + "/" + name;
+    docx_flow_test::LoadedFlow loaded(stem + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << loaded.status;
+    ASSERT_EQ(loaded.context->pageCount, 2);
+    for (int32_t page = 1; page <= 2; ++page) {
+      int status = 0;
+      const docx_flow_test::RenderedPage ours = loaded.Page(page, &status);
+      ASSERT_EQ(status, VK_SUCCESS) << page;
+      const std::vector<docx_flow_test::FlowWord> theirs = docx_flow_test::LibreOfficeWords(stem + ".pdf", page);
+      ASSERT_EQ(ours.words.size(), theirs.size()) << page;
+      for (size_t k = 0; k < theirs.size(); ++k) {
+        const auto same = std::find_if(ours.words.begin(), ours.words.end(),
+                                       [&](const docx_flow_test::FlowWord& w) { return w.text == theirs[k].text; });
+        ASSERT_NE(same, ours.words.end()) << theirs[k].text;
+        EXPECT_NEAR(same->x, theirs[k].x, 3) << theirs[k].text;
+        EXPECT_NEAR(same->y, theirs[k].y, 3) << theirs[k].text;
+      }
     }
   }
 }

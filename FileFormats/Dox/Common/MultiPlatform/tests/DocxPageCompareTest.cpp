@@ -120,7 +120,7 @@ TEST(DocxPageCompare, WordsOfEveryFixtureAgree) {
 // endnotes on a page of their own, we after the text (docEnd): one less.
 TEST(DocxPageCompare, PageCountsAgree) {
   for (const char* name : {"wrapbox", "notes", "hdrtabs", "tablestyles", "chart", "math", "rtl", "alternate",
-                           "sections", "restart", "footref"}) {
+                           "sections", "restart", "footref", "headbreaks"}) {
     const std::string stem = CompareDir() + "/" + name;
     DocxTestLoadedFixture loaded(stem + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
@@ -565,6 +565,26 @@ TEST(DocxPageCompare, SectionStartPageKeepsTheSpacingBefore) {
   ASSERT_TRUE(ours && theirs);
   EXPECT_NEAR(ours->y, theirs->y, 8);
   EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.9);
+}
+
+// A heading opened on a new page by its style's break before, or by a page
+// break ending the paragraph before it, keeps its spacing before at the
+// page top (0.5 in), where LibreOffice draws it.
+TEST(DocxPageCompare, HeadingAfterAPageBreakKeepsTheSpacingBefore) {
+  const struct {
+    int32_t page;
+    const char* word;
+  } cases[] = {{2, "Styled0"}, {3, "Styled1"}, {4, "Broken"}};
+  ASSERT_EQ(DocxTest_LibreOfficePageCount(CompareDir() + "/headbreaks"), 4);
+  for (const auto& c : cases) {
+    const PageWords words = WordsOf("headbreaks", c.page);
+    ASSERT_EQ(words.status, VK_SUCCESS) << c.page;
+    const DocxTestWord* ours = Find(words.ours, c.word);
+    const DocxTestWord* theirs = Find(words.theirs, c.word);
+    ASSERT_TRUE(ours && theirs) << c.word;
+    EXPECT_NEAR(ours->y, theirs->y, 6) << c.word;
+    EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95) << c.page;
+  }
 }
 
 // Every page of the section-rich packages holds LibreOffice's words: their
