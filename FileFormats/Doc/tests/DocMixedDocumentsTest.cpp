@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <utility>
 #include <string>
 #include <vector>
@@ -25,10 +26,18 @@ const std::string& Folder() {
   return folder;
 }
 
+// The second set (make_word_mixed_documents2.py, which writes LibreOffice's
+// view of each DOC itself).
+const std::string& SecondFolder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py", "make_word_mixed_documents.py");
+  return folder;
+}
+
 // LibreOffice's text of one page of its PDF.
-std::string TheirText(const std::string& name, int32_t page) {
+std::string TheirText(const std::string& name, int32_t page, const std::string& folder = Folder()) {
   const std::string command = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-                              Folder() + "/" + name + "-doc.pdf' - 2>/dev/null";
+                              folder + "/" + name + "-doc.pdf' - 2>/dev/null";
   std::string text;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return text;
@@ -184,5 +193,35 @@ TEST(DocMixedDocuments, RightTabAtTheLineEndKeepsItsText) {
     ASSERT_GT(a, -1000);
     ASSERT_GT(b, -1000);
     EXPECT_NEAR(a, b, 3);
+  }
+}
+
+// Every document of the second set has LibreOffice's page count and every
+// page its words, but for the pages listed as open.
+TEST(DocMixedDocuments, SecondSetPageCountsAndWordsAgree) {
+  const std::string& folder = mixed_doc::SecondFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  // Still open: LibreOffice's contents lines of the DOC (page 1) lack the
+  // page numbers its own view shows.
+  const std::set<std::string> open = {};
+  for (const char* name :
+       {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3", "contents", "charfmt"}) {
+    SCOPED_TRACE(name);
+    const std::string stem = folder + "/" + name;
+    const int32_t theirs = std::atoi(doc_host_pages::Read(stem + "-doc.pages").c_str());
+    ASSERT_GT(theirs, 0);
+    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(stem + ".doc");
+    ASSERT_TRUE(opened.document);
+    EXPECT_EQ(opened.pages, theirs);
+    for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
+      if (open.count(std::string(name) + " " + std::to_string(page))) continue;
+      const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << "page " << page;
+      EXPECT_GE(doc_host_pages::F1(doc_host_pages::Words(drawn.text),
+                                   doc_host_pages::Words(mixed_doc::TheirText(name, page, folder))),
+                0.97)
+          << "page " << page;
+    }
+    V_FileHostClose(opened.document);
   }
 }
