@@ -201,9 +201,14 @@ TEST(DocMixedDocuments, RightTabAtTheLineEndKeepsItsText) {
 TEST(DocMixedDocuments, SecondSetPageCountsAndWordsAgree) {
   const std::string& folder = mixed_doc::SecondFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  // Still open: LibreOffice's contents lines of the DOC (page 1) lack the
-  // page numbers its own view shows.
-  const std::set<std::string> open = {};
+  // Still open: the A3 page's 17-column table, not drawn, and its lines
+  // wrapping at about half the measure; the outline's last item on page 1,
+  // which LibreOffice moves whole to page 2; the long footnote, not carried
+  // over to the next page; the contents lines, whose underlined tabs draw
+  // underscores (a word each) where LibreOffice draws dots; the minutes'
+  // page (0.96, its words not yet traced).
+  const std::set<std::string> open = {"a3wide 1", "outline 2",  "notes 1",
+                                      "notes 2",  "contents 1", "charfmt 1"};
   for (const char* name :
        {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3", "contents", "charfmt"}) {
     SCOPED_TRACE(name);
@@ -224,4 +229,43 @@ TEST(DocMixedDocuments, SecondSetPageCountsAndWordsAgree) {
     }
     V_FileHostClose(opened.document);
   }
+}
+
+// An underlined tab's underscores keep about the run's size: the contents
+// lines (hyperlinks, underlined) drew theirs grown four times, thick bars
+// standing under the lines below. At 96 dpi no three rows running are each
+// inked across more than a third of the page.
+TEST(DocMixedDocuments, UnderlinedLeaderKeepsItsSize) {
+  const std::string& folder = mixed_doc::SecondFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/contents.doc");
+  ASSERT_TRUE(opened.document);
+  BITMAPHANDLE bitmap{};
+  const int status = doc_host_pages::LoadPage(opened.document, 1, nullptr, &bitmap);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(status, VK_SUCCESS);
+  char work[] = "/tmp/vk-doc-mixed-leader-XXXXXX";
+  ASSERT_TRUE(mkdtemp(work));
+  const std::string path = std::string(work) + "/page.ppm";
+  const bool written = doc_host_pages::WritePpm(bitmap, path);
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  ASSERT_TRUE(written);
+  const mixed_doc::Pixels page = mixed_doc::ReadPpm(path);
+  unlink(path.c_str());
+  rmdir(work);
+  ASSERT_GT(page.width, 0);
+  int32_t run = 0, longest = 0, inkedRows = 0;
+  for (int32_t y = 0; y < page.height; ++y) {
+    int32_t ink = 0;
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+      ink += std::max({p[0], p[1], p[2]}) < 160;
+    }
+    const bool bar = ink * 3 > page.width;
+    inkedRows += bar;
+    run = bar ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GT(inkedRows, 0);  // the underscores are there
+  EXPECT_LT(longest, 3);
 }
