@@ -16,6 +16,10 @@ namespace {
 
 // Font growth steps an underlined leader may take to fill its tab evenly.
 constexpr int32_t kMaxLeaderGrowth = 64;
+// ...and how far it may grow, as a share of the run's size: a wide tab can
+// find an even fill only at several times the size, an underscore then
+// standing far below the line, over the text under it.
+constexpr int32_t kLeaderGrowthShare = 8;
 
 bool Present(const DocBorderSpec& b) { return b.style != 255; }
 
@@ -239,8 +243,10 @@ int32_t CpsProp_DrawLeaderChars(DocPageContext* ctx, const DocDrawTarget* target
   DocText_MeasureRun(measuring, text, 1, run, &size, ctx->dpi);
   const double tabWidth = std::fabs(TabWidth(ctx, c));
   if (underline) {
+    const int32_t largest = savedSize + (savedSize > kLeaderGrowthShare ? savedSize / kLeaderGrowthShare : 1);
     for (int32_t step = 0; step < kMaxLeaderGrowth && size.width < tabWidth &&
-                           CpsProp_LeaderShouldGrow(tabWidth, size.width) && run->size < 3276;
+                           CpsProp_LeaderShouldGrow(tabWidth, size.width) && run->size < 3276 &&
+                           run->size < largest;
          ++step) {
       ++run->size;
       DocText_MeasureRun(measuring, text, 1, run, &size, ctx->dpi);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <utility>
 #include <string>
 #include <vector>
@@ -25,10 +26,18 @@ const std::string& Folder() {
   return folder;
 }
 
+// The second set (make_word_mixed_documents2.py, which writes LibreOffice's
+// view of each DOC itself).
+const std::string& SecondFolder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py", "make_word_mixed_documents.py");
+  return folder;
+}
+
 // LibreOffice's text of one page of its PDF.
-std::string TheirText(const std::string& name, int32_t page) {
+std::string TheirText(const std::string& name, int32_t page, const std::string& folder = Folder()) {
   const std::string command = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-                              Folder() + "/" + name + "-doc.pdf' - 2>/dev/null";
+                              folder + "/" + name + "-doc.pdf' - 2>/dev/null";
   std::string text;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return text;
@@ -185,4 +194,78 @@ TEST(DocMixedDocuments, RightTabAtTheLineEndKeepsItsText) {
     ASSERT_GT(b, -1000);
     EXPECT_NEAR(a, b, 3);
   }
+}
+
+// Every document of the second set has LibreOffice's page count and every
+// page its words, but for the pages listed as open.
+TEST(DocMixedDocuments, SecondSetPageCountsAndWordsAgree) {
+  const std::string& folder = mixed_doc::SecondFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  // Still open: the A3 page's 17-column table, not drawn, and its lines
+  // wrapping at about half the measure; the outline's last item on page 1,
+  // which LibreOffice moves whole to page 2; the long footnote, not carried
+  // over to the next page; the contents lines, whose underlined tabs draw
+  // underscores (a word each) where LibreOffice draws dots; the minutes'
+  // page (0.96, its words not yet traced).
+  const std::set<std::string> open = {"a3wide 1", "outline 2",  "notes 1",
+                                      "notes 2",  "contents 1", "charfmt 1"};
+  for (const char* name :
+       {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3", "contents", "charfmt"}) {
+    SCOPED_TRACE(name);
+    const std::string stem = folder + "/" + name;
+    const int32_t theirs = std::atoi(doc_host_pages::Read(stem + "-doc.pages").c_str());
+    ASSERT_GT(theirs, 0);
+    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(stem + ".doc");
+    ASSERT_TRUE(opened.document);
+    EXPECT_EQ(opened.pages, theirs);
+    for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
+      if (open.count(std::string(name) + " " + std::to_string(page))) continue;
+      const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << "page " << page;
+      EXPECT_GE(doc_host_pages::F1(doc_host_pages::Words(drawn.text),
+                                   doc_host_pages::Words(mixed_doc::TheirText(name, page, folder))),
+                0.97)
+          << "page " << page;
+    }
+    V_FileHostClose(opened.document);
+  }
+}
+
+// An underlined tab's underscores keep about the run's size: the contents
+// lines (hyperlinks, underlined) drew theirs grown four times, thick bars
+// standing under the lines below. At 96 dpi no three rows running are each
+// inked across more than a third of the page.
+TEST(DocMixedDocuments, UnderlinedLeaderKeepsItsSize) {
+  const std::string& folder = mixed_doc::SecondFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/contents.doc");
+  ASSERT_TRUE(opened.document);
+  BITMAPHANDLE bitmap{};
+  const int status = doc_host_pages::LoadPage(opened.document, 1, nullptr, &bitmap);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(status, VK_SUCCESS);
+  char work[] = "/tmp/vk-doc-mixed-leader-XXXXXX";
+  ASSERT_TRUE(mkdtemp(work));
+  const std::string path = std::string(work) + "/page.ppm";
+  const bool written = doc_host_pages::WritePpm(bitmap, path);
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  ASSERT_TRUE(written);
+  const mixed_doc::Pixels page = mixed_doc::ReadPpm(path);
+  unlink(path.c_str());
+  rmdir(work);
+  ASSERT_GT(page.width, 0);
+  int32_t run = 0, longest = 0, inkedRows = 0;
+  for (int32_t y = 0; y < page.height; ++y) {
+    int32_t ink = 0;
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+      ink += std::max({p[0], p[1], p[2]}) < 160;
+    }
+    const bool bar = ink * 3 > page.width;
+    inkedRows += bar;
+    run = bar ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GT(inkedRows, 0);  // the underscores are there
+  EXPECT_LT(longest, 3);
 }

@@ -95,7 +95,7 @@ int AreaSdt(void*, DocxDocument* document, DocxNode sdt, DocxFlowContext* flow, 
 double AreaLineStartX(void*, DocxDocument* document, DocxParaProps* para, int32_t firstLine, int32_t,
                       double available, double used, double itemWidth, double x) {
   const DocxSectionProps* section = document->currentSection;
-  double start = (section ? section->marginLeft : 0) + document->columnOffsetX + x;
+  double start = DocxSection_LeftMargin(document, section) + document->columnOffsetX + x;
   if (!para) return start;
   start += para->indentLeft;
   if (firstLine) start = DocxText_FirstLineStart(para, start);

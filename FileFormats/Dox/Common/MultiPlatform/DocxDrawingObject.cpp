@@ -23,8 +23,8 @@ double MarginOf(const DocxDocument* d, int side) {
   const DocxSectionProps* s = d->currentSection;
   if (!s) return 0;
   switch (side) {
-    case 0: return s->marginLeft;
-    case 1: return s->marginRight;
+    case 0: return DocxSection_LeftMargin(d, s);
+    case 1: return DocxSection_RightMargin(d, s);
     case 2: return s->marginTop;
     default: return s->marginBottom;
   }

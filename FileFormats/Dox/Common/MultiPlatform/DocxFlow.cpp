@@ -314,7 +314,7 @@ void NoteColumnRule(DocxDocument* d, DocxFlowState* fs, const DocxFlowEvent& eve
   const double gapMiddle = (before + DocxFlow_ColumnOffset(section, event.column)) / 2;
   fs->ruleBottom = std::max(fs->ruleBottom, d->y);
   fs->ruleTop = fs->ruleCount ? std::min(fs->ruleTop, event.y) : event.y;
-  fs->ruleX[fs->ruleCount++] = section->marginLeft + gapMiddle;
+  fs->ruleX[fs->ruleCount++] = DocxSection_LeftMargin(d, section) + gapMiddle;
 }
 
 }  // namespace docx_flow_detail
@@ -960,7 +960,7 @@ int DocxFlow_DrawNoteBlock(DocxDocument* d, const DocxColumnStates* states, cons
   const DocxSectionProps* section = d->currentSection;
   double y = block.y;
   if (vkdrw::Engine* engine = d->pageEngine) {
-    const double x = (section ? section->marginLeft : 0) + d->columnOffsetX;
+    const double x = (section ? DocxSection_LeftMargin(d, section) : 0) + d->columnOffsetX;
     const double lineY = y + separator / 2;
     const vkdrw::Color black = {0xFF, 0, 0, 0};
     vkdrw::Pen* pen = nullptr;

@@ -57,8 +57,8 @@ double DisplayX(const DocxDocument* document, const OmmlZone& zone) {
     result = jc == 0 ? start : jc == 1 ? areaWidth - (w + right) + start : areaWidth / 2 - w / 2 + start;
   } else {
     const DocxSectionProps* section = document->currentSection;
-    const double marginLeft = section ? section->marginLeft : 0;
-    const double marginRight = section ? section->marginRight : 0;
+    const double marginLeft = DocxSection_LeftMargin(document, section);
+    const double marginRight = DocxSection_RightMargin(document, section);
     const double pageWidth = section ? section->pageWidth : 0;
     if (jc == 0)
       result = marginLeft + indent + document->columnOffsetX + x + left;

@@ -169,9 +169,9 @@ int DocxSection_DrawPageBorders(DocxDocument* document) {
     right = section->pageWidth - Space(document, b.right) - PenWidth(document, b.right);
     bottom = section->pageHeight - Space(document, b.bottom);
   } else {
-    left = section->marginLeft - Space(document, b.left);
+    left = DocxSection_LeftMargin(document, section) - Space(document, b.left);
     top = section->marginTop - Space(document, b.top);
-    right = section->pageWidth - (section->marginRight - Space(document, b.right));
+    right = section->pageWidth - (DocxSection_RightMargin(document, section) - Space(document, b.right));
     bottom = section->pageHeight - (section->marginBottom - Space(document, b.bottom));
   }
   struct SideLine {

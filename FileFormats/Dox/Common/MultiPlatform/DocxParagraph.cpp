@@ -637,7 +637,7 @@ int DocxParser_ParseParagraph(DocxDocument* document, DocxNode firstChild, DocxF
   for (int property = 0; property < 4; ++property)
     current->toggles[DocxToggleIndex(property, kDocxToggleDocDefault)] = values[property];
   if (const DocxSectionProps* section = document->currentSection)
-    document->x = section->marginLeft + document->columnOffsetX;
+    document->x = DocxSection_LeftMargin(document, section) + document->columnOffsetX;
   if (DocCoreBuilder* builder = document->builder) {
     const int status = builder->NewCellParagraph(builder->GetCurrentTable(), document->builderCell[0],
                                                  document->builderCell[1]);

@@ -455,6 +455,7 @@ int DocxSection_LoadSections(DocxDocument* document, DocxLoadContext* context) {
 int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t displayPage,
                                   const DocxSectionProps* section) {
   if (!document || !section) return VK_SUCCESS;
+  document->mirroredPage = document->mirrorMargins && page > 0 && page % 2 == 0;
   // The heights the load laid the page's header and footer out at (0 before
   // that): taller than their margins they push the body's edges.
   double headerHeight = 0, footerHeight = 0;
@@ -492,6 +493,16 @@ int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t 
   const double height = section->pageHeight - (bottom + bodyTop);
   document->bodyBottom = height > 0 ? height : 0;
   return VK_SUCCESS;
+}
+
+double DocxSection_LeftMargin(const DocxDocument* document, const DocxSectionProps* section) {
+  if (!section) return 0;
+  return document && document->mirroredPage ? section->marginRight : section->marginLeft;
+}
+
+double DocxSection_RightMargin(const DocxDocument* document, const DocxSectionProps* section) {
+  if (!section) return 0;
+  return document && document->mirroredPage ? section->marginLeft : section->marginRight;
 }
 
 int DocxSection_SetPageMargins(DocxDocument* document, int32_t page, int32_t displayPage) {

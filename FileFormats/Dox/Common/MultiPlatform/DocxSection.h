@@ -130,5 +130,10 @@ void DocxSection_FreeList(DocxSectionList* list);
 int DocxSection_SetPageMargins(DocxDocument* document, int32_t page, int32_t displayPage);
 int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t displayPage,
                                   const DocxSectionProps* section);
+// The left and right margins of the page laid out: on an even page of a
+// document with mirrored margins they trade places, so the inside margin
+// stays at the fold (the text width is the same on both).
+double DocxSection_LeftMargin(const DocxDocument* document, const DocxSectionProps* section);
+double DocxSection_RightMargin(const DocxDocument* document, const DocxSectionProps* section);
 
 #endif

@@ -207,6 +207,8 @@ int DocxSettings_Load(DocxDocument* document) {
       }
     } else if (Is(name, "w:evenAndOddHeaders")) {
       document->evenAndOddHeaders = SettingIsOn(child);
+    } else if (Is(name, "w:mirrorMargins")) {
+      document->mirrorMargins = SettingIsOn(child);
     } else if (Is(name, "w:doNotShadeFormData")) {
       document->formShadingOff = SettingIsOn(child);
     } else if (Is(name, "w:doNotDisplayPageBoundaries")) {

@@ -67,7 +67,7 @@ void ApplyFloatOrigins(const DocxDocument* document, DocxTableFormat* f) {
   if (f->vertAnchor == 0) f->floatY += document->y;
   if (f->vertAnchor == 1 && body) f->floatY += section ? section->marginTop : document->areaOffsetY;
   if (f->vertAnchor == 2 && !body) f->floatY -= document->areaOffsetY;
-  if (f->horzAnchor != 2 && section) f->floatX += section->marginLeft + document->columnOffsetX;
+  if (f->horzAnchor != 2 && section) f->floatX += DocxSection_LeftMargin(document, section) + document->columnOffsetX;
 }
 
 int ReadFloatingPosition(DocxDocument* document, const pugi::xml_node& node, DocxTableFormat* f) {
@@ -533,7 +533,7 @@ void MeetWrapArea(DocxDocument* d, DocxTableFormat* format, DocxTableLayout* lay
   if (narrow) {
     // The grid's widths count from the text's left edge; the area's x is the page's.
     const DocxSectionProps* section = d->currentSection;
-    const double textLeft = (section ? section->marginLeft : 0) + d->columnOffsetX;
+    const double textLeft = (section ? DocxSection_LeftMargin(d, section) : 0) + d->columnOffsetX;
     DocxTable_FitGridBeside(format, layout->divMarginLeft, area->x - textLeft);
     return;
   }

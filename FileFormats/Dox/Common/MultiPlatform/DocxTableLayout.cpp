@@ -635,7 +635,7 @@ double ColumnFrameLimit(const DocxDocument* d, const DocxTableLayout* layout, co
   if (columns < 2 || d->currentColumn < 1 || d->currentColumn >= columns) return s->pageWidth;
   const double right = DocxFlow_ColumnOffset(s, d->currentColumn) + DocxFlow_ColumnWidth(s, d->currentColumn);
   const double gap = DocxFlow_ColumnOffset(s, d->currentColumn + 1) - right;
-  return s->marginLeft + right + std::max(0.0, gap) * 0.5;
+  return DocxSection_LeftMargin(d, s) + right + std::max(0.0, gap) * 0.5;
 }
 
 // The width of [x, x + width) left before the column frame limit (0: none);
@@ -739,13 +739,13 @@ double FloatingX(const DocxDocument* d, const DocxTableFormat* format, double w)
   const DocxSectionProps* s = PageSection(d);
   if (!s || w <= 0) return format->floatX;
   if (d->textBoxContent > 0 && d->textWidth > 0) {
-    const double left = s->marginLeft + d->columnOffsetX;
+    const double left = DocxSection_LeftMargin(d, s) + d->columnOffsetX;
     if (PositionWordIs(format->floatXSpec, "center")) return left + (d->textWidth - w) * 0.5;
     if (PositionWordIs(format->floatXSpec, "right")) return left + d->textWidth - w;
     return format->floatX;
   }
   if (PositionWordIs(format->floatXSpec, "center")) return (s->pageWidth - w) * 0.5;
-  if (PositionWordIs(format->floatXSpec, "right")) return s->pageWidth - w - (format->horzAnchor == 2 ? 0 : s->marginRight);
+  if (PositionWordIs(format->floatXSpec, "right")) return s->pageWidth - w - (format->horzAnchor == 2 ? 0 : DocxSection_RightMargin(d, s));
   return format->floatX;
 }
 
@@ -785,7 +785,7 @@ void PlaceTable(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* forma
   layout->width = w;
   layout->tableIndent = format->tableIndent;
   const DocxSectionProps* s = PageSection(d);
-  double base = layout->nested ? layout->x : (s ? s->marginLeft : 0) + d->columnOffsetX;
+  double base = layout->nested ? layout->x : DocxSection_LeftMargin(d, s) + d->columnOffsetX;
   const double room = layout->nested ? layout->cellWidth : TextWidth(d);
   double x = base + format->tableIndent + layout->divMarginLeft;
   bool centred = false;

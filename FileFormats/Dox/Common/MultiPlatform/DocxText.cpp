@@ -300,8 +300,8 @@ void UndoFirstBreaking(DocxDocument* d, int32_t pending, int32_t onceBefore) {
 int32_t LastLineOnNewPage(const DocxDocument* d, const DocxParaProps* para, int32_t first, int32_t startPage) {
   const double bottom = d->headerBlockHeight + d->bodyBottom;
   const DocxSectionProps* section = d->currentSection;
-  const double left = section ? section->marginLeft : 0;
-  const double right = section ? section->pageWidth - section->marginRight : 1e12;
+  const double left = section ? DocxSection_LeftMargin(d, section) : 0;
+  const double right = section ? section->pageWidth - DocxSection_RightMargin(d, section) : 1e12;
   // Bounded: the first waiting objects of the page only.
   constexpr int32_t kPushes = 64;
   struct Push {
@@ -379,7 +379,7 @@ int RegisterFrameArea(DocxDocument* d, const DocxFrameProps& frame, double x, do
   if (frame.wrap == kAuto && section) {
     // w:wrap auto: the text takes the side with more room beside the frame,
     // the left one when both have as much, as LibreOffice sets it.
-    const double columnLeft = section->marginLeft + d->columnOffsetX;
+    const double columnLeft = DocxSection_LeftMargin(d, section) + d->columnOffsetX;
     const double columnRight = columnLeft + DocxFlow_ColumnWidth(section, d->currentColumn);
     side = x - h - columnLeft >= columnRight - (x + width + h) ? kDocxWrapLeftOnly : kDocxWrapRightOnly;
   }
@@ -610,10 +610,10 @@ double DocxText_FrameLeft(const DocxDocument* d, const DocxFrameProps* frame, do
   constexpr int32_t kText = 0, kMargin = 1;
   double left = 0, width = section->pageWidth;
   if (frame->anchorH == kMargin) {
-    left = section->marginLeft;
+    left = DocxSection_LeftMargin(d, section);
     width = section->pageWidth - section->marginLeft - section->marginRight;
   } else if (frame->anchorH == kText) {
-    left = section->marginLeft + d->columnOffsetX;
+    left = DocxSection_LeftMargin(d, section) + d->columnOffsetX;
     width = DocxFlow_ColumnWidth(section, d->currentColumn);
   }
   if (frame->x != 0) return left + frame->x;

@@ -31,7 +31,8 @@ struct VmlPage {
 VmlPage PageOf(const DocxDocument* d) {
   const DocxSectionProps* s = d->currentSection;
   if (!s) return VmlPage{};
-  return VmlPage{s->pageWidth, s->pageHeight, s->marginLeft, s->marginRight, s->marginTop, s->marginBottom,
+  return VmlPage{s->pageWidth, s->pageHeight, DocxSection_LeftMargin(d, s), DocxSection_RightMargin(d, s),
+                 s->marginTop, s->marginBottom,
                  s->headerDistance};
 }
 
@@ -45,7 +46,7 @@ double Finite(double v) { return std::isfinite(v) ? v : 0; }
 double DocxVml_LineStartX(DocxDocument* document, double width) {
   const DocxAreaCalls* areas = DocxArea_Calls(document);
   const DocxSectionProps* section = document->currentSection;
-  const double fallback = (section ? section->marginLeft : 0) + document->columnOffsetX + document->x;
+  const double fallback = DocxSection_LeftMargin(document, section) + document->columnOffsetX + document->x;
   if (!areas || !areas->LineStartX) return fallback;
   const double x = areas->LineStartX(areas->user, document, document->currentPara, 1, 0, document->textWidth, 0,
                                      width, document->x);

@@ -474,7 +474,7 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
     // columns across its column (and the object where it reaches out).
     const int32_t column = d->currentColumn;
     if (section && section->columnCount > 1 && section->columns && column >= 1 && column <= section->columnCount) {
-      const double columnLeft = section->marginLeft + d->columnOffsetX;
+      const double columnLeft = DocxSection_LeftMargin(d, section) + d->columnOffsetX;
       const double columnRight = columnLeft + section->columns[column - 1].width;
       x = std::min(x, columnLeft);
       width = std::max(x + width, columnRight) - x;
@@ -483,7 +483,7 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
       width = (section ? section->pageWidth : 0) + 2;
     }
   }
-  object->wrapFromLeft = x <= (section ? section->marginLeft : 0) + 0.5 ? 1 : 0;
+  object->wrapFromLeft = x <= (section ? DocxSection_LeftMargin(d, section) : 0) + 0.5 ? 1 : 0;
   const bool header = d->marginalMode && (d->partKind == 1 || d->partKind == 2);
   // Headers and footers are laid out once, at the pagination's start.
   const int32_t sided = topAndBottom || side < kDocxWrapBothSides || side > kDocxWrapLargerSide ? 0 : side;
@@ -588,8 +588,8 @@ double DocxWrapArea_LatePush(const DocxDocument* d, int32_t element, double y, d
                              int32_t brokenBeside) {
   if (!d || !d->wrapAreas || d->wrapAreaCount <= 0) return y;
   const DocxSectionProps* section = d->currentSection;
-  const double left = section ? section->marginLeft : 0;
-  const double right = section ? section->pageWidth - section->marginRight : 1e12;
+  const double left = section ? DocxSection_LeftMargin(d, section) : 0;
+  const double right = section ? section->pageWidth - DocxSection_RightMargin(d, section) : 1e12;
   // Each pass moves below one area at least; the areas are few.
   for (int32_t pass = 0; pass < d->wrapAreaCount && pass < 64; ++pass) {
     bool moved = false;

@@ -296,7 +296,7 @@ TEST(DocxStyles, TableStyleConditionsAndNumbering) {
 TEST(DocxSettings, SwitchesEndnotesAndCompatibility) {
   PackageDocument doc({{"word/settings.xml",
                         std::string("<?xml version=\"1.0\"?><w:settings ") + docx_document_parts_test::kW +
-                            "><w:evenAndOddHeaders/><w:defaultTabStop w:val=\"360\"/><w:endnotePr/>"
+                            "><w:evenAndOddHeaders/><w:mirrorMargins/><w:defaultTabStop w:val=\"360\"/><w:endnotePr/>"
                             "<w:compat><w:useFELayout/><w:doNotUseHTMLParagraphAutoSpacing w:val=\"0\"/>"
                             "<w:compatSetting w:name=\"compatibilityMode\" w:val=\"15\"/>"
                             "<w:compatSetting w:name=\"overrideTableStyleFontSizeAndJustification\"/></w:compat>"
@@ -304,6 +304,7 @@ TEST(DocxSettings, SwitchesEndnotesAndCompatibility) {
   DocxDocument* document = doc.document;
   ASSERT_EQ(DocxSettings_Load(document), 1);
   EXPECT_EQ(document->evenAndOddHeaders, 1);
+  EXPECT_EQ(document->mirrorMargins, 1);
   EXPECT_DOUBLE_EQ(document->defaultTab, 37.5);
   EXPECT_EQ(document->endnoteFormat, 2);
   EXPECT_EQ(document->endnoteStart, 1);

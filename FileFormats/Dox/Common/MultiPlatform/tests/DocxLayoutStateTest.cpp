@@ -66,6 +66,33 @@ TEST(DocxLayoutPageTable, HeaderFooterSetOfTitleEvenAndOddPages) {
   DocxDocument::Delete(VK_SRC, document);
 }
 
+// Mirrored margins trade the left and right margins on even pages only,
+// and only when the settings ask for it; the page laid out last decides.
+TEST(DocxLayoutSections, MirroredMarginsTradeSidesOnEvenPages) {
+  struct MirrorCase {
+    int32_t mirror, page;
+    double left, right;
+  };
+  static const MirrorCase kCases[] = {{0, 1, 200, 100}, {0, 2, 200, 100}, {1, 1, 200, 100},
+                                      {1, 2, 100, 200}, {1, 3, 200, 100}, {1, 0, 200, 100}};
+  DocxDocument* document = DocxDocument::New();
+  DocxSectionProps section{};
+  section.pageWidth = 1240;
+  section.pageHeight = 1754;
+  section.marginLeft = 200;
+  section.marginRight = 100;
+  for (const MirrorCase& c : kCases) {
+    document->mirrorMargins = c.mirror;
+    DocxSection_SetPageMarginsFor(document, c.page, c.page, &section);
+    EXPECT_EQ(DocxSection_LeftMargin(document, &section), c.left) << c.mirror << " page " << c.page;
+    EXPECT_EQ(DocxSection_RightMargin(document, &section), c.right) << c.mirror << " page " << c.page;
+    // The section keeps the file's margins.
+    EXPECT_EQ(section.marginLeft, 200);
+  }
+  EXPECT_EQ(DocxSection_LeftMargin(document, nullptr), 0);
+  DocxDocument::Delete(VK_SRC, document);
+}
+
 TEST(DocxLayoutSections, PageSizesMarginsAndRefusedEdges) {
   struct SectionCase {
     const char* sectPr;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,12 @@ using PageWords = DocxTestPageWords;
 
 PageWords WordsOf(const std::string& name, int32_t page) {
   return DocxTest_PageWordsBeside(MixedDir(), name, page);
+}
+
+const std::string& SecondDir();
+
+PageWords WordsOf2(const std::string& name, int32_t page) {
+  return DocxTest_PageWordsBeside(SecondDir(), name, page);
 }
 
 // The words split at every character that is neither a letter nor a digit:
@@ -176,5 +184,75 @@ TEST(DocxMixedDocuments, DotLeaderStartsAtTheText) {
     const int32_t theirGap = mixed::LeaderGap(theirs, static_cast<int32_t>(word->y));
     ASSERT_GT(theirGap, 0) << first;
     EXPECT_NEAR(ourGap, theirGap, 1) << first;
+  }
+}
+
+namespace docx_mixed_documents_test {
+
+// The second set (make_word_mixed_documents2.py): headers of first, even
+// and odd pages, page borders, line numbers, Legal and A3 pages, a long
+// table, a multi-level list, notes, unequal columns, contents and character
+// formatting.
+const std::string& SecondDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("word_mixed2", "make_word_mixed_documents2.py");
+  return dir;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// Every document of the second set has LibreOffice's page count and every
+// page its words, but for the pages listed as open.
+TEST(DocxMixedDocuments, SecondSetPageCountsAndWordsAgree) {
+  // LibreOffice cannot write them without an office installed.
+  std::ifstream probe(mixed::SecondDir() + "/notes.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  // Page counts still open: the long footnote is not carried over to the
+  // next page, and the long table's rows stand a little shorter than
+  // LibreOffice's, so a row that LibreOffice splits stays whole.
+  const std::set<std::string> openCounts = {"notes", "longtable"};
+  // Pages still open: the last list item of the outline's first page, which
+  // LibreOffice's slightly taller paragraphs push whole to page 2; the
+  // contents page, whose web link is drawn by a call the words are not read
+  // from.
+  const std::set<std::string> openPages = {"outline 2", "contents 1"};
+  for (const char* name : {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3",
+                           "contents", "charfmt"}) {
+    SCOPED_TRACE(name);
+    const std::string stem = mixed::SecondDir() + "/" + name;
+    DocxTestLoadedFixture loaded(stem + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << loaded.status;
+    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GT(theirs, 0);
+    if (openCounts.count(name)) continue;
+    EXPECT_EQ(loaded.context->pageCount, theirs);
+    for (int32_t page = 1; page <= theirs && page <= loaded.context->pageCount; ++page) {
+      if (openPages.count(std::string(name) + " " + std::to_string(page))) continue;
+      const mixed::PageWords words = mixed::WordsOf2(name, page);
+      ASSERT_EQ(words.status, VK_SUCCESS) << "page " << page;
+      const std::vector<DocxTestWord> ours = mixed::Letters(words.ours), lo = mixed::Letters(words.theirs);
+      EXPECT_GE(DocxTest_WordsF1(ours, lo), 0.95) << "page " << page << "\nonly ours: " << mixed::Missing(ours, lo)
+                                                  << "\nonly LibreOffice's: " << mixed::Missing(lo, ours);
+    }
+  }
+}
+
+// Mirrored margins: an even page has the wide inside margin on its right,
+// its header, body and footer standing where LibreOffice puts them (they
+// kept the odd page's left margin). At 150 dpi the leftmost word of each
+// page (header "First", "Even" and "Field", the page's body) within 3
+// pixels of LibreOffice's.
+TEST(DocxMixedDocuments, MirroredMarginsTradeSidesOnEvenPages) {
+  std::ifstream probe(mixed::SecondDir() + "/pamphlet.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  auto leftmost = [](const std::vector<DocxTestWord>& words) {
+    double x = 1e9;
+    for (const DocxTestWord& word : words) x = std::min(x, word.x);
+    return x;
+  };
+  for (int32_t page = 1; page <= 3; ++page) {
+    const mixed::PageWords words = mixed::WordsOf2("pamphlet", page);
+    ASSERT_EQ(words.status, VK_SUCCESS) << page;
+    ASSERT_FALSE(words.ours.empty() || words.theirs.empty()) << page;
+    EXPECT_NEAR(leftmost(words.ours), leftmost(words.theirs), 3) << "page " << page;
   }
 }
