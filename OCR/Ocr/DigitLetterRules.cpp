@@ -1224,7 +1224,8 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last, vk
   return changed;
 }
 
-// A stroke between small letters that is as wide as a figure one: the
+// A stroke between small letters that is as wide as a figure one and
+// narrower than the word's wide small letters: the
 // engine, torn between strokes, offered no 1 ("golfbl p" for the code
 // "golfb1p"), though a 1's flag and foot make it half as wide as tall and
 // wider than the line's l's between letters of its weight.
@@ -1253,6 +1254,8 @@ int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int
       const int32_t plain = l[bold], w = Width(c[i]);
       if (plain <= 0 || !FlaggedOne(c[i]) || Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))
         continue;
+      // A fixed pitch's i and l are as wide as its letters ("signal").
+      if (!NarrowerThanLetters(c, a, b + 1, w)) continue;
       // A word as read stays.
       std::wstring read;
       for (int32_t k = a; k <= b; ++k) read += static_cast<wchar_t>(c[k].Code);

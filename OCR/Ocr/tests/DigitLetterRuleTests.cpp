@@ -297,7 +297,7 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
 
 TEST(DigitLetterRules, WideStrokeInsideLetters) {
   // As above: l's 4 wide, other characters 14, '^' makes a stroke 11 wide,
-  // '?' offers it a 1; strokes are offered i and I. "help" is the word.
+  // '~' 14, '?' offers it a 1; strokes are offered i and I. "help" is the word.
   struct Case {
     const wchar_t* marked;
     const wchar_t* want;
@@ -313,6 +313,7 @@ TEST(DigitLetterRules, WideStrokeInsideLetters) {
       {L"golfb^lp hello", L"golfb^lp hello", 2},   // italic
       {L"golfb^lp hello", L"golfb^lp hello", 1},   // bold, with no bold l to measure by
       {L"golfb^l hello", L"golfb^l hello", 0},     // the word's end is the other rule's
+      {L"golfb~lp hello", L"golfb~lp hello", 0},   // as wide as the letters: a fixed pitch
   };
   for (const Case& k : cases) {
     std::wstring text, wantText;
@@ -337,6 +338,7 @@ TEST(DigitLetterRules, WideStrokeInsideLetters) {
     for (const auto& m : marks) {
       OcrCharacterRecord& c = list[index(m.first)];
       if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 11, c.FontStyles = k.styles;
+      if (m.second.find(L'~') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 14;
       if (m.second.find(L'?') != std::wstring::npos) Guess(c, L'1', 90);
     }
     WordSetChecker checker(1, {L"help"});

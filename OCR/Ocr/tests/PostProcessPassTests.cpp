@@ -165,7 +165,8 @@ TEST(PostProcessPass, ClosingOneWithAFlagNumbersAName) {
 
 TEST(PostProcessPass, FlaggedOneBetweenLettersOfACode) {
   // Codes of letters and figures ("sp1end", "golfb1p"): a clear, full-height
-  // one as wide as a flag and foot between letters stays a figure unless
+  // one as wide as a flag and foot between letters, narrower than the word's
+  // wide letters (10 wide here), stays a figure unless
   // read as l it makes a word; an unclear one or a short one goes to the
   // one-and-ell step as before (a plain stroke's width: the closing-one
   // test above).
@@ -176,11 +177,12 @@ TEST(PostProcessPass, FlaggedOneBetweenLettersOfACode) {
     int32_t oneWidth, oneHeight, confidence;
     const wchar_t* read;
   } cases[] = {
-      {L"sp1end", 2, 10, 20, 95, L"sp1end"},  {L"golfb1p", 5, 12, 20, 90, L"golfb1p"},
-      {L"sp1end", 2, 10, 20, 65, L"splend"},  // not clear
+      {L"sp1end", 2, 8, 16, 95, L"sp1end"},  {L"golfb1p", 5, 8, 16, 90, L"golfb1p"},
+      {L"sp1end", 2, 8, 16, 65, L"splend"},   // not clear
       {L"sp1end", 2, 8, 14, 95, L"splend"},   // short of the word's tall letters
-      {L"fi1m", 2, 10, 20, 95, L"film"},      // a word with an l
-      {L"fi1ler", 2, 10, 20, 95, L"filler"},
+      {L"sp1end", 2, 10, 20, 95, L"splend"},  // as wide as the letters: a fixed pitch
+      {L"fi1m", 2, 8, 16, 95, L"film"},       // a word with an l
+      {L"fi1ler", 2, 8, 16, 95, L"filler"},
   };
   for (const Case& k : cases) {
     ZoneList list(k.word);
