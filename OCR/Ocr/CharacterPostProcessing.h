@@ -76,6 +76,12 @@ int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list);
 // read is one ("Label"); the number of changes.
 int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
                                             int32_t language);
+// An l between small letters (no i, j or l beside it) offered as another
+// stroke but not as 1, half as wide as tall and as wide as a figure one
+// beside the line's l's between letters of its weight, is a 1 unless the
+// word as read is one (codes such as "golfb1p"); the number of changes.
+int32_t PagesHelper_FixWideStrokesInsideLetters(OcrZoneCharactersRecord* list,
+                                                vkspellchecker::ISpellChecker* checker, int32_t language);
 // Stems and a bar the engine cut an H into ("I-I" touching, the bar at the
 // stems' middle) joined to one H in first..last, unless the letters after
 // the bar as read are a word and the word with the H is none; the H's made.

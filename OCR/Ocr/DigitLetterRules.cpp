@@ -1224,6 +1224,49 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last, vk
   return changed;
 }
 
+// A stroke between small letters that is as wide as a figure one and
+// narrower than the word's wide small letters: the
+// engine, torn between strokes, offered no 1 ("golfbl p" for the code
+// "golfb1p"), though a 1's flag and foot make it half as wide as tall and
+// wider than the line's l's between letters of its weight.
+int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int32_t last,
+                                       vkspellchecker::ISpellChecker* checker, int32_t language) {
+  std::vector<int32_t> ls[2], heights[2];
+  for (int32_t a = first, b; a <= last; a = b + 1) {
+    b = WordEnd(c, a, last);
+    for (int32_t i = a + 1; i < b; ++i) {
+      if ((c[i].FontStyles & 2) || c[i].Code != L'l' || !IsLetter(c[i - 1].Code) || !IsLetter(c[i + 1].Code)) continue;
+      const int bold = (c[i].FontStyles & 1) ? 1 : 0;
+      ls[bold].push_back(Width(c[i])), heights[bold].push_back(Height(c[i]));
+    }
+  }
+  const int32_t l[2] = {LowerMedian(&ls[0]), LowerMedian(&ls[1])};
+  const int32_t tall[2] = {LowerMedian(&heights[0]), LowerMedian(&heights[1])};
+  int32_t changed = 0;
+  for (int32_t a = first, b; a <= last; a = b + 1) {
+    b = WordEnd(c, a, last);
+    for (int32_t i = a + 1; i < b; ++i) {
+      if (c[i].Code != L'l' || (c[i].FontStyles & 2) || HasGuess(c[i], L'1')) continue;  // the stroke rule's own
+      if (!In(L"liI", c[i].GuessCode1) && !In(L"liI", c[i].GuessCode2)) continue;
+      const int32_t before = c[i - 1].Code, after = c[i + 1].Code;
+      if (!IsLower(before) || !IsLower(after) || In(L"ijl", before) || In(L"ijl", after)) continue;
+      const int bold = (c[i].FontStyles & 1) ? 1 : 0;
+      const int32_t plain = l[bold], w = Width(c[i]);
+      if (plain <= 0 || !FlaggedOne(c[i]) || Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))
+        continue;
+      // A fixed pitch's i and l are as wide as its letters ("signal").
+      if (!NarrowerThanLetters(c, a, b + 1, w)) continue;
+      // A word as read stays.
+      std::wstring read;
+      for (int32_t k = a; k <= b; ++k) read += static_cast<wchar_t>(c[k].Code);
+      if (PagesHelper_IsWordCorrect(checker, read.c_str(), language)) continue;
+      OcrCharacters_ReplaceCode(c, i, L'1');
+      ++changed;
+    }
+  }
+  return changed;
+}
+
 // The count of changes rule(c, first, last) makes line by line.
 template <typename Rule>
 int32_t ByLine(OcrZoneCharactersRecord* list, Rule rule) {
@@ -1249,6 +1292,13 @@ int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list, vkspe
                                             int32_t language) {
   return ByLine(list, [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
     return WideStrokesOfLine(c, a, b, checker, language);
+  });
+}
+
+int32_t PagesHelper_FixWideStrokesInsideLetters(OcrZoneCharactersRecord* list,
+                                                vkspellchecker::ISpellChecker* checker, int32_t language) {
+  return ByLine(list, [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
+    return WideStrokesInsideLettersOfLine(c, a, b, checker, language);
   });
 }
 

@@ -48,6 +48,28 @@ bool FullHeight(const OcrCharacterRecord* c, int32_t tf, int32_t tl, int32_t i) 
   return Height(c[i]) >= 0.8 * tallest;
 }
 
+// A one read clearly (70 or more), half as wide as tall and at least 0.8 of
+// the tallest of tf..tl: a figure's flag and foot, which a plain l lacks,
+// closing a name ("col1", "filler1") or standing between its letters
+// ("sp1end", "golfb1p": codes of letters and figures).
+bool ClearFlaggedOne(const OcrCharacterRecord* c, int32_t tf, int32_t tl, int32_t i) {
+  return c[i].Confidence >= kClearConfidence && FlaggedOne(c[i]) && FullHeight(c, tf, tl, i);
+}
+
+// Character i is narrower than the lower median of the wide small letters of
+// tf..tl (two at least): a proportional face's 1 is, a fixed pitch's i, l
+// and 1 fill their cells ("ema1l" for "email" in a monospaced face).
+bool NarrowerThanWideLetters(const OcrCharacterRecord* c, int32_t tf, int32_t tl, int32_t i) {
+  std::vector<int32_t> widths;
+  for (int32_t k = tf; k <= tl; ++k)
+    if (k != i && IsLower(c[k].Code) && !std::wcschr(L"fijlrt", static_cast<wchar_t>(c[k].Code)))
+      widths.push_back(Width(c[k]));
+  if (widths.size() < 2) return false;
+  const size_t m = (widths.size() - 1) / 2;
+  std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(m), widths.end());
+  return Width(c[i]) < widths[m];
+}
+
 // Where the spelling stage starts for a word.
 enum class Stage { kOneAndEll, kZeroAndBar, kSpelling };
 
@@ -241,6 +263,7 @@ int32_t CharacterPass::Run() {
   if (!idCard_) PagesHelper_DropGlyphDebris(list_);
   if (!idCard_) PagesHelper_JoinFigurePieces(list_);
   if (!idCard_) PagesHelper_FixWideStrokesAtWordEnd(list_, checker_, language_);
+  if (!idCard_) PagesHelper_FixWideStrokesInsideLetters(list_, checker_, language_);
   if (!idCard_) PagesHelper_FixShortStrokeOpeningWord(list_, checker_, language_);
   if (!idCard_) PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
   status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words_);
@@ -605,13 +628,13 @@ bool CharacterPass::OneAndEll(size_t index, int32_t tf, int32_t tl) {
       const int32_t known = letters + digits + apostrophes;
       for (int32_t i = tf + 1; i <= tl; ++i) {
         if (c[i].Code != L'1' || c[i].Confidence > 95) continue;
-        // A clear closing one with a flag, full height, numbers a name
-        // ("col1", "filler1"), unless read as l it makes a word: a fixed
-        // pitch's l spans its cell with its foot ("total", "model").
-        if (i == tl && c[i].Confidence >= kClearConfidence && FlaggedOne(c[i]) && FullHeight(c, tf, tl, i) &&
+        // A clear flagged one closing a name or between its letters stays,
+        // unless read as l it makes a word: a fixed pitch's l spans its cell
+        // with its foot ("total", "model").
+        const bool between = i < tl && IsLetter(c[i - 1].Code) && IsLetter(c[i + 1].Code);
+        if ((i == tl || (between && NarrowerThanWideLetters(c, tf, tl, i))) && ClearFlaggedOne(c, tf, tl, i) &&
             !Correct(WithEll(buffer_)))
           continue;
-        const bool between = i < tl && IsLetter(c[i - 1].Code) && IsLetter(c[i + 1].Code);
         if (known == len || (known >= len - 2 && between)) {
           OcrCharacters_ReplaceCode(c, i, L'l');
           changed = true;

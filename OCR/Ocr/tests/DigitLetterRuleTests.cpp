@@ -295,6 +295,61 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
   EXPECT_EQ(PagesHelper_FixStrokesByWidth(nullptr), 0);
 }
 
+TEST(DigitLetterRules, WideStrokeInsideLetters) {
+  // As above: l's 4 wide, other characters 14, '^' makes a stroke 11 wide,
+  // '~' 14, '?' offers it a 1; strokes are offered i and I. "help" is the word.
+  struct Case {
+    const wchar_t* marked;
+    const wchar_t* want;
+    uint32_t styles;
+  } cases[] = {
+      {L"golfb^lp hello", L"golfb1p hello", 0},    // a code's 1 as wide as a figure
+      {L"sp^lend all", L"sp1end all", 0},
+      {L"golfb.lp hello", L"golfb.lp hello", 0},   // a plain stroke
+      {L"golfb?^lp hello", L"golfb?^lp hello", 0}, // offered a 1: the stroke rule's own
+      {L"bravoe^lp", L"bravoe^lp", 0},             // no other l on the line to measure by
+      {L"he^lp hello", L"he^lp hello", 0},         // a word as read
+      {L"ba^llet hello", L"ba^llet hello", 0},     // beside another stroke
+      {L"golfb^lp hello", L"golfb^lp hello", 2},   // italic
+      {L"golfb^lp hello", L"golfb^lp hello", 1},   // bold, with no bold l to measure by
+      {L"golfb^l hello", L"golfb^l hello", 0},     // the word's end is the other rule's
+      {L"golfb~lp hello", L"golfb~lp hello", 0},   // as wide as the letters: a fixed pitch
+  };
+  for (const Case& k : cases) {
+    std::wstring text, wantText;
+    std::vector<std::pair<int, std::wstring>> marks, wantMarks;
+    Strokes(k.marked, &text, &marks);
+    Strokes(k.want, &wantText, &wantMarks);
+    ZoneList list(text);
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      OcrCharacterRecord& c = list[i];
+      if (c.Code == L'l') {
+        c.Bounds.right = c.Bounds.left + 4;
+        Guess(c, L'i', 84, L'I', 83);
+      } else {
+        c.Bounds.right = c.Bounds.left + 14;
+      }
+    }
+    auto index = [&](int at) {
+      int n = 0;
+      for (int i = 0; i < at; ++i) n += text[static_cast<size_t>(i)] != L' ';
+      return static_cast<size_t>(n);
+    };
+    for (const auto& m : marks) {
+      OcrCharacterRecord& c = list[index(m.first)];
+      if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 11, c.FontStyles = k.styles;
+      if (m.second.find(L'~') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 14;
+      if (m.second.find(L'?') != std::wstring::npos) Guess(c, L'1', 90);
+    }
+    WordSetChecker checker(1, {L"help"});
+    const int32_t changed = PagesHelper_FixWideStrokesInsideLetters(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), wantText) << k.marked << " " << k.styles;
+    EXPECT_EQ(changed, list.Text() != text ? 1 : 0) << k.marked;
+  }
+  WordSetChecker checker(1, {});
+  EXPECT_EQ(PagesHelper_FixWideStrokesInsideLetters(nullptr, &checker, 1), 0);
+}
+
 TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
   // Strokes (l, i, I, 1) 4 wide and 20 tall, other characters 14 wide;
   // '^' makes a stroke 11 wide, '~' 19 wide, '?' gives it a 1 among its

@@ -163,6 +163,38 @@ TEST(PostProcessPass, ClosingOneWithAFlagNumbersAName) {
   EXPECT_EQ(list.Text(), L"filler1");
 }
 
+TEST(PostProcessPass, FlaggedOneBetweenLettersOfACode) {
+  // Codes of letters and figures ("sp1end", "golfb1p"): a clear, full-height
+  // one as wide as a flag and foot between letters, narrower than the word's
+  // wide letters (10 wide here), stays a figure unless
+  // read as l it makes a word; an unclear one or a short one goes to the
+  // one-and-ell step as before (a plain stroke's width: the closing-one
+  // test above).
+  TableChecker checker({L"film", L"filler"});
+  struct Case {
+    const wchar_t* word;
+    size_t at;
+    int32_t oneWidth, oneHeight, confidence;
+    const wchar_t* read;
+  } cases[] = {
+      {L"sp1end", 2, 8, 16, 95, L"sp1end"},  {L"golfb1p", 5, 8, 16, 90, L"golfb1p"},
+      {L"sp1end", 2, 8, 16, 65, L"splend"},   // not clear
+      {L"sp1end", 2, 8, 14, 95, L"splend"},   // short of the word's tall letters
+      {L"sp1end", 2, 10, 20, 95, L"splend"},  // as wide as the letters: a fixed pitch
+      {L"fi1m", 2, 8, 16, 95, L"film"},       // a word with an l
+      {L"fi1ler", 2, 8, 16, 95, L"filler"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.word);
+    OcrCharacterRecord& one = list[k.at];
+    one.Bounds.right = one.Bounds.left + k.oneWidth;
+    one.Bounds.top = one.Bounds.bottom - k.oneHeight;
+    one.Confidence = k.confidence;
+    EXPECT_EQ(Pass(list, checker), 1);
+    EXPECT_EQ(list.Text(), k.read) << k.word << " " << k.oneWidth << " " << k.oneHeight << " " << k.confidence;
+  }
+}
+
 TEST(PostProcessPass, CheckedEntry) {
   TableChecker checker({});
   EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, nullptr, &checker, 1, nullptr, 0), -13);
