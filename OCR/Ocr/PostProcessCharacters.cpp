@@ -362,6 +362,15 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
     if (PagesHelper_JoinSpacedNumber(list_, &record, static_cast<int32_t>(index), offset_)) return 1;
   }
 
+  // Pieces of one word cut at a narrow gap, a piece the checker knows too.
+  if (!idCard_ && !hyphen_ && splitCountdown_ == 0) {
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words_.data(), static_cast<uint32_t>(words_.size())};
+    int32_t joined = 0;
+    if (PagesHelper_JoinWordPieces(list_, &record, static_cast<int32_t>(index), offset_, checker_, language_, &joined)) {
+      *outcome = kSkipJoined;
+      return 1;
+    }
+  }
   if (tradeoff_ == kBalanced || tradeoff_ == kFast) {
     if (tl < tf) return 1;
     bool done = false;
