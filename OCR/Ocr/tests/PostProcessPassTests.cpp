@@ -61,6 +61,18 @@ TEST(PostProcessPass, APieceTheCheckerKnowsStillJoinsTheRestOfItsWord) {
   EXPECT_EQ(spaced.Text(), L"the obj ect here");
 }
 
+TEST(PostProcessPass, PiecesOfASplitThatTakeTheQuickPathStillCountDown) {
+  // "helloWorld bigCat": both words part at a gap of 6 before their capital
+  // (inner gaps 2). The pieces "hello" and "World" are words the quick path
+  // takes; the gap check still reads the word after them.
+  TableChecker checker({L"hello", L"World", L"big", L"Cat"});
+  ZoneList list(L"helloWorld bigCat");
+  for (const uint32_t from : {5u, 13u})
+    for (uint32_t i = from; i < list.record.Count; ++i) list[i].Bounds.left += 4, list[i].Bounds.right += 4;
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"hello World big Cat");
+}
+
 TEST(PostProcessPass, DollarSignForAnSBeforeAnAmount) {
   TableChecker checker({});
   ZoneList list(L"S1,234.00");
