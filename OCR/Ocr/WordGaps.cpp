@@ -328,7 +328,8 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
   // side's: beside it the gap must be a word space, a quarter of the height
   // (a j's stem stands off the next letter: "juliet" is no "j uliet"), or
   // less where the length asks less.
-  const bool oneLetterSide = at == first || at + 1 == last;
+  // Two letters touching once are no run either ("ya nkee": y's arm on the a).
+  const bool oneLetterSide = at <= first + 1 || at + 2 >= last;
   const double loneThreshold = std::min(threshold, 0.25 * h);
   if (!take && tightSide && widest >= (oneLetterSide ? loneThreshold : h / 15.0) && length >= 4 && IsLetter(a) &&
       IsLetter(b))

@@ -186,6 +186,36 @@ TEST(WordGaps, OneLetterBesideATightRunNeedsAWordSpace) {
   }
 }
 
+TEST(WordGaps, TwoLettersTouchingOnceNeedAWordSpaceBesideThem) {
+  // LibreOffice's 200 dpi Carlito "yankee": y's arm touches the a, the
+  // other letters stand 2, -1 and 2 apart; the letters 17 tall. Two
+  // letters touching once are no touching run: beside them the gap must be
+  // a word space, a quarter of the height, as beside one letter.
+  struct Case {
+    const wchar_t* text;
+    std::vector<int32_t> gaps;
+    const wchar_t* want;
+  } cases[] = {
+      {L"yankee", {0, 4, 2, -1, 2}, L"yankee"},
+      {L"yankee", {0, 5, 2, -1, 2}, L"ya nkee"},       // a word space
+      {L"yanbkee", {0, 0, 4, 2, -1, 2}, L"yan bkee"},  // three letters touching are a run
+      {L"keeya", {2, 2, 4, 0}, L"keeya"},              // the pair at the end
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    int32_t x = 10;
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      list[i].Bounds.left = x;
+      list[i].Bounds.right = x + 10;
+      list[i].Bounds.top = list[i].Bounds.bottom - 17;
+      if (i < k.gaps.size()) x += 10 + k.gaps[i];
+    }
+    OcrWordRecord w = list.Whole();
+    PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 9, false);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " gap " << k.gaps[1];
+  }
+}
+
 namespace {
 
 // The characters of text (10 wide) placed with the given gaps between them.
