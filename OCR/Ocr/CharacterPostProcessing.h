@@ -276,6 +276,12 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
                                   OcrZoneWordsRecord* words, int32_t wordIndex, int32_t offset,
                                   vkspellchecker::ISpellChecker* checker, int32_t language, int32_t* joined,
                                   bool idCard);
+// Joins word wordIndex and the next when they are pieces of one word the
+// checker knows cut at a gap much narrower than the line's spaces: the next
+// record then holds both. 1 when it joined.
+int32_t PagesHelper_JoinWordPieces(OcrZoneCharactersRecord* list, OcrZoneWordsRecord* words, int32_t wordIndex,
+                                   int32_t offset, vkspellchecker::ISpellChecker* checker, int32_t language,
+                                   int32_t* joined);
 // Joins word wordIndex and the next when the space between them lies inside
 // a number (a narrow figure beside the gap, the gap under 0.8 of the line's
 // median word gap): the next record then holds both. 1 when it joined.

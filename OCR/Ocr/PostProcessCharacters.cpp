@@ -385,6 +385,19 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
     if (PagesHelper_JoinSpacedNumber(list_, &record, static_cast<int32_t>(index), offset_)) return 1;
   }
 
+  // Every piece of a split counts down, whichever path it takes: a piece
+  // the quick path took left the countdown to skip the words after them.
+  const bool piece = splitCountdown_ > 0;
+  if (piece) --splitCountdown_;
+  // Pieces of one word cut at a narrow gap, a piece the checker knows too.
+  if (!idCard_ && !hyphen_ && !piece) {
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words_.data(), static_cast<uint32_t>(words_.size())};
+    int32_t joined = 0;
+    if (PagesHelper_JoinWordPieces(list_, &record, static_cast<int32_t>(index), offset_, checker_, language_, &joined)) {
+      *outcome = kSkipJoined;
+      return 1;
+    }
+  }
   if (tradeoff_ == kBalanced || tradeoff_ == kFast) {
     if (tl < tf) return 1;
     bool done = false;
@@ -393,9 +406,7 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
   }
 
   // Gap check.
-  if (splitCountdown_ > 0) {
-    --splitCountdown_;
-  } else {
+  if (!piece) {
     OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words_.data(), static_cast<uint32_t>(words_.size())};
     int32_t joined = 0;
     if (PagesHelper_CheckWordGaps(context_, list_, &record, static_cast<int32_t>(index), offset_, checker_, language_,

@@ -328,7 +328,8 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
   // side's: beside it the gap must be a word space, a quarter of the height
   // (a j's stem stands off the next letter: "juliet" is no "j uliet"), or
   // less where the length asks less.
-  const bool oneLetterSide = at == first || at + 1 == last;
+  // Two letters touching once are no run either ("ya nkee": y's arm on the a).
+  const bool oneLetterSide = at <= first + 1 || at + 2 >= last;
   const double loneThreshold = std::min(threshold, 0.25 * h);
   if (!take && tightSide && widest >= (oneLetterSide ? loneThreshold : h / 15.0) && length >= 4 && IsLetter(a) &&
       IsLetter(b))
@@ -408,6 +409,59 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
   if (Correct(checker, left, language) && Correct(checker, right, language)) return 0;
   if (!Correct(checker, left + right, language)) return 0;
   return JoinWithNext(c, &word, next, last, nextFirst, joined);
+}
+
+// A word cut at a narrow gap ("befo re", "shor t", "obj ect"): the pieces
+// join when only together they make a word and the gap is under three
+// quarters of the narrower of the line's spaces beside them and a third of
+// the letters' height. The gap check's join asks the gap to be no wider
+// than the words' inner gaps plus 2 and a quarter of the height, and the
+// quick path sends a piece the checker knows ("obj") past it.
+int32_t PagesHelper_JoinWordPieces(OcrZoneCharactersRecord* list, OcrZoneWordsRecord* words, int32_t wordIndex,
+                                   int32_t offset, vkspellchecker::ISpellChecker* checker, int32_t language,
+                                   int32_t* joined) {
+  if (joined) *joined = 0;
+  if (!list || !words || !words->Words || wordIndex < 0 || static_cast<uint32_t>(wordIndex) + 1 >= words->Count)
+    return 0;
+  OcrWordRecord& word = words->Words[wordIndex];
+  OcrWordRecord& next = words->Words[wordIndex + 1];
+  const int32_t first = word.FirstCharacterIndex + offset, last = word.LastCharacterIndex + offset;
+  const int32_t nextFirst = next.FirstCharacterIndex + offset, nextLast = next.LastCharacterIndex + offset;
+  if (!OcrCharacters_ValidRange(list, first, last) || !OcrCharacters_ValidRange(list, nextFirst, nextLast) ||
+      nextFirst != last + 1 || !OcrBox_MatchVertically(word.Bounds, next.Bounds))
+    return 0;
+  OcrCharacterRecord* c = list->Characters;
+  // Letters only, small ones beside the gap; marks may stand outside ("befo re,").
+  int32_t from = first, to = last, nextFrom = nextFirst, nextTo = nextLast;
+  TrimRange(c, &from, &to);
+  TrimRange(c, &nextFrom, &nextTo);
+  if (to != last || nextFrom != nextFirst || from > to || nextFrom > nextTo) return 0;
+  for (int32_t i = from; i <= nextTo; ++i)
+    if (!IsLetter(c[i].Code)) return 0;
+  // A capital only as a lone first letter ("W ords").
+  if (!(IsLower(c[last].Code) || (from == to && IsUpper(c[last].Code))) || !IsLower(c[nextFirst].Code)) return 0;
+  // The line's spaces: the narrower of the gaps before the word and after
+  // the next (a tab or a column gap beside them is no measure).
+  int32_t spacing = INT_MAX;
+  if (wordIndex > 0 && OcrBox_MatchVertically(words->Words[wordIndex - 1].Bounds, word.Bounds))
+    spacing = std::min(spacing, word.Bounds.left - words->Words[wordIndex - 1].Bounds.right);
+  if (static_cast<uint32_t>(wordIndex) + 2 < words->Count &&
+      OcrBox_MatchVertically(next.Bounds, words->Words[wordIndex + 2].Bounds))
+    spacing = std::min(spacing, words->Words[wordIndex + 2].Bounds.left - next.Bounds.right);
+  const int32_t between = Gap(c[last], c[nextFirst]);
+  const double height = (Measure(c, from, to).height + Measure(c, nextFrom, nextTo).height) / 2;
+  // Alone on its line: the spaces are taken as two thirds of the height.
+  if (spacing == INT_MAX) spacing = static_cast<int32_t>(2.0 * height / 3.0);
+  if (spacing <= 0) return 0;
+  if (4 * between > 3 * spacing || 3 * between > height) return 0;
+  const int32_t length = nextTo - from + 1;
+  if (to - from + 1 > 9 || nextTo - nextFrom + 1 > 9 || length > 12 || length < 4) return 0;
+  std::wstring left, right;
+  for (int32_t i = from; i <= to; ++i) left += static_cast<wchar_t>(c[i].Code);
+  for (int32_t i = nextFrom; i <= nextTo; ++i) right += static_cast<wchar_t>(c[i].Code);
+  if (Correct(checker, left, language) && Correct(checker, right, language)) return 0;
+  if (!Correct(checker, left + right, language)) return 0;
+  return JoinWithNext(c, &word, &next, last, nextFirst, joined);
 }
 
 int32_t PagesHelper_JoinSpacedNumber(OcrZoneCharactersRecord* list, OcrZoneWordsRecord* words, int32_t wordIndex,

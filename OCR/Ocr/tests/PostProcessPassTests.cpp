@@ -44,6 +44,35 @@ TEST(PostProcessPass, CorrectWordsTakeOnlyTheQuickPath) {
   EXPECT_EQ(checker.verdicts, 5);
 }
 
+TEST(PostProcessPass, APieceTheCheckerKnowsStillJoinsTheRestOfItsWord) {
+  // "obj ect": "obj" is a word, so the quick path would take it whole; the
+  // cut (5, wider than the inner gaps plus 2) is narrow beside the line's
+  // spaces (12).
+  TableChecker checker({L"the", L"obj", L"object", L"here"});
+  ZoneList list(L"the obj ect here");
+  for (uint32_t i = 6; i < list.record.Count; ++i) list[i].Bounds.left -= 7, list[i].Bounds.right -= 7;
+  ASSERT_EQ(list[6].Bounds.left - list[5].Bounds.right, 5);
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"the object here");
+
+  // A space as wide as the line's stays.
+  ZoneList spaced(L"the obj ect here");
+  EXPECT_EQ(Pass(spaced, checker), 1);
+  EXPECT_EQ(spaced.Text(), L"the obj ect here");
+}
+
+TEST(PostProcessPass, PiecesOfASplitThatTakeTheQuickPathStillCountDown) {
+  // "helloWorld bigCat": both words part at a gap of 6 before their capital
+  // (inner gaps 2). The pieces "hello" and "World" are words the quick path
+  // takes; the gap check still reads the word after them.
+  TableChecker checker({L"hello", L"World", L"big", L"Cat"});
+  ZoneList list(L"helloWorld bigCat");
+  for (const uint32_t from : {5u, 13u})
+    for (uint32_t i = from; i < list.record.Count; ++i) list[i].Bounds.left += 4, list[i].Bounds.right += 4;
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"hello World big Cat");
+}
+
 TEST(PostProcessPass, DollarSignForAnSBeforeAnAmount) {
   TableChecker checker({});
   ZoneList list(L"S1,234.00");

@@ -186,6 +186,36 @@ TEST(WordGaps, OneLetterBesideATightRunNeedsAWordSpace) {
   }
 }
 
+TEST(WordGaps, TwoLettersTouchingOnceNeedAWordSpaceBesideThem) {
+  // LibreOffice's 200 dpi Carlito "yankee": y's arm touches the a, the
+  // other letters stand 2, -1 and 2 apart; the letters 17 tall. Two
+  // letters touching once are no touching run: beside them the gap must be
+  // a word space, a quarter of the height, as beside one letter.
+  struct Case {
+    const wchar_t* text;
+    std::vector<int32_t> gaps;
+    const wchar_t* want;
+  } cases[] = {
+      {L"yankee", {0, 4, 2, -1, 2}, L"yankee"},
+      {L"yankee", {0, 5, 2, -1, 2}, L"ya nkee"},       // a word space
+      {L"yanbkee", {0, 0, 4, 2, -1, 2}, L"yan bkee"},  // three letters touching are a run
+      {L"keeya", {2, 2, 4, 0}, L"keeya"},              // the pair at the end
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    int32_t x = 10;
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      list[i].Bounds.left = x;
+      list[i].Bounds.right = x + 10;
+      list[i].Bounds.top = list[i].Bounds.bottom - 17;
+      if (i < k.gaps.size()) x += 10 + k.gaps[i];
+    }
+    OcrWordRecord w = list.Whole();
+    PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 9, false);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " gap " << k.gaps[1];
+  }
+}
+
 namespace {
 
 // The characters of text (10 wide) placed with the given gaps between them.
@@ -539,4 +569,76 @@ TEST(WordGaps, AJsTailDoesNotNarrowTheSpaceBeforeIt) {
     Check(list, checker, 1, &joined);
     EXPECT_EQ(list.Text(), L"delta " + std::wstring(k.want) + L" mike") << k.hang;
   }
+}
+
+TEST(WordGaps, PiecesOfAWordCutAtANarrowGapJoin) {
+  // "delta befo re mike": LibreOffice's 200 dpi page of our DOCX table
+  // fixture cut "before" at a gap of 4 beside inner gaps of 1, the line's
+  // spaces 11; the gap check's join asks no more than the inner gaps plus 2.
+  struct Case {
+    const wchar_t* middle;  // the two pieces, a space between
+    int32_t cut, before, after;
+    std::set<std::wstring> words;
+    const wchar_t* want;
+  } cases[] = {
+      {L"befo re", 4, 11, 11, {L"before"}, L"before"},
+      {L"obj ect", 4, 7, 7, {L"obj", L"object"}, L"object"},  // one piece is a word
+      {L"W ords", 4, 11, 11, {L"Words"}, L"Words"},            // a lone capital opens it
+      {L"befo re,", 4, 11, 11, {L"before"}, L"before,"},       // a mark outside the gap
+      {L"befo re", 4, 5, 11, {L"before"}, L"befo re"},  // not under 3/4 of the narrower space
+      {L"befo re", 6, 20, 20, {L"before"}, L"befo re"},  // over a third of the height
+      {L"some thing", 3, 11, 11, {L"some", L"thing", L"something"}, L"some thing"},
+      {L"befo re", 4, 11, 11, {L"befo", L"re"}, L"befo re"},  // the joined text is no word
+      {L"befo, re", 4, 11, 11, {L"before"}, L"befo, re"},     // a mark at the gap
+      {L"bef Ore", 4, 11, 11, {L"befOre"}, L"bef Ore"},       // a capital after the gap
+      {L"Befo re", 4, 11, 11, {L"Before"}, L"Before"},
+      {L"note 1", 4, 11, 11, {L"note1"}, L"note 1"},           // letters only
+      {L"a b", 2, 11, 11, {L"ab"}, L"a b"},                    // four letters at least
+  };
+  for (const Case& k : cases) {
+    ZoneList list(L"delta " + std::wstring(k.middle) + L" mike");
+    const size_t split = std::wcschr(k.middle, L' ') - k.middle;
+    const size_t length = std::wcslen(k.middle) - 1;
+    std::vector<int32_t> gaps = {2, 2, 2, 2, k.before};
+    for (size_t i = 0; i + 1 < length; ++i) gaps.push_back(i + 1 == split ? k.cut : 1);
+    gaps.insert(gaps.end(), {k.after, 2, 2, 2});
+    PlaceWithGaps(list, gaps);
+    std::set<std::wstring> words = k.words;
+    words.insert({L"delta", L"mike"});
+    TableChecker checker(words);
+    std::vector<OcrWordRecord> read = WordsOf(list);
+    ASSERT_EQ(read.size(), 4u) << k.middle;
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), read.data(), static_cast<uint32_t>(read.size())};
+    int32_t joined = 0;
+    const bool join = std::wstring(k.want).find(L' ') == std::wstring::npos;
+    EXPECT_EQ(PagesHelper_JoinWordPieces(&list.record, &record, 1, 0, &checker, 1, &joined), join ? 1 : 0) << k.middle;
+    EXPECT_EQ(joined, join ? 1 : 0) << k.middle;
+    EXPECT_EQ(list.Text(), L"delta " + std::wstring(k.want) + L" mike") << k.middle << " cut " << k.cut;
+    if (join) EXPECT_EQ(read[2].FirstCharacterIndex, 5) << k.middle;
+  }
+
+  // Alone on its line the spaces are two thirds of the height: a cut of 4
+  // beside letters 15.5 tall on average joins, one of 6 does not.
+  for (const int32_t cut : {4, 6}) {
+    ZoneList alone(L"befo re");
+    PlaceWithGaps(alone, {1, 1, 1, cut, 1});
+    TableChecker checker({L"before"});
+    std::vector<OcrWordRecord> read = WordsOf(alone);
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), read.data(), static_cast<uint32_t>(read.size())};
+    int32_t joined = 0;
+    EXPECT_EQ(PagesHelper_JoinWordPieces(&alone.record, &record, 0, 0, &checker, 1, &joined), cut == 4 ? 1 : 0);
+    EXPECT_EQ(alone.Text(), cut == 4 ? L"before" : L"befo re") << cut;
+  }
+
+  // Bad arguments: nothing joins.
+  ZoneList list(L"befo re");
+  std::vector<OcrWordRecord> read = WordsOf(list);
+  OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), read.data(), static_cast<uint32_t>(read.size())};
+  TableChecker checker({L"before"});
+  int32_t joined = 1;
+  EXPECT_EQ(PagesHelper_JoinWordPieces(nullptr, &record, 0, 0, &checker, 1, &joined), 0);
+  EXPECT_EQ(joined, 0);
+  EXPECT_EQ(PagesHelper_JoinWordPieces(&list.record, nullptr, 0, 0, &checker, 1, nullptr), 0);
+  EXPECT_EQ(PagesHelper_JoinWordPieces(&list.record, &record, 1, 0, &checker, 1, nullptr), 0);  // no next word
+  EXPECT_EQ(PagesHelper_JoinWordPieces(&list.record, &record, -1, 0, &checker, 1, nullptr), 0);
 }
