@@ -23,6 +23,11 @@ int32_t DocFlow_Paragraph(const DocStory* story, int32_t index) {
   return p >= 0 && p < story->paraCount ? p : story->paraCount - 1;
 }
 
+bool DocFlow_BreakEndsParagraph(const DocStory* story, int32_t k) {
+  if (!story || !story->chars || k + 1 >= story->charCount) return true;
+  return DocFlow_Paragraph(story, k + 1) != DocFlow_Paragraph(story, k);
+}
+
 int32_t DocFlow_ParagraphFirst(const DocStory* story, int32_t p) {
   if (!story || p <= 0 || p >= story->paraCount) return 0;
   const int32_t first = story->paras[p - 1].limit;
