@@ -97,14 +97,6 @@ class TopPlacement {
   uint8_t rises_;
 };
 
-// A line ending at j is its paragraph's last: it ends on the paragraph mark
-// or the story's end, or a section mark that stands in for the paragraph
-// mark follows it (drawn apart, as a break).
-bool ClosesParagraph(const DocStory* s, int32_t j) {
-  if (s->chars[j].ch == 0x0D || j + 1 >= s->charCount) return true;
-  return s->chars[j + 1].kind == kDocCharPageBreak && DocFlow_BreakEndsParagraph(s, j + 1);
-}
-
 // A field whose result shows a picture and no text (an embedded object's
 // preview).
 bool ShowsOnlyPicture(const DocStory* s, int32_t first, int32_t last) {
@@ -605,7 +597,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         }
         DocPage_SetX(ctx, std::isfinite(advance) && advance > 0 ? advance : 0);
       }
-      const bool finalLine = ClosesParagraph(story, j);
+      const bool finalLine = DocFlow_LineEndsParagraph(story, j);
       // Shapes anchored in a header or footer: placed from the line that
       // holds their anchor, under the line's text.
       if (mode == 0 && (status = DrawLineShapes(ctx, &target, story, i, j)) != VK_SUCCESS) return status;
