@@ -931,12 +931,10 @@ std::vector<std::string> SecondColumnOpening(const std::vector<Word>& words, dou
   return opening;
 }
 
-// The one-column lines after balanced columns start below the taller
-// column, column 1, which ends inside a paragraph (one long paragraph runs
-// across the split, on LibreOffice's page and ours): without the space
-// after of the section's last paragraph, which lies in column 2
-// (justsect.doc). Page 1 then holds LibreOffice's lines; counted with that
-// space below column 1 as well, the page ended a line early.
+// The one-column lines after balanced columns start below them and page 1
+// holds LibreOffice's lines (justsect.doc). Both pages split the columns
+// at the same line inside one long paragraph, the section's last, so column
+// 1 ends inside it and holds the first paragraph's space after.
 TEST(TextPagesFrames, LinesAfterBalancedColumnsFillThePageAsLibreOffices) {
   NEED_FIXTURES();
   const FirstPage page = DrawFirstPage("justsect");
