@@ -99,16 +99,6 @@ class TopPlacement {
 
 // A field whose result shows a picture and no text (an embedded object's
 // preview).
-// A line ending at j is its paragraph's last: it ends on the paragraph mark
-// or the story's end, or a section mark that stands in for the paragraph
-// mark follows it (drawn apart, as a break).
-bool ClosesParagraph(const DocStory* s, int32_t j) {
-  if (s->chars[j].ch == 0x0D || j + 1 >= s->charCount) return true;
-  const int32_t k = j + 1;
-  return s->chars[k].kind == kDocCharPageBreak &&
-         (k + 1 >= s->charCount || DocFlow_Paragraph(s, k + 1) != DocFlow_Paragraph(s, k));
-}
-
 bool ShowsOnlyPicture(const DocStory* s, int32_t first, int32_t last) {
   bool picture = false;
   for (int32_t k = first; k <= last; ++k) {
@@ -535,7 +525,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     } else if (c.kind == kDocCharPageBreak || c.kind == kDocCharColumnBreak) {
       j = i;
       const int32_t p = DocFlow_Paragraph(story, i);
-      if (i + 1 >= story->charCount || story->chars[i + 1].paragraph != p) {
+      if (DocFlow_BreakEndsParagraph(story, i)) {
         ctx->penY += DocFlow_SpaceAfter(story, p, i + 1 < story->charCount ? DocFlow_Paragraph(story, i + 1) : -1);
         previous = p;
       }
@@ -607,7 +597,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         }
         DocPage_SetX(ctx, std::isfinite(advance) && advance > 0 ? advance : 0);
       }
-      const bool finalLine = ClosesParagraph(story, j);
+      const bool finalLine = DocFlow_LineEndsParagraph(story, j);
       // Shapes anchored in a header or footer: placed from the line that
       // holds their anchor, under the line's text.
       if (mode == 0 && (status = DrawLineShapes(ctx, &target, story, i, j)) != VK_SUCCESS) return status;

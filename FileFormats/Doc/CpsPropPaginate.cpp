@@ -411,7 +411,7 @@ void BalanceColumns(Pager& g) {
     g.y = std::fmax(g.y, g.deepest);
     return;
   }
-  // The space after the section's last paragraph lies below the columns.
+  // The space after the section's last paragraph lies in the last column.
   const double trailing = g.items.back().after;
   for (const Pager::Item& item : g.items) g.story->chars[item.last].columnEnd = 0;
   // Each line measured as drawn where the balancing puts it: without its
@@ -601,10 +601,11 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       c.lineEnd = 1;
       const bool sectionEnd = cur + 1 >= g.section->limitCp - story->firstCp;
       const int32_t p = DocFlow_Paragraph(story, cur);
-      ++cur;
       // A break that ends its paragraph (a section break in place of the
       // paragraph mark) leaves the paragraph's space after.
-      if (cur >= n || story->chars[cur].paragraph != p) {
+      const bool endsParagraph = DocFlow_BreakEndsParagraph(story, cur);
+      ++cur;
+      if (endsParagraph) {
         const double after = DocFlow_SpaceAfter(story, p, cur < n ? DocFlow_Paragraph(story, cur) : -1);
         g.y += after;
         if (!g.items.empty()) g.items.back().after += after;

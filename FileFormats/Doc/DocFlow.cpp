@@ -23,6 +23,16 @@ int32_t DocFlow_Paragraph(const DocStory* story, int32_t index) {
   return p >= 0 && p < story->paraCount ? p : story->paraCount - 1;
 }
 
+bool DocFlow_BreakEndsParagraph(const DocStory* story, int32_t k) {
+  if (!story || !story->chars || k + 1 >= story->charCount) return true;
+  return DocFlow_Paragraph(story, k + 1) != DocFlow_Paragraph(story, k);
+}
+
+bool DocFlow_LineEndsParagraph(const DocStory* story, int32_t j) {
+  if (!story || !story->chars || j < 0 || j + 1 >= story->charCount || story->chars[j].ch == 0x0D) return true;
+  return story->chars[j + 1].kind == kDocCharPageBreak && DocFlow_BreakEndsParagraph(story, j + 1);
+}
+
 int32_t DocFlow_ParagraphFirst(const DocStory* story, int32_t p) {
   if (!story || p <= 0 || p >= story->paraCount) return 0;
   const int32_t first = story->paras[p - 1].limit;

@@ -15,6 +15,15 @@ constexpr double kDocNoteSeparatorAbove = 0.045 * kDocLayoutDpi;
 
 // Paragraph index of a character, held inside the story's paragraphs.
 int32_t DocFlow_Paragraph(const DocStory* story, int32_t index);
+// Whether the character at k (a break) is its paragraph's last: the
+// story ends after it or the next character lies in another paragraph (a
+// section mark standing for the paragraph mark).
+bool DocFlow_BreakEndsParagraph(const DocStory* story, int32_t k);
+// Whether the line ending at j is its paragraph's last (drawn unstretched
+// when justified): it ends on the paragraph mark or the story's end, or a
+// section mark that stands for the paragraph mark follows it (drawn apart,
+// as a break). A page or column break inside a paragraph does not end it.
+bool DocFlow_LineEndsParagraph(const DocStory* story, int32_t j);
 // First character of paragraph p.
 int32_t DocFlow_ParagraphFirst(const DocStory* story, int32_t p);
 // Space before paragraph p in pixels (previous -1 for the story's first

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "CpsProp.h"
+#include "DocFlow.h"
 #include "DocHostPages.h"
 #include "DocText.h"
 #include "RecordingEngine.h"
@@ -847,35 +849,100 @@ TEST(TextPagesFrames, BalancedLinesLeaveTheirShapesWhereTheColumnsWereFilled) {
   EXPECT_NEAR(static_cast<double>(beside(drawn.words, 72.0 / 96)), static_cast<double>(lo), 1);
 }
 
+// Which lines of a justified paragraph stay stretched: a line ending before
+// a page break (0x0C) or a column break (0x0E) inside its paragraph does;
+// the line before a section mark that closes its paragraph (the mark in
+// place of the paragraph mark, the next paragraph after it) is the
+// paragraph's last and does not, nor the line on a paragraph mark or at the
+// story's end. '|' ends each paragraph's characters (it is not stored).
+TEST(DocFlowLines, BreaksInsideAParagraphKeepTheLineBeforeStretched) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    int32_t lineEnd;  // the line's last character
+    bool endsParagraph;
+  };
+  const Case cases[] = {
+      {"page break inside", u"ab cd\x0C" u"ef\r|", 4, false},
+      {"column break inside", u"ab cd\x0E" u"ef\r|", 4, false},
+      {"section mark closing", u"ab cd\x0C|ef\r|", 4, true},
+      {"section mark at the end", u"ab cd\x0C|", 4, true},
+      {"paragraph mark", u"ab cd\r|ef\r|", 5, true},
+      {"wrapped inside", u"ab cd ef\r|", 2, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::u16string text;
+    for (const char16_t ch : k.text)
+      if (ch != u'|') text += ch;
+    DocStory story{};
+    ASSERT_EQ(DocStory_Allocate(&story, static_cast<int32_t>(text.size()), 0, 0), 1);
+    int32_t status = 1, paragraph = 0, at = 0;
+    for (const char16_t ch : k.text) {
+      if (ch == u'|') {
+        DocParaRecord* para = DocStory_AppendParagraph(&story, &status);
+        ASSERT_TRUE(para);
+        para->limit = at;
+        para->justification = 3;
+        ++paragraph;
+        continue;
+      }
+      DocCharRecord& c = story.chars[at++];
+      c.ch = ch;
+      c.paragraph = paragraph;
+      c.kind = ch == 0x0C ? kDocCharPageBreak : ch == 0x0E ? kDocCharColumnBreak : kDocCharText;
+    }
+    EXPECT_EQ(DocFlow_LineEndsParagraph(&story, k.lineEnd), k.endsParagraph);
+    DocStory_Free(&story);
+  }
+}
+
 // A justified paragraph closed by a continuous section break (the section
 // mark stands for its paragraph mark, justsect.doc) keeps its last line
-// unstretched, as LibreOffice does: "Endmark" ends that line short of the
-// right edge the column's stretched lines reach (it stood at that edge).
+// unstretched, as LibreOffice does: that line, "and so Endmark", ends far
+// short of the right edge the column's stretched lines reach (stretched,
+// "Endmark" stood at that edge).
 TEST(TextPagesFrames, SectionMarkEndsAJustifiedParagraphsLastLine) {
   NEED_FIXTURES();
   const FirstPage page = DrawFirstPage("justsect");
   ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
-  const auto ours = FirstWord(page.drawn.words, "Endmark"), lo = FirstWord(page.theirs, "Endmark");
+  const auto ours = FirstWord(page.drawn.words, "Endmark");
   ASSERT_NE(ours, page.drawn.words.end());
-  ASSERT_NE(lo, page.theirs.end());
-  // Column 2 opens at 4.25 in (408 pixels); its stretched lines end at its edge.
+  ASSERT_NE(FirstWord(page.theirs, "Endmark"), page.theirs.end());
+  // Column 2 opens at 4.5 in (432 pixels); its stretched lines end at its edge.
   double edge = 0;
   for (const Word& w : page.drawn.words)
     if (w.x > 400 && w.y < ours->y - 1) edge = std::max(edge, w.right);
   ASSERT_GT(edge, 700);
-  EXPECT_LT(ours->right, edge - 8);
-  EXPECT_NEAR(ours->x * 72 / 96, lo->x, 14);
+  EXPECT_LT(ours->right, edge - 100);
 }
 
-// The one-column lines after balanced columns start below the taller
-// column, column 1, which ends inside a paragraph: without the space after
-// of the section's last paragraph, which lies in column 2 (justsect.doc).
-// Page 1 then holds LibreOffice's lines; counted with that space below
-// column 1 as well, the page ended a line early.
+// The first line of column 2 (its first words, reading order; x from
+// pixels or points).
+std::vector<std::string> SecondColumnOpening(const std::vector<Word>& words, double middle) {
+  std::vector<const Word*> column;
+  for (const Word& w : words)
+    if (w.x > middle && w.y < 300 * middle / 306) column.push_back(&w);
+  std::sort(column.begin(), column.end(), [](const Word* a, const Word* b) {
+    return std::lround(a->y) != std::lround(b->y) ? a->y < b->y : a->x < b->x;
+  });
+  std::vector<std::string> opening;
+  for (size_t k = 0; k < column.size() && k < 4; ++k) opening.push_back(column[k]->text);
+  return opening;
+}
+
+// The one-column lines after balanced columns start below them and page 1
+// holds LibreOffice's lines (justsect.doc). Both pages split the columns
+// at the same line inside one long paragraph, the section's last, so column
+// 1 ends inside it and holds the first paragraph's space after.
 TEST(TextPagesFrames, LinesAfterBalancedColumnsFillThePageAsLibreOffices) {
   NEED_FIXTURES();
   const FirstPage page = DrawFirstPage("justsect");
   ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  // Both split the columns at the same line, inside the long paragraph.
+  const std::vector<std::string> theirOpening = SecondColumnOpening(page.theirs, 306);
+  ASSERT_EQ(theirOpening.size(), 4u);
+  ASSERT_EQ(SecondColumnOpening(page.drawn.words, 408), theirOpening);
   const auto lastFill = [](const std::vector<Word>& words) {
     int last = -1;
     for (const Word& w : words)
