@@ -298,7 +298,9 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     DocxCopyAbstractNumCounters(t.numbering, t.numberingCount, d->abstractNums);
     if ((status = ReplayListNumbering(d, table, INT32_MAX)) != VK_SUCCESS) return status;
   }
-  const double top = d->headerBlockHeight;
+  // The body's top on the page the cursor is on (a first page's header may
+  // differ from the next pages').
+  double top = d->headerBlockHeight;
   if (t.format->floating) {
     // A table floating in the text that would pass the page's bottom starts
     // the next page (text after it is not pushed aside yet).
@@ -376,6 +378,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
           status = SplitRow(d, table, t, r, header, atTop, notesBelow, &y);
           if (status != VK_SUCCESS) return status;
           if (mergeSplit) DocxTableSplit_DropMergeGrowth(layout, r);
+          top = d->headerBlockHeight;
           placed = 1;
           continue;
         }
@@ -402,7 +405,8 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
         status = BreakBeforeRow(d, table, r, t);
         if (status != VK_SUCCESS) return status;
         DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
-        y = d->headerBlockHeight;
+        // The new page's top: the row stands at it and moves no further.
+        y = top = d->headerBlockHeight;
         if (repeat && header + h <= d->bodyBottom) y += header;
         placed = 0;
         if (!mergeFits) resumedRow = r;
