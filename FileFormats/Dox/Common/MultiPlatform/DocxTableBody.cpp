@@ -366,6 +366,10 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       // cells; a w:cantSplit row only when no page holds it. A merge whose
       // content passes the page end from a row that cannot move (moved here
       // for its merge, or at the page's top) splits its first cell by lines.
+      // Unlike a line's fit in a split, these whole-row tests allow half a
+      // pixel: a row that fills a page but for rounding stands whole at a
+      // page's top (its excess cut) rather than leaving a sliver part on a
+      // page of its own, and keeps its header rows above it in a new column.
       const bool mergeSplit = !mergeFits && (r == resumedRow || atTop) &&
                               y + DocxTableSplit_MaxCellBottom(layout, r) > limit;
       if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5 || mergeSplit, mergeSplit)) {
