@@ -298,7 +298,9 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     DocxCopyAbstractNumCounters(t.numbering, t.numberingCount, d->abstractNums);
     if ((status = ReplayListNumbering(d, table, INT32_MAX)) != VK_SUCCESS) return status;
   }
-  const double top = d->headerBlockHeight;
+  // The body's top on the page the cursor is on (a first page's header may
+  // differ from the next pages').
+  double top = d->headerBlockHeight;
   if (t.format->floating) {
     // A table floating in the text that would pass the page's bottom starts
     // the next page (text after it is not pushed aside yet).
@@ -364,6 +366,10 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       // cells; a w:cantSplit row only when no page holds it. A merge whose
       // content passes the page end from a row that cannot move (moved here
       // for its merge, or at the page's top) splits its first cell by lines.
+      // Unlike a line's fit in a split, these whole-row tests allow half a
+      // pixel: a row that fills a page but for rounding stands whole at a
+      // page's top (its excess cut) rather than leaving a sliver part on a
+      // page of its own, and keeps its header rows above it in a new column.
       const bool mergeSplit = !mergeFits && (r == resumedRow || atTop) &&
                               y + DocxTableSplit_MaxCellBottom(layout, r) > limit;
       if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5 || mergeSplit, mergeSplit)) {
@@ -376,6 +382,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
           status = SplitRow(d, table, t, r, header, atTop, notesBelow, &y);
           if (status != VK_SUCCESS) return status;
           if (mergeSplit) DocxTableSplit_DropMergeGrowth(layout, r);
+          top = d->headerBlockHeight;
           placed = 1;
           continue;
         }
@@ -402,7 +409,8 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
         status = BreakBeforeRow(d, table, r, t);
         if (status != VK_SUCCESS) return status;
         DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
-        y = d->headerBlockHeight;
+        // The new page's top: the row stands at it and moves no further.
+        y = top = d->headerBlockHeight;
         if (repeat && header + h <= d->bodyBottom) y += header;
         placed = 0;
         if (!mergeFits) resumedRow = r;

@@ -13,15 +13,18 @@
 namespace docx_table_split_detail {
 
 constexpr double kSlack = 0.5;  // rounding of the metrics
-// A line fits a part only when it ends within the part's room: the lines'
-// and the room's heights come from one set of metrics, so no rounding is
-// allowed for (LibreOffice moves a line passing the page end by a fraction).
-constexpr double kFitSlack = 0;
+// The lines' and the room's heights come from one set of metrics, so no
+// rounding is allowed for (LibreOffice moves a line passing the page end by
+// a fraction); only floating-point noise is: content ending at the room
+// fits whole, as it must for the render pass, whose marks are measured from
+// another origin, to cut where pagination did.
+constexpr double kFitSlack = 1e-6;
 // Rows of a vertical merge the fit test walks from one row (each row of a
 // long merge walks on only to the page's end, unless its rows have no height).
 constexpr int32_t kMergeRowsWalked = 1024;
 
-// The index of the last mark ending at or above limit and below from; -1 for none.
+// The index of the last mark ending at or above limit + slack and below
+// from; -1 for none.
 int32_t LastMarkWithin(const DocxCellLineMarks* m, double from, double limit, double slack = kSlack) {
   int32_t low = 0, high = m->count;  // first mark with bottom > limit
   while (low < high) {
@@ -30,6 +33,17 @@ int32_t LastMarkWithin(const DocxCellLineMarks* m, double from, double limit, do
     else high = mid;
   }
   const int32_t i = low - 1;
+  return i >= 0 && m->marks[i].bottom > from + kSlack ? i : -1;
+}
+
+// A line of a part that goes on below fits only while it ends above the
+// part's end: one reaching the end goes on too.
+bool EndsAbove(double bottom, double limit) { return bottom < limit - kFitSlack; }
+
+// The index of the last mark ending above limit and below from; -1 for none.
+int32_t LastMarkAbove(const DocxCellLineMarks* m, double from, double limit) {
+  int32_t i = LastMarkWithin(m, from, limit, 0);
+  while (i >= 0 && !EndsAbove(m->marks[i].bottom, limit)) --i;
   return i >= 0 && m->marks[i].bottom > from + kSlack ? i : -1;
 }
 
@@ -125,9 +139,9 @@ double DocxTableSplit_NextCut(const DocxCellLineMarks* m, double contentHeight, 
     // owed by nothing.
     if (last.bottom + last.owed <= limit + kFitSlack) return contentHeight;
   }
-  int32_t i = LastMarkWithin(m, from, limit, kFitSlack);
+  int32_t i = LastMarkAbove(m, from, limit);
   // A paragraph's last line stays only with room for the spacing owed after it.
-  while (i >= 0 && m->marks[i].bottom > from + kSlack && m->marks[i].bottom + m->marks[i].owed > limit + kFitSlack) --i;
+  while (i >= 0 && m->marks[i].bottom > from + kSlack && !EndsAbove(m->marks[i].bottom + m->marks[i].owed, limit)) --i;
   if (i >= 0 && m->marks[i].bottom <= from + kSlack) i = -1;
   if (i >= 0 && widowRule) {
     const int32_t kept = WidowBreak(m, i, from);

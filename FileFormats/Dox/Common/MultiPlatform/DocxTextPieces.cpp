@@ -14,9 +14,15 @@
 
 namespace docx_text_detail {
 
+// Blanks beside a picture give its line no text (LibreOffice keeps no descent
+// below "picture space picture"); hidden text does.
 bool LineHoldsText(const DocxTextLine* line) {
-  for (const DocxTextPiece* p = line ? line->pieces : nullptr; p; p = p->next)
-    if (!p->object && (p->length > 0 || p->mathNode)) return true;
+  for (const DocxTextPiece* p = line ? line->pieces : nullptr; p; p = p->next) {
+    if (p->object) continue;
+    if (p->mathNode) return true;
+    for (int32_t i = 0; p->text && i < p->length; ++i)
+      if (p->text[i] != ' ' && p->text[i] != '\t') return true;
+  }
   return false;
 }
 

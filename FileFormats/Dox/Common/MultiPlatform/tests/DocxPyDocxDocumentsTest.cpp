@@ -15,8 +15,11 @@
 
 namespace docx_pydocx_documents_test {
 
-const char* const kDocuments[] = {"headings",    "lists", "table_styles", "pictures", "landscape",
-                                  "page_fields", "runs",  "paragraphs",   "merged",   "long_table"};
+// tall_row: a row of exact height taller than any page, below a paragraph
+// and with a first page header lower than the later pages': it moves once
+// and stands on the next page's top (it moved on forever before).
+const char* const kDocuments[] = {"headings", "lists",      "table_styles", "pictures", "landscape", "page_fields",
+                                  "runs",     "paragraphs", "merged",       "long_table", "tall_row"};
 
 // Empty when the script could not run (no python-docx or no LibreOffice).
 std::string PyDocxDir() {
@@ -73,14 +76,16 @@ TEST(DocxPyDocxDocuments, LongTableRowsBreakWhereLibreOfficeBreaksThem) {
 }
 
 // A paragraph holding a picture alone is as high as the picture (and its
-// line rule's extra), no text's descent below it: every caption under the
-// centred figures stands where LibreOffice puts it (150 dpi), each within
-// 2 pixels, not some 6 more a figure further down.
+// line rule's extra), no text's descent below it, also with blanks before,
+// after or between its pictures: every caption under the centred figures
+// stands where LibreOffice puts it (150 dpi), each within 2 pixels, not
+// some 6 more a figure further down.
 TEST(DocxPyDocxDocuments, APictureAloneKeepsNoDescentBelowIt) {
   const std::string dir = pydocx::PyDocxDir();
   if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
   int32_t captions = 0;
-  for (int32_t page = 1; page <= 2; ++page) {
+  const int32_t pages = DocxTest_LibreOfficePageCount(dir + "/pictures");
+  for (int32_t page = 1; page <= pages; ++page) {
     const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, "pictures", page);
     ASSERT_EQ(words.status, VK_SUCCESS) << page;
     for (const DocxTestWord& theirs : words.theirs) {
@@ -94,5 +99,5 @@ TEST(DocxPyDocxDocuments, APictureAloneKeepsNoDescentBelowIt) {
       ++captions;
     }
   }
-  EXPECT_EQ(captions, 4);
+  EXPECT_EQ(captions, 7);
 }

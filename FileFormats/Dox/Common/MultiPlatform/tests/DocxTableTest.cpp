@@ -2712,6 +2712,7 @@ TEST(DocxSplitCells, BreaksBetweenLinesWithWidowControl) {
       {{4}, 40, 0, 39.6, 0, 0, 30},  // a line passing the room by a fraction goes on
       {{4}, 40, 0, 39.6, 0, 1, 20},  // (with widow control two lines go on)
       {{1}, 10, 0, 9.8, 0, 1, 0},    // a one-line row passing the page end by a fraction moves
+      {{4}, 40, 0, 30, 0, 0, 20},    // a line reaching the room's end goes on
   };
   for (const Case& c : cases) {
     DocxCellLineMarks marks = docx_split_test::MarksOf(c.paragraphs, 1);

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "DocxDrawingObject.h"
 #include "DocxLayout.h"
 #include "DocxLoadFixture.h"
 #include "DocxProps.h"
@@ -24,6 +25,7 @@
 #include "DocxParagraphBorders.h"
 #include "DocxStyle.h"
 #include "DocxText.h"
+#include "DocxTextLine.h"
 #include "DocxTool.h"
 #include "../../Shared/tests/RecordingEngine.h"
 #include "vkbitmap.h"
@@ -188,6 +190,54 @@ TEST(DocxTextFit, TakesWholeCharactersAndAtLeastOne) {
     EXPECT_EQ(DocxText_FitIndex(c.text, 0, end, c.limit, docx_text_test::TenEach, nullptr, &fitted), c.expected)
         << c.text << " " << c.limit;
     EXPECT_GT(fitted, 0);
+  }
+}
+
+// A line of pictures without text keeps no descent below them under the
+// auto rule: blanks and tabs beside them are no text, hidden text and a
+// word are. Text 10 px above the baseline, 2 px of line gap over it, 3 px
+// below; the picture 40 px high.
+TEST(DocxTextObjects, PicturesWithoutTextKeepNoDescent) {
+  using namespace docx_text_detail;
+  const struct {
+    const char* pieces;  // P a picture, T a tab, H hidden text, else text
+    bool text;
+  } cases[] = {
+      {"P", false},    {"PT", false},  {"PP", false},  {"PH", true},   {"P ", false},
+      {" P", false},   {"P P", false}, {"Pw", true},   {"P  \t", false},
+  };
+  for (const auto& c : cases) {
+    DocxTextLine line{};
+    line.ascent = 10;
+    line.leading = 2;
+    line.fontHeight = 15;
+    line.objectHeight = 40;
+    DocxDrawingObject object{};
+    DocxTextPiece pictures[4]{};
+    DocxLineTab tab{};
+    DocxRunProps run{};
+    int32_t used = 0;
+    for (const char* k = c.pieces; *k; ++k) {
+      if (*k == 'P') {
+        pictures[used].object = &object;
+        AppendPiece(&line, &pictures[used++]);
+      } else if (*k == 'T') {
+        line.tabs = &tab;
+        line.tabCount = 1;
+      } else {
+        run.vanish = *k == 'H';
+        ASSERT_EQ(AddPiece(&line, &run, *k == 'H' ? "x" : k, 1, 5, nullptr), VK_SUCCESS);
+      }
+    }
+    DocxParaProps para{};
+    EXPECT_EQ(LineHoldsText(&line), c.text) << c.pieces;
+    // Auto rule: the picture stands on the text's descent beside text, else
+    // it takes the text's whole height.
+    EXPECT_DOUBLE_EQ(ObjectRaise(&para, &line), c.text ? 28 : 25) << c.pieces;
+    para.lineRule = 2;  // at least: the raise past the ascent either way
+    EXPECT_DOUBLE_EQ(ObjectRaise(&para, &line), 30) << c.pieces;
+    line.tabs = nullptr;
+    FreePieceBlocks(&line);
   }
 }
 
