@@ -53,16 +53,28 @@ int32_t ReadDataGrpprl(DocReader* reader, int32_t offset, uint8_t** bytes, uint1
   return VK_SUCCESS;
 }
 
-int32_t ApplyHugePapx(DocReader* reader, DocPap* pap) {
+// The huge grpprl a PAPX names: applied to pap once (hugePapxApplied), its bytes handed back through
+// keep when asked (the row's table sprms are read from them) or freed. Nothing without the Data stream.
+int32_t ReadAndApplyHugePapx(DocReader* reader, DocPap* pap, uint8_t** keep, uint16_t* keepLength) {
+  if (keep) *keep = nullptr;
+  if (keepLength) *keepLength = 0;
   if (!pap->hugePapx || reader->dataStream == VK_INVALID_RHANDLE) return VK_SUCCESS;
+  if (pap->hugePapxApplied && !keep) return VK_SUCCESS;
   uint8_t* bytes = nullptr;
   uint16_t length = 0;
-  const int32_t status = ReadDataGrpprl(reader, pap->hugePapxOffset, &bytes, &length);
+  int32_t status = ReadDataGrpprl(reader, pap->hugePapxOffset, &bytes, &length);
   if (status != VK_SUCCESS) return status;
-  pap->hugePapx = 0;  // applied once
-  const int32_t applied = PropPars_ApplyPapSprms(bytes, length, pap);
-  Free(bytes);
-  return applied;
+  if (!pap->hugePapxApplied) {
+    status = PropPars_ApplyPapSprms(bytes, length, pap);
+    pap->hugePapxApplied = 1;
+  }
+  if (keep && status == VK_SUCCESS) {
+    *keep = bytes;
+    if (keepLength) *keepLength = length;
+  } else {
+    Free(bytes);
+  }
+  return status;
 }
 
 uint16_t PieceModifier(const DocPiece* piece) { return piece ? U16(piece->pcd + 6) : 0; }
@@ -188,7 +200,7 @@ int32_t CpsProp_ResolvePap(DocReader* reader, DocPap* pap, DocPapxRecord* papx, 
       pap->styleChanged = 0;
     }
   }
-  if ((status = ApplyHugePapx(reader, pap)) != VK_SUCCESS) return status;
+  if ((status = ReadAndApplyHugePapx(reader, pap, nullptr, nullptr)) != VK_SUCCESS) return status;
   return ApplyPrm(reader, piece, pap, PropPars_ApplyPapSprms, CpsProp_ApplyPrmToPap);
 }
 
@@ -216,31 +228,42 @@ int32_t CpsProp_ResolveTap(DocReader* reader, DocPapxRecord* scratch, const DocP
   uint8_t* huge = nullptr;
   uint16_t hugeLength = 0;
   if (more() && !buffer) status = -9;
+  // Bounds on a hostile bin table: real ones are sorted, so a PAPX that does not move forward in the file
+  // ends the walk, as does (at depth 1) a paragraph outside any table: no row end can follow it. Neither
+  // gives the row a TAP. The host may cancel a long walk.
+  uint32_t previousLim = 0;
+  uint32_t steps = 0;
+  bool noRowEnd = false;
   while (status == VK_SUCCESS && more()) {
     if (FIBProp_GetNextPapx(reader, &cursor, buffer) != VK_SUCCESS) break;
+    if (buffer->fcFirst < previousLim || buffer->fcLim <= previousLim) {
+      noRowEnd = true;
+      break;
+    }
+    previousLim = buffer->fcLim;
+    if ((++steps & 255) == 0 && (status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) break;
     PropPars_FreePap(&local);
     PropPars_InitPap(&local);
-    PropPars_ApplyPapSprms(buffer->grpprl, buffer->length, &local);
-    // A row end whose PAPX outgrew its page keeps fTtp, the depth and the row's table sprms in the Data
-    // stream: the search has to see them to stop at it.
     Free(huge);
     huge = nullptr;
-    hugeLength = 0;
-    if (local.hugePapx && reader->dataStream != VK_INVALID_RHANDLE) {
-      status = ReadDataGrpprl(reader, local.hugePapxOffset, &huge, &hugeLength);
-      if (status == VK_SUCCESS) status = PropPars_ApplyPapSprms(huge, hugeLength, &local);
-      local.hugePapx = 0;
-    }
+    // A row end whose PAPX outgrew its page keeps fTtp, the depth and the row's table sprms in the Data
+    // stream: the search has to see them to stop at it.
+    status = PropPars_ApplyPapSprms(buffer->grpprl, buffer->length, &local);
+    if (status == VK_SUCCESS) status = ReadAndApplyHugePapx(reader, &local, &huge, &hugeLength);
     if (local.itap == 0 && local.fInTable) local.itap = 1;
+    if (depth == 1 && local.itap == 0 && !local.fTtp) {
+      noRowEnd = true;
+      break;
+    }
   }
   if (status == VK_SUCCESS) status = Doc_CallStatusCallback(reader->status);
-  if (status == VK_SUCCESS && local.hugePapx && !huge && reader->dataStream != VK_INVALID_RHANDLE) {
-    status = ReadDataGrpprl(reader, local.hugePapxOffset, &huge, &hugeLength);
-    if (status == VK_SUCCESS) status = PropPars_ApplyPapSprms(huge, hugeLength, &local);
-  }
+  // The starting paragraph as its own row end: its huge grpprl was applied by the paragraph resolver, but
+  // the row's table sprms still have to be read from it.
+  if (status == VK_SUCCESS && !huge && !noRowEnd)
+    status = ReadAndApplyHugePapx(reader, &local, &huge, &hugeLength);
   PropPars_FreeTap(tap);
   PropPars_InitTap(tap);
-  if (status == VK_SUCCESS && local.foreignGroup == 5) {
+  if (status == VK_SUCCESS && !noRowEnd && local.foreignGroup == 5) {
     if (huge)
       status = PropPars_ApplyTapSprms(huge, hugeLength, tap);
     else if (buffer)

@@ -296,7 +296,8 @@ struct DocPap {
   uint8_t revisionMark[8];
   uint8_t fMirrorIndents;
   uint8_t fTtwo;
-  uint8_t hugePapx;
+  uint8_t hugePapx;         // the PAPX names a huge grpprl in the Data stream
+  uint8_t hugePapxApplied;  // that grpprl is applied (hugePapx stays for the row-end search)
   int32_t lockDxaLeft80;
   int32_t lockDxaLeft;
   int32_t lockDxaLeft1_80;

@@ -10,6 +10,7 @@
 #include "DocFixtures.h"
 #include "FIBProp.h"
 #include "PropPars.h"
+#include "vkfil.h"
 
 namespace {
 
@@ -554,6 +555,141 @@ TEST(DocFontTable, MalformedEntries) {
   Reader m(Bytes(16, 0), many);
   Point(m, kFibSttbfFfn, many.size());
   EXPECT_EQ(FIBProp_ReadFontTable(&m.reader), VK_ERR_FILE_READ);
+}
+
+}  // namespace
+
+namespace {
+
+// Word streams of FKP pages (page k at 512 * (k + 1)), each paragraph 0x10 bytes wide from the page's first
+// fc; equal PAPXs of a page share their bytes. The bin table lists pages in the given order.
+struct WalkDoc {
+  Bytes word = Bytes(512, 0), table;
+  void AddPage(uint32_t fc0, const std::vector<Bytes>& papx) {
+    Bytes page(512, 0);
+    const uint32_t n = static_cast<uint32_t>(papx.size());
+    page[511] = static_cast<uint8_t>(n);
+    for (uint32_t i = 0; i <= n; ++i) Put32At(page, 4 * i, fc0 + 0x10 * i);
+    uint32_t free = (4 * (n + 1) + 13 * n + 1) & ~1u;
+    std::vector<std::pair<Bytes, uint8_t>> stored;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint8_t at = 0;
+      for (const auto& s : stored)
+        if (s.first == papx[i]) at = s.second;
+      if (!at) {
+        const uint32_t words = (static_cast<uint32_t>(papx[i].size()) + 3) / 2;
+        at = static_cast<uint8_t>(free / 2);
+        page[free] = 0;
+        page[free + 1] = static_cast<uint8_t>(words);  // cb 0, cb': istd and grpprl in words
+        std::copy(papx[i].begin(), papx[i].end(), page.begin() + free + 4);
+        free += 2 + 2 * words;
+        stored.emplace_back(papx[i], at);
+      }
+      page[4 * (n + 1) + 13 * i] = at;
+    }
+    word.insert(word.end(), page.begin(), page.end());
+  }
+  // Bin entries naming the pages by index (0 is the first page added).
+  void List(const std::vector<int>& pages) {
+    table.clear();
+    for (size_t i = 0; i <= pages.size(); ++i) Put32(table, 0x400);
+    for (int p : pages) Put32(table, static_cast<uint32_t>(p + 1));
+  }
+};
+
+const Bytes kInTable = {0x16, 0x24, 1};
+const Bytes kRowEnd = {0x16, 0x24, 1, 0x17, 0x24, 1, 0x00, 0x54, 1, 0};  // fInTable, fTtp, sprmTJc90 1
+const Bytes kHuge = {0x46, 0x66, 0, 0, 0, 0};                                // sprmPHugePapx at Data offset 0
+
+int CountCalls(int32_t, void* user) {
+  ++*static_cast<int*>(user);
+  return 1;
+}
+
+struct WalkResult {
+  int32_t status;
+  bool rowTap;  // the row end's sprmTJc90 reached the TAP
+  int callbacks;
+};
+
+// The row-end search from the first paragraph of the bin table's first page, resolved as the layout does.
+WalkResult Walk(const WalkDoc& d, const Bytes& data = {}) {
+  StreamFile dataFile(data);
+  Reader r(d.word, d.table);
+  if (!data.empty()) r.reader.dataStream = dataFile.handle();
+  int calls = 0;
+  StatusCallbackRecord status{0, CountCalls, &calls};
+  r.reader.status = &status;
+  Point(r, kFibPlcfBtePapx, d.table.size());
+  EXPECT_EQ(FIBProp_ReadPapxBinTable(&r.reader), 1);
+  DocPap pap;
+  PropPars_InitPap(&pap);
+  EXPECT_EQ(CpsProp_ResolvePap(&r.reader, &pap, r.reader.papx, nullptr), 1);
+  if (pap.itap == 0 && pap.fInTable) pap.itap = 1;
+  DocTap tap;
+  PropPars_InitTap(&tap);
+  calls = 0;
+  const int32_t s = CpsProp_ResolveTap(&r.reader, r.reader.papx, &pap, &tap, 0, nullptr);
+  const WalkResult result{s, tap.jc90 == 1, calls};
+  PropPars_FreeTap(&tap);
+  PropPars_FreePap(&pap);
+  return result;
+}
+
+// Where the row-end search stops: at the row end of a sorted bin table; with no TAP at a paragraph outside
+// any table (no row end can follow it) or where a bin table lists a page again (its positions go back);
+// from the Data stream when the starting paragraph is itself a huge-PAPX row end; the host's status
+// callback is asked every 256 paragraphs of a long walk.
+TEST(DocFkp, RowEndSearchBounds) {
+  Bytes hugeRowEnd;
+  Put16(hugeRowEnd, static_cast<uint32_t>(kRowEnd.size()));
+  hugeRowEnd.insert(hugeRowEnd.end(), kRowEnd.begin(), kRowEnd.end());
+  struct Case {
+    const char* name;
+    std::vector<std::vector<Bytes>> pages;
+    std::vector<int> list;
+    Bytes data;
+    bool rowTap;
+    int minCallbacks;
+  };
+  std::vector<std::vector<Bytes>> longPages(11, std::vector<Bytes>(28, kInTable));
+  longPages.back().back() = kRowEnd;
+  const std::vector<Case> cases = {
+      {"sorted row", {{kInTable, kInTable, kRowEnd}}, {0}, {}, true, 2},
+      {"a paragraph outside the table before a row end", {{kInTable, {}, kRowEnd}}, {0}, {}, false, 2},
+      {"a page listed again", {{kInTable, kInTable}, {kRowEnd}}, {0, 0, 1}, {}, false, 2},
+      {"the starting paragraph a huge-PAPX row end", {{kHuge}}, {0}, hugeRowEnd, true, 2},
+      {"a walk of 307 paragraphs", longPages, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkDoc d;
+    for (size_t k = 0; k < c.pages.size(); ++k) d.AddPage(0x400 + 0x1000 * static_cast<uint32_t>(k), c.pages[k]);
+    d.List(c.list);
+    const WalkResult w = Walk(d, c.data);
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.rowTap, c.rowTap);
+    EXPECT_GE(w.callbacks, c.minCallbacks);
+  }
+}
+
+// A hostile bin table: 2000 entries naming one page of 29 in-table paragraphs whose PAPXs each name a
+// 64 KiB huge grpprl, then a page with a row end. The search stops where the page comes back (29 steps,
+// no TAP) instead of parsing the 64 KiB 58000 times to take the far row end's TAP.
+TEST(DocFkp, RowEndSearchOverARepeatedPage) {
+  WalkDoc d;
+  d.AddPage(0x400, std::vector<Bytes>(29, kHuge));
+  d.AddPage(0x10000, {kRowEnd});
+  std::vector<int> list(2000, 0);
+  list.push_back(1);
+  d.List(list);
+  Bytes data;
+  Put16(data, 65535);
+  for (int i = 0; i < 65535; ++i) data.push_back(kInTable[i % 3]);
+  const WalkResult w = Walk(d, data);
+  EXPECT_EQ(w.status, 1);
+  EXPECT_FALSE(w.rowTap);
+  EXPECT_EQ(w.callbacks, 2);  // one at the walk's end and one at the call's: fewer than 256 steps
 }
 
 }  // namespace
