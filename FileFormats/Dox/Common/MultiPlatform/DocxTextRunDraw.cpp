@@ -365,6 +365,25 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
   return status;
 }
 
+// The room a justified line adds after a piece's spaces: the piece's
+// underline and strike-out run on across it, as over a text drawn with its
+// spaces widened. A space stretched to the room puts them where the font
+// puts its own.
+int DrawDecorationAcross(DocxDocument* d, const DrawFontDesc& desc, const DrawTextMetrics& metrics, double x,
+                         double width, double baseline, uint32_t colour) {
+  DrawTextSize space{};
+  DocxMeasure_Text(d, " ", 1, &desc, &space);
+  if (!(space.width > 0) || !(width > 0)) return VK_SUCCESS;
+  vkdrw::Matrix saved;
+  d->pageEngine->GetTransform(&saved);
+  d->pageEngine->Slot9(x, 0);
+  d->pageEngine->Slot10(width / space.width, 1);
+  const double y = baseline - (metrics.ascent > 0 ? metrics.ascent : desc.height * 0.8);
+  const int status = DrawWord(d, " ", 1, &desc, colour, 4, 0, y);
+  d->pageEngine->SetTransform(&saved);
+  return status == 1 ? VK_SUCCESS : status;
+}
+
 // One piece at x: fill, border, the text raised, lowered, scaled or spaced.
 int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
               double width, double top, double baseline) {
@@ -424,6 +443,10 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
   }
   if (status == VK_SUCCESS) status = DrawStretches(d, m, p, drawX, at, colour, link, linkHeight, drawn, ltr);
   if (scaled) d->pageEngine->SetTransform(&saved);
+  const double widened = width - p->width;
+  if (status == VK_SUCCESS && widened > 0 && (m.desc.underline || m.desc.strikeout) && p->text && p->length > 0 &&
+      p->text[p->length - 1] == ' ')
+    status = DrawDecorationAcross(d, m.desc, drawn, x + p->width, widened, at, colour);
   return status;
 }
 

@@ -80,6 +80,21 @@ int32_t LongestDarkRun(const DocxTestRgbPage& page, int32_t x0, int32_t x1, int3
   return longest;
 }
 
+// The longest horizontal run of inked pixels in rows [y0, y1): a thin line
+// that straddles two pixel rows counts where either of them is inked.
+int32_t LongestInkedRun(const DocxTestRgbPage& page, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  int32_t longest = 0;
+  for (int32_t y = std::max(0, y0); y + 1 < std::min(y1, page.height); ++y) {
+    int32_t run = 0;
+    for (int32_t x = std::max(0, x0); x < std::min(x1, page.width); ++x) {
+      const bool inked = std::min(page.At(x, y)[1], page.At(x, y + 1)[1]) < 150;
+      run = inked ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
 // The rectangle at dpi from a word's start (150 dpi), its offsets and size
 // given at 96 dpi.
 struct Box {
@@ -127,6 +142,27 @@ TEST_P(DocxRunDrawAt, TabGapsTakeTheirRunsHighlightAndUnderline) {
   std::printf("run-draw-figure %d dpi: tab underline ours %d px LibreOffice %d px\n", dpi, ourRun, theirRun);
   EXPECT_GT(theirRun, 250 * s);
   EXPECT_NEAR(ourRun, theirRun, 12 * s);
+}
+
+// A justified line widens its spaces: an underlined and a struck-out line
+// keep their lines unbroken across the widened spaces, as LibreOffice draws them.
+TEST_P(DocxRunDrawAt, UnderlineAndStrikeRunThroughWidenedSpaces) {
+  const int32_t dpi = GetParam();
+  const double s = dpi / kPictureDpi;
+  const std::vector<DocxTestWord> ours = OurWords("justified"), theirs = TheirWords("justified");
+  const DocxTestRgbPage mine = OurPicture("justified", dpi), lo = TheirPicture("justified", 96);
+  ASSERT_GT(mine.height, 0);
+  ASSERT_GT(lo.height, 0);
+  for (const char* word : {"Wide", "Struck"}) {
+    const DocxTestWord *o = Find(ours, word), *t = Find(theirs, word);
+    ASSERT_TRUE(o && t) << word;
+    const Box ourBand = BoxFrom(*o, -4, 0, 700, 22, dpi), theirBand = BoxFrom(*t, -4, 0, 700, 22);
+    const int32_t ourRun = LongestInkedRun(mine, ourBand.x0, ourBand.x1, ourBand.y0, ourBand.y1);
+    const int32_t theirRun = LongestInkedRun(lo, theirBand.x0, theirBand.x1, theirBand.y0, theirBand.y1);
+    std::printf("run-draw-figure %d dpi: %s line ours %d px LibreOffice %d px (96 dpi)\n", dpi, word, ourRun, theirRun);
+    EXPECT_GT(theirRun, 550);
+    EXPECT_GT(ourRun, theirRun * s * 0.97) << word;
+  }
 }
 
 // w:outline draws hollow letters, w:emboss and w:imprint a white face over
