@@ -244,28 +244,24 @@ TEST(DocMixedDocuments, UnderlinedLeaderKeepsItsSize) {
   const int status = doc_host_pages::LoadPage(opened.document, 1, nullptr, &bitmap);
   V_FileHostClose(opened.document);
   ASSERT_EQ(status, VK_SUCCESS);
-  char work[] = "/tmp/vk-doc-mixed-leader-XXXXXX";
-  ASSERT_TRUE(mkdtemp(work));
-  const std::string path = std::string(work) + "/page.ppm";
-  const bool written = doc_host_pages::WritePpm(bitmap, path);
-  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
-  ASSERT_TRUE(written);
-  const mixed_doc::Pixels page = mixed_doc::ReadPpm(path);
-  unlink(path.c_str());
-  rmdir(work);
-  ASSERT_GT(page.width, 0);
+  EXPECT_GT(bitmap.Width, 0);
+  // The page's rows read straight from the bitmap (three bytes a pixel; the
+  // order of the channels does not matter to the darkest-channel test).
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
   int32_t run = 0, longest = 0, inkedRows = 0;
-  for (int32_t y = 0; y < page.height; ++y) {
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
     int32_t ink = 0;
-    for (int32_t x = 0; x < page.width; ++x) {
-      const uint8_t* p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = &row[static_cast<size_t>(x) * 3];
       ink += std::max({p[0], p[1], p[2]}) < 160;
     }
-    const bool bar = ink * 3 > page.width;
+    const bool bar = ink * 3 > bitmap.Width;
     inkedRows += bar;
     run = bar ? run + 1 : 0;
     longest = std::max(longest, run);
   }
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
   EXPECT_GT(inkedRows, 0);  // the underscores are there
   EXPECT_LT(longest, 3);
 }

@@ -126,7 +126,7 @@ int EmitChart(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored
 // The builder's position of an anchored object: its offsets without the
 // reference's base that the position readers added.
 void ExportAnchoredPosition(const DocxDocument* d, const DocxDrawingObject* object, DocBuilderImage* image) {
-  const double left = d->currentSection ? d->currentSection->marginLeft : 0;
+  const double left = DocxSection_LeftMargin(d, d->currentSection);
   const double baseX = object->relativeFromH == 0 ? left : object->relativeFromH == 2 ? left + d->columnOffsetX : 0;
   const double baseY = object->relativeFromV == 0 ? d->headerBlockHeight : 0;
   DocxDrawing_ExportPositionX(d, object, image, object->x - baseX);

@@ -960,7 +960,7 @@ int DocxFlow_DrawNoteBlock(DocxDocument* d, const DocxColumnStates* states, cons
   const DocxSectionProps* section = d->currentSection;
   double y = block.y;
   if (vkdrw::Engine* engine = d->pageEngine) {
-    const double x = (section ? DocxSection_LeftMargin(d, section) : 0) + d->columnOffsetX;
+    const double x = DocxSection_LeftMargin(d, section) + d->columnOffsetX;
     const double lineY = y + separator / 2;
     const vkdrw::Color black = {0xFF, 0, 0, 0};
     vkdrw::Pen* pen = nullptr;

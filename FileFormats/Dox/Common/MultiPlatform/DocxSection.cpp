@@ -455,7 +455,7 @@ int DocxSection_LoadSections(DocxDocument* document, DocxLoadContext* context) {
 int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t displayPage,
                                   const DocxSectionProps* section) {
   if (!document || !section) return VK_SUCCESS;
-  document->mirroredPage = document->mirrorMargins && page > 0 && page % 2 == 0;
+  document->mirroredPage = DocxSection_PageIsMirrored(document, page);
   // The heights the load laid the page's header and footer out at (0 before
   // that): taller than their margins they push the body's edges.
   double headerHeight = 0, footerHeight = 0;
@@ -493,6 +493,10 @@ int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t 
   const double height = section->pageHeight - (bottom + bodyTop);
   document->bodyBottom = height > 0 ? height : 0;
   return VK_SUCCESS;
+}
+
+int32_t DocxSection_PageIsMirrored(const DocxDocument* document, int32_t page) {
+  return document && document->mirrorMargins && !document->builder && page > 0 && page % 2 == 0;
 }
 
 double DocxSection_LeftMargin(const DocxDocument* document, const DocxSectionProps* section) {

@@ -8,10 +8,10 @@
 
 #include "DocxBody.h"
 #include "DocxFlow.h"
-#include "DocxSection.h"
 #include "DocxLayout.h"
 #include "DocxParagraphBorders.h"
 #include "DocxRead.h"
+#include "DocxSection.h"
 #include "DocxSettings.h"
 #include "DocxTableLayout.h"
 #include "DocxXml.h"
@@ -73,7 +73,7 @@ int DrawEnded(DocxDocument* d, DocxNode element, double bottom, bool stacked) {
     if (const DocxWebDiv* div = DocxWebSettings_FindDiv(d, chain.ids[i])) below = DocxDivisions_Bounded(below + div->marginBottom);
   }
   const DocxSectionProps* s = d->currentSection;
-  const double left = (s ? DocxSection_LeftMargin(d, s) : 0) + d->columnOffsetX;
+  const double left = DocxSection_LeftMargin(d, s) + d->columnOffsetX;
   const double right = left + (s ? DocxFlow_ColumnWidth(s, d->currentColumn) : 0);
   const double dpi = d->resolution > 0 ? d->resolution : kDocxLayoutDpi;
   double leftSum = 0, rightSum = 0;

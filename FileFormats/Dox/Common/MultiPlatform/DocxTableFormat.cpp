@@ -533,7 +533,7 @@ void MeetWrapArea(DocxDocument* d, DocxTableFormat* format, DocxTableLayout* lay
   if (narrow) {
     // The grid's widths count from the text's left edge; the area's x is the page's.
     const DocxSectionProps* section = d->currentSection;
-    const double textLeft = (section ? DocxSection_LeftMargin(d, section) : 0) + d->columnOffsetX;
+    const double textLeft = DocxSection_LeftMargin(d, section) + d->columnOffsetX;
     DocxTable_FitGridBeside(format, layout->divMarginLeft, area->x - textLeft);
     return;
   }

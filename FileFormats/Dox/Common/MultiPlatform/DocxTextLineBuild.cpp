@@ -30,7 +30,7 @@ constexpr int32_t kMaxWrapMoves = 64;
 double LineLeftX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
   if (d->para.framed) return d->para.frameLeft;
   const DocxSectionProps* section = d->currentSection;
-  const double x = (section ? DocxSection_LeftMargin(d, section) : 0) + d->columnOffsetX + para->indentLeft;
+  const double x = DocxSection_LeftMargin(d, section) + d->columnOffsetX + para->indentLeft;
   return line->lineNumber == 1 ? DocxText_FirstLineStart(para, x) : x;
 }
 
@@ -271,7 +271,7 @@ void PushMarkBelow(DocxDocument* d, const DocxParaProps* para, DocxTextLine* lin
   WrapLineSite(d, para, line, height, &top, &areas, &count, &carried, false);
   if (!areas || count <= 0) return;
   const DocxSectionProps* section = d->currentSection;
-  const double margin = section ? DocxSection_LeftMargin(d, section) : 0;
+  const double margin = DocxSection_LeftMargin(d, section);
   DocxMarkPlace place;
   place.top = top;
   place.height = height;

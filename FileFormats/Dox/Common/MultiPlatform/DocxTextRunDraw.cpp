@@ -599,7 +599,7 @@ void BoxExtent(const DocxDocument* d, const DocxParaProps* para, double* left, d
     return;
   }
   const DocxSectionProps* section = d->currentSection;
-  const double origin = (section ? DocxSection_LeftMargin(d, section) : 0) + d->columnOffsetX;
+  const double origin = DocxSection_LeftMargin(d, section) + d->columnOffsetX;
   *left = origin + para->indentLeft - (para->firstLineKind == 2 ? para->indentHanging : 0);
   *right = origin + d->para.areaWidth - para->indentRight;
 }

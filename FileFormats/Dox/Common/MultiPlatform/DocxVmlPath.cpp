@@ -582,7 +582,7 @@ int DocxVml_DrawPath(DocxDocument* document, const DocxVmlPathRecord* path, cons
       const DocxSectionProps* section = document->currentSection;
       if (props->horizontalRelative == 0) {
         run.x0 = document->inTableCell ? props->marginLeft + document->cellX
-                                       : (section ? DocxSection_LeftMargin(document, section) : 0) +
+                                       : DocxSection_LeftMargin(document, section) +
                                              document->columnOffsetX + props->marginLeft;
       } else if (props->horizontalRelative == 1) {
         run.x0 = props->marginLeft;

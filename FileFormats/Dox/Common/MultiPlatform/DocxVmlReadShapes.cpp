@@ -499,7 +499,7 @@ void PlaceFloating(DocxDocument* d, const DocxVmlShapeProps& p, DocxDrawingObjec
   const DocxSectionProps* s = d->currentSection;
   const double pageW = s ? s->pageWidth : d->resumeState.pageWidth;
   const double pageH = s ? s->pageHeight : d->resumeState.pageHeight;
-  const double left = s ? DocxSection_LeftMargin(d, s) : 0, right = s ? DocxSection_RightMargin(d, s) : 0;
+  const double left = DocxSection_LeftMargin(d, s), right = DocxSection_RightMargin(d, s);
   const double top = s ? s->marginTop : 0, bottom = s ? s->marginBottom : 0;
   const double w = p.width, h = p.height;
   double refX = left, refW = pageW - left - right;

@@ -269,7 +269,7 @@ int DocxVml_DrawLine(DocxDocument* document, pugi::xml_node_struct* element, Doc
     double sx = x1, sy = y1;
     if (!group) {
       const DocxSectionProps* section = document->currentSection;
-      const double left = section ? DocxSection_LeftMargin(document, section) : 0, top = section ? section->marginTop : 0;
+      const double left = DocxSection_LeftMargin(document, section), top = section ? section->marginTop : 0;
       switch (props.horizontalRelative) {
         case 1: sx = x1 + props.marginLeft; break;
         case 3: sx = DocxVml_LineStartX(document, std::fabs(dx)) + x1; break;
@@ -493,7 +493,7 @@ int DocxVml_DrawRoundRect(DocxDocument* document, pugi::xml_node_struct* element
   const pugi::xml_attribute stroked = node.attribute("stroked");
   const bool hasStroke = !stroked || DocxVml_ParseBool(stroked.value());
   const DocxSectionProps* section = document->currentSection;
-  const double marginLeft = section ? DocxSection_LeftMargin(document, section) : 0, marginTop = section ? section->marginTop : 0;
+  const double marginLeft = DocxSection_LeftMargin(document, section), marginTop = section ? section->marginTop : 0;
   if (group) {
     DocxVml_MapGroupPoint(&x, &y, group, props.left, props.top);
   } else if (props.position == 1) {

@@ -61,11 +61,11 @@ void RestoreFlow(DocxDocument* d, const SavedFlow& s) {
 // section's left margin plus the column offset.
 void SetContentLeft(DocxDocument* d, double left) {
   const DocxSectionProps* section = d->currentSection;
-  d->columnOffsetX = left - (section ? DocxSection_LeftMargin(d, section) : 0);
+  d->columnOffsetX = left - DocxSection_LeftMargin(d, section);
 }
 double ContentLeft(const DocxDocument* d) {
   const DocxSectionProps* section = d->currentSection;
-  return (section ? DocxSection_LeftMargin(d, section) : 0) + d->columnOffsetX;
+  return DocxSection_LeftMargin(d, section) + d->columnOffsetX;
 }
 
 }  // namespace docx_vml_text_box_detail

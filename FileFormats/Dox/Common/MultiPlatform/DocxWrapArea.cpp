@@ -483,7 +483,7 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
       width = (section ? section->pageWidth : 0) + 2;
     }
   }
-  object->wrapFromLeft = x <= (section ? DocxSection_LeftMargin(d, section) : 0) + 0.5 ? 1 : 0;
+  object->wrapFromLeft = x <= DocxSection_LeftMargin(d, section) + 0.5 ? 1 : 0;
   const bool header = d->marginalMode && (d->partKind == 1 || d->partKind == 2);
   // Headers and footers are laid out once, at the pagination's start.
   const int32_t sided = topAndBottom || side < kDocxWrapBothSides || side > kDocxWrapLargerSide ? 0 : side;

@@ -2,11 +2,15 @@
 // LibreOffice's DOCX of flat ODT texts, and python-docx's) beside
 // LibreOffice's pages of the same files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -255,4 +259,89 @@ TEST(DocxMixedDocuments, MirroredMarginsTradeSidesOnEvenPages) {
     ASSERT_FALSE(words.ours.empty() || words.theirs.empty()) << page;
     EXPECT_NEAR(leftmost(words.ours), leftmost(words.theirs), 3) << "page " << page;
   }
+}
+
+namespace docx_mixed_documents_test {
+
+// Hand-written packages of mirrored margins (make_docx_mirror_fixtures.py).
+const std::string& MirrorDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_mirror", "make_docx_mirror_fixtures.py");
+  return dir;
+}
+
+// The leftmost column of the page holding a pixel that `is` takes; -1 for none.
+template <typename Is>
+int32_t LeftmostOf(const DocxTestRgbPage& page, Is is) {
+  int32_t left = -1;
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width && (left < 0 || x < left); ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (is(p[0], p[1], p[2])) {
+        left = x;
+        break;
+      }
+    }
+  return left;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// The even page's objects stand from its traded margins as LibreOffice
+// places them: the even header's square, the square of the paragraph that
+// opens the page with a break before it, and the page border measured from
+// the text; a page-number restart at 2 leaves the first page odd, as there.
+TEST(DocxMixedDocuments, MirroredMarginsMoveEvenPageObjects) {
+  using mixed::LeftmostOf;
+  const std::string dir = mixed::MirrorDir();
+  if (DocxTest_LibreOfficePageCount(dir + "/mirror") < 0) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  auto red = [](int r, int g, int b) { return r > 200 && g < 80 && b < 80; };
+  auto blue = [](int r, int g, int b) { return b > 200 && r < 80 && g < 80; };
+  auto green = [](int r, int g, int b) { return g > 120 && r < 80 && b < 80; };
+  struct Case {
+    const char* name;
+    int32_t page;
+  } cases[] = {{"mirror", 1}, {"mirror", 2}, {"mirrorstart", 1}};
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.name) + " page " + std::to_string(c.page);
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/" + c.name + ".docx", c.page, 96);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << label;
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/" + c.name + "-" + std::to_string(c.page) + ".ppm");
+    ASSERT_GT(theirs.width, 0) << label;
+    const int32_t theirRed = LeftmostOf(theirs, red), theirBlue = LeftmostOf(theirs, blue);
+    const int32_t theirGreen = LeftmostOf(theirs, green);
+    // Each page holds what it is judged on (the even page all three).
+    if (c.page == 2) {
+      ASSERT_TRUE(theirRed > 0 && theirBlue > 0 && theirGreen > 0) << label;
+    }
+    EXPECT_NEAR(LeftmostOf(ours.page, red), theirRed, 3) << label;
+    EXPECT_NEAR(LeftmostOf(ours.page, blue), theirBlue, 3) << label;
+    EXPECT_NEAR(LeftmostOf(ours.page, green), theirGreen, 3) << label;
+  }
+}
+
+// The document-core road keeps the stored margins (its peer mirrors them):
+// both squares, the even header's and the even page's, stand at the left
+// margin's inch.
+TEST(DocxMixedDocuments, MirroredMarginsLeaveTheBuilderRoadsMargins) {
+  const std::string docx = mixed::MirrorDir() + "/mirror.docx";
+  if (!std::ifstream(docx)) GTEST_SKIP() << "fixture unavailable";
+  std::string json = ::testing::TempDir() + "/mirror_road_XXXXXX";
+  const int fd = mkstemp(&json[0]);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS);
+  std::ifstream in(json);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(json.c_str());
+  const std::string key = "\"double\",\"value\":\"";
+  int32_t images = 0;
+  for (size_t at = text.find("imageUrl"); at != std::string::npos; at = text.find("imageUrl", at + 1)) {
+    const size_t x = text.find("\",\"key\":\"x\"", at);
+    ASSERT_NE(x, std::string::npos);
+    const size_t value = text.rfind(key, x);
+    ASSERT_NE(value, std::string::npos);
+    EXPECT_EQ(text.substr(value + key.size(), x - value - key.size()), "1") << "image " << images;
+    ++images;
+  }
+  EXPECT_EQ(images, 2);
 }
