@@ -952,6 +952,13 @@ TEST(TextPagesFrames, LinesAfterBalancedColumnsFillThePageAsLibreOffices) {
   const int lo = lastFill(page.theirs);
   ASSERT_GT(lo, 10);
   EXPECT_EQ(lastFill(page.drawn.words), lo);
+  // The first line after the columns: below the taller column without the
+  // space after of the paragraph it ends with, then the space after of the
+  // section's last paragraph.
+  const auto ours = FirstWord(page.drawn.words, "Belowmark"), theirs = FirstWord(page.theirs, "Belowmark");
+  ASSERT_NE(ours, page.drawn.words.end());
+  ASSERT_NE(theirs, page.theirs.end());
+  EXPECT_NEAR(ours->y * 72 / 96, theirs->y, 2);
 }
 
 // A capital dropped over three lines stands where LibreOffice draws it, on
