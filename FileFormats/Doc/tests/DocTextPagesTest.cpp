@@ -934,7 +934,8 @@ std::vector<std::string> SecondColumnOpening(const std::vector<Word>& words, dou
 // The one-column lines after balanced columns start below them and page 1
 // holds LibreOffice's lines (justsect.doc). Both pages split the columns
 // at the same line inside one long paragraph, the section's last, so column
-// 1 ends inside it and holds the first paragraph's space after.
+// 1 ends inside it and holds the first paragraph's space after, which the
+// place of the first line after the columns leaves out.
 TEST(TextPagesFrames, LinesAfterBalancedColumnsFillThePageAsLibreOffices) {
   NEED_FIXTURES();
   const FirstPage page = DrawFirstPage("justsect");
