@@ -459,7 +459,9 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   DocSection* section = const_cast<DocSection*>(ctx->section);
   DocLayout* layout = ctx->layout;
   int32_t column = 0;
-  double columnTop = ctx->penY, deepest = ctx->penY;
+  // The deepest column bottom without the space after of the paragraph
+  // ending that column; the space after the last line drawn added.
+  double columnTop = ctx->penY, deepestBare = ctx->penY, afterAdded = 0;
   int32_t previous = first > 0 ? DocFlow_Paragraph(story, first - 1) : -1;
   bool firstInColumn = true;
   // A continuous section begun below text of the page: its first paragraph
@@ -487,6 +489,9 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     DocCharRecord& c = story->chars[i];
     if (c.truncated && marginal) break;
     int32_t j = i;
+    // A break that leaves its paragraph open takes no height: the space
+    // after of the line before it stays the last one added.
+    if (c.kind != kDocCharPageBreak && c.kind != kDocCharColumnBreak) afterAdded = 0;
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && !marginal && section) {
       DocTableRowLayout* row = &c.rowLayouts[0];
       // A row split by the pagination ends here before its continuation.
@@ -526,7 +531,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       j = i;
       const int32_t p = DocFlow_Paragraph(story, i);
       if (DocFlow_BreakEndsParagraph(story, i)) {
-        ctx->penY += DocFlow_SpaceAfter(story, p, i + 1 < story->charCount ? DocFlow_Paragraph(story, i + 1) : -1);
+        afterAdded = DocFlow_SpaceAfter(story, p, i + 1 < story->charCount ? DocFlow_Paragraph(story, i + 1) : -1);
+        ctx->penY += afterAdded;
         previous = p;
       }
     } else {
@@ -609,7 +615,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       if (para.dropCapKind == 0) ctx->penY += h;
       if (story->chars[j].ch == 0x0D && para.dropCapKind == 0) {
         const int32_t next = j + 1 < story->charCount ? DocFlow_Paragraph(story, j + 1) : -1;
-        ctx->penY += DocFlow_SpaceAfter(story, p, next);
+        afterAdded = DocFlow_SpaceAfter(story, p, next);
+        ctx->penY += afterAdded;
         previous = p;
       }
     }
@@ -621,13 +628,14 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         if (next) section = next;
         ctx->section = section;
         column = 0;
-        // Below the tallest column of the section before.
-        ctx->penY = std::fmax(ctx->penY, deepest);
-        columnTop = deepest = ctx->penY;
+        // Below the tallest column of the section before, then the space
+        // after its last paragraph (the pagination's place).
+        ctx->penY = std::fmax(ctx->penY, deepestBare + afterAdded);
+        columnTop = deepestBare = ctx->penY;
         sectionOpens = ctx->penY > pageTop + 0.5;
       } else {
         ++column;
-        deepest = std::fmax(deepest, ctx->penY);
+        deepestBare = std::fmax(deepestBare, ctx->penY - afterAdded);
         ctx->penY = columnTop;
       }
       DocSection_SelectColumn(section, column);

@@ -66,6 +66,9 @@ struct Pager {
   };
   std::vector<Item> items;
   double deepest = 0;
+  // The deepest column bottom without the space after of the paragraph
+  // ending that column.
+  double deepestBare = 0;
   bool columnBreak = false;
   // A floating shape whose area starts above lines already placed lays the
   // column out again from its first character: the notes the column found
@@ -81,7 +84,7 @@ struct Pager {
 // The section's placed lines start afresh (a new page, a new section).
 void ResetItems(Pager& g) {
   g.items.clear();
-  g.deepest = 0;
+  g.deepest = g.deepestBare = 0;
   g.columnBreak = false;
 }
 
@@ -231,6 +234,8 @@ int32_t NextColumn(Pager& g, int32_t next) {
   if (next > 0) g.story->chars[next - 1].columnEnd = 1;
   if (g.column + 1 < g.section->columnCount && g.column + 1 < kDocMaxSectionColumns) {
     g.deepest = std::fmax(g.deepest, g.y);
+    const double held = !g.items.empty() && g.items.back().last == next - 1 ? g.items.back().after : 0;
+    g.deepestBare = std::fmax(g.deepestBare, g.y - held);
     ++g.column;
     const double before = g.section->columnOffset;
     DocSection_SelectColumn(g.section, g.column);
@@ -392,7 +397,9 @@ int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
 // columns balanced: the lines it placed on this page are dealt out again so
 // that each column but the last is filled up to the same height, a column
 // ending with the line that reaches it. The next section starts below the
-// tallest column. Shapes anchored in lines dealt to another column stay
+// tallest column, not counting the space after of the paragraph that column
+// ends with, and then the section's last paragraph's space after, as
+// LibreOffice places it (justsect.doc). Shapes anchored in lines dealt to another column stay
 // where the filled columns put them, as LibreOffice keeps them
 // (balcols.doc).
 void BalanceColumns(Pager& g) {
@@ -407,12 +414,12 @@ void BalanceColumns(Pager& g) {
       if (area.top <= top && area.top + area.height - top > g.body) --count;
     }
   }
+  // The space after the section's last paragraph lies in the last column.
+  const double trailing = g.items.empty() ? 0 : g.items.back().after;
   if (count < 2 || g.items.empty() || g.columnBreak) {
-    g.y = std::fmax(g.y, g.deepest);
+    g.y = std::fmax(g.y, g.deepestBare + trailing);
     return;
   }
-  // The space after the section's last paragraph lies in the last column.
-  const double trailing = g.items.back().after;
   for (const Pager::Item& item : g.items) g.story->chars[item.last].columnEnd = 0;
   // Each line measured as drawn where the balancing puts it: without its
   // lead when it opens a column, with it below another line; a paragraph's
@@ -435,8 +442,7 @@ void BalanceColumns(Pager& g) {
     opens = false;
     if (height >= target - 0.5 && column + 1 < count) {
       g.story->chars[g.items[k].last].columnEnd = 1;
-      // A paragraph ending the column keeps its space after in it, as drawn.
-      tallest = std::fmax(tallest, height + g.items[k].after);
+      tallest = std::fmax(tallest, height);
       ++column;
       height = 0;
       opens = true;
@@ -444,8 +450,8 @@ void BalanceColumns(Pager& g) {
     }
     height += g.items[k].after;
   }
-  tallest = std::fmax(tallest, height + heightAt(g.items.size() - 1, opens) + trailing);
-  g.y = g.columnTop + tallest;
+  tallest = std::fmax(tallest, height + heightAt(g.items.size() - 1, opens));
+  g.y = g.columnTop + tallest + trailing;
 }
 
 // Lays out the framed block starting at first: its lines at the frame's

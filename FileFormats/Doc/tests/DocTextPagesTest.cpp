@@ -934,7 +934,8 @@ std::vector<std::string> SecondColumnOpening(const std::vector<Word>& words, dou
 // The one-column lines after balanced columns start below them and page 1
 // holds LibreOffice's lines (justsect.doc). Both pages split the columns
 // at the same line inside one long paragraph, the section's last, so column
-// 1 ends inside it and holds the first paragraph's space after.
+// 1 ends inside it and holds the first paragraph's space after, which the
+// place of the first line after the columns leaves out.
 TEST(TextPagesFrames, LinesAfterBalancedColumnsFillThePageAsLibreOffices) {
   NEED_FIXTURES();
   const FirstPage page = DrawFirstPage("justsect");
@@ -952,6 +953,13 @@ TEST(TextPagesFrames, LinesAfterBalancedColumnsFillThePageAsLibreOffices) {
   const int lo = lastFill(page.theirs);
   ASSERT_GT(lo, 10);
   EXPECT_EQ(lastFill(page.drawn.words), lo);
+  // The first line after the columns: below the taller column without the
+  // space after of the paragraph it ends with, then the space after of the
+  // section's last paragraph.
+  const auto ours = FirstWord(page.drawn.words, "Belowmark"), theirs = FirstWord(page.theirs, "Belowmark");
+  ASSERT_NE(ours, page.drawn.words.end());
+  ASSERT_NE(theirs, page.theirs.end());
+  EXPECT_NEAR(ours->y * 72 / 96, theirs->y, 2);
 }
 
 // A capital dropped over three lines stands where LibreOffice draws it, on
