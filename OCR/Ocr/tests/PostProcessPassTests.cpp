@@ -182,13 +182,6 @@ TEST(PostProcessPass, ClosingOneWithAFlagNumbersAName) {
     EXPECT_EQ(Pass(list, checker), 1);
     EXPECT_EQ(list.Text(), k.read) << k.word << " " << k.oneWidth << " " << k.oneHeight << " " << k.confidence;
   }
-  // Nor does a suggestion drop the kept closing one ("item1" is no "item").
-  TableChecker suggesting({L"item"}, {{L"item1", {L"item"}}});
-  ZoneList item(L"item1");
-  item[4].Bounds.right = item[4].Bounds.left + 10;
-  item[4].Confidence = 90;
-  EXPECT_EQ(Pass(item, suggesting), 1);
-  EXPECT_EQ(item.Text(), L"item1");
   // A figure one read as a dotless i after letters, as wide as a 1 beside
   // the word's plain l's, stays a figure through the pass.
   ZoneList list(L"filleri");
@@ -230,8 +223,12 @@ TEST(PostProcessPass, FlaggedOneBetweenLettersOfACode) {
     EXPECT_EQ(list.Text(), k.read) << k.word << " " << k.oneWidth << " " << k.oneHeight << " " << k.confidence;
   }
   // The kept figure is no speck for a suggestion to drop ("sp1end" is no
-  // "spend"); an unclear one still goes.
-  TableChecker suggesting({L"spend"}, {{L"sp1end", {L"spend"}}});
+  // "spend", "1mm" no "mm").
+  TableChecker suggesting({L"spend", L"mm"}, {{L"sp1end", {L"spend"}}, {L"1mm", {L"mm"}}});
+  ZoneList size(L"1mm");
+  size[0].Bounds.right = size[0].Bounds.left + 10;
+  EXPECT_EQ(Pass(size, suggesting), 1);
+  EXPECT_EQ(size.Text(), L"1mm");
   for (int32_t confidence : {95, 70}) {
     ZoneList list(L"sp1end");
     list[2].Bounds.right = list[2].Bounds.left + 8;
