@@ -325,7 +325,7 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
     // number into a word ("I9SS" for 1955 to "ISS").
     // So is a one read at 70 or more with a figure's flag and foot, which
     // the one-and-ell step keeps: dropping it makes a code a word ("sp1end"
-    // to "spend", "item1" to "item", "1mm" to "mm").
+    // to "spend", "1mm" to "mm").
     if (ShapedDigit(d.Code) || (d.Code == L'1' && FlaggedOne(d) && d.Confidence >= 70)) return 0;
     if (n > 2 && (text[0] == L'e' || text[0] == L'i') && IsUpper(text[1])) {
       bool restLower = true;
