@@ -77,9 +77,11 @@ int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list);
 int32_t PagesHelper_FixWideStrokesAtWordEnd(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
                                             int32_t language);
 // An l between small letters (no i, j or l beside it) offered as another
-// stroke but not as 1, half as wide as tall and as wide as a figure one
-// beside the line's l's between letters of its weight, is a 1 unless the
-// word as read is one (codes such as "golfb1p"); the number of changes.
+// stroke but neither as 1 nor as a crossed t or f, half as wide as tall, as
+// wide as a figure one beside the line's l's between letters of its weight
+// and narrower than the word's wide small letters, is a 1 unless the word
+// as read, its marks aside, is one (codes such as "golfb1p"); the number
+// of changes.
 int32_t PagesHelper_FixWideStrokesInsideLetters(OcrZoneCharactersRecord* list,
                                                 vkspellchecker::ISpellChecker* checker, int32_t language);
 // Stems and a bar the engine cut an H into ("I-I" touching, the bar at the

@@ -1061,15 +1061,6 @@ namespace {
 
 bool Stroke(int32_t code) { return code == L'l' || code == L'1'; }
 
-// The lower median of the values (a plain stroke's width, should a wide
-// one have been read among them), 0 without any.
-int32_t LowerMedian(std::vector<int32_t>* widths) {
-  if (widths->empty()) return 0;
-  const size_t k = (widths->size() - 1) / 2;
-  std::nth_element(widths->begin(), widths->begin() + static_cast<std::ptrdiff_t>(k), widths->end());
-  return (*widths)[k];
-}
-
 // The last character of the word starting at a, within the line's last.
 int32_t WordEnd(const OcrCharacterRecord* c, int32_t a, int32_t last) {
   int32_t b = a;
@@ -1151,16 +1142,6 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   return changed;
 }
 
-// Whether w is narrower than the (lower) median of the wide small letters
-// of a..b-1, two at least: a proportional face's 1 is, a fixed pitch's l
-// and 1 are as wide as every letter ("Kernel" at 300 dpi).
-bool NarrowerThanLetters(const OcrCharacterRecord* c, int32_t a, int32_t b, int32_t w) {
-  std::vector<int32_t> widths;
-  for (int32_t k = a; k < b; ++k)
-    if (IsLower(c[k].Code) && !In(L"fijlrt", c[k].Code)) widths.push_back(Width(c[k]));
-  return widths.size() >= 2 && w < LowerMedian(&widths);
-}
-
 // A stroke ending a word of letters that is as wide as a figure one: the
 // engine, reading it after letters, offered other strokes alone (l with i
 // and I, or a dotless i with I), though a 1's flag and foot make it half as wide as
@@ -1212,7 +1193,7 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last, vk
     // the 1 is wider by more than the glyph's phase of a pixel or two.
     if (!FlaggedOne(c[i])) continue;
     if (plain > 0 && (Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))) continue;
-    if (plain <= 0 && !NarrowerThanLetters(c, a, i, w)) continue;
+    if (plain <= 0 && !NarrowerThanLetters(c, a, i - 1, w)) continue;
     if (one > 0 && std::abs(w - one) >= std::abs(w - plain)) continue;
     // A word as read stays ("Label" in a bold face with no other l).
     std::wstring read;
@@ -1248,6 +1229,8 @@ int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int
     for (int32_t i = a + 1; i < b; ++i) {
       if (c[i].Code != L'l' || (c[i].FontStyles & 2) || HasGuess(c[i], L'1')) continue;  // the stroke rule's own
       if (!In(L"liI", c[i].GuessCode1) && !In(L"liI", c[i].GuessCode2)) continue;
+      // A crossbar the engine saw is a t's or an f's ("Kolbotn"), no flag.
+      if (HasGuess(c[i], L't') || HasGuess(c[i], L'f')) continue;
       const int32_t before = c[i - 1].Code, after = c[i + 1].Code;
       if (!IsLower(before) || !IsLower(after) || In(L"ijl", before) || In(L"ijl", after)) continue;
       const int bold = (c[i].FontStyles & 1) ? 1 : 0;
@@ -1255,10 +1238,13 @@ int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int
       if (plain <= 0 || !FlaggedOne(c[i]) || Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))
         continue;
       // A fixed pitch's i and l are as wide as its letters ("signal").
-      if (!NarrowerThanLetters(c, a, b + 1, w)) continue;
-      // A word as read stays.
+      if (!NarrowerThanLetters(c, a, b, w)) continue;
+      // A word as read, its marks aside, stays.
+      int32_t tf = a, tl = b;
+      while (tl >= tf && OcrCharacter_IsTrimmable(c[tl], true)) --tl;
+      while (tf <= tl && OcrCharacter_IsTrimmable(c[tf], true)) ++tf;
       std::wstring read;
-      for (int32_t k = a; k <= b; ++k) read += static_cast<wchar_t>(c[k].Code);
+      for (int32_t k = tf; k <= tl; ++k) read += static_cast<wchar_t>(c[k].Code);
       if (PagesHelper_IsWordCorrect(checker, read.c_str(), language)) continue;
       OcrCharacters_ReplaceCode(c, i, L'1');
       ++changed;

@@ -56,20 +56,6 @@ bool ClearFlaggedOne(const OcrCharacterRecord* c, int32_t tf, int32_t tl, int32_
   return c[i].Confidence >= kClearConfidence && FlaggedOne(c[i]) && FullHeight(c, tf, tl, i);
 }
 
-// Character i is narrower than the lower median of the wide small letters of
-// tf..tl (two at least): a proportional face's 1 is, a fixed pitch's i, l
-// and 1 fill their cells ("ema1l" for "email" in a monospaced face).
-bool NarrowerThanWideLetters(const OcrCharacterRecord* c, int32_t tf, int32_t tl, int32_t i) {
-  std::vector<int32_t> widths;
-  for (int32_t k = tf; k <= tl; ++k)
-    if (k != i && IsLower(c[k].Code) && !std::wcschr(L"fijlrt", static_cast<wchar_t>(c[k].Code)))
-      widths.push_back(Width(c[k]));
-  if (widths.size() < 2) return false;
-  const size_t m = (widths.size() - 1) / 2;
-  std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(m), widths.end());
-  return Width(c[i]) < widths[m];
-}
-
 // Where the spelling stage starts for a word.
 enum class Stage { kOneAndEll, kZeroAndBar, kSpelling };
 
@@ -643,7 +629,7 @@ bool CharacterPass::OneAndEll(size_t index, int32_t tf, int32_t tl) {
         // unless read as l it makes a word: a fixed pitch's l spans its cell
         // with its foot ("total", "model").
         const bool between = i < tl && IsLetter(c[i - 1].Code) && IsLetter(c[i + 1].Code);
-        if ((i == tl || (between && NarrowerThanWideLetters(c, tf, tl, i))) && ClearFlaggedOne(c, tf, tl, i) &&
+        if ((i == tl || (between && NarrowerThanLetters(c, tf, tl, Width(c[i])))) && ClearFlaggedOne(c, tf, tl, i) &&
             !Correct(WithEll(buffer_)))
           continue;
         if (known == len || (known >= len - 2 && between)) {

@@ -33,6 +33,25 @@ inline bool FlaggedOne(const OcrCharacterRecord& c) { return 2 * Width(c) >= Hei
 // Letters of x-height with no ascender or descender.
 inline constexpr wchar_t kShortLetters[] = L"acemnorsuvwxz";
 
+// The lower median of the values (a plain stroke's width, should a wide
+// one have been read among them), 0 without any.
+inline int32_t LowerMedian(std::vector<int32_t>* values) {
+  if (values->empty()) return 0;
+  const size_t k = (values->size() - 1) / 2;
+  std::nth_element(values->begin(), values->begin() + static_cast<std::ptrdiff_t>(k), values->end());
+  return (*values)[k];
+}
+
+// Whether w is narrower than the lower median of the wide small letters of
+// first..last, two at least: a proportional face's 1 is, a fixed pitch's
+// i, l and 1 fill their cells ("ema1l" for "email", "Kernel" at 300 dpi).
+inline bool NarrowerThanLetters(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t w) {
+  std::vector<int32_t> widths;
+  for (int32_t k = first; k <= last; ++k)
+    if (IsLower(c[k].Code) && !In(L"fijlrt", c[k].Code)) widths.push_back(Width(c[k]));
+  return widths.size() >= 2 && w < LowerMedian(&widths);
+}
+
 // The x-height and base line of characters first..last: the median height
 // and the median bottom of their short letters, the one at skip aside (-1
 // for none); false (and zeros) when they have fewer than minCount.

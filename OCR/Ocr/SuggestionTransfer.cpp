@@ -323,7 +323,10 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
     if (!Droppable(d, SmallLettersOf(c, first, last, at).height)) return 0;
     // A digit that has a shape of its own is no speck: dropping it turns a
     // number into a word ("I9SS" for 1955 to "ISS").
-    if (ShapedDigit(d.Code)) return 0;
+    // So is a one read at 70 or more with a figure's flag and foot, which
+    // the one-and-ell step keeps: dropping it makes a code a word ("sp1end"
+    // to "spend", "1mm" to "mm").
+    if (ShapedDigit(d.Code) || (d.Code == L'1' && FlaggedOne(d) && d.Confidence >= 70)) return 0;
     if (n > 2 && (text[0] == L'e' || text[0] == L'i') && IsUpper(text[1])) {
       bool restLower = true;
       for (int32_t k = 2; k < n; ++k) restLower = restLower && (!IsLetter(text[k]) || IsLower(text[k]));

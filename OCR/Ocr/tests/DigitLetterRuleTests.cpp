@@ -222,7 +222,7 @@ TEST(DigitLetterRules, OnesAndElls) {
 void Strokes(const std::wstring& marked, std::wstring* text, std::vector<std::pair<int, std::wstring>>* marks) {
   std::wstring pending;
   for (wchar_t ch : marked) {
-    if (ch == L'.' || ch == L'^' || ch == L'?' || ch == L'~') {
+    if (ch == L'.' || ch == L'^' || ch == L'?' || ch == L'~' || ch == L'+') {
       pending += ch;
       continue;
     }
@@ -297,7 +297,8 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
 
 TEST(DigitLetterRules, WideStrokeInsideLetters) {
   // As above: l's 4 wide, other characters 14, '^' makes a stroke 11 wide,
-  // '~' 14, '?' offers it a 1; strokes are offered i and I. "help" is the word.
+  // '~' 14, '?' offers it a 1, '+' a t; strokes are offered i and I. "help"
+  // is the word.
   struct Case {
     const wchar_t* marked;
     const wchar_t* want;
@@ -314,6 +315,10 @@ TEST(DigitLetterRules, WideStrokeInsideLetters) {
       {L"golfb^lp hello", L"golfb^lp hello", 1},   // bold, with no bold l to measure by
       {L"golfb^l hello", L"golfb^l hello", 0},     // the word's end is the other rule's
       {L"golfb~lp hello", L"golfb~lp hello", 0},   // as wide as the letters: a fixed pitch
+      {L"kolbo^ln hello", L"kolbo1n hello", 0},
+      {L"kolbo+^ln hello", L"kolbo+^ln hello", 0}, // a crossbar seen: a t ("Kolbotn")
+      {L"(he^lp) hello", L"(he^lp) hello", 0},     // a word as read within marks
+      {L"(golfb^lp) hello", L"(golfb1p) hello", 0},
   };
   for (const Case& k : cases) {
     std::wstring text, wantText;
@@ -340,11 +345,26 @@ TEST(DigitLetterRules, WideStrokeInsideLetters) {
       if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 11, c.FontStyles = k.styles;
       if (m.second.find(L'~') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 14;
       if (m.second.find(L'?') != std::wstring::npos) Guess(c, L'1', 90);
+      if (m.second.find(L'+') != std::wstring::npos) Guess(c, L'i', 84, L't', 83);
     }
     WordSetChecker checker(1, {L"help"});
     const int32_t changed = PagesHelper_FixWideStrokesInsideLetters(&list.record, &checker, 1);
     EXPECT_EQ(list.Text(), wantText) << k.marked << " " << k.styles;
     EXPECT_EQ(changed, list.Text() != text ? 1 : 0) << k.marked;
+  }
+  // Beside l's 9 wide the stroke needs 3 more: 12 is a 1, 11 the glyph's
+  // phase.
+  for (int32_t width : {11, 12}) {
+    ZoneList list(L"golfblp hello");
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      OcrCharacterRecord& c = list[i];
+      c.Bounds.right = c.Bounds.left + (c.Code == L'l' ? 9 : 14);
+      if (c.Code == L'l') Guess(c, L'i', 84, L'I', 83);
+    }
+    list[5].Bounds.right = list[5].Bounds.left + width;
+    WordSetChecker checker(1, {L"help"});
+    PagesHelper_FixWideStrokesInsideLetters(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), width == 12 ? L"golfb1p hello" : L"golfblp hello") << width;
   }
   WordSetChecker checker(1, {});
   EXPECT_EQ(PagesHelper_FixWideStrokesInsideLetters(nullptr, &checker, 1), 0);

@@ -222,6 +222,21 @@ TEST(PostProcessPass, FlaggedOneBetweenLettersOfACode) {
     EXPECT_EQ(Pass(list, checker), 1);
     EXPECT_EQ(list.Text(), k.read) << k.word << " " << k.oneWidth << " " << k.oneHeight << " " << k.confidence;
   }
+  // The kept figure is no speck for a suggestion to drop ("sp1end" is no
+  // "spend", "1mm" no "mm").
+  TableChecker suggesting({L"spend", L"mm"}, {{L"sp1end", {L"spend"}}, {L"1mm", {L"mm"}}});
+  ZoneList size(L"1mm");
+  size[0].Bounds.right = size[0].Bounds.left + 10;
+  EXPECT_EQ(Pass(size, suggesting), 1);
+  EXPECT_EQ(size.Text(), L"1mm");
+  for (int32_t confidence : {95, 70}) {
+    ZoneList list(L"sp1end");
+    list[2].Bounds.right = list[2].Bounds.left + 8;
+    list[2].Bounds.top = list[2].Bounds.bottom - 16;
+    list[2].Confidence = confidence;
+    EXPECT_EQ(Pass(list, suggesting), 1);
+    EXPECT_EQ(list.Text(), L"sp1end") << confidence;
+  }
 }
 
 TEST(PostProcessPass, CheckedEntry) {
