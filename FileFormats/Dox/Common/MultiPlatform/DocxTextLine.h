@@ -128,6 +128,7 @@ constexpr double kMetricsScale = 16;
 
 // How a run's text measures and draws: its font (two thirds high for super-
 // and subscript), small capitals, character spacing and horizontal scale.
+constexpr int32_t kDocxRunMeasureWide = 512;  // a power of two
 struct DocxRunMeasure {
   DocxDocument* document;
   DrawFontDesc desc;
@@ -141,9 +142,14 @@ struct DocxRunMeasure {
   int32_t gridType;
   DrawFontDesc grid;
   double gridEm;
-  // GridExcessSpan's excess of each ASCII character in desc, once measured.
-  double asciiExcess[128];
-  uint8_t asciiKnown[128];
+  // GridExcessSpan's excess of each character, once measured: ASCII ones
+  // of desc and small by code, others of desc in an open-addressed table
+  // keyed by their bytes and length (0 empty). Cleared on first use.
+  int32_t excessReady, wideReady, wideCount;
+  uint8_t asciiKnown[2][128];
+  double asciiExcess[2][128];
+  uint64_t wideKey[kDocxRunMeasureWide];
+  double wideExcess[kDocxRunMeasureWide];
 };
 
 bool OnDocumentGrid(const DocxDocument* d);

@@ -418,21 +418,30 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       full += oneSpace;
       fullExcess += oneSpaceExcess;
     } else if (end > ink) {
-      fullExcess += GridExcessSpan(&user, text + ink, end - ink);
       double spaces = MeasureSpan(&user, text + ink, end - ink);
+      double spacesExcess = GridExcessSpan(&user, text + ink, end - ink);
       if (d->widthBalance && d->eastAsianLayout) {
         if (balance < 0) balance = SpaceBalanceFactor(d, user, run);
         spaces *= balance;
+        spacesExcess *= balance;
       }
       full += spaces;
+      fullExcess += spacesExcess;
     }
     const bool bounded = line->availWidth >= 0;
+    // The grid's excess counts beside other words only: not for the rest of
+    // a word the line holds alone (continued from the run before, with no
+    // break on the line), which is cut by its exact width like one whole.
+    const auto holdsOneWord = [&](const DocxTextLine* l) {
+      return l->pieces && p == 0 && !l->endsAtBreak && !l->breakAfter && !l->wrapShifted;
+    };
     // A word goes to a new line when it passes the line's end or cannot
     // stand beside the page's wrap areas.
     bool overflowOpened = false;
     for (int32_t round = 0; round < kMaxWrapMoves; ++round) {
       const bool blocked = !run->vanish && WrapPlace(d, para, line, inkWidth, 0) == 1;
-      const bool overflow = bounded && line->usedWidth + line->gridExcess + inkFit > line->availWidth;
+      const double fit = holdsOneWord(line) ? inkWidth : line->gridExcess + inkFit;
+      const bool overflow = bounded && line->usedWidth + fit > line->availWidth;
       if (!(blocked || overflow) || !line->pieces) break;
       // Passing the line's end opens one line: a word that still does not fit
       // there (its start moved along with it) is cut below, not moved again.
@@ -454,15 +463,18 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     // Beside other text a word fits by the breaking grid, as it did above; a
     // word alone on its line is cut by its exact width, so one the grid alone
     // makes longer than the line stays whole.
-    const bool alone = !line->pieces && !line->wrapShifted;
+    const bool oneWord = holdsOneWord(line);
+    const bool alone = (!line->pieces && !line->wrapShifted) || oneWord;
     const double need = alone ? inkWidth : inkFit;
     const double taken = alone ? line->usedWidth : line->usedWidth + line->gridExcess;
-    if (bounded && taken + need > line->availWidth && (!alone || need > line->availWidth)) {
+    if (bounded && taken + need > line->availWidth && (!alone || oneWord || need > line->availWidth)) {
       const double room = line->availWidth - taken;
-      if (need > room) {
-        // Longer than a line: cut at the last whole character that fits.
-        double fitted = 0;
-        const int32_t cut = DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted);
+      // Longer than a line: cut at the last whole character that fits. One
+      // that fits by its exact width after all (the grid's excess alone
+      // passes the end) stays whole, with its spaces and its excess.
+      double fitted = 0;
+      const int32_t cut = need > room ? DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted) : ink;
+      if (cut < ink) {
         firstTook = firstTook || line == first;
         const int status = AddPiece(line, run, text + p, cut - p, fitted, link);
         if (status != VK_SUCCESS) return status;
@@ -723,10 +735,12 @@ double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, i
       line->pendingTab = line->tabCount;
     }
   }
-  if (alignment == 0 || line->pendingTab == 0) {
-    if (at > line->usedWidth) line->usedWidth = at;
+  // The excess counts from where the text stands: reset only where the line
+  // jumps to the stop (text before a pending stop keeps counting).
+  if ((alignment == 0 || line->pendingTab == 0) && at > line->usedWidth) {
+    line->usedWidth = at;
+    line->gridExcess = 0;
   }
-  line->gridExcess = 0;
   // The text after a tab may start the next line.
   line->endsAtBreak = 1;
   MarkBreak(line, line->lastPiece);
@@ -829,8 +843,13 @@ double DocxText_EndLabelAtMark(DocxDocument* d, const DocxTextLabelMark& mark) {
   const double width = line->usedWidth - from;
   if (!(width > 0)) return 0;
   DocxTextPiece* first = mark.lastPiece ? static_cast<const DocxTextPiece*>(mark.lastPiece)->next : line->pieces;
-  for (DocxTextPiece* p = first; p; p = p->next) p->x -= width;
+  double excess = 0;
+  for (DocxTextPiece* p = first; p; p = p->next) {
+    p->x -= width;
+    excess += p->gridExcess;
+  }
   line->usedWidth = from;
+  line->gridExcess -= excess;
   return width;
 }
 
@@ -991,7 +1010,10 @@ int DocxText_PositionalTab(DocxDocument* d, int32_t alignment, int32_t leader, i
     RecordTabRun(&tab, d->currentRun);
     if (kind != 0) line->pendingTab = line->tabCount;
   }
-  if (kind == 0 && at > line->usedWidth) line->usedWidth = at;
+  if (kind == 0 && at > line->usedWidth) {
+    line->usedWidth = at;
+    line->gridExcess = 0;
+  }
   line->positional = 1;
   line->endsAtBreak = 1;
   MarkBreak(line, line->lastPiece);

@@ -140,7 +140,7 @@ constexpr double kMaxGridPoints = 1638;  // the largest w:sz, as a grid cell
 
 void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
   m->document = d;
-  std::memset(m->asciiKnown, 0, sizeof m->asciiKnown);
+  m->excessReady = 0;  // drawing never asks for the excess
   const int32_t pixelSize = run->pixelSize;
   DocxDocument::MakeFontDesc(&m->desc, d, run, nullptr, run->vertAlign == 1 || run->vertAlign == 2 ? 1 : 0, 0,
                              d->resolution, 0, 0);
@@ -218,24 +218,61 @@ double GridExcessSpan(void* user, const char* text, int32_t length) {
   DocxDocument* d = m->document;
   if (m->gridType || !(d->resolution > 0)) return 0;
   const double perPixel = kDocxReferenceGridDpi / d->resolution;
+  if (!m->excessReady) {
+    std::memset(m->asciiKnown, 0, sizeof m->asciiKnown);
+    m->excessReady = 1;
+    m->wideReady = 0;
+  }
+  // The breaking grid's excess of one character as it measures alone.
+  const auto excessOf = [&](const char* one, int32_t step, const DrawFontDesc* desc) {
+    DrawTextSize size{};
+    DocxMeasure_Text(d, one, step, desc, &size);
+    const double scaled = size.width > 0 ? size.width * m->scale : 0;
+    return std::round(scaled * perPixel) / perPixel - scaled;
+  };
+  constexpr uint32_t kWideMask = kDocxRunMeasureWide - 1;
   double excess = 0;
   ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) -> int {
-    const bool own = desc == &m->desc;
+    const int32_t face = desc == &m->desc ? 0 : 1;
     for (int32_t i = 0; i < n;) {
       const auto c = static_cast<unsigned char>(piece[i]);
-      if (own && c < 0x80 && m->asciiKnown[c]) {
-        excess += m->asciiExcess[c];
+      if (c < 0x80) {
+        if (!m->asciiKnown[face][c]) {
+          m->asciiExcess[face][c] = excessOf(piece + i, 1, desc);
+          m->asciiKnown[face][c] = 1;
+        }
+        excess += m->asciiExcess[face][c];
         ++i;
         continue;
       }
-      const int32_t step = c < 0x80 ? 1 : DocxUtf8CharLengthChecked(piece + i, n - i);
-      DrawTextSize one{};
-      DocxMeasure_Text(d, piece + i, step, desc, &one);
-      const double scaled = one.width > 0 ? one.width * m->scale : 0;
-      const double mine = std::round(scaled * perPixel) / perPixel - scaled;
-      if (own && c < 0x80) {
-        m->asciiExcess[c] = mine;
-        m->asciiKnown[c] = 1;
+      const int32_t step = DocxUtf8CharLength(piece + i, n - i);
+      if (face != 0 || step > 4) {
+        excess += excessOf(piece + i, step, desc);
+        i += step;
+        continue;
+      }
+      // Keyed by the bytes themselves: equal keys measure equal.
+      uint64_t key = static_cast<uint64_t>(step) << 32;
+      for (int32_t k = 0; k < step; ++k)
+        key |= static_cast<uint64_t>(static_cast<unsigned char>(piece[i + k])) << (8 * k);
+      if (!m->wideReady) {
+        std::memset(m->wideKey, 0, sizeof m->wideKey);
+        m->wideCount = 0;
+        m->wideReady = 1;
+      }
+      uint32_t slot = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & kWideMask;
+      while (m->wideKey[slot] != 0 && m->wideKey[slot] != key) slot = (slot + 1) & kWideMask;
+      double mine;
+      if (m->wideKey[slot] == key) {
+        mine = m->wideExcess[slot];
+      } else {
+        mine = excessOf(piece + i, step, desc);
+        // Three quarters full: further characters are measured each time.
+        if (m->wideCount < kDocxRunMeasureWide / 4 * 3) {
+          m->wideKey[slot] = key;
+          m->wideExcess[slot] = mine;
+          ++m->wideCount;
+        }
       }
       excess += mine;
       i += step;
@@ -267,7 +304,7 @@ void MovePieces(DocxTextLine* from, DocxTextLine* to) {
     to->usedWidth = p->x + p->width;
     excess += p->gridExcess;
   }
-  from->gridExcess = std::max(0.0, from->gridExcess - excess);
+  from->gridExcess -= excess;
   to->gridExcess += excess;
   to->pieces = first;
 }

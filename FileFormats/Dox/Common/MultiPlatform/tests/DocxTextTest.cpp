@@ -903,6 +903,72 @@ TEST(DocxTextLines, WordsFitByTheirAdvancesOnTheReferenceGrid) {
   }
 }
 
+// Where the breaking grid's excess counts. Each file's margin sits where a
+// rule decides: a left tab's jump to its stop starts the excess afresh, so
+// "ab" after it stays on the line; the rest of a word continued from the
+// run before, which the line holds alone, fits by its exact width and stays
+// whole beside its start, its space after it ("next" starts the following
+// line at the margin, not a space along); a word alone on its line that fits
+// only by its exact width stays whole, its space with it.
+TEST(DocxTextLines, TheGridExcessCountsWhereWordsStandBesideOthers) {
+  const DocxTestScratch scratch("docx_text_grid_excess");
+  const std::string dir = scratch.path();
+  const std::string script = dir + "/make.py";
+  DocxTest_WriteFile(script,
+                     "import sys, docx\n"
+                     "from docx.shared import Pt, Twips\n"
+                     "def make(name, right, runs, stop=0):\n"
+                     "    d = docx.Document()\n"
+                     "    s = d.sections[0]\n"
+                     "    s.page_width, s.page_height = Twips(12240), Twips(15840)\n"
+                     "    s.left_margin, s.right_margin = Twips(1440), Twips(right)\n"
+                     "    d.styles['Normal'].font.name = 'Liberation Serif'\n"
+                     "    d.styles['Normal'].font.size = Pt(11)\n"
+                     "    p = d.add_paragraph()\n"
+                     "    if stop: p.paragraph_format.tab_stops.add_tab_stop(Twips(stop))\n"
+                     "    for t in runs: p.add_run(t)\n"
+                     "    d.save('%s/%s%d.docx' % (sys.argv[1], name, right))\n"
+                     "for r in (1891, 1892): make('tab', r, ['m' * 50 + '\\tab'], 8700)\n"
+                     "for r in (2242, 2243):\n"
+                     "    make('carried', r, ['ab mmmmmmmmmm', 'm' * 40, ' next words here'])\n"
+                     "    make('carriedspace', r, ['ab mmmmmmmmmm', 'm' * 40 + ' next words here'])\n"
+                     "for r in (3091, 3094): make('s', r, ['s' * 90 + ' ab'])\n"
+                     "for r in (2987, 2988): make('e', r, ['e' * 80 + ' ab'])\n");
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+  const struct {
+    const char* name;
+    int32_t right;
+    const char* word;
+    int32_t lines;
+  } cases[] = {{"tab", 1891, "ab", 1},          {"tab", 1892, "ab", 1},          {"carried", 2242, "next", 3},
+               {"carried", 2243, "next", 3},    {"carriedspace", 2242, "next", 3}, {"carriedspace", 2243, "next", 3},
+               {"s", 3091, "ab", 2},            {"s", 3094, "ab", 2},            {"e", 2987, "ab", 2},
+               {"e", 2988, "ab", 2}};
+  for (const auto& c : cases) {
+    const std::string file = std::string(c.name) + std::to_string(c.right);
+    DocxTestLoadedFixture loaded(dir + "/" + file + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << file << " " << loaded.status;
+    int rendered = 0;
+    const std::vector<docx_text_test::PageWord> words = loaded.Words(1, &rendered);
+    ASSERT_EQ(rendered, VK_SUCCESS) << file;
+    ASSERT_FALSE(words.empty()) << file;
+    int32_t lines = 0;
+    bool found = false;
+    for (const docx_text_test::PageWord& w : words) {
+      if (!w.lineStart) continue;
+      ++lines;
+      EXPECT_NEAR(w.x, words.front().x, 0.5) << file << " line " << lines << " starts at " << w.text;
+    }
+    for (const docx_text_test::PageWord& w : words)
+      if (w.text == c.word) {
+        found = true;
+        EXPECT_EQ(w.lineStart, c.lines > 1) << file;
+      }
+    EXPECT_TRUE(found) << file;
+    EXPECT_EQ(lines, c.lines) << file;
+  }
+}
+
 namespace docx_text_test {
 
 // LibreOffice's DOCX of lines of 10 to 36 pt on line grids of 15.6, 18 and
