@@ -47,6 +47,29 @@ std::string TheirText(const std::string& name, int32_t page, const std::string& 
   return text;
 }
 
+// Each named document of a folder has LibreOffice's page count and each of
+// its pages LibreOffice's words, but for the pages listed as open.
+void ExpectPagesAndWordsAgree(const std::string& folder, const std::vector<const char*>& names,
+                              const std::set<std::string>& open) {
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string stem = folder + "/" + name;
+    const int32_t theirs = std::atoi(Read(stem + "-doc.pages").c_str());
+    ASSERT_GT(theirs, 0);
+    OpenedDocument opened = OpenDocument(stem + ".doc");
+    ASSERT_TRUE(opened.document);
+    EXPECT_EQ(opened.pages, theirs);
+    for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
+      if (open.count(std::string(name) + " " + std::to_string(page))) continue;
+      const HostPage drawn = DrawIntoEngine(opened.document, page);
+      EXPECT_EQ(drawn.status, VK_SUCCESS) << "page " << page;
+      if (drawn.status != VK_SUCCESS) continue;
+      EXPECT_GE(F1(Words(drawn.text), Words(TheirText(name, page, folder))), 0.97) << "page " << page;
+    }
+    V_FileHostClose(opened.document);
+  }
+}
+
 }  // namespace doc_mixed_documents_test
 
 namespace mixed_doc = doc_mixed_documents_test;
@@ -54,31 +77,13 @@ namespace mixed_doc = doc_mixed_documents_test;
 // Every document has LibreOffice's page count and every page its words.
 TEST(DocMixedDocuments, PageCountsAndWordsAgree) {
   if (mixed_doc::Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  for (const char* name :
-       {"report", "letter", "landscape", "booklet", "newsletter", "form", "fonts", "leaders", "spacing", "indents"}) {
-    SCOPED_TRACE(name);
-    const std::string stem = mixed_doc::Folder() + "/" + name;
-    const int32_t theirs = std::atoi(doc_host_pages::Read(stem + "-doc.pages").c_str());
-    ASSERT_GT(theirs, 0);
-    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(stem + ".doc");
-    ASSERT_TRUE(opened.document);
-    EXPECT_EQ(opened.pages, theirs);
-    for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
-      // Still open: the wide table of the landscape page; the report's
-      // "Steps taken" paragraph, on page 3 where LibreOffice ends page 2
-      // with it (pages 3 and 4 shift); its letter-spaced title, drawn a
-      // character a call (page 1).
-      const std::string at = std::string(name) + " " + std::to_string(page);
-      if (at == "landscape 2" || at == "report 1" || at == "report 3" || at == "report 4") continue;
-      const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
-      ASSERT_EQ(drawn.status, VK_SUCCESS) << "page " << page;
-      EXPECT_GE(doc_host_pages::F1(doc_host_pages::Words(drawn.text),
-                                   doc_host_pages::Words(mixed_doc::TheirText(name, page))),
-                0.97)
-          << "page " << page;
-    }
-    V_FileHostClose(opened.document);
-  }
+  // Still open: the report's "Steps taken" paragraph, on page 3 where
+  // LibreOffice ends page 2 with it (pages 3 and 4 shift); its
+  // letter-spaced title, drawn a character a call (page 1).
+  mixed_doc::ExpectPagesAndWordsAgree(
+      mixed_doc::Folder(),
+      {"report", "letter", "landscape", "booklet", "newsletter", "form", "fonts", "leaders", "spacing", "indents"},
+      {"report 1", "report 3", "report 4"});
 }
 
 namespace doc_mixed_documents_test {
@@ -201,34 +206,15 @@ TEST(DocMixedDocuments, RightTabAtTheLineEndKeepsItsText) {
 TEST(DocMixedDocuments, SecondSetPageCountsAndWordsAgree) {
   const std::string& folder = mixed_doc::SecondFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  // Still open: the A3 page's 17-column table, not drawn, and its lines
-  // wrapping at about half the measure; the outline's last item on page 1,
-  // which LibreOffice moves whole to page 2; the long footnote, not carried
-  // over to the next page; the contents lines, whose underlined tabs draw
-  // underscores (a word each) where LibreOffice draws dots; the minutes'
-  // page (0.96, its words not yet traced).
-  const std::set<std::string> open = {"a3wide 1", "outline 2",  "notes 1",
-                                      "notes 2",  "contents 1", "charfmt 1"};
-  for (const char* name :
-       {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3", "contents", "charfmt"}) {
-    SCOPED_TRACE(name);
-    const std::string stem = folder + "/" + name;
-    const int32_t theirs = std::atoi(doc_host_pages::Read(stem + "-doc.pages").c_str());
-    ASSERT_GT(theirs, 0);
-    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(stem + ".doc");
-    ASSERT_TRUE(opened.document);
-    EXPECT_EQ(opened.pages, theirs);
-    for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
-      if (open.count(std::string(name) + " " + std::to_string(page))) continue;
-      const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
-      ASSERT_EQ(drawn.status, VK_SUCCESS) << "page " << page;
-      EXPECT_GE(doc_host_pages::F1(doc_host_pages::Words(drawn.text),
-                                   doc_host_pages::Words(mixed_doc::TheirText(name, page, folder))),
-                0.97)
-          << "page " << page;
-    }
-    V_FileHostClose(opened.document);
-  }
+  // Still open: the outline's last item on page 1, which LibreOffice moves
+  // whole to page 2; the long footnote, not carried over to the next page;
+  // the contents lines, whose underlined tabs draw underscores (a word
+  // each) where LibreOffice draws dots; the minutes' page (0.96, its words
+  // not yet traced).
+  mixed_doc::ExpectPagesAndWordsAgree(
+      folder,
+      {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3", "contents", "charfmt"},
+      {"outline 2", "notes 1", "notes 2", "contents 1", "charfmt 1"});
 }
 
 // An underlined tab's underscores keep about the run's size: the contents

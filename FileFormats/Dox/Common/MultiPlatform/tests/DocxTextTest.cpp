@@ -866,37 +866,68 @@ TEST(DocxTextRuns, AWordSplitIntoRunsPaginatesAsOneRun) {
 // 9362 it stays, as LibreOffice breaks these four (its PDF of each, made from
 // this script's files, puts "times" on a second line for right margins of
 // 1441, 1440 and 1439 twips and on the first for 1438).
+namespace {
+
+// The start of a python-docx script whose page(right) makes a Letter page of
+// 11 pt Liberation Serif, a 1 in left margin and the given right margin.
+const char kLinePageScript[] =
+    "import sys, docx\n"
+    "from docx.shared import Pt, Twips\n"
+    "def page(right):\n"
+    "    d = docx.Document()\n"
+    "    s = d.sections[0]\n"
+    "    s.page_width, s.page_height = Twips(12240), Twips(15840)\n"
+    "    s.left_margin, s.right_margin = Twips(1440), Twips(right)\n"
+    "    d.styles['Normal'].font.name = 'Liberation Serif'\n"
+    "    d.styles['Normal'].font.size = Pt(11)\n"
+    "    return d\n";
+
+// Runs kLinePageScript followed by body, which saves its files in argv[1].
+void MakeLinePages(const std::string& dir, const std::string& body) {
+  const std::string script = dir + "/make.py";
+  DocxTest_WriteFile(script, kLinePageScript + body);
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+}
+
+// The first page's words of a file (empty, with a failure, when it cannot be
+// read) and the number of lines they start.
+std::vector<docx_text_test::PageWord> FirstPageWords(const std::string& path, int32_t* lines) {
+  *lines = 0;
+  DocxTestLoadedFixture loaded(path);
+  if (!loaded.Ok()) {
+    ADD_FAILURE() << path << " " << loaded.status;
+    return {};
+  }
+  int rendered = 0;
+  std::vector<docx_text_test::PageWord> words = loaded.Words(1, &rendered);
+  if (rendered != VK_SUCCESS || words.empty()) {
+    ADD_FAILURE() << path << " rendered " << rendered << ", " << words.size() << " words";
+    return {};
+  }
+  for (const docx_text_test::PageWord& w : words) *lines += w.lineStart ? 1 : 0;
+  return words;
+}
+
+}  // namespace
+
 TEST(DocxTextLines, WordsFitByTheirAdvancesOnTheReferenceGrid) {
   const DocxTestScratch scratch("docx_text_reference_grid");
   const std::string dir = scratch.path();
-  const std::string script = dir + "/make.py";
-  DocxTest_WriteFile(script,
-                     "import sys, docx\n"
-                     "from docx.shared import Pt, Twips\n"
-                     "for right in (1441, 1440, 1439, 1438):\n"
-                     "    d = docx.Document()\n"
-                     "    s = d.sections[0]\n"
-                     "    s.page_width, s.page_height = Twips(12240), Twips(15840)\n"
-                     "    s.left_margin, s.right_margin = Twips(1440), Twips(right)\n"
-                     "    d.styles['Normal'].font.name = 'Liberation Serif'\n"
-                     "    d.styles['Normal'].font.size = Pt(11)\n"
-                     "    d.add_paragraph('savings remain possible next year the committee reviewed quarterly figures '\n"
-                     "                    'and agreed that delivery times')\n"
-                     "    d.save('%s/right%d.docx' % (sys.argv[1], right))\n");
-  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+  MakeLinePages(dir,
+                "for right in (1441, 1440, 1439, 1438):\n"
+                "    d = page(right)\n"
+                "    d.add_paragraph('savings remain possible next year the committee reviewed quarterly figures '\n"
+                "                    'and agreed that delivery times')\n"
+                "    d.save('%s/right%d.docx' % (sys.argv[1], right))\n");
   const struct {
     int32_t right;
     int32_t lines;
   } cases[] = {{1441, 2}, {1440, 2}, {1439, 2}, {1438, 1}};
   for (const auto& c : cases) {
-    DocxTestLoadedFixture loaded(dir + "/right" + std::to_string(c.right) + ".docx");
-    ASSERT_TRUE(loaded.Ok()) << c.right << " " << loaded.status;
-    int rendered = 0;
-    const std::vector<docx_text_test::PageWord> words = loaded.Words(1, &rendered);
-    ASSERT_EQ(rendered, VK_SUCCESS) << c.right;
-    ASSERT_FALSE(words.empty()) << c.right;
     int32_t lines = 0;
-    for (const docx_text_test::PageWord& w : words) lines += w.lineStart ? 1 : 0;
+    const std::vector<docx_text_test::PageWord> words =
+        FirstPageWords(dir + "/right" + std::to_string(c.right) + ".docx", &lines);
+    if (words.empty()) continue;
     EXPECT_EQ(lines, c.lines) << "right margin " << c.right;
     EXPECT_EQ(words.back().text, "times") << c.right;
     EXPECT_EQ(words.back().lineStart, c.lines == 2) << c.right;
@@ -913,28 +944,19 @@ TEST(DocxTextLines, WordsFitByTheirAdvancesOnTheReferenceGrid) {
 TEST(DocxTextLines, TheGridExcessCountsWhereWordsStandBesideOthers) {
   const DocxTestScratch scratch("docx_text_grid_excess");
   const std::string dir = scratch.path();
-  const std::string script = dir + "/make.py";
-  DocxTest_WriteFile(script,
-                     "import sys, docx\n"
-                     "from docx.shared import Pt, Twips\n"
-                     "def make(name, right, runs, stop=0):\n"
-                     "    d = docx.Document()\n"
-                     "    s = d.sections[0]\n"
-                     "    s.page_width, s.page_height = Twips(12240), Twips(15840)\n"
-                     "    s.left_margin, s.right_margin = Twips(1440), Twips(right)\n"
-                     "    d.styles['Normal'].font.name = 'Liberation Serif'\n"
-                     "    d.styles['Normal'].font.size = Pt(11)\n"
-                     "    p = d.add_paragraph()\n"
-                     "    if stop: p.paragraph_format.tab_stops.add_tab_stop(Twips(stop))\n"
-                     "    for t in runs: p.add_run(t)\n"
-                     "    d.save('%s/%s%d.docx' % (sys.argv[1], name, right))\n"
-                     "for r in (1891, 1892): make('tab', r, ['m' * 50 + '\\tab'], 8700)\n"
-                     "for r in (2242, 2243):\n"
-                     "    make('carried', r, ['ab mmmmmmmmmm', 'm' * 40, ' next words here'])\n"
-                     "    make('carriedspace', r, ['ab mmmmmmmmmm', 'm' * 40 + ' next words here'])\n"
-                     "for r in (3091, 3094): make('s', r, ['s' * 90 + ' ab'])\n"
-                     "for r in (2987, 2988): make('e', r, ['e' * 80 + ' ab'])\n");
-  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+  MakeLinePages(dir,
+                "def make(name, right, runs, stop=0):\n"
+                "    d = page(right)\n"
+                "    p = d.add_paragraph()\n"
+                "    if stop: p.paragraph_format.tab_stops.add_tab_stop(Twips(stop))\n"
+                "    for t in runs: p.add_run(t)\n"
+                "    d.save('%s/%s%d.docx' % (sys.argv[1], name, right))\n"
+                "for r in (1891, 1892): make('tab', r, ['m' * 50 + '\\tab'], 8700)\n"
+                "for r in (2242, 2243):\n"
+                "    make('carried', r, ['ab mmmmmmmmmm', 'm' * 40, ' next words here'])\n"
+                "    make('carriedspace', r, ['ab mmmmmmmmmm', 'm' * 40 + ' next words here'])\n"
+                "for r in (3091, 3094): make('s', r, ['s' * 90 + ' ab'])\n"
+                "for r in (2987, 2988): make('e', r, ['e' * 80 + ' ab'])\n");
   const struct {
     const char* name;
     int32_t right;
@@ -946,19 +968,12 @@ TEST(DocxTextLines, TheGridExcessCountsWhereWordsStandBesideOthers) {
                {"e", 2988, "ab", 2}};
   for (const auto& c : cases) {
     const std::string file = std::string(c.name) + std::to_string(c.right);
-    DocxTestLoadedFixture loaded(dir + "/" + file + ".docx");
-    ASSERT_TRUE(loaded.Ok()) << file << " " << loaded.status;
-    int rendered = 0;
-    const std::vector<docx_text_test::PageWord> words = loaded.Words(1, &rendered);
-    ASSERT_EQ(rendered, VK_SUCCESS) << file;
-    ASSERT_FALSE(words.empty()) << file;
     int32_t lines = 0;
+    const std::vector<docx_text_test::PageWord> words = FirstPageWords(dir + "/" + file + ".docx", &lines);
+    if (words.empty()) continue;
     bool found = false;
-    for (const docx_text_test::PageWord& w : words) {
-      if (!w.lineStart) continue;
-      ++lines;
-      EXPECT_NEAR(w.x, words.front().x, 0.5) << file << " line " << lines << " starts at " << w.text;
-    }
+    for (const docx_text_test::PageWord& w : words)
+      if (w.lineStart) EXPECT_NEAR(w.x, words.front().x, 0.5) << file << " line starting at " << w.text;
     for (const docx_text_test::PageWord& w : words)
       if (w.text == c.word) {
         found = true;
