@@ -476,15 +476,6 @@ int32_t PagesHelper_JoinWordPieces(OcrZoneCharactersRecord* list, OcrZoneWordsRe
   std::wstring left, right;
   for (int32_t i = from; i <= to; ++i) left += static_cast<wchar_t>(c[i].Code);
   for (int32_t i = nextFrom; i <= nextTo; ++i) right += static_cast<wchar_t>(c[i].Code);
-  // A known word beside a gap wider than the gap check would join: italic
-  // spaces are narrow beside its tight letters ("per se", "de fer", a gap
-  // of two thirds of the space), so italic words keep such a gap.
-  if (Correct(checker, left, language) || Correct(checker, right, language)) {
-    const int32_t inner = std::max(Measure(c, from, to).largest, Measure(c, nextFrom, nextTo).largest);
-    bool italic = false;
-    for (int32_t i = from; i <= nextTo; ++i) italic = italic || (c[i].FontStyles & 2);
-    if (italic && (inner == INT_MIN || between > inner + 2)) return 0;
-  }
   if (!JoinMakesWord(checker, left, right, language)) return 0;
   return JoinWithNext(c, &word, &next, last, nextFirst, joined);
 }

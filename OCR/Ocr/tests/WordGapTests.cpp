@@ -585,16 +585,11 @@ TEST(WordGaps, PiecesOfAWordCutAtANarrowGapJoin) {
     int32_t cut, before, after;
     std::set<std::wstring> words;
     const wchar_t* want;
-    bool italic = false;
   } cases[] = {
       {L"befo re", 4, 11, 11, {L"before"}, L"before"},
       {L"obj ect", 4, 7, 7, {L"obj", L"object"}, L"object"},  // one piece is a word
       {L"W ords", 4, 11, 11, {L"Words"}, L"W ords"},           // small letters at the gap only
-      // Italic spaces are narrow: beside a known word a gap wider than the
-      // inner gaps plus 2 stays; pieces neither known still join.
-      {L"per se", 5, 7, 7, {L"per", L"perse"}, L"perse"},
-      {L"per se", 5, 7, 7, {L"per", L"perse"}, L"per se", true},
-      {L"befo re", 4, 11, 11, {L"before"}, L"before", true},
+      {L"Dij on", 4, 7, 7, {L"on", L"Dijon"}, L"Dijon"},  // a known second piece
       {L"befo re,", 4, 11, 11, {L"before"}, L"before,"},       // a mark outside the gap
       {L"befo re", 4, 5, 11, {L"before"}, L"befo re"},  // not under 3/4 of the narrower space
       {L"befo re", 6, 20, 20, {L"before"}, L"befo re"},  // over a third of the height
@@ -614,8 +609,6 @@ TEST(WordGaps, PiecesOfAWordCutAtANarrowGapJoin) {
     for (size_t i = 0; i + 1 < length; ++i) gaps.push_back(i + 1 == split ? k.cut : 1);
     gaps.insert(gaps.end(), {k.after, 2, 2, 2});
     PlaceWithGaps(list, gaps);
-    if (k.italic)
-      for (uint32_t i = 0; i < list.record.Count; ++i) list[i].FontStyles |= 2;
     std::set<std::wstring> words = k.words;
     words.insert({L"delta", L"mike"});
     TableChecker checker(words);
