@@ -153,6 +153,7 @@ class CharacterPass {
   }
   int32_t QuickPath(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl, bool* done);
   int32_t ReplaceBySplit(size_t index, int32_t first, int32_t last, Outcome* outcome);
+  void AfterJoin(size_t index);
   void HyphenContinuation(int32_t tf, int32_t tl);
   int32_t Spelling(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl, Stage stage);
   bool OneAndEll(size_t index, int32_t tf, int32_t tl);
@@ -281,6 +282,14 @@ int32_t CharacterPass::Run() {
   return 1;
 }
 
+void CharacterPass::AfterJoin(size_t index) {
+  // The joined word, the next one, is not read again: a hyphen ending it
+  // still carries the word on to the next line ("befo re-").
+  if (index + 1 >= words_.size()) return;
+  const int32_t last = words_[index + 1].LastCharacterIndex + offset_;
+  if (!hyphen_ && Valid(last, last) && C()[last].Code == L'-') hyphen_ = true;
+}
+
 void CharacterPass::HyphenContinuation(int32_t tf, int32_t tl) {
   hyphen_ = false;
   if (HasAny(L"|0")) PagesHelper_FixCapsAfterHyphen(list_, tf, tl);
@@ -365,21 +374,22 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
     PagesHelper_FixCodeLetters(list_, &code, offset_);
     if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
   }
+  // Every piece of a split counts down, whichever path it takes: a piece
+  // the quick path or a joined number took left the countdown to skip the
+  // words after them.
+  const bool piece = splitCountdown_ > 0;
+  if (piece) --splitCountdown_;
   {
     // The joined number is the next word: it is read on from there.
     OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words_.data(), static_cast<uint32_t>(words_.size())};
     if (PagesHelper_JoinSpacedNumber(list_, &record, static_cast<int32_t>(index), offset_)) return 1;
   }
-
-  // Every piece of a split counts down, whichever path it takes: a piece
-  // the quick path took left the countdown to skip the words after them.
-  const bool piece = splitCountdown_ > 0;
-  if (piece) --splitCountdown_;
   // Pieces of one word cut at a narrow gap, a piece the checker knows too.
   if (!idCard_ && !hyphen_ && !piece) {
     OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words_.data(), static_cast<uint32_t>(words_.size())};
     int32_t joined = 0;
     if (PagesHelper_JoinWordPieces(list_, &record, static_cast<int32_t>(index), offset_, checker_, language_, &joined)) {
+      AfterJoin(index);
       *outcome = kSkipJoined;
       return 1;
     }
@@ -398,6 +408,7 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
     if (PagesHelper_CheckWordGaps(context_, list_, &record, static_cast<int32_t>(index), offset_, checker_, language_,
                                   &joined, idCard_)) {
       if (joined) {
+        AfterJoin(index);
         *outcome = kSkipJoined;
         return 1;
       }

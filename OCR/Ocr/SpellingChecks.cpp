@@ -195,6 +195,11 @@ bool PagesHelper_IsWordCorrect(ISpellChecker* checker, const wchar_t* word, int3
   return checker->IsWordCorrect(word, result, mine ? &options : nullptr) == 1 && result->IsWordCorrect;
 }
 
+bool PagesHelper_IsWordKnown(ISpellChecker* checker, const wchar_t* word) {
+  // No language: its length rule for long words is left out.
+  return PagesHelper_IsWordCorrect(checker, word, 0);
+}
+
 int32_t PagesHelper_SpellLettersOfWord(const wchar_t* text, int32_t length, SpellResultRecord* result,
                                        int32_t* digits, int32_t* innerOthers, int32_t* allOthers, int32_t* listHit,
                                        ISpellChecker* checker, const SpellCheckerOptionsRecord* options) {

@@ -79,6 +79,19 @@ bool Correct(vkspellchecker::ISpellChecker* checker, const std::wstring& text, i
   return !text.empty() && PagesHelper_IsWordCorrect(checker, text.c_str(), language);
 }
 
+// Two words join only when together they make a word the started checker
+// knows and not both are words alone. The length rule for long Danish
+// words is no evidence here: any two long words would pass it ("af
+// kommunen").
+bool JoinMakesWord(vkspellchecker::ISpellChecker* checker, const std::wstring& left, const std::wstring& right,
+                   int32_t language) {
+  if (!checker || !checker->IsStarted()) return false;
+  if (left.empty() || right.empty() || left.size() > 9 || right.size() > 9 || left.size() + right.size() > 12)
+    return false;
+  if (Correct(checker, left, language) && Correct(checker, right, language)) return false;
+  return PagesHelper_IsWordKnown(checker, (left + right).c_str());
+}
+
 // The engine's dictionary knew the word whole: it is one word, whatever
 // the spell checker lacks.
 bool EngineKnewWord(const OcrCharacterRecord* c, int32_t first, int32_t last) {
@@ -328,8 +341,15 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
   // side's: beside it the gap must be a word space, a quarter of the height
   // (a j's stem stands off the next letter: "juliet" is no "j uliet"), or
   // less where the length asks less.
-  // Two letters touching once are no run either ("ya nkee": y's arm on the a).
-  const bool oneLetterSide = at <= first + 1 || at + 2 >= last;
+  // Nor is a tight side of two letters touching once beside three letters
+  // or more ("ya nkee": y's arm on the a). Two overlapping ones, or two
+  // beside two letters and a mark, are short words of their own ("of it,",
+  // "If it": italic letters touch).
+  int32_t looseLetters = 0;
+  for (int32_t i = leftTight ? at + 1 : first; i <= (leftTight ? last : at); ++i) looseLetters += IsLetter(c[i].Code);
+  const bool touchingPair = looseLetters >= 3 && (leftTight ? at == first + 1 && Gap(c[first], c[at]) >= 0
+                                                            : at + 2 == last && Gap(c[at + 1], c[last]) >= 0);
+  const bool oneLetterSide = at == first || at + 1 == last || touchingPair;
   const double loneThreshold = std::min(threshold, 0.25 * h);
   if (!take && tightSide && widest >= (oneLetterSide ? loneThreshold : h / 15.0) && length >= 4 && IsLetter(a) &&
       IsLetter(b))
@@ -404,10 +424,7 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
   const int32_t largestInner = std::max(mine.largest, theirs.largest);
   if (between >= hint || between > height / 4) return 0;
   if (largestInner != INT_MIN && between > largestInner + 2) return 0;
-  const std::wstring left = TrimmedText(c, first, last), right = TrimmedText(c, nextFirst, nextLast);
-  if (left.empty() || right.empty() || left.size() > 9 || right.size() > 9 || left.size() + right.size() > 12) return 0;
-  if (Correct(checker, left, language) && Correct(checker, right, language)) return 0;
-  if (!Correct(checker, left + right, language)) return 0;
+  if (!JoinMakesWord(checker, TrimmedText(c, first, last), TrimmedText(c, nextFirst, nextLast), language)) return 0;
   return JoinWithNext(c, &word, next, last, nextFirst, joined);
 }
 
@@ -438,8 +455,8 @@ int32_t PagesHelper_JoinWordPieces(OcrZoneCharactersRecord* list, OcrZoneWordsRe
   if (to != last || nextFrom != nextFirst || from > to || nextFrom > nextTo) return 0;
   for (int32_t i = from; i <= nextTo; ++i)
     if (!IsLetter(c[i].Code)) return 0;
-  // A capital only as a lone first letter ("W ords").
-  if (!(IsLower(c[last].Code) || (from == to && IsUpper(c[last].Code))) || !IsLower(c[nextFirst].Code)) return 0;
+  // Small letters on both sides of the gap, as in the gap check's join.
+  if (!IsLower(c[last].Code) || !IsLower(c[nextFirst].Code)) return 0;
   // The line's spaces: the narrower of the gaps before the word and after
   // the next (a tab or a column gap beside them is no measure).
   int32_t spacing = INT_MAX;
@@ -455,12 +472,11 @@ int32_t PagesHelper_JoinWordPieces(OcrZoneCharactersRecord* list, OcrZoneWordsRe
   if (spacing <= 0) return 0;
   if (4 * between > 3 * spacing || 3 * between > height) return 0;
   const int32_t length = nextTo - from + 1;
-  if (to - from + 1 > 9 || nextTo - nextFrom + 1 > 9 || length > 12 || length < 4) return 0;
+  if (length < 4) return 0;
   std::wstring left, right;
   for (int32_t i = from; i <= to; ++i) left += static_cast<wchar_t>(c[i].Code);
   for (int32_t i = nextFrom; i <= nextTo; ++i) right += static_cast<wchar_t>(c[i].Code);
-  if (Correct(checker, left, language) && Correct(checker, right, language)) return 0;
-  if (!Correct(checker, left + right, language)) return 0;
+  if (!JoinMakesWord(checker, left, right, language)) return 0;
   return JoinWithNext(c, &word, &next, last, nextFirst, joined);
 }
 

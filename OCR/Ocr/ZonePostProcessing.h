@@ -224,6 +224,9 @@ bool OcrCharacter_IsTrimmable(const OcrCharacterRecord& c, bool styles);
 // given, is filled.
 bool PagesHelper_IsWordCorrect(vkspellchecker::ISpellChecker* checker, const wchar_t* word, int32_t language,
                                vkspellchecker::SpellResultRecord* result = nullptr);
+// The verdict of the exception list and the started checker alone, without
+// the length rule for long Danish words.
+bool PagesHelper_IsWordKnown(vkspellchecker::ISpellChecker* checker, const wchar_t* word);
 
 // Sorts character pointers into line order: 0x200 lines downward (else
 // upward), 0x400 right to left within a line (else left to right).

@@ -111,6 +111,17 @@ TEST(PostProcessPass, HyphenatedCapitalsContinueOnTheNextLine) {
   EXPECT_EQ(list.Text(), L"INTER- NATIONAL");
 }
 
+TEST(PostProcessPass, AJoinedWordEndingInAHyphenContinuesOnTheNextLine) {
+  // "befo re-" joins (a cut of 5 beside spaces of 12): the joined word is
+  // not read again, yet its hyphen carries it on to "NAT|0NAL".
+  TableChecker checker({L"the", L"before"});
+  ZoneList list(L"the befo re- NAT|0NAL");
+  for (uint32_t i = 7; i < list.record.Count; ++i) list[i].Bounds.left -= 7, list[i].Bounds.right -= 7;
+  ASSERT_EQ(list[7].Bounds.left - list[6].Bounds.right, 5);
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"the before- NATIONAL");
+}
+
 TEST(PostProcessPass, ShortCapitalWords) {
   TableChecker checker({L"All"}, {{L"AII", {L"All"}}});
   ZoneList list(L"XQZ AII");

@@ -200,6 +200,11 @@ TEST(WordGaps, TwoLettersTouchingOnceNeedAWordSpaceBesideThem) {
       {L"yankee", {0, 5, 2, -1, 2}, L"ya nkee"},       // a word space
       {L"yanbkee", {0, 0, 4, 2, -1, 2}, L"yan bkee"},  // three letters touching are a run
       {L"keeya", {2, 2, 4, 0}, L"keeya"},              // the pair at the end
+      // Two overlapping letters are an italic short word, no touching pair.
+      {L"ofit", {-2, 4, 2}, L"of it"},
+      {L"Ifit", {-1, 4, 2}, L"If it"},
+      {L"itof", {2, 4, -2}, L"it of"},
+      {L"ofit", {0, 4, 2}, L"of it"},  // two letters beside two: short words
   };
   for (const Case& k : cases) {
     ZoneList list(k.text);
@@ -583,7 +588,8 @@ TEST(WordGaps, PiecesOfAWordCutAtANarrowGapJoin) {
   } cases[] = {
       {L"befo re", 4, 11, 11, {L"before"}, L"before"},
       {L"obj ect", 4, 7, 7, {L"obj", L"object"}, L"object"},  // one piece is a word
-      {L"W ords", 4, 11, 11, {L"Words"}, L"Words"},            // a lone capital opens it
+      {L"W ords", 4, 11, 11, {L"Words"}, L"W ords"},           // small letters at the gap only
+      {L"Dij on", 4, 7, 7, {L"on", L"Dijon"}, L"Dijon"},  // a known second piece
       {L"befo re,", 4, 11, 11, {L"before"}, L"before,"},       // a mark outside the gap
       {L"befo re", 4, 5, 11, {L"before"}, L"befo re"},  // not under 3/4 of the narrower space
       {L"befo re", 6, 20, 20, {L"before"}, L"befo re"},  // over a third of the height
@@ -630,6 +636,17 @@ TEST(WordGaps, PiecesOfAWordCutAtANarrowGapJoin) {
     EXPECT_EQ(alone.Text(), cut == 4 ? L"before" : L"befo re") << cut;
   }
 
+  // No checker: no word is known.
+  {
+    ZoneList pieces(L"befo re");
+    PlaceWithGaps(pieces, {1, 1, 1, 4, 1});
+    std::vector<OcrWordRecord> read = WordsOf(pieces);
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), read.data(), static_cast<uint32_t>(read.size())};
+    EXPECT_EQ(PagesHelper_JoinWordPieces(&pieces.record, &record, 0, 0, nullptr, 1, nullptr), 0);
+    EXPECT_EQ(PagesHelper_JoinWordPieces(&pieces.record, &record, 0, 0, nullptr, 9, nullptr), 0);
+    EXPECT_EQ(pieces.Text(), L"befo re");
+  }
+
   // Bad arguments: nothing joins.
   ZoneList list(L"befo re");
   std::vector<OcrWordRecord> read = WordsOf(list);
@@ -641,4 +658,32 @@ TEST(WordGaps, PiecesOfAWordCutAtANarrowGapJoin) {
   EXPECT_EQ(PagesHelper_JoinWordPieces(&list.record, nullptr, 0, 0, &checker, 1, nullptr), 0);
   EXPECT_EQ(PagesHelper_JoinWordPieces(&list.record, &record, 1, 0, &checker, 1, nullptr), 0);  // no next word
   EXPECT_EQ(PagesHelper_JoinWordPieces(&list.record, &record, -1, 0, &checker, 1, nullptr), 0);
+}
+
+TEST(WordGaps, LongDanishWordsJoinOnlyWhenTheCheckerKnowsThem) {
+  // Danish accepts any word over 8 letters unasked; a join needs the
+  // checker's word ("af kommunen" is no "afkommunen"), in both joins.
+  for (const bool known : {false, true}) {
+    std::set<std::wstring> words = {L"delta", L"mike", L"else", L"here"};
+    if (known) words.insert({L"afkommunen", L"something"});
+    TableChecker checker(words);
+    ZoneList pieces(L"delta af kommunen mike");
+    PlaceWithGaps(pieces, {2, 2, 2, 2, 11, 1, 4, 1, 1, 1, 1, 1, 1, 1, 11, 2, 2, 2});
+    std::vector<OcrWordRecord> read = WordsOf(pieces);
+    ASSERT_EQ(read.size(), 4u);
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), read.data(), static_cast<uint32_t>(read.size())};
+    int32_t joined = 0;
+    EXPECT_EQ(PagesHelper_JoinWordPieces(&pieces.record, &record, 1, 0, &checker, 9, &joined), known ? 1 : 0);
+    EXPECT_EQ(pieces.Text(), known ? L"delta afkommunen mike" : L"delta af kommunen mike");
+
+    // The gap check's join: "some thing" a pixel apart.
+    ZoneList list(L"some thing else here");
+    Shift(list, 4, -11);
+    std::vector<OcrWordRecord> all = WordsOf(list);
+    OcrZoneWordsRecord gaps{sizeof(OcrZoneWordsRecord), all.data(), static_cast<uint32_t>(all.size())};
+    joined = 0;
+    PagesHelper_CheckWordGaps(nullptr, &list.record, &gaps, 0, 0, &checker, 9, &joined, false);
+    EXPECT_EQ(joined, known ? 1 : 0);
+    EXPECT_EQ(list.Text(), known ? L"something else here" : L"some thing else here");
+  }
 }
