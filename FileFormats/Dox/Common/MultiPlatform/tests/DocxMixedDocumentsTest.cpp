@@ -76,6 +76,32 @@ const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::stri
   return nullptr;
 }
 
+// Each named document of dir has LibreOffice's page count and each page its
+// words (letters and digits, F1 of at least 0.95), but for the documents
+// whose count is still open (skipped whole) and the pages listed as open.
+void ExpectPagesAndWordsAgree(const std::string& dir, const std::vector<const char*>& names,
+                              const std::set<std::string>& openCounts = {},
+                              const std::set<std::string>& openPages = {}) {
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string stem = dir + "/" + name;
+    DocxTestLoadedFixture loaded(stem + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << loaded.status;
+    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GT(theirs, 0);
+    if (openCounts.count(name)) continue;
+    EXPECT_EQ(loaded.context->pageCount, theirs);
+    for (int32_t page = 1; page <= theirs && page <= loaded.context->pageCount; ++page) {
+      if (openPages.count(std::string(name) + " " + std::to_string(page))) continue;
+      const PageWords words = DocxTest_PageWordsBeside(dir, name, page);
+      ASSERT_EQ(words.status, VK_SUCCESS) << "page " << page;
+      const std::vector<DocxTestWord> ours = Letters(words.ours), lo = Letters(words.theirs);
+      EXPECT_GE(DocxTest_WordsF1(ours, lo), 0.95)
+          << "page " << page << "\nonly ours: " << Missing(ours, lo) << "\nonly LibreOffice's: " << Missing(lo, ours);
+    }
+  }
+}
+
 }  // namespace docx_mixed_documents_test
 
 namespace mixed = docx_mixed_documents_test;
@@ -83,23 +109,8 @@ namespace mixed = docx_mixed_documents_test;
 // Every document has LibreOffice's page count, and every page its words
 // (a letter-spaced title is drawn a character a call: 0.95).
 TEST(DocxMixedDocuments, PageCountsAndWordsAgree) {
-  for (const char* name : {"report", "letter", "landscape", "booklet", "newsletter", "form", "fonts", "leaders",
-                           "spacing", "indents", "pd_memo", "pd_sections"}) {
-    const std::string stem = mixed::MixedDir() + "/" + name;
-    DocxTestLoadedFixture loaded(stem + ".docx");
-    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
-    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
-    ASSERT_GT(theirs, 0) << name;
-    EXPECT_EQ(loaded.context->pageCount, theirs) << name;
-    for (int32_t page = 1; page <= theirs && page <= loaded.context->pageCount; ++page) {
-      const mixed::PageWords words = mixed::WordsOf(name, page);
-      ASSERT_EQ(words.status, VK_SUCCESS) << name << " page " << page;
-      const std::vector<DocxTestWord> ours = mixed::Letters(words.ours), lo = mixed::Letters(words.theirs);
-      EXPECT_GE(DocxTest_WordsF1(ours, lo), 0.95) << name << " page " << page << "\nonly ours: "
-                                                  << mixed::Missing(ours, lo)
-                                                  << "\nonly LibreOffice's: " << mixed::Missing(lo, ours);
-    }
-  }
+  mixed::ExpectPagesAndWordsAgree(mixed::MixedDir(), {"report", "letter", "landscape", "booklet", "newsletter", "form",
+                                                      "fonts", "leaders", "spacing", "indents", "pd_memo", "pd_sections"});
 }
 
 // A page opened by a hard page break ending the paragraph before keeps the
@@ -219,25 +230,10 @@ TEST(DocxMixedDocuments, SecondSetPageCountsAndWordsAgree) {
   // contents page, whose web link is drawn by a call the words are not read
   // from.
   const std::set<std::string> openPages = {"outline 2", "contents 1"};
-  for (const char* name : {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3",
-                           "contents", "charfmt"}) {
-    SCOPED_TRACE(name);
-    const std::string stem = mixed::SecondDir() + "/" + name;
-    DocxTestLoadedFixture loaded(stem + ".docx");
-    ASSERT_TRUE(loaded.Ok()) << loaded.status;
-    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
-    ASSERT_GT(theirs, 0);
-    if (openCounts.count(name)) continue;
-    EXPECT_EQ(loaded.context->pageCount, theirs);
-    for (int32_t page = 1; page <= theirs && page <= loaded.context->pageCount; ++page) {
-      if (openPages.count(std::string(name) + " " + std::to_string(page))) continue;
-      const mixed::PageWords words = mixed::WordsOf2(name, page);
-      ASSERT_EQ(words.status, VK_SUCCESS) << "page " << page;
-      const std::vector<DocxTestWord> ours = mixed::Letters(words.ours), lo = mixed::Letters(words.theirs);
-      EXPECT_GE(DocxTest_WordsF1(ours, lo), 0.95) << "page " << page << "\nonly ours: " << mixed::Missing(ours, lo)
-                                                  << "\nonly LibreOffice's: " << mixed::Missing(lo, ours);
-    }
-  }
+  mixed::ExpectPagesAndWordsAgree(mixed::SecondDir(),
+                                  {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes",
+                                   "columns3", "contents", "charfmt"},
+                                  openCounts, openPages);
 }
 
 // Mirrored margins: an even page has the wide inside margin on its right,
