@@ -159,8 +159,7 @@ int DrawSlotObjects(DocxDocument* document, const DocxHdrFtrRef* slot, double pa
   // The slots were laid out with the odd page's margins; on an even page of
   // mirrored margins what stands from a margin or column moves with it.
   const DocxSectionProps* section = document->currentSection;
-  const double mirrorShift =
-      document->mirroredPage && section ? section->marginRight - section->marginLeft : 0;
+  const double mirrorShift = section ? DocxSection_LeftMargin(document, section) - section->marginLeft : 0;
   for (int32_t i = 0; i < count; ++i) {
     if (placed[i].placedWithParagraph) placed[i].y += partTop;
     const int32_t from = placed[i].relativeFromH;

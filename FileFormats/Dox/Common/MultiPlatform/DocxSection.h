@@ -134,9 +134,9 @@ int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t 
 // document with mirrored margins they trade places, so the inside margin
 // stays at the fold (the text width is the same on both).
 double DocxSection_LeftMargin(const DocxDocument* document, const DocxSectionProps* section);
+double DocxSection_RightMargin(const DocxDocument* document, const DocxSectionProps* section);
 // Whether page (1-based) trades its margins; the builder road keeps the
 // stored margins, its peer mirrors them itself.
 int32_t DocxSection_PageIsMirrored(const DocxDocument* document, int32_t page);
-double DocxSection_RightMargin(const DocxDocument* document, const DocxSectionProps* section);
 
 #endif

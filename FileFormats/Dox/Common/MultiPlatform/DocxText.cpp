@@ -300,7 +300,7 @@ void UndoFirstBreaking(DocxDocument* d, int32_t pending, int32_t onceBefore) {
 int32_t LastLineOnNewPage(const DocxDocument* d, const DocxParaProps* para, int32_t first, int32_t startPage) {
   const double bottom = d->headerBlockHeight + d->bodyBottom;
   const DocxSectionProps* section = d->currentSection;
-  const double left = section ? DocxSection_LeftMargin(d, section) : 0;
+  const double left = DocxSection_LeftMargin(d, section);
   const double right = section ? section->pageWidth - DocxSection_RightMargin(d, section) : 1e12;
   // Bounded: the first waiting objects of the page only.
   constexpr int32_t kPushes = 64;

@@ -588,7 +588,7 @@ double DocxWrapArea_LatePush(const DocxDocument* d, int32_t element, double y, d
                              int32_t brokenBeside) {
   if (!d || !d->wrapAreas || d->wrapAreaCount <= 0) return y;
   const DocxSectionProps* section = d->currentSection;
-  const double left = section ? DocxSection_LeftMargin(d, section) : 0;
+  const double left = DocxSection_LeftMargin(d, section);
   const double right = section ? section->pageWidth - DocxSection_RightMargin(d, section) : 1e12;
   // Each pass moves below one area at least; the areas are few.
   for (int32_t pass = 0; pass < d->wrapAreaCount && pass < 64; ++pass) {
