@@ -52,7 +52,7 @@ struct Pager {
   double notes = 0;
   // Lines and rows placed since the section began on this page (first and
   // last character, height with their spacing), the deepest column bottom
-  // and whether a column break was met: what column balancing works on.
+  // (without the space after that ends it) and whether a column break was met: what column balancing works on.
   // A line's lead is what it takes below a line before it; the height
   // holds it unless the line opened a column. A paragraph's first line
   // holds the space before it took, and knows the space it takes at a
@@ -65,7 +65,6 @@ struct Pager {
     double beforeTaken = 0, beforeAtTop = 0, beforeBelow = 0;
   };
   std::vector<Item> items;
-  double deepest = 0;
   // The deepest column bottom without the space after of the paragraph
   // ending that column.
   double deepestBare = 0;
@@ -84,7 +83,7 @@ struct Pager {
 // The section's placed lines start afresh (a new page, a new section).
 void ResetItems(Pager& g) {
   g.items.clear();
-  g.deepest = g.deepestBare = 0;
+  g.deepestBare = 0;
   g.columnBreak = false;
 }
 
@@ -233,7 +232,6 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
 int32_t NextColumn(Pager& g, int32_t next) {
   if (next > 0) g.story->chars[next - 1].columnEnd = 1;
   if (g.column + 1 < g.section->columnCount && g.column + 1 < kDocMaxSectionColumns) {
-    g.deepest = std::fmax(g.deepest, g.y);
     const double held = !g.items.empty() && g.items.back().last == next - 1 ? g.items.back().after : 0;
     g.deepestBare = std::fmax(g.deepestBare, g.y - held);
     ++g.column;

@@ -473,10 +473,7 @@ int32_t PagesHelper_JoinWordPieces(OcrZoneCharactersRecord* list, OcrZoneWordsRe
   if (4 * between > 3 * spacing || 3 * between > height) return 0;
   const int32_t length = nextTo - from + 1;
   if (length < 4) return 0;
-  std::wstring left, right;
-  for (int32_t i = from; i <= to; ++i) left += static_cast<wchar_t>(c[i].Code);
-  for (int32_t i = nextFrom; i <= nextTo; ++i) right += static_cast<wchar_t>(c[i].Code);
-  if (!JoinMakesWord(checker, left, right, language)) return 0;
+  if (!JoinMakesWord(checker, TrimmedText(c, first, last), TrimmedText(c, nextFirst, nextLast), language)) return 0;
   return JoinWithNext(c, &word, &next, last, nextFirst, joined);
 }
 
