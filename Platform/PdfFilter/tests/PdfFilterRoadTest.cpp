@@ -16,6 +16,7 @@
 #include "vkpdf.h"
 #include "vkpdfpsengine.h"
 #include "vkpdfpsengine_objects.h"
+#include "VkFixtureCache.h"
 
 namespace pdf_filter_road_test {
 
@@ -32,19 +33,9 @@ std::string Output(const std::string& command, int* status = nullptr) {
 }
 
 // The engine tests' fixture folder: the script drives independent tools
-// only, so its output is shared by both build trees and by those tests,
-// under the test temp folder, named after the tree's folder plus the FNV-1a
-// hash of the script's bytes (the key the engine tests use).
-std::string SharedFolderFor(const std::string& script, const std::string& out) {
-  std::ifstream in(script, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  uint64_t hash = 1469598103934665603ull;
-  for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
-  char key[17];
-  snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
-  return ::testing::TempDir() + "vk-pdf-" + out.substr(out.find_last_of('/') + 1) + "-" + key;
-}
-
+// only, so its output is shared by both build trees and by those tests. It
+// is made the way they make it (same folder, stamp and lock): a folder made
+// another way lacks their stamp, and they would empty it while we read it.
 const std::string& FixtureDir() {
   static std::string dir;
   static std::once_flag once;
@@ -52,10 +43,10 @@ const std::string& FixtureDir() {
     const char* script = getenv("VK_PDF_ENGINE_FIXTURE_SCRIPT");
     const char* out = getenv("VK_PDF_ENGINE_FIXTURE_DIR");
     if (!script || !out) return;
-    const std::string shared = SharedFolderFor(script, out);
-    int rc = 1;
-    Output("flock '" + shared + ".lock' /usr/bin/python3 '" + script + "' '" + shared + "'", &rc);
-    if (rc == 0) dir = shared;
+    const std::string name = std::string(out).substr(std::string(out).find_last_of('/') + 1);
+    const std::string shared = vk_fixture_cache::KeyedFolder("vk-pdf-" + name, vk_fixture_cache::HashFile(script));
+    const std::string cmd = "/usr/bin/python3 '" + std::string(script) + "' '" + shared + "' >'" + shared + ".log' 2>&1";
+    if (vk_fixture_cache::MakeOnceByCommand(shared, "made", cmd)) dir = shared;
   });
   return dir;
 }
