@@ -32,13 +32,15 @@ const std::string& TableFixtureFolder();
 // A fixture script's folder under the temporary folder, made once for
 // every test program (keyed by the scripts it runs on), or "" when the
 // script or python is missing or the making fails.
-inline std::string ScriptFixtures(const char* name, const char* script, const char* alsoKeyedBy = nullptr) {
+inline std::string ScriptFixtures(const char* name, const char* script, const char* alsoKeyedBy = nullptr,
+                                  const char* andKeyedBy = nullptr) {
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   const char* python = std::getenv("VK_PYTHON");
   if (!scripts || !python) return std::string();
   const std::string path = std::string(scripts) + "/" + script;
   uint64_t key = vk_fixture_cache::HashFile(path);
-  if (alsoKeyedBy) key = vk_fixture_cache::HashFile(std::string(scripts) + "/" + alsoKeyedBy, key);
+  for (const char* also : {alsoKeyedBy, andKeyedBy})
+    if (also) key = vk_fixture_cache::HashFile(std::string(scripts) + "/" + also, key);
   const std::string dir = vk_fixture_cache::KeyedFolder(name, key);
   const bool made = vk_fixture_cache::MakeOnceByCommand(
       dir, "made", std::string(python) + " '" + path + "' '" + dir + "' >/dev/null 2>&1");

@@ -22,7 +22,8 @@ namespace doc_mixed_documents_test {
 using namespace doc_host_pages;
 
 const std::string& Folder() {
-  static const std::string folder = ScriptFixtures("vk-doc-mixed", "make_doc_mixed_fixtures.py", "make_word_mixed_documents.py");
+  static const std::string folder = ScriptFixtures("vk-doc-mixed", "make_doc_mixed_fixtures.py",
+                                                   "make_word_mixed_documents.py", "docx_fixture_common.py");
   return folder;
 }
 
@@ -30,7 +31,8 @@ const std::string& Folder() {
 // view of each DOC itself).
 const std::string& SecondFolder() {
   static const std::string folder =
-      ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py", "make_word_mixed_documents.py");
+      ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py", "make_word_mixed_documents.py",
+                     "docx_fixture_common.py");
   return folder;
 }
 
@@ -136,7 +138,8 @@ Ink InkOf(const Pixels& page) {
 
 }  // namespace doc_mixed_documents_test
 
-// Pages inked as LibreOffice inks them at 96 dpi: automatic-colour text
+// Pages inked as LibreOffice inks the same DOC at 96 dpi (NAME-doc-N.ppm;
+// NAME-N.ppm is its page of the DOCX): automatic-colour text
 // after a dark shaded masthead stays dark (white, the newsletter's columns
 // were blank), and the pictures of centred paragraphs stand centred (at
 // the margin they stood a column's margin to the left).
@@ -159,7 +162,7 @@ TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
     if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
     ASSERT_TRUE(written);
     const mixed_doc::Pixels oursPage = mixed_doc::ReadPpm(path), theirsPage =
-                                                                   mixed_doc::ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+                                                                   mixed_doc::ReadPpm(stem + "-doc-" + std::to_string(page) + ".ppm");
     unlink(path.c_str());
     ASSERT_GT(oursPage.width, 0);
     ASSERT_GT(theirsPage.width, 0);
