@@ -271,7 +271,11 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       const TopPlacement top(ctx, script ? c.ascentPart * 1.5 : c.ascentPart);
       status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
     }
-    if (status == VK_SUCCESS && extra > 0 && j < trailing && Stretchable(story, j)) DocPage_AdvanceX(ctx, extra);
+    if (status == VK_SUCCESS && extra > 0 && j < trailing && Stretchable(story, j)) {
+      // A highlighted or shaded space keeps its colour over the room it takes.
+      status = DocText_FillSpaceBackground(ctx, story, j, context, extra);
+      DocPage_AdvanceX(ctx, extra);
+    }
     i = j + 1;
   }
   return status;

@@ -79,6 +79,10 @@ int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target,
                             int32_t last, int32_t unused, int32_t context);
 int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget* target, DocStory* story,
                                      int32_t first, int32_t last, int32_t context, double boxWidth);
+// The shading and highlight of character index's run over width more at
+// the current position: the room a justified line gives the run's space.
+int32_t DocText_FillSpaceBackground(DocPageContext* layout, DocStory* story, int32_t index, int32_t context,
+                                    double width);
 int32_t DocText_DrawScaledRun(DocPageContext* layout, const DocDrawTarget* target, const DocRunRecord* run,
                               const DocParaRecord* paragraph, const char* text, int32_t length, double x, double y,
                               int32_t extraSpacing);

@@ -348,6 +348,18 @@ int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget
   return status;
 }
 
+int32_t DocText_FillSpaceBackground(DocPageContext* layout, DocStory* story, int32_t index, int32_t context,
+                                    double width) {
+  if (!layout || !story || !story->chars) return VK_ERR_NULL_POINTER;
+  if (index < 0 || index >= story->charCount) return VK_ERR_INVALID_PARAMETER;
+  if (layout->textOutput || !(width > 0) || !std::isfinite(width)) return VK_SUCCESS;
+  const DocRunRecord* run = RunOf(story, story->chars[index]);
+  const DocParaRecord* paragraph = ParagraphOf(story, story->chars[index]);
+  if (!run || !paragraph || (!run->highlighted && run->shading.present != 1)) return VK_SUCCESS;
+  if (!layout->engine) return VK_ERR_NULL_POINTER;
+  return FillBackground(layout, run, paragraph, context, width);
+}
+
 int32_t DocObjs_AddTextItemFwd(DocPageContext* layout, uint32_t ch, const DocRunRecord* run, int32_t x, int32_t y,
                                double width, double height) {
   if (!layout) return VK_ERR_NULL_POINTER;

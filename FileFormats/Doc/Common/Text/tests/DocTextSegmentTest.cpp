@@ -174,6 +174,40 @@ TEST_F(DocTextSegmentTest, ShadingIsFilledBeforeTheHighlight) {
   EXPECT_EQ(all[2].kind, 12u);
 }
 
+// The room a justified line gives a space keeps the space's highlight and
+// shading (the highlight stood in pieces, one a word); a plain space and
+// no room fill nothing.
+TEST_F(DocTextSegmentTest, JustifiedSpaceRoomKeepsTheRunsBackground) {
+  struct Case {
+    uint8_t highlighted, shaded;
+    double width;
+    size_t fills;
+  } const cases[] = {{1, 0, 12.5, 1}, {0, 1, 12.5, 1}, {1, 1, 12.5, 2}, {0, 0, 12.5, 0}, {1, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.highlighted) << int(c.shaded) << " " << c.width);
+    MakeStory(u"a b", 10);
+    Run().highlighted = c.highlighted;
+    Run().highlightColour = 0xFF00FFFFu;
+    Run().shading.present = c.shaded;
+    Run().shading.back = 0x0000FF00u;
+    ClearRecording();
+    ctx.currentX = 40;
+    ctx.penY = 100;
+    ASSERT_EQ(DocText_FillSpaceBackground(&ctx, &story, 1, kDocPlaceIndent, c.width), VK_SUCCESS);
+    const std::vector<Drawn> all = Recorded();
+    ASSERT_EQ(all.size(), c.fills);
+    for (const Drawn& d : all) {
+      EXPECT_EQ(d.kind, 2u);
+      EXPECT_DOUBLE_EQ(d.rect[0], 40);
+      EXPECT_DOUBLE_EQ(d.rect[1], 100);
+      EXPECT_DOUBLE_EQ(d.rect[2], c.width);
+    }
+    EXPECT_DOUBLE_EQ(ctx.currentX, 40);  // the caller moves on by the room
+  }
+  EXPECT_EQ(DocText_FillSpaceBackground(&ctx, &story, 3, kDocPlaceIndent, 5), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DocText_FillSpaceBackground(&ctx, nullptr, 1, kDocPlaceIndent, 5), VK_ERR_NULL_POINTER);
+}
+
 TEST_F(DocTextSegmentTest, RightToLeftRunsStartAtTheirRightEdge) {
   MakeStory(u"abc", 10);
   Para().rightToLeft = 1;
