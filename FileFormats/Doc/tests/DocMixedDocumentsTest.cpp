@@ -212,8 +212,10 @@ TEST(DocMixedDocuments, SecondSetPageCountsAndWordsAgree) {
   // Still open: the outline's last item on page 1, which LibreOffice moves
   // whole to page 2; the long footnote, not carried over to the next page;
   // the contents lines, whose underlined tabs draw underscores (a word
-  // each) where LibreOffice draws dots; the minutes' page (0.96, its words
-  // not yet traced).
+  // each) where LibreOffice draws dots; the minutes' page (0.96), whose
+  // pictures agree but whose drawn strings do not join as words: small
+  // capitals drawn in stretches of two sizes ("P" "RESENT"), condensed
+  // letters drawn one a call, a raised "rd" apart from its "3".
   mixed_doc::ExpectPagesAndWordsAgree(
       folder,
       {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3", "contents", "charfmt"},
