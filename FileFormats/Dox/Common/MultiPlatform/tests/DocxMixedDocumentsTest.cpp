@@ -293,25 +293,78 @@ TEST(DocxMixedDocuments, MirroredMarginsMoveEvenPageObjects) {
   auto red = [](int r, int g, int b) { return r > 200 && g < 80 && b < 80; };
   auto blue = [](int r, int g, int b) { return b > 200 && r < 80 && g < 80; };
   auto green = [](int r, int g, int b) { return g > 120 && r < 80 && b < 80; };
+  // What each page holds (red, blue, green), on LibreOffice's page; what it
+  // lacks must be missing from ours too.
   struct Case {
     const char* name;
     int32_t page;
-  } cases[] = {{"mirror", 1}, {"mirror", 2}, {"mirrorstart", 1}};
+    bool holds[3];
+  } cases[] = {{"mirror", 1, {false, false, true}},
+               {"mirror", 2, {true, true, true}},
+               {"mirrorstart", 1, {false, true, false}}};
   for (const Case& c : cases) {
     const std::string label = std::string(c.name) + " page " + std::to_string(c.page);
     const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/" + c.name + ".docx", c.page, 96);
     ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << label;
     const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/" + c.name + "-" + std::to_string(c.page) + ".ppm");
     ASSERT_GT(theirs.width, 0) << label;
-    const int32_t theirRed = LeftmostOf(theirs, red), theirBlue = LeftmostOf(theirs, blue);
-    const int32_t theirGreen = LeftmostOf(theirs, green);
-    // Each page holds what it is judged on (the even page all three).
-    if (c.page == 2) {
-      ASSERT_TRUE(theirRed > 0 && theirBlue > 0 && theirGreen > 0) << label;
+    const int32_t theirX[3] = {LeftmostOf(theirs, red), LeftmostOf(theirs, blue), LeftmostOf(theirs, green)};
+    const int32_t ourX[3] = {LeftmostOf(ours.page, red), LeftmostOf(ours.page, blue), LeftmostOf(ours.page, green)};
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(theirX[i] > 0, c.holds[i]) << label << " colour " << i;
+      if (c.holds[i]) EXPECT_NEAR(ourX[i], theirX[i], 3) << label << " colour " << i;
+      else EXPECT_LT(ourX[i], 0) << label << " colour " << i;
     }
-    EXPECT_NEAR(LeftmostOf(ours.page, red), theirRed, 3) << label;
-    EXPECT_NEAR(LeftmostOf(ours.page, blue), theirBlue, 3) << label;
-    EXPECT_NEAR(LeftmostOf(ours.page, green), theirGreen, 3) << label;
+  }
+}
+
+// Header objects that the body wraps around move with the traded margins:
+// on each page of mirrorwrap the text beside the square (blue on the odd
+// page, red on the even one) starts where LibreOffice starts it, past the
+// square, at 96 dpi within 3 pixels.
+TEST(DocxMixedDocuments, MirroredMarginsMoveHeaderWrapAreas) {
+  using mixed::LeftmostOf;
+  const std::string dir = mixed::MirrorDir();
+  if (DocxTest_LibreOfficePageCount(dir + "/mirrorwrap") < 0) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  auto red = [](int r, int g, int b) { return r > 200 && g < 80 && b < 80; };
+  auto blue = [](int r, int g, int b) { return b > 200 && r < 80 && g < 80; };
+  // The leftmost dark pixel in the rows the square stands on, and the
+  // square's own left edge.
+  auto beside = [](const DocxTestRgbPage& page, auto square, int32_t* squareX) {
+    int32_t top = -1, bottom = -1;
+    *squareX = -1;
+    for (int32_t y = 0; y < page.height; ++y)
+      for (int32_t x = 0; x < page.width; ++x) {
+        const uint8_t* p = page.At(x, y);
+        if (!square(p[0], p[1], p[2])) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        if (*squareX < 0 || x < *squareX) *squareX = x;
+      }
+    int32_t text = -1;
+    for (int32_t y = std::max(0, top); top >= 0 && y <= bottom; ++y)
+      for (int32_t x = 0; x < page.width && (text < 0 || x < text); ++x) {
+        const uint8_t* p = page.At(x, y);
+        if (p[0] < 100 && p[1] < 100 && p[2] < 100) {
+          text = x;
+          break;
+        }
+      }
+    return text;
+  };
+  for (int32_t page = 1; page <= 2; ++page) {
+    const std::string label = "page " + std::to_string(page);
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/mirrorwrap.docx", page, 96);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << label;
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/mirrorwrap-" + std::to_string(page) + ".ppm");
+    ASSERT_GT(theirs.width, 0) << label;
+    int32_t ourSquare = -1, theirSquare = -1;
+    const int32_t ourText = page == 1 ? beside(ours.page, blue, &ourSquare) : beside(ours.page, red, &ourSquare);
+    const int32_t theirText = page == 1 ? beside(theirs, blue, &theirSquare) : beside(theirs, red, &theirSquare);
+    ASSERT_GT(theirSquare, 0) << label;
+    ASSERT_GT(theirText, theirSquare) << label;
+    EXPECT_NEAR(ourSquare, theirSquare, 3) << label;
+    EXPECT_NEAR(ourText, theirText, 3) << label;
   }
 }
 
