@@ -384,6 +384,19 @@ int DrawDecorationAcross(DocxDocument* d, const DrawFontDesc& desc, const DrawTe
   return status == 1 ? VK_SUCCESS : status;
 }
 
+// w:u "double": the font draws the upper line; the lower one stands below
+// it by about a ninth of the font's size, as LibreOffice sets the pair (at
+// 11 pt its lines' tops 0.05 and 0.16 of the size under the baseline).
+constexpr int32_t kDoubleUnderline = 2;
+constexpr double kDoubleUnderlineGap = 0.115;
+
+int DrawSecondUnderline(DocxDocument* d, const DrawFontDesc& desc, const DrawTextMetrics& metrics, double x,
+                        double width, double baseline, uint32_t colour) {
+  DrawFontDesc line = desc;
+  line.strikeout = 0;
+  return DrawDecorationAcross(d, line, metrics, x, width, baseline + kDoubleUnderlineGap * desc.height, colour);
+}
+
 // One piece at x: fill, border, the text raised, lowered, scaled or spaced.
 int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
               double width, double top, double baseline) {
@@ -444,9 +457,11 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
   if (status == VK_SUCCESS) status = DrawStretches(d, m, p, drawX, at, colour, link, linkHeight, drawn, ltr);
   if (scaled) d->pageEngine->SetTransform(&saved);
   const double widened = width - p->width;
-  if (status == VK_SUCCESS && widened > 0 && (m.desc.underline || m.desc.strikeout) && p->text && p->length > 0 &&
-      p->text[p->length - 1] == ' ')
+  const bool across = widened > 0 && p->text && p->length > 0 && p->text[p->length - 1] == ' ';
+  if (status == VK_SUCCESS && across && (m.desc.underline || m.desc.strikeout))
     status = DrawDecorationAcross(d, m.desc, drawn, x + p->width, widened, at, colour);
+  if (status == VK_SUCCESS && m.desc.underline && run->underline == kDoubleUnderline)
+    status = DrawSecondUnderline(d, m.desc, drawn, x, across ? width : p->width, at, colour);
   return status;
 }
 

@@ -236,6 +236,42 @@ TEST(DocxMixedDocuments, SecondSetPageCountsAndWordsAgree) {
                                   openCounts, openPages);
 }
 
+// A double underline is drawn as two lines, as LibreOffice draws it: at
+// 150 dpi the space between "Double" and "underlined" of charfmt holds two
+// dark runs below the words on both pages, their distance within a pixel.
+TEST(DocxMixedDocuments, DoubleUnderlineDrawsTwoLines) {
+  std::ifstream probe(mixed::SecondDir() + "/charfmt.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string stem = mixed::SecondDir() + "/charfmt";
+  const mixed::PageWords words = mixed::WordsOf2("charfmt", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-150-1.ppm");
+  ASSERT_GT(theirs.width, 0);
+  // The tops of the dark runs in the column half a space before
+  // "underlined", from below the x-height of the line to above the next.
+  auto runs = [](const DocxTestRgbPage& page, const std::vector<DocxTestWord>& list) {
+    std::vector<int32_t> tops;
+    const DocxTestWord* first = mixed::Find(list, "Double");
+    const DocxTestWord* second = mixed::Find(list, "underlined");
+    if (!first || !second) return tops;
+    const int32_t x = static_cast<int32_t>(second->x) - 5, y = static_cast<int32_t>(first->y);
+    bool dark = false;
+    for (int32_t row = y + 16; row < y + 31 && row < page.height; ++row) {
+      const uint8_t* p = page.At(x, row);
+      const bool now = p[0] < 160 && p[1] < 160 && p[2] < 160;
+      if (now && !dark) tops.push_back(row);
+      dark = now;
+    }
+    return tops;
+  };
+  const std::vector<int32_t> ourRuns = runs(ours.page, words.ours), theirRuns = runs(theirs, words.theirs);
+  ASSERT_EQ(theirRuns.size(), 2u);
+  ASSERT_EQ(ourRuns.size(), 2u);
+  EXPECT_NEAR(ourRuns[1] - ourRuns[0], theirRuns[1] - theirRuns[0], 1);
+}
+
 // Mirrored margins: an even page has the wide inside margin on its right,
 // its header, body and footer standing where LibreOffice puts them (they
 // kept the odd page's left margin). At 150 dpi the leftmost word of each
