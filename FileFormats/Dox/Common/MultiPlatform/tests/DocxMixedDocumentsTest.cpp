@@ -18,6 +18,7 @@
 
 #include "DocxPageRender.h"
 #include "DocxPageRenders.h"
+#include "DocxPagesAgree.h"
 #include "DocxTestSupport.h"
 #include "vkstatus.h"
 
@@ -40,67 +41,15 @@ PageWords WordsOf2(const std::string& name, int32_t page) {
   return DocxTest_PageWordsBeside(SecondDir(), name, page);
 }
 
-// The words split at every character that is neither a letter nor a digit:
-// a tab leader is a word of its own in our calls, glued to the words on
-// both sides in LibreOffice's text.
-std::vector<DocxTestWord> Letters(const std::vector<DocxTestWord>& words) {
-  std::vector<DocxTestWord> out;
-  for (const DocxTestWord& word : words) {
-    DocxTestWord part = word;
-    part.text.clear();
-    for (const char c : word.text + " ") {
-      if (std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80)) {
-        part.text += c;
-      } else if (!part.text.empty()) {
-        out.push_back(part);
-        part.text.clear();
-      }
-    }
-  }
-  return out;
-}
-
-// The words of `a` that `b` lacks (as bags), for failure messages.
-std::string Missing(const std::vector<DocxTestWord>& a, const std::vector<DocxTestWord>& b) {
-  std::map<std::string, int> count;
-  for (const DocxTestWord& w : b) ++count[w.text];
-  std::string out;
-  for (const DocxTestWord& w : a)
-    if (count[w.text]-- <= 0) out += w.text + " ";
-  return out;
-}
-
 const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::string& text) {
   for (const DocxTestWord& word : words)
     if (word.text == text) return &word;
   return nullptr;
 }
 
-// Each named document of dir has LibreOffice's page count and each page its
-// words (letters and digits, F1 of at least 0.95), but for the documents
-// whose count is still open (skipped whole) and the pages listed as open.
-void ExpectPagesAndWordsAgree(const std::string& dir, const std::vector<const char*>& names,
-                              const std::set<std::string>& openCounts = {},
-                              const std::set<std::string>& openPages = {}) {
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    const std::string stem = dir + "/" + name;
-    DocxTestLoadedFixture loaded(stem + ".docx");
-    ASSERT_TRUE(loaded.Ok()) << loaded.status;
-    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
-    ASSERT_GT(theirs, 0);
-    if (openCounts.count(name)) continue;
-    EXPECT_EQ(loaded.context->pageCount, theirs);
-    for (int32_t page = 1; page <= theirs && page <= loaded.context->pageCount; ++page) {
-      if (openPages.count(std::string(name) + " " + std::to_string(page))) continue;
-      const PageWords words = DocxTest_PageWordsBeside(dir, name, page);
-      ASSERT_EQ(words.status, VK_SUCCESS) << "page " << page;
-      const std::vector<DocxTestWord> ours = Letters(words.ours), lo = Letters(words.theirs);
-      EXPECT_GE(DocxTest_WordsF1(ours, lo), 0.95)
-          << "page " << page << "\nonly ours: " << Missing(ours, lo) << "\nonly LibreOffice's: " << Missing(lo, ours);
-    }
-  }
-}
+// Letters and digits, F1 of at least 0.95 (a letter-spaced title is drawn a
+// character a call).
+constexpr DocxTestWordsJudge kJudge = {0.95, true};
 
 }  // namespace docx_mixed_documents_test
 
@@ -109,8 +58,10 @@ namespace mixed = docx_mixed_documents_test;
 // Every document has LibreOffice's page count, and every page its words
 // (a letter-spaced title is drawn a character a call: 0.95).
 TEST(DocxMixedDocuments, PageCountsAndWordsAgree) {
-  mixed::ExpectPagesAndWordsAgree(mixed::MixedDir(), {"report", "letter", "landscape", "booklet", "newsletter", "form",
-                                                      "fonts", "leaders", "spacing", "indents", "pd_memo", "pd_sections"});
+  DocxTest_ExpectPagesAndWordsAgree(mixed::MixedDir(),
+                                    {"report", "letter", "landscape", "booklet", "newsletter", "form", "fonts",
+                                     "leaders", "spacing", "indents", "pd_memo", "pd_sections"},
+                                    mixed::kJudge);
 }
 
 // A page opened by a hard page break ending the paragraph before keeps the
@@ -230,10 +181,10 @@ TEST(DocxMixedDocuments, SecondSetPageCountsAndWordsAgree) {
   // contents page, whose web link is drawn by a call the words are not read
   // from.
   const std::set<std::string> openPages = {"outline 2", "contents 1"};
-  mixed::ExpectPagesAndWordsAgree(mixed::SecondDir(),
-                                  {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes",
-                                   "columns3", "contents", "charfmt"},
-                                  openCounts, openPages);
+  DocxTest_ExpectPagesAndWordsAgree(mixed::SecondDir(),
+                                    {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes",
+                                     "columns3", "contents", "charfmt"},
+                                    mixed::kJudge, openCounts, openPages);
 }
 
 // A double underline is drawn as two lines, as LibreOffice draws it: at
