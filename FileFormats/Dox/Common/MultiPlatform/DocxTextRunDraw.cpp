@@ -98,8 +98,10 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   if (free > 0) {
     // Start and end are the reading direction's; in a right-to-left
     // paragraph left and right are too, as Word and LibreOffice read them.
+    // Only centre, right and end move a line from its start: a justified
+    // right-to-left line keeps its spaces and stands at the right.
     const int32_t j = para->justification;
-    const bool toRight = MirroredLine(d, para, line) ? j == 0 || j == 1 : j == 3 || j == 4;
+    const bool toRight = MirroredLine(d, para, line) ? j != 2 && j != 3 && j != 4 : j == 3 || j == 4;
     if (j == 2) x += static_cast<int64_t>(free * 0.5);
     if (toRight) x += free;
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DocxPageRender.h"
@@ -162,6 +163,49 @@ TEST_P(DocxRunDrawAt, UnderlineAndStrikeRunThroughWidenedSpaces) {
     std::printf("run-draw-figure %d dpi: %s line ours %d px LibreOffice %d px (96 dpi)\n", dpi, word, ourRun, theirRun);
     EXPECT_GT(theirRun, 550);
     EXPECT_GT(ourRun, theirRun * s * 0.97) << word;
+  }
+}
+
+// A justified right-to-left paragraph's lines stand at the right margin,
+// its last line (which no justification widens) as LibreOffice sets it:
+// the ink of each text line of rtljustified (96 dpi) ends on the right
+// within 3 pixels of LibreOffice's, and a last line starts within 3 pixels
+// of it too (the other lines keep their spaces, which LibreOffice widens).
+TEST(DocxRunDraw, JustifiedRightToLeftLinesStandAtTheRight) {
+  const DocxTestRgbPage mine = docx_run_draw_test::OurPicture("rtljustified"),
+                        lo = docx_run_draw_test::TheirPicture("rtljustified");
+  ASSERT_GT(mine.height, 0);
+  ASSERT_GT(lo.height, 0);
+  // {first x, last x} of the dark ink of every band of rows at least 5 tall
+  // (an underline or a strike-out alone is not a text line).
+  auto lines = [](const DocxTestRgbPage& page) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    int32_t top = -1, left = page.width, right = -1;
+    for (int32_t y = 0; y <= page.height; ++y) {
+      int32_t first = -1, last = -1;
+      for (int32_t x = 0; y < page.height && x < page.width; ++x) {
+        const uint8_t* p = page.At(x, y);
+        if (p[0] < 128 && p[1] < 128 && p[2] < 128) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      }
+      if (first >= 0) {
+        if (top < 0) top = y;
+        left = std::min(left, first), right = std::max(right, last);
+      } else if (top >= 0) {
+        if (y - top >= 5) out.emplace_back(left, right);
+        top = -1, left = page.width, right = -1;
+      }
+    }
+    return out;
+  };
+  const std::vector<std::pair<int32_t, int32_t>> ours = lines(mine), theirs = lines(lo);
+  ASSERT_EQ(theirs.size(), 4u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    EXPECT_NEAR(ours[i].second, theirs[i].second, 3) << "line " << i + 1;
+    if (i % 2 == 1) EXPECT_NEAR(ours[i].first, theirs[i].first, 3) << "line " << i + 1;
   }
 }
 
