@@ -131,8 +131,9 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
       ++count;
     }
     // The line's trailing spaces end its last run but take no room: the
-    // visible text ends at the line's right.
-    const double start = first->x, end = std::min(p->x + p->width, span);
+    // visible text ends at the line's right. A right-to-left piece is drawn
+    // with its spaces at its left, so they stand past the line's left end.
+    const double start = first->x, end = ltr ? std::min(p->x + p->width, span) : p->x + p->width;
     size_t k = i;
     for (const DocxTextPiece* q = first; k < i + count; q = q->next, ++k) (*out)[k] = span - end + (q->x - start);
     i += count;
