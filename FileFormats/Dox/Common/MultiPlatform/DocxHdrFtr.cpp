@@ -159,11 +159,10 @@ int DrawSlotObjects(DocxDocument* document, const DocxHdrFtrRef* slot, double pa
   // The slots were laid out with the odd page's margins; on an even page of
   // mirrored margins what stands from a margin or column moves with it.
   const DocxSectionProps* section = document->currentSection;
-  const double mirrorShift = section ? DocxSection_LeftMargin(document, section) - section->marginLeft : 0;
+  const double mirrorShift = DocxSection_MirrorShift(document, document->pageNumber, section);
   for (int32_t i = 0; i < count; ++i) {
     if (placed[i].placedWithParagraph) placed[i].y += partTop;
-    const int32_t from = placed[i].relativeFromH;
-    if (from == 0 || from == 2 || from == 3 || from == 5) placed[i].x += mirrorShift;
+    if (DocxSection_MovesWithMargins(placed[i].relativeFromH)) placed[i].x += mirrorShift;
   }
   const int status = DocxDrawing_DrawPageObjects(document, placed, count, behind);
   V_LocalFree(placed, VK_SRC);
@@ -520,8 +519,6 @@ int DocxHdrFtr_LayoutAllSections(DocxDocument* document) {
   const int32_t partKind = document->partKind;
   document->marginalMode = 1;
   document->rendering = 0;
-  const int32_t mirroredPage = document->mirroredPage;
-  document->mirroredPage = 0;
   int status = VK_SUCCESS;
   for (DocxSectionProps* section = document->firstSection; section && status == VK_SUCCESS;
        section = section->next) {
@@ -541,7 +538,6 @@ int DocxHdrFtr_LayoutAllSections(DocxDocument* document) {
   document->rendering = rendering;
   document->currentSection = current;
   document->marginalMode = 0;
-  document->mirroredPage = mirroredPage;
   return status;
 }
 

@@ -535,8 +535,6 @@ int32_t DocxDocument::NewPage() {
   if (paginating && !rendering && DocxWrapArea_ClosePage(this, wrapKeepElementMark - 1) != VK_SUCCESS) return 0;
   ++displayPageNumber;
   ++pageNumber;
-  // Objects of an element that runs onto this page take its margins.
-  mirroredPage = DocxSection_PageIsMirrored(this, pageNumber);
   if (!ReservePages(pageNumber)) return 0;
   if (DocxWrapArea_InsertPageParts(this, pageNumber, currentSection) != VK_SUCCESS) return 0;
   pageTable[pageNumber - 1].displayPageNumber = displayPageNumber;

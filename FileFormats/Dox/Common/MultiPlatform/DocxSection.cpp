@@ -455,7 +455,6 @@ int DocxSection_LoadSections(DocxDocument* document, DocxLoadContext* context) {
 int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t displayPage,
                                   const DocxSectionProps* section) {
   if (!document || !section) return VK_SUCCESS;
-  document->mirroredPage = DocxSection_PageIsMirrored(document, page);
   // The heights the load laid the page's header and footer out at (0 before
   // that): taller than their margins they push the body's edges.
   double headerHeight = 0, footerHeight = 0;
@@ -499,14 +498,32 @@ int32_t DocxSection_PageIsMirrored(const DocxDocument* document, int32_t page) {
   return document && document->mirrorMargins && !document->builder && page > 0 && page % 2 == 0;
 }
 
+namespace {
+
+// The page laid out trades its margins; the header and footer pass lays its
+// slots out once with the odd page's (drawn on an even page they move).
+bool MarginsTraded(const DocxDocument* document) {
+  return document && !document->marginalMode && DocxSection_PageIsMirrored(document, document->pageNumber);
+}
+
+}  // namespace
+
 double DocxSection_LeftMargin(const DocxDocument* document, const DocxSectionProps* section) {
   if (!section) return 0;
-  return document && document->mirroredPage ? section->marginRight : section->marginLeft;
+  return MarginsTraded(document) ? section->marginRight : section->marginLeft;
 }
 
 double DocxSection_RightMargin(const DocxDocument* document, const DocxSectionProps* section) {
   if (!section) return 0;
-  return document && document->mirroredPage ? section->marginLeft : section->marginRight;
+  return MarginsTraded(document) ? section->marginLeft : section->marginRight;
+}
+
+int32_t DocxSection_MovesWithMargins(int32_t relativeFromH) {
+  return relativeFromH == 0 || relativeFromH == 2 || relativeFromH == 3 || relativeFromH == 5;
+}
+
+double DocxSection_MirrorShift(const DocxDocument* document, int32_t page, const DocxSectionProps* section) {
+  return section && DocxSection_PageIsMirrored(document, page) ? section->marginRight - section->marginLeft : 0;
 }
 
 int DocxSection_SetPageMargins(DocxDocument* document, int32_t page, int32_t displayPage) {

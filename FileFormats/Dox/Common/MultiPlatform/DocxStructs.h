@@ -605,7 +605,6 @@ struct DocxDocument {
   double defaultTab;
   int32_t evenAndOddHeaders;
   int32_t mirrorMargins;  // w:mirrorMargins
-  int32_t mirroredPage;   // the page laid out has its left and right margins traded
   int32_t headerFooterRefs;
   int32_t showPageBoundaries;
   int32_t formShadingOff;

@@ -98,8 +98,10 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   if (free > 0) {
     // Start and end are the reading direction's; in a right-to-left
     // paragraph left and right are too, as Word and LibreOffice read them.
+    // Only centre, right and end move a line from its start: a justified
+    // right-to-left line keeps its spaces and stands at the right.
     const int32_t j = para->justification;
-    const bool toRight = MirroredLine(d, para, line) ? j == 0 || j == 1 : j == 3 || j == 4;
+    const bool toRight = MirroredLine(d, para, line) ? j != 2 && j != 3 && j != 4 : j == 3 || j == 4;
     if (j == 2) x += static_cast<int64_t>(free * 0.5);
     if (toRight) x += free;
   }
@@ -129,8 +131,9 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
       ++count;
     }
     // The line's trailing spaces end its last run but take no room: the
-    // visible text ends at the line's right.
-    const double start = first->x, end = std::min(p->x + p->width, span);
+    // visible text ends at the line's right. A right-to-left piece is drawn
+    // with its spaces at its left, so they stand past the line's left end.
+    const double start = first->x, end = ltr ? std::min(p->x + p->width, span) : p->x + p->width;
     size_t k = i;
     for (const DocxTextPiece* q = first; k < i + count; q = q->next, ++k) (*out)[k] = span - end + (q->x - start);
     i += count;
@@ -384,6 +387,19 @@ int DrawDecorationAcross(DocxDocument* d, const DrawFontDesc& desc, const DrawTe
   return status == 1 ? VK_SUCCESS : status;
 }
 
+// w:u "double": the font draws the upper line; the lower one stands below
+// it by about a ninth of the font's size, as LibreOffice sets the pair (at
+// 11 pt its lines' tops 0.05 and 0.16 of the size under the baseline).
+constexpr int32_t kDoubleUnderline = 2;
+constexpr double kDoubleUnderlineGap = 0.115;
+
+int DrawSecondUnderline(DocxDocument* d, const DrawFontDesc& desc, const DrawTextMetrics& metrics, double x,
+                        double width, double baseline, uint32_t colour) {
+  DrawFontDesc line = desc;
+  line.strikeout = 0;
+  return DrawDecorationAcross(d, line, metrics, x, width, baseline + kDoubleUnderlineGap * desc.height, colour);
+}
+
 // One piece at x: fill, border, the text raised, lowered, scaled or spaced.
 int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
               double width, double top, double baseline) {
@@ -444,9 +460,11 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
   if (status == VK_SUCCESS) status = DrawStretches(d, m, p, drawX, at, colour, link, linkHeight, drawn, ltr);
   if (scaled) d->pageEngine->SetTransform(&saved);
   const double widened = width - p->width;
-  if (status == VK_SUCCESS && widened > 0 && (m.desc.underline || m.desc.strikeout) && p->text && p->length > 0 &&
-      p->text[p->length - 1] == ' ')
+  const bool across = widened > 0 && p->text && p->length > 0 && p->text[p->length - 1] == ' ';
+  if (status == VK_SUCCESS && across && (m.desc.underline || m.desc.strikeout))
     status = DrawDecorationAcross(d, m.desc, drawn, x + p->width, widened, at, colour);
+  if (status == VK_SUCCESS && m.desc.underline && run->underline == kDoubleUnderline)
+    status = DrawSecondUnderline(d, m.desc, drawn, x, across ? width : p->width, at, colour);
   return status;
 }
 

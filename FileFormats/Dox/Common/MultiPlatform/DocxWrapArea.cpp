@@ -186,9 +186,11 @@ int EachPagePart(const DocxDocument* d, int32_t page, const DocxSectionProps* se
     // Footers were laid out from their distance; they stand at the page's foot.
     const double shift =
         kind == 1 ? 0 : section->pageHeight - section->footerDistance - slot.height - section->footerDistance;
+    const double mirrorShift = DocxSection_MirrorShift(d, page, section);
     for (int32_t i = 0; slot.wrapAreas && i < slot.wrapAreaCount; ++i) {
       DocxWrapArea area = slot.wrapAreas[i];
       area.y += shift;
+      if (area.movesWithMargins) area.x += mirrorShift;
       area.elementIndex = -1;  // every element of the page flows round it
       area.lineNumber = 0;
       area.fromPage = 0;
@@ -490,7 +492,12 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
   if (header) {
     const int32_t before = d->wrapAreas ? d->wrapAreaCount : 0;
     const int status = DocxLayout_AddWrapArea(d, x, y, height, width);
-    if (status == VK_SUCCESS && d->wrapAreaCount > before) d->wrapAreas[d->wrapAreaCount - 1].side = sided;
+    if (status == VK_SUCCESS && d->wrapAreaCount > before) {
+      DocxWrapArea& area = d->wrapAreas[d->wrapAreaCount - 1];
+      area.side = sided;
+      // An area across the whole page stays where it is.
+      area.movesWithMargins = x >= 0 && DocxSection_MovesWithMargins(object->relativeFromH);
+    }
     return status;
   }
   if (d->partKind != 0 || d->inTableCell || d->nestedLayout) return VK_SUCCESS;

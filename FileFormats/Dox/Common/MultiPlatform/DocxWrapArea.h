@@ -29,6 +29,7 @@ struct DocxWrapArea {
   // Kept for its paragraph's next breaking and met there again: the lines
   // before that paragraph were laid out without it.
   int32_t ownLinesOnly;
+  int32_t movesWithMargins;  // a header or footer object's, moved with the margins on an even page
 };
 
 // How the lines of a late object's own paragraph meet its area on the page

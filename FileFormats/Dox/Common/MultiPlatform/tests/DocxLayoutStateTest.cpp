@@ -67,14 +67,17 @@ TEST(DocxLayoutPageTable, HeaderFooterSetOfTitleEvenAndOddPages) {
 }
 
 // Mirrored margins trade the left and right margins on even pages only,
-// and only when the settings ask for it; the page laid out last decides.
+// and only when the settings ask for it; the page laid out decides, but for
+// the header and footer pass, which lays its parts out with the odd page's
+// margins (on an even page its objects move by the mirror shift).
 TEST(DocxLayoutSections, MirroredMarginsTradeSidesOnEvenPages) {
   struct MirrorCase {
-    int32_t mirror, page;
-    double left, right;
+    int32_t mirror, page, marginal;
+    double left, right, shift;
   };
-  static const MirrorCase kCases[] = {{0, 1, 200, 100}, {0, 2, 200, 100}, {1, 1, 200, 100},
-                                      {1, 2, 100, 200}, {1, 3, 200, 100}, {1, 0, 200, 100}};
+  static const MirrorCase kCases[] = {{0, 1, 0, 200, 100, 0},  {0, 2, 0, 200, 100, 0},  {1, 1, 0, 200, 100, 0},
+                                      {1, 2, 0, 100, 200, -100}, {1, 3, 0, 200, 100, 0}, {1, 0, 0, 200, 100, 0},
+                                      {1, 2, 1, 200, 100, -100}};
   DocxDocument* document = DocxDocument::New();
   DocxSectionProps section{};
   section.pageWidth = 1240;
@@ -83,9 +86,12 @@ TEST(DocxLayoutSections, MirroredMarginsTradeSidesOnEvenPages) {
   section.marginRight = 100;
   for (const MirrorCase& c : kCases) {
     document->mirrorMargins = c.mirror;
+    document->pageNumber = c.page;
+    document->marginalMode = c.marginal;
     DocxSection_SetPageMarginsFor(document, c.page, c.page, &section);
     EXPECT_EQ(DocxSection_LeftMargin(document, &section), c.left) << c.mirror << " page " << c.page;
     EXPECT_EQ(DocxSection_RightMargin(document, &section), c.right) << c.mirror << " page " << c.page;
+    EXPECT_EQ(DocxSection_MirrorShift(document, c.page, &section), c.shift) << c.mirror << " page " << c.page;
     // The section keeps the file's margins.
     EXPECT_EQ(section.marginLeft, 200);
   }

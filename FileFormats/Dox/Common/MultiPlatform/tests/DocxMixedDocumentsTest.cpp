@@ -18,6 +18,7 @@
 
 #include "DocxPageRender.h"
 #include "DocxPageRenders.h"
+#include "DocxPagesAgree.h"
 #include "DocxTestSupport.h"
 #include "vkstatus.h"
 
@@ -40,67 +41,15 @@ PageWords WordsOf2(const std::string& name, int32_t page) {
   return DocxTest_PageWordsBeside(SecondDir(), name, page);
 }
 
-// The words split at every character that is neither a letter nor a digit:
-// a tab leader is a word of its own in our calls, glued to the words on
-// both sides in LibreOffice's text.
-std::vector<DocxTestWord> Letters(const std::vector<DocxTestWord>& words) {
-  std::vector<DocxTestWord> out;
-  for (const DocxTestWord& word : words) {
-    DocxTestWord part = word;
-    part.text.clear();
-    for (const char c : word.text + " ") {
-      if (std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80)) {
-        part.text += c;
-      } else if (!part.text.empty()) {
-        out.push_back(part);
-        part.text.clear();
-      }
-    }
-  }
-  return out;
-}
-
-// The words of `a` that `b` lacks (as bags), for failure messages.
-std::string Missing(const std::vector<DocxTestWord>& a, const std::vector<DocxTestWord>& b) {
-  std::map<std::string, int> count;
-  for (const DocxTestWord& w : b) ++count[w.text];
-  std::string out;
-  for (const DocxTestWord& w : a)
-    if (count[w.text]-- <= 0) out += w.text + " ";
-  return out;
-}
-
 const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::string& text) {
   for (const DocxTestWord& word : words)
     if (word.text == text) return &word;
   return nullptr;
 }
 
-// Each named document of dir has LibreOffice's page count and each page its
-// words (letters and digits, F1 of at least 0.95), but for the documents
-// whose count is still open (skipped whole) and the pages listed as open.
-void ExpectPagesAndWordsAgree(const std::string& dir, const std::vector<const char*>& names,
-                              const std::set<std::string>& openCounts = {},
-                              const std::set<std::string>& openPages = {}) {
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    const std::string stem = dir + "/" + name;
-    DocxTestLoadedFixture loaded(stem + ".docx");
-    ASSERT_TRUE(loaded.Ok()) << loaded.status;
-    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
-    ASSERT_GT(theirs, 0);
-    if (openCounts.count(name)) continue;
-    EXPECT_EQ(loaded.context->pageCount, theirs);
-    for (int32_t page = 1; page <= theirs && page <= loaded.context->pageCount; ++page) {
-      if (openPages.count(std::string(name) + " " + std::to_string(page))) continue;
-      const PageWords words = DocxTest_PageWordsBeside(dir, name, page);
-      ASSERT_EQ(words.status, VK_SUCCESS) << "page " << page;
-      const std::vector<DocxTestWord> ours = Letters(words.ours), lo = Letters(words.theirs);
-      EXPECT_GE(DocxTest_WordsF1(ours, lo), 0.95)
-          << "page " << page << "\nonly ours: " << Missing(ours, lo) << "\nonly LibreOffice's: " << Missing(lo, ours);
-    }
-  }
-}
+// Letters and digits, F1 of at least 0.95 (a letter-spaced title is drawn a
+// character a call).
+constexpr DocxTestWordsJudge kJudge = {0.95, true};
 
 }  // namespace docx_mixed_documents_test
 
@@ -109,8 +58,10 @@ namespace mixed = docx_mixed_documents_test;
 // Every document has LibreOffice's page count, and every page its words
 // (a letter-spaced title is drawn a character a call: 0.95).
 TEST(DocxMixedDocuments, PageCountsAndWordsAgree) {
-  mixed::ExpectPagesAndWordsAgree(mixed::MixedDir(), {"report", "letter", "landscape", "booklet", "newsletter", "form",
-                                                      "fonts", "leaders", "spacing", "indents", "pd_memo", "pd_sections"});
+  DocxTest_ExpectPagesAndWordsAgree(mixed::MixedDir(),
+                                    {"report", "letter", "landscape", "booklet", "newsletter", "form", "fonts",
+                                     "leaders", "spacing", "indents", "pd_memo", "pd_sections"},
+                                    mixed::kJudge);
 }
 
 // A page opened by a hard page break ending the paragraph before keeps the
@@ -230,10 +181,46 @@ TEST(DocxMixedDocuments, SecondSetPageCountsAndWordsAgree) {
   // contents page, whose web link is drawn by a call the words are not read
   // from.
   const std::set<std::string> openPages = {"outline 2", "contents 1"};
-  mixed::ExpectPagesAndWordsAgree(mixed::SecondDir(),
-                                  {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes",
-                                   "columns3", "contents", "charfmt"},
-                                  openCounts, openPages);
+  DocxTest_ExpectPagesAndWordsAgree(mixed::SecondDir(),
+                                    {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes",
+                                     "columns3", "contents", "charfmt"},
+                                    mixed::kJudge, openCounts, openPages);
+}
+
+// A double underline is drawn as two lines, as LibreOffice draws it: at
+// 150 dpi the space between "Double" and "underlined" of charfmt holds two
+// dark runs below the words on both pages, their distance within a pixel.
+TEST(DocxMixedDocuments, DoubleUnderlineDrawsTwoLines) {
+  std::ifstream probe(mixed::SecondDir() + "/charfmt.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string stem = mixed::SecondDir() + "/charfmt";
+  const mixed::PageWords words = mixed::WordsOf2("charfmt", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-150-1.ppm");
+  ASSERT_GT(theirs.width, 0);
+  // The tops of the dark runs in the column half a space before
+  // "underlined", from below the x-height of the line to above the next.
+  auto runs = [](const DocxTestRgbPage& page, const std::vector<DocxTestWord>& list) {
+    std::vector<int32_t> tops;
+    const DocxTestWord* first = mixed::Find(list, "Double");
+    const DocxTestWord* second = mixed::Find(list, "underlined");
+    if (!first || !second) return tops;
+    const int32_t x = static_cast<int32_t>(second->x) - 5, y = static_cast<int32_t>(first->y);
+    bool dark = false;
+    for (int32_t row = y + 16; row < y + 31 && row < page.height; ++row) {
+      const uint8_t* p = page.At(x, row);
+      const bool now = p[0] < 160 && p[1] < 160 && p[2] < 160;
+      if (now && !dark) tops.push_back(row);
+      dark = now;
+    }
+    return tops;
+  };
+  const std::vector<int32_t> ourRuns = runs(ours.page, words.ours), theirRuns = runs(theirs, words.theirs);
+  ASSERT_EQ(theirRuns.size(), 2u);
+  ASSERT_EQ(ourRuns.size(), 2u);
+  EXPECT_NEAR(ourRuns[1] - ourRuns[0], theirRuns[1] - theirRuns[0], 1);
 }
 
 // Mirrored margins: an even page has the wide inside margin on its right,
@@ -293,25 +280,78 @@ TEST(DocxMixedDocuments, MirroredMarginsMoveEvenPageObjects) {
   auto red = [](int r, int g, int b) { return r > 200 && g < 80 && b < 80; };
   auto blue = [](int r, int g, int b) { return b > 200 && r < 80 && g < 80; };
   auto green = [](int r, int g, int b) { return g > 120 && r < 80 && b < 80; };
+  // What each page holds (red, blue, green), on LibreOffice's page; what it
+  // lacks must be missing from ours too.
   struct Case {
     const char* name;
     int32_t page;
-  } cases[] = {{"mirror", 1}, {"mirror", 2}, {"mirrorstart", 1}};
+    bool holds[3];
+  } cases[] = {{"mirror", 1, {false, false, true}},
+               {"mirror", 2, {true, true, true}},
+               {"mirrorstart", 1, {false, true, false}}};
   for (const Case& c : cases) {
     const std::string label = std::string(c.name) + " page " + std::to_string(c.page);
     const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/" + c.name + ".docx", c.page, 96);
     ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << label;
     const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/" + c.name + "-" + std::to_string(c.page) + ".ppm");
     ASSERT_GT(theirs.width, 0) << label;
-    const int32_t theirRed = LeftmostOf(theirs, red), theirBlue = LeftmostOf(theirs, blue);
-    const int32_t theirGreen = LeftmostOf(theirs, green);
-    // Each page holds what it is judged on (the even page all three).
-    if (c.page == 2) {
-      ASSERT_TRUE(theirRed > 0 && theirBlue > 0 && theirGreen > 0) << label;
+    const int32_t theirX[3] = {LeftmostOf(theirs, red), LeftmostOf(theirs, blue), LeftmostOf(theirs, green)};
+    const int32_t ourX[3] = {LeftmostOf(ours.page, red), LeftmostOf(ours.page, blue), LeftmostOf(ours.page, green)};
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(theirX[i] > 0, c.holds[i]) << label << " colour " << i;
+      if (c.holds[i]) EXPECT_NEAR(ourX[i], theirX[i], 3) << label << " colour " << i;
+      else EXPECT_LT(ourX[i], 0) << label << " colour " << i;
     }
-    EXPECT_NEAR(LeftmostOf(ours.page, red), theirRed, 3) << label;
-    EXPECT_NEAR(LeftmostOf(ours.page, blue), theirBlue, 3) << label;
-    EXPECT_NEAR(LeftmostOf(ours.page, green), theirGreen, 3) << label;
+  }
+}
+
+// Header objects that the body wraps around move with the traded margins:
+// on each page of mirrorwrap the text beside the square (blue on the odd
+// page, red on the even one) starts where LibreOffice starts it, past the
+// square, at 96 dpi within 3 pixels.
+TEST(DocxMixedDocuments, MirroredMarginsMoveHeaderWrapAreas) {
+  using mixed::LeftmostOf;
+  const std::string dir = mixed::MirrorDir();
+  if (DocxTest_LibreOfficePageCount(dir + "/mirrorwrap") < 0) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  auto red = [](int r, int g, int b) { return r > 200 && g < 80 && b < 80; };
+  auto blue = [](int r, int g, int b) { return b > 200 && r < 80 && g < 80; };
+  // The leftmost dark pixel in the rows the square stands on, and the
+  // square's own left edge.
+  auto beside = [](const DocxTestRgbPage& page, auto square, int32_t* squareX) {
+    int32_t top = -1, bottom = -1;
+    *squareX = -1;
+    for (int32_t y = 0; y < page.height; ++y)
+      for (int32_t x = 0; x < page.width; ++x) {
+        const uint8_t* p = page.At(x, y);
+        if (!square(p[0], p[1], p[2])) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        if (*squareX < 0 || x < *squareX) *squareX = x;
+      }
+    int32_t text = -1;
+    for (int32_t y = std::max(0, top); top >= 0 && y <= bottom; ++y)
+      for (int32_t x = 0; x < page.width && (text < 0 || x < text); ++x) {
+        const uint8_t* p = page.At(x, y);
+        if (p[0] < 100 && p[1] < 100 && p[2] < 100) {
+          text = x;
+          break;
+        }
+      }
+    return text;
+  };
+  for (int32_t page = 1; page <= 2; ++page) {
+    const std::string label = "page " + std::to_string(page);
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/mirrorwrap.docx", page, 96);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << label;
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/mirrorwrap-" + std::to_string(page) + ".ppm");
+    ASSERT_GT(theirs.width, 0) << label;
+    int32_t ourSquare = -1, theirSquare = -1;
+    const int32_t ourText = page == 1 ? beside(ours.page, blue, &ourSquare) : beside(ours.page, red, &ourSquare);
+    const int32_t theirText = page == 1 ? beside(theirs, blue, &theirSquare) : beside(theirs, red, &theirSquare);
+    ASSERT_GT(theirSquare, 0) << label;
+    ASSERT_GT(theirText, theirSquare) << label;
+    EXPECT_NEAR(ourSquare, theirSquare, 3) << label;
+    EXPECT_NEAR(ourText, theirText, 3) << label;
   }
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "DocxLoadFixture.h"
 #include "DocxPageRender.h"
 #include "DocxPageRenders.h"
+#include "DocxPagesAgree.h"
 #include "DocxTestSupport.h"
 #include "vkstatus.h"
 
@@ -18,8 +18,9 @@ namespace docx_pydocx_documents_test {
 // tall_row: a row of exact height taller than any page, below a paragraph
 // and with a first page header lower than the later pages': it moves once
 // and stands on the next page's top (it moved on forever before).
-const char* const kDocuments[] = {"headings", "lists",      "table_styles", "pictures", "landscape", "page_fields",
-                                  "runs",     "paragraphs", "merged",       "long_table", "tall_row"};
+const std::vector<const char*> kDocuments = {"headings",   "lists",  "table_styles", "pictures",
+                                             "landscape",  "page_fields", "runs",   "paragraphs",
+                                             "merged",     "long_table",  "tall_row"};
 
 // Empty when the script could not run (no python-docx or no LibreOffice).
 std::string PyDocxDir() {
@@ -38,19 +39,7 @@ namespace pydocx = docx_pydocx_documents_test;
 TEST(DocxPyDocxDocuments, PageCountsAndWordsAgree) {
   const std::string dir = pydocx::PyDocxDir();
   if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
-  for (const char* name : pydocx::kDocuments) {
-    const std::string stem = dir + "/" + name;
-    DocxTestLoadedFixture loaded(stem + ".docx");
-    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
-    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
-    ASSERT_GT(theirs, 0) << name;
-    EXPECT_EQ(loaded.context->pageCount, theirs) << name;
-    for (int32_t page = 1; page <= theirs && page <= loaded.context->pageCount; ++page) {
-      const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, name, page);
-      ASSERT_EQ(words.status, VK_SUCCESS) << name << " page " << page;
-      EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.97) << name << " page " << page;
-    }
-  }
+  DocxTest_ExpectPagesAndWordsAgree(dir, pydocx::kDocuments, {0.97, false});
 }
 
 // A long table's pages hold LibreOffice's rows: a row whose first line

@@ -165,6 +165,70 @@ TEST_P(DocxRunDrawAt, UnderlineAndStrikeRunThroughWidenedSpaces) {
   }
 }
 
+// A justified right-to-left paragraph's lines stand at the right margin,
+// its last line (which no justification widens) as LibreOffice sets it:
+// the ink of each text line of rtljustified (96 dpi) ends on the right
+// within 3 pixels of LibreOffice's, and a last line starts within 3 pixels
+// of it too (the other lines keep their spaces, which LibreOffice widens).
+// The word at a line's left end keeps its space before the word beside it
+// (the line's trailing space had pushed it onto that word): up to the first
+// white gap of 4 pixels or more the first lines' ink is as wide as there.
+TEST(DocxRunDraw, JustifiedRightToLeftLinesStandAtTheRight) {
+  const DocxTestRgbPage mine = docx_run_draw_test::OurPicture("rtljustified"),
+                        lo = docx_run_draw_test::TheirPicture("rtljustified");
+  ASSERT_GT(mine.height, 0);
+  ASSERT_GT(lo.height, 0);
+  auto dark = [](const DocxTestRgbPage& page, int32_t x, int32_t y) {
+    const uint8_t* p = page.At(x, y);
+    return p[0] < 128 && p[1] < 128 && p[2] < 128;
+  };
+  struct Line {
+    int32_t top, bottom, left, right;
+  };
+  // The dark ink of every band of rows at least 5 tall (an underline or a
+  // strike-out alone is not a text line).
+  auto lines = [&](const DocxTestRgbPage& page) {
+    std::vector<Line> out;
+    Line line{-1, -1, page.width, -1};
+    for (int32_t y = 0; y <= page.height; ++y) {
+      int32_t first = -1, last = -1;
+      for (int32_t x = 0; y < page.height && x < page.width; ++x)
+        if (dark(page, x, y)) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      if (first >= 0) {
+        if (line.top < 0) line.top = y;
+        line.left = std::min(line.left, first), line.right = std::max(line.right, last);
+      } else if (line.top >= 0) {
+        line.bottom = y;
+        if (line.bottom - line.top >= 5) out.push_back(line);
+        line = Line{-1, -1, page.width, -1};
+      }
+    }
+    return out;
+  };
+  // From the line's left end to its first white gap of 4 columns or more.
+  auto leftWord = [&](const DocxTestRgbPage& page, const Line& line) {
+    int32_t white = 0;
+    for (int32_t x = line.left; x <= line.right; ++x) {
+      bool inked = false;
+      for (int32_t y = line.top; y < line.bottom && !inked; ++y) inked = dark(page, x, y);
+      white = inked ? 0 : white + 1;
+      if (white == 4) return x - 4 - line.left;
+    }
+    return line.right - line.left;
+  };
+  const std::vector<Line> ours = lines(mine), theirs = lines(lo);
+  ASSERT_EQ(theirs.size(), 4u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    EXPECT_NEAR(ours[i].right, theirs[i].right, 3) << "line " << i + 1;
+    if (i % 2 == 1) EXPECT_NEAR(ours[i].left, theirs[i].left, 3) << "line " << i + 1;
+    else EXPECT_NEAR(leftWord(mine, ours[i]), leftWord(lo, theirs[i]), 2) << "line " << i + 1;
+  }
+}
+
 // w:outline draws hollow letters, w:emboss and w:imprint a white face over
 // a grey relief: much less dark ink than the same word size drawn plainly,
 // in our page as in LibreOffice's, with the relief's grey.

@@ -1,0 +1,91 @@
+// Our pages of a folder's documents beside LibreOffice's: page counts and
+// the words of every page, each document loaded once.
+#ifndef VK_DOCX_TESTS_PAGES_AGREE_H
+#define VK_DOCX_TESTS_PAGES_AGREE_H
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DocxPageRender.h"
+#include "DocxTestSupport.h"
+#include "vkstatus.h"
+
+// The words split at every character that is neither a letter nor a digit:
+// a tab leader is a word of its own in our calls, glued to the words on
+// both sides in LibreOffice's text.
+inline std::vector<DocxTestWord> DocxTest_LetterWords(const std::vector<DocxTestWord>& words) {
+  std::vector<DocxTestWord> out;
+  for (const DocxTestWord& word : words) {
+    DocxTestWord part = word;
+    part.text.clear();
+    for (const char c : word.text + " ") {
+      if (std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80)) {
+        part.text += c;
+      } else if (!part.text.empty()) {
+        out.push_back(part);
+        part.text.clear();
+      }
+    }
+  }
+  return out;
+}
+
+// The words of `a` that `b` lacks (as bags), for failure messages.
+inline std::string DocxTest_MissingWords(const std::vector<DocxTestWord>& a, const std::vector<DocxTestWord>& b) {
+  std::map<std::string, int> count;
+  for (const DocxTestWord& w : b) ++count[w.text];
+  std::string out;
+  for (const DocxTestWord& w : a)
+    if (count[w.text]-- <= 0) out += w.text + " ";
+  return out;
+}
+
+// How a page's words are judged: the least F1, and whether the words are
+// first split into their letters and digits (DocxTest_LetterWords).
+struct DocxTestWordsJudge {
+  double minF1;
+  bool lettersOnly;
+};
+
+// Each named DIR/NAME.docx has LibreOffice's page count and each page its
+// words, but for the documents whose count is still open (skipped whole)
+// and the pages listed as open ("NAME PAGE"). Every document is loaded once
+// and its pages rendered from that load.
+inline void DocxTest_ExpectPagesAndWordsAgree(const std::string& dir, const std::vector<const char*>& names,
+                                              const DocxTestWordsJudge& judge,
+                                              const std::set<std::string>& openCounts = {},
+                                              const std::set<std::string>& openPages = {}) {
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string stem = dir + "/" + name;
+    const std::unique_ptr<DocxLoadContext, void (*)(DocxLoadContext*)> context(
+        DocxTest_LoadForRenders(stem + ".docx"), [](DocxLoadContext* c) { DocxLoadContext::Release(c); });
+    ASSERT_TRUE(context) << "the load failed";
+    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GT(theirs, 0);
+    if (openCounts.count(name)) continue;
+    EXPECT_EQ(context->pageCount, theirs);
+    for (int32_t page = 1; page <= theirs && page <= context->pageCount; ++page) {
+      if (openPages.count(std::string(name) + " " + std::to_string(page))) continue;
+      const DocxTestPageRender render = DocxTest_RenderPage(stem + ".docx", context.get(), page);
+      ASSERT_EQ(render.status, VK_SUCCESS) << "page " << page;
+      std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls);
+      std::vector<DocxTestWord> lo = DocxTest_PdfPageWords(stem + ".pdf", page);
+      if (judge.lettersOnly) {
+        ours = DocxTest_LetterWords(ours);
+        lo = DocxTest_LetterWords(lo);
+      }
+      EXPECT_GE(DocxTest_WordsF1(ours, lo), judge.minF1)
+          << "page " << page << "\nonly ours: " << DocxTest_MissingWords(ours, lo)
+          << "\nonly LibreOffice's: " << DocxTest_MissingWords(lo, ours);
+    }
+  }
+}
+
+#endif
