@@ -1274,8 +1274,7 @@ int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int
       if (!NarrowerThanLetters(c, a, b, w)) continue;
       // A word as read, its marks aside, stays.
       int32_t tf = a, tl = b;
-      while (tl >= tf && OcrCharacter_IsTrimmable(c[tl], true)) --tl;
-      while (tf <= tl && OcrCharacter_IsTrimmable(c[tf], true)) ++tf;
+      OcrCharacters_TrimRange(c, &tf, &tl);
       std::wstring read;
       for (int32_t k = tf; k <= tl; ++k) read += static_cast<wchar_t>(c[k].Code);
       if (PagesHelper_IsWordCorrect(checker, read.c_str(), language)) continue;

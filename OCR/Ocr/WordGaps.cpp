@@ -62,14 +62,8 @@ bool Tight(const OcrCharacterRecord* c, int32_t first, int32_t last) {
   return counted > 0 && sum / counted < 0.75;
 }
 
-// Moves first and last inside the marks around a word.
-void TrimRange(const OcrCharacterRecord* c, int32_t* first, int32_t* last) {
-  while (*last >= *first && OcrCharacter_IsTrimmable(c[*last], true)) --*last;
-  while (*first <= *last && OcrCharacter_IsTrimmable(c[*first], true)) ++*first;
-}
-
 std::wstring TrimmedText(const OcrCharacterRecord* c, int32_t first, int32_t last) {
-  TrimRange(c, &first, &last);
+  OcrCharacters_TrimRange(c, &first, &last);
   std::wstring text;
   for (int32_t i = first; i <= last; ++i) text += static_cast<wchar_t>(c[i].Code);
   return text;
@@ -233,7 +227,7 @@ bool SplitIntoTwoWords(OcrCharacterRecord* c, int32_t first, int32_t last, int32
                        vkspellchecker::ISpellChecker* checker, int32_t language) {
   if (spacing <= 0 || EngineKnewWord(c, first, last)) return false;
   // The marks around the word ("golfjuliet,") stay with its ends.
-  TrimRange(c, &first, &last);
+  OcrCharacters_TrimRange(c, &first, &last);
   const int32_t length = last - first + 1;
   if (length < 6 || length > 12) return false;
   int32_t widest = INT_MIN, second = INT_MIN, at = -1;
@@ -450,8 +444,8 @@ int32_t PagesHelper_JoinWordPieces(OcrZoneCharactersRecord* list, OcrZoneWordsRe
   OcrCharacterRecord* c = list->Characters;
   // Letters only, small ones beside the gap; marks may stand outside ("befo re,").
   int32_t from = first, to = last, nextFrom = nextFirst, nextTo = nextLast;
-  TrimRange(c, &from, &to);
-  TrimRange(c, &nextFrom, &nextTo);
+  OcrCharacters_TrimRange(c, &from, &to);
+  OcrCharacters_TrimRange(c, &nextFrom, &nextTo);
   if (to != last || nextFrom != nextFirst || from > to || nextFrom > nextTo) return 0;
   for (int32_t i = from; i <= nextTo; ++i)
     if (!IsLetter(c[i].Code)) return 0;
