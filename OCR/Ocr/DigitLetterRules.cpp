@@ -380,6 +380,38 @@ int32_t CapitalIBeforeConsonant(vkspellchecker::ISpellChecker* checker, int32_t 
   return 1;
 }
 
+// A sans capital I read as l after a word's opening capital, before a
+// consonant ("Eltem01" for "EItem01", a capital joined to a capitalised
+// word): in English a word so begun the checker does not know, whose rest
+// with the I it knows ("Item"), of four letters at least, figures after
+// them allowed. Known words ("Also", "Elmwood") and words known with an i
+// for the l stay. The count changed.
+int32_t CapitalIAfterCapital(vkspellchecker::ISpellChecker* checker, int32_t language, OcrCharacterRecord* c,
+                             int32_t from, int32_t to) {
+  if (language != kPostLanguageEnglish) return 0;
+  while (from < to && In(L"(\"'\x201C\x2018", c[from].Code)) ++from;
+  while (to > from && !IsLetter(c[to].Code) && !IsDigit(c[to].Code)) --to;
+  while (to > from && IsDigit(c[to].Code)) --to;
+  if (to - from < 4 || !IsUpper(c[from].Code) || c[from + 1].Code != L'l' ||
+      !In(L"bcdfghjkmnpqrstvwxz", c[from + 2].Code))
+    return 0;
+  std::wstring word;
+  for (int32_t k = from; k <= to; ++k) {
+    if (k > from && !IsLower(c[k].Code)) return 0;
+    word += static_cast<wchar_t>(c[k].Code);
+  }
+  if (PagesHelper_IsWordCorrect(checker, word.c_str(), language)) return 0;
+  // An i read as l ("Wlnter" of "Winter", whose rest "Inter" is a word too).
+  std::wstring small = word;
+  small[1] = L'i';
+  if (PagesHelper_IsWordCorrect(checker, small.c_str(), language)) return 0;
+  std::wstring rest = word.substr(1);
+  rest[0] = L'I';
+  if (!PagesHelper_IsWordCorrect(checker, rest.c_str(), language)) return 0;
+  OcrCharacters_ReplaceCode(c, from + 1, L'I');
+  return 1;
+}
+
 // An italic b whose closed bowl the reading took for an open arch reads h
 // ("hubhled", "fumhles"): in a word of small letters the checker does not
 // know, the fewest of its (at most three) h made b that give a word it
@@ -480,6 +512,7 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
     WordAround(c, lineFirst, lineLast, i, &from, &to);
     changed += CapitalIAtStart(checker, language, c, from, to, sentenceStart);
     changed += CapitalIBeforeConsonant(checker, language, c, from, to);
+    changed += CapitalIAfterCapital(checker, language, c, from, to);
     changed += ArchedBInWord(checker, language, c, from, to);
     changed += SmallSBeforeFigures(c, from, to);
     int32_t end = to;
@@ -1241,8 +1274,7 @@ int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int
       if (!NarrowerThanLetters(c, a, b, w)) continue;
       // A word as read, its marks aside, stays.
       int32_t tf = a, tl = b;
-      while (tl >= tf && OcrCharacter_IsTrimmable(c[tl], true)) --tl;
-      while (tf <= tl && OcrCharacter_IsTrimmable(c[tf], true)) ++tf;
+      OcrCharacters_TrimRange(c, &tf, &tl);
       std::wstring read;
       for (int32_t k = tf; k <= tl; ++k) read += static_cast<wchar_t>(c[k].Code);
       if (PagesHelper_IsWordCorrect(checker, read.c_str(), language)) continue;

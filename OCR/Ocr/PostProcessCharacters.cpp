@@ -123,8 +123,7 @@ class CharacterPass {
     return w;
   }
   void Trim(int32_t* first, int32_t* last) {
-    while (*last >= *first && OcrCharacter_IsTrimmable(C()[*last], true)) --*last;
-    while (*first <= *last && OcrCharacter_IsTrimmable(C()[*first], true)) ++*first;
+    OcrCharacters_TrimRange(C(), first, last);
   }
   bool Fill(int32_t first, int32_t last) {
     try {

@@ -62,14 +62,8 @@ bool Tight(const OcrCharacterRecord* c, int32_t first, int32_t last) {
   return counted > 0 && sum / counted < 0.75;
 }
 
-// Moves first and last inside the marks around a word.
-void TrimRange(const OcrCharacterRecord* c, int32_t* first, int32_t* last) {
-  while (*last >= *first && OcrCharacter_IsTrimmable(c[*last], true)) --*last;
-  while (*first <= *last && OcrCharacter_IsTrimmable(c[*first], true)) ++*first;
-}
-
 std::wstring TrimmedText(const OcrCharacterRecord* c, int32_t first, int32_t last) {
-  TrimRange(c, &first, &last);
+  OcrCharacters_TrimRange(c, &first, &last);
   std::wstring text;
   for (int32_t i = first; i <= last; ++i) text += static_cast<wchar_t>(c[i].Code);
   return text;
@@ -233,7 +227,7 @@ bool SplitIntoTwoWords(OcrCharacterRecord* c, int32_t first, int32_t last, int32
                        vkspellchecker::ISpellChecker* checker, int32_t language) {
   if (spacing <= 0 || EngineKnewWord(c, first, last)) return false;
   // The marks around the word ("golfjuliet,") stay with its ends.
-  TrimRange(c, &first, &last);
+  OcrCharacters_TrimRange(c, &first, &last);
   const int32_t length = last - first + 1;
   if (length < 6 || length > 12) return false;
   int32_t widest = INT_MIN, second = INT_MIN, at = -1;
@@ -280,6 +274,44 @@ int32_t JoinWithNext(OcrCharacterRecord* c, const OcrWordRecord* word, OcrWordRe
   next->FirstCharacterIndex = word->FirstCharacterIndex;
   if (joined) *joined = 1;
   return 1;
+}
+
+// A word and the next one with their character ranges, for the joins.
+struct WordPair {
+  OcrWordRecord* word = nullptr;
+  OcrWordRecord* next = nullptr;
+  int32_t first = 0, last = 0, nextFirst = 0, nextLast = 0;
+};
+
+// The word at wordIndex and the one after it when both ranges are valid,
+// the next starts right after the word and the two stand on one line as
+// the caller's test has it.
+bool PairAt(const OcrZoneCharactersRecord* list, OcrZoneWordsRecord* words, int32_t wordIndex, int32_t offset,
+            bool (*sameLine)(const OcrRect&, const OcrRect&), WordPair* pair) {
+  if (!list || !words || !words->Words || wordIndex < 0 || static_cast<uint32_t>(wordIndex) + 1 >= words->Count)
+    return false;
+  pair->word = &words->Words[wordIndex];
+  pair->next = &words->Words[wordIndex + 1];
+  pair->first = pair->word->FirstCharacterIndex + offset, pair->last = pair->word->LastCharacterIndex + offset;
+  pair->nextFirst = pair->next->FirstCharacterIndex + offset, pair->nextLast = pair->next->LastCharacterIndex + offset;
+  return OcrCharacters_ValidRange(list, pair->first, pair->last) &&
+         OcrCharacters_ValidRange(list, pair->nextFirst, pair->nextLast) && pair->nextFirst == pair->last + 1 &&
+         sameLine(pair->word->Bounds, pair->next->Bounds);
+}
+
+// The line's spaces beside a word and the next one: the gap before the word
+// and the gap after the next, each where the word beside stands level
+// (INT_MIN where there is none).
+void SpacesBeside(const OcrZoneWordsRecord* words, int32_t wordIndex, int32_t* before, int32_t* after) {
+  const OcrWordRecord* w = words->Words;
+  const uint32_t count = words->Count;
+  *before = *after = INT_MIN;
+  if (wordIndex > 0 && OcrBox_MatchVertically(w[wordIndex - 1].Bounds, w[wordIndex].Bounds))
+    *before = w[wordIndex].Bounds.left - w[wordIndex - 1].Bounds.right;
+  if (static_cast<uint32_t>(wordIndex) + 2 < count &&
+      OcrBox_MatchVertically(w[wordIndex].Bounds, w[wordIndex + 1].Bounds) &&
+      OcrBox_MatchVertically(w[wordIndex + 1].Bounds, w[wordIndex + 2].Bounds))
+    *after = w[wordIndex + 2].Bounds.left - w[wordIndex + 1].Bounds.right;
 }
 
 }  // namespace
@@ -378,21 +410,14 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
   if (!OcrCharacters_ValidRange(list, first, last)) return 0;
   OcrCharacterRecord* c = list->Characters;
   const uint32_t count = words->Count;
-  const OcrWordRecord* previous =
-      wordIndex > 0 && OcrBox_MatchVertically(words->Words[wordIndex - 1].Bounds, word.Bounds)
-          ? &words->Words[wordIndex - 1]
-          : nullptr;
   OcrWordRecord* next = static_cast<uint32_t>(wordIndex + 1) < count &&
                                 OcrBox_MatchVertically(word.Bounds, words->Words[wordIndex + 1].Bounds)
                             ? &words->Words[wordIndex + 1]
                             : nullptr;
-  const OcrWordRecord* afterNext = next && static_cast<uint32_t>(wordIndex + 2) < count &&
-                                           OcrBox_MatchVertically(next->Bounds, words->Words[wordIndex + 2].Bounds)
-                                       ? &words->Words[wordIndex + 2]
-                                       : nullptr;
-  int32_t reference = 0, sources = 0;
-  if (previous) reference += word.Bounds.left - previous->Bounds.right, ++sources;
-  if (afterNext) reference += afterNext->Bounds.left - next->Bounds.right, ++sources;
+  int32_t before = 0, after = 0, reference = 0, sources = 0;
+  SpacesBeside(words, wordIndex, &before, &after);
+  if (before != INT_MIN) reference += before, ++sources;
+  if (after != INT_MIN) reference += after, ++sources;
   int32_t nextFirst = -1, nextLast = -1;
   if (next) {
     nextFirst = next->FirstCharacterIndex + offset;
@@ -438,20 +463,14 @@ int32_t PagesHelper_JoinWordPieces(OcrZoneCharactersRecord* list, OcrZoneWordsRe
                                    int32_t offset, vkspellchecker::ISpellChecker* checker, int32_t language,
                                    int32_t* joined) {
   if (joined) *joined = 0;
-  if (!list || !words || !words->Words || wordIndex < 0 || static_cast<uint32_t>(wordIndex) + 1 >= words->Count)
-    return 0;
-  OcrWordRecord& word = words->Words[wordIndex];
-  OcrWordRecord& next = words->Words[wordIndex + 1];
-  const int32_t first = word.FirstCharacterIndex + offset, last = word.LastCharacterIndex + offset;
-  const int32_t nextFirst = next.FirstCharacterIndex + offset, nextLast = next.LastCharacterIndex + offset;
-  if (!OcrCharacters_ValidRange(list, first, last) || !OcrCharacters_ValidRange(list, nextFirst, nextLast) ||
-      nextFirst != last + 1 || !OcrBox_MatchVertically(word.Bounds, next.Bounds))
-    return 0;
+  WordPair pair;
+  if (!PairAt(list, words, wordIndex, offset, OcrBox_MatchVertically, &pair)) return 0;
+  const int32_t first = pair.first, last = pair.last, nextFirst = pair.nextFirst, nextLast = pair.nextLast;
   OcrCharacterRecord* c = list->Characters;
   // Letters only, small ones beside the gap; marks may stand outside ("befo re,").
   int32_t from = first, to = last, nextFrom = nextFirst, nextTo = nextLast;
-  TrimRange(c, &from, &to);
-  TrimRange(c, &nextFrom, &nextTo);
+  OcrCharacters_TrimRange(c, &from, &to);
+  OcrCharacters_TrimRange(c, &nextFrom, &nextTo);
   if (to != last || nextFrom != nextFirst || from > to || nextFrom > nextTo) return 0;
   for (int32_t i = from; i <= nextTo; ++i)
     if (!IsLetter(c[i].Code)) return 0;
@@ -459,12 +478,10 @@ int32_t PagesHelper_JoinWordPieces(OcrZoneCharactersRecord* list, OcrZoneWordsRe
   if (!IsLower(c[last].Code) || !IsLower(c[nextFirst].Code)) return 0;
   // The line's spaces: the narrower of the gaps before the word and after
   // the next (a tab or a column gap beside them is no measure).
-  int32_t spacing = INT_MAX;
-  if (wordIndex > 0 && OcrBox_MatchVertically(words->Words[wordIndex - 1].Bounds, word.Bounds))
-    spacing = std::min(spacing, word.Bounds.left - words->Words[wordIndex - 1].Bounds.right);
-  if (static_cast<uint32_t>(wordIndex) + 2 < words->Count &&
-      OcrBox_MatchVertically(next.Bounds, words->Words[wordIndex + 2].Bounds))
-    spacing = std::min(spacing, words->Words[wordIndex + 2].Bounds.left - next.Bounds.right);
+  int32_t before = 0, after = 0, spacing = INT_MAX;
+  SpacesBeside(words, wordIndex, &before, &after);
+  if (before != INT_MIN) spacing = std::min(spacing, before);
+  if (after != INT_MIN) spacing = std::min(spacing, after);
   const int32_t between = Gap(c[last], c[nextFirst]);
   const double height = (Measure(c, from, to).height + Measure(c, nextFrom, nextTo).height) / 2;
   // Alone on its line: the spaces are taken as two thirds of the height.
@@ -474,23 +491,16 @@ int32_t PagesHelper_JoinWordPieces(OcrZoneCharactersRecord* list, OcrZoneWordsRe
   const int32_t length = nextTo - from + 1;
   if (length < 4) return 0;
   if (!JoinMakesWord(checker, TrimmedText(c, first, last), TrimmedText(c, nextFirst, nextLast), language)) return 0;
-  return JoinWithNext(c, &word, &next, last, nextFirst, joined);
+  return JoinWithNext(c, pair.word, pair.next, last, nextFirst, joined);
 }
 
 int32_t PagesHelper_JoinSpacedNumber(OcrZoneCharactersRecord* list, OcrZoneWordsRecord* words, int32_t wordIndex,
                                      int32_t offset) {
-  if (!list || !words || !words->Words || wordIndex < 0 || static_cast<uint32_t>(wordIndex) + 1 >= words->Count)
-    return 0;
-  OcrWordRecord& word = words->Words[wordIndex];
-  OcrWordRecord& next = words->Words[wordIndex + 1];
-  const int32_t first = word.FirstCharacterIndex + offset, last = word.LastCharacterIndex + offset;
-  const int32_t nextFirst = next.FirstCharacterIndex + offset, nextLast = next.LastCharacterIndex + offset;
-  if (!OcrCharacters_ValidRange(list, first, last) || !OcrCharacters_ValidRange(list, nextFirst, nextLast) ||
-      nextFirst != last + 1 || !OneLine(word.Bounds, next.Bounds))
-    return 0;
+  WordPair pair;
+  if (!PairAt(list, words, wordIndex, offset, OneLine, &pair)) return 0;
   OcrCharacterRecord* c = list->Characters;
-  if (!SpaceInsideNumber(c, words, wordIndex, first, last, nextFirst, nextLast)) return 0;
-  return JoinWithNext(c, &word, &next, last, nextFirst, nullptr);
+  if (!SpaceInsideNumber(c, words, wordIndex, pair.first, pair.last, pair.nextFirst, pair.nextLast)) return 0;
+  return JoinWithNext(c, pair.word, pair.next, pair.last, pair.nextFirst, nullptr);
 }
 
 int32_t PagesHelper_InsertMissingSpaces(Internal::CharacterSizeCalculator* calculator,

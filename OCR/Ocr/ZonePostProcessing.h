@@ -219,6 +219,9 @@ void OcrPage_FreeLineRecords(PageLineRecord* lines);
 // Punctuation (and, with styles, superscripts and subscripts) that a word
 // is trimmed of before it is scored.
 bool OcrCharacter_IsTrimmable(const OcrCharacterRecord& c, bool styles);
+// Moves first and last inside the trimmable characters (styles asked for)
+// around a word: its end first, then its front.
+void OcrCharacters_TrimRange(const OcrCharacterRecord* c, int32_t* first, int32_t* last);
 // The verdict alone: the short exception list first, long Danish words
 // accepted, then the started checker in recognition mode. The result, when
 // given, is filled.

@@ -57,6 +57,11 @@ bool OcrCharacter_IsTrimmable(const OcrCharacterRecord& c, bool styles) {
   return styles && (c.FontStyles & 0xC0) != 0;
 }
 
+void OcrCharacters_TrimRange(const OcrCharacterRecord* c, int32_t* first, int32_t* last) {
+  while (*last >= *first && OcrCharacter_IsTrimmable(c[*last], true)) --*last;
+  while (*first <= *last && OcrCharacter_IsTrimmable(c[*first], true)) ++*first;
+}
+
 int32_t PagesHelper_SortReadingOrder(OcrCharacterRecord** items, int32_t count, uint32_t flags) {
   if (!items || count <= 1) return 1;
   const bool downward = (flags & 0x200) != 0, rightToLeft = (flags & 0x400) != 0;
@@ -175,8 +180,7 @@ void PagesHelper_ScoreWordsWithDictionary(const OcrPageCharactersRecord* results
     for (uint32_t w = 0; w < zoneWords.record.Count; ++w) {
       int32_t first = zoneWords.record.Words[w].FirstCharacterIndex;
       int32_t last = zoneWords.record.Words[w].LastCharacterIndex;
-      while (last >= first && OcrCharacter_IsTrimmable(list.Characters[last], true)) --last;
-      while (first <= last && OcrCharacter_IsTrimmable(list.Characters[first], true)) ++first;
+      OcrCharacters_TrimRange(list.Characters, &first, &last);
       if (last - first + 1 < 2) continue;
       int32_t lowest = 1000;
       try {

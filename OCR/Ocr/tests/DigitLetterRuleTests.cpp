@@ -802,6 +802,37 @@ TEST(DigitLetterRules, CapitalIReadAsLBeforeAConsonant) {
   }
 }
 
+TEST(DigitLetterRules, CapitalIReadAsLAfterACapital) {
+  struct Case {
+    const wchar_t* text;
+    std::set<std::wstring> known;
+    int32_t language;
+    const wchar_t* want;
+  } cases[] = {
+      // The rest with the I known, the word not; figures after it, quotes.
+      {L"1. Eltem01", {L"Item"}, 1, L"1. EItem01"},
+      {L"the Xlnput field", {L"Input"}, 1, L"the XInput field"},
+      {L"(Eltem)", {L"Item"}, 1, L"(EItem)"},
+      // A known word stays; so does one whose rest is unknown with the I.
+      {L"Also here", {L"Also", L"Iso"}, 1, L"Also here"},
+      {L"Elmwood", {}, 1, L"Elmwood"},
+      {L"Wlnter", {L"Inter", L"Winter"}, 1, L"Wlnter"},
+      // l before a vowel; too short; a small first letter; a capital
+      // later; another language.
+      {L"Clean", {L"Iean"}, 1, L"Clean"},
+      {L"Eltm", {L"Itm"}, 1, L"Eltm"},
+      {L"eltem", {L"Item"}, 1, L"eltem"},
+      {L"EltEm", {L"ItEm"}, 1, L"EltEm"},
+      {L"Eltem", {L"Item"}, 3, L"Eltem"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    WordSetChecker checker(k.language, k.known);
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, k.language);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+}
+
 TEST(DigitLetterRules, ItalicBReadAsH) {
   struct Case {
     const wchar_t* text;
