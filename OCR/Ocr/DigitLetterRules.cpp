@@ -1142,6 +1142,15 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   return changed;
 }
 
+// With no l's on its line to be wider than, a 1's flag and foot may fall a
+// pixel short of half its height, the glyph's phase (LibreOffice's sans 1
+// at 200 dpi, 11 by 23, beside our 12 by 22); a raised note mark is no
+// figure of the word.
+bool FlaggedOneWithinPhase(const OcrCharacterRecord& c, const OcrCharacterRecord& before) {
+  if (FlaggedOne(c)) return true;
+  return 2 * Width(c) + 2 >= Height(c) && std::abs(c.Bounds.bottom - before.Bounds.bottom) <= Height(c) / 10;
+}
+
 // A stroke ending a word of letters that is as wide as a figure one: the
 // engine, reading it after letters, offered other strokes alone (l with i
 // and I, or a dotless i with I), though a 1's flag and foot make it half as wide as
@@ -1191,7 +1200,7 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last, vk
     const int32_t plain = l[bold], w = Width(c[i]);
     // No bare stem of an l is half as wide as tall; beside the line's l's
     // the 1 is wider by more than the glyph's phase of a pixel or two.
-    if (!FlaggedOne(c[i])) continue;
+    if (plain > 0 ? !FlaggedOne(c[i]) : !FlaggedOneWithinPhase(c[i], c[i - 1])) continue;
     if (plain > 0 && (Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))) continue;
     if (plain <= 0 && !NarrowerThanLetters(c, a, i - 1, w)) continue;
     if (one > 0 && std::abs(w - one) >= std::abs(w - plain)) continue;

@@ -372,7 +372,8 @@ TEST(DigitLetterRules, WideStrokeInsideLetters) {
 
 TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
   // Strokes (l, i, I, 1) 4 wide and 20 tall, other characters 14 wide;
-  // '^' makes a stroke 11 wide, '~' 19 wide, '?' gives it a 1 among its
+  // '^' makes a stroke 11 wide, '~' 19 wide, '+' 9 and "++" 8 (a pixel and
+  // two short of half its height), '?' gives it a 1 among its
   // guesses (the stroke rule's own case); others are offered i and I only.
   // "Label" is the checker's one word.
   struct Case {
@@ -385,6 +386,9 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
       {L"filler^I some", L"filler1 some", false},     // a capital I
       {L"filler^l, some", L"filler1, some", false},   // marks after it
       {L"next^l", L"next1", false},                   // no l on the line: half as wide as tall
+      {L"next+l", L"next1", false},                   // no l on the line: a pixel short of it, the phase
+      {L"next++l", L"next++l", false},                // two pixels short: a stem
+      {L"filler+l some", L"filler+l some", false},    // beside the line's l's the full half
       {L"filler.l some", L"filler.l some", false},    // a plain stroke
       {L"filler?^l some", L"filler?^l some", false},  // offered a 1: left to the stroke rule
       {L"tal^l ball", L"tal^l ball", false},          // after a stroke ("tall")
@@ -424,6 +428,8 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
       OcrCharacterRecord& c = list[index(m.first)];
       if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 11;
       if (m.second.find(L'~') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 19;
+      if (m.second == L"+") c.Bounds.right = c.Bounds.left + 9;
+      if (m.second == L"++") c.Bounds.right = c.Bounds.left + 8;
       if (m.second.find(L'?') != std::wstring::npos) Guess(c, L'1', 90);
     }
     WordSetChecker checker(1, {L"Label"});
@@ -439,6 +445,16 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
   Guess(pitch[4], L'i', 84);
   EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&pitch.record, &checker, 1), 0);
   EXPECT_EQ(pitch.Text(), L"nextl");
+  // A pixel short of half its height, a stroke raised off the base line is
+  // a note mark, not the word's figure.
+  for (const int32_t raised : {0, 6}) {
+    ZoneList mark(L"notel");
+    mark[4].Bounds.right = mark[4].Bounds.left + 9;
+    mark[4].Bounds.top -= raised, mark[4].Bounds.bottom -= raised;
+    Guess(mark[4], L'i', 84);
+    EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&mark.record, &checker, 1), raised ? 0 : 1);
+    EXPECT_EQ(mark.Text(), raised ? L"notel" : L"note1");
+  }
   // A sure l that was offered no other stroke stays.
   ZoneList list(L"fillerl");
   for (int i : {2, 3}) list[i].Bounds.right = list[i].Bounds.left + 4;
