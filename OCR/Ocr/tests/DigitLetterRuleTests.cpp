@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "CharacterPostProcessing.h"
@@ -1140,6 +1142,63 @@ TEST(DigitLetterRules, SevenReadAsQuestionMarkAfterItsWord) {
     EXPECT_EQ(first ? c.GuessConfidence1 : c.GuessConfidence2, 90);
   }
   EXPECT_EQ(PagesHelper_FixSevenReadAsQuestion(nullptr), 0);
+}
+
+TEST(DigitLetterRules, SevenReadAsQuestionMarkBesideANumberedWordOfAnotherZone) {
+  // Zones apart by '/'; '!' opens a zone the page rule does not take. Every
+  // mark is offered 7 at 80.
+  struct Case {
+    const char* name;
+    const wchar_t* zones;
+    const wchar_t* want;
+    int32_t changed;
+  } cases[] = {
+      {"a line of its own", L"filler6/filler? some/filler8", L"filler6/filler7 some/filler8", 1},
+      {"a cell of its own", L"Row6/Row?/Row8", L"Row6/Row7/Row8", 1},
+      {"numbered words of figures", L"ab16/ab1?", L"ab16/ab17", 1},
+      {"a capital next", L"late0/late? Next", L"late0/late7 Next", 1},
+      {"two of them", L"ab6/ab?? x", L"ab6/ab77 x", 2},
+      {"other numbered words", L"Row6/Total?/Row8", L"Row6/Total?/Row8", 0},
+      {"no numbered word", L"you?/Why? Who", L"you?/Why? Who", 0},
+      {"a mark of its own", L"word6/word ?", L"word6/word ?", 0},
+      {"the sibling's zone not taken", L"!filler6/filler?", L"filler6/filler?", 0},
+      {"the mark's zone not taken", L"filler6/!filler?", L"filler6/filler?", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::unique_ptr<ZoneList>> lists;
+    std::vector<bool> taken;
+    std::wstring text(k.zones);
+    for (size_t from = 0; from <= text.size();) {
+      size_t to = text.find(L'/', from);
+      if (to == std::wstring::npos) to = text.size();
+      std::wstring zone = text.substr(from, to - from);
+      taken.push_back(zone.empty() || zone[0] != L'!');
+      if (!taken.back()) zone.erase(0, 1);
+      lists.push_back(std::make_unique<ZoneList>(zone));
+      for (uint32_t i = 0; i < lists.back()->record.Count; ++i)
+        if ((*lists.back())[i].Code == L'?') Guess((*lists.back())[i], L'7', 80);
+      from = to + 1;
+    }
+    std::vector<OcrZoneCharactersRecord> zones;
+    std::unique_ptr<bool[]> take(new bool[lists.size()]);
+    for (size_t z = 0; z < lists.size(); ++z) zones.push_back(lists[z]->record), take[z] = taken[z];
+    OcrPageCharactersRecord page{sizeof(OcrPageCharactersRecord), zones.data(), static_cast<uint32_t>(zones.size())};
+    EXPECT_EQ(PagesHelper_FixSevenReadAsQuestionOnPage(&page, take.get()), k.changed);
+    std::wstring got;
+    for (size_t z = 0; z < lists.size(); ++z) got += (z ? L"/" : L"") + lists[z]->Text();
+    EXPECT_EQ(got, k.want);
+  }
+  // With no filter every zone counts.
+  ZoneList sibling(L"item3"), mark(L"item?");
+  Guess(mark[4], L'1', 85, L'7', 80);
+  OcrZoneCharactersRecord both[] = {sibling.record, mark.record};
+  OcrPageCharactersRecord page{sizeof(OcrPageCharactersRecord), both, 2};
+  EXPECT_EQ(PagesHelper_FixSevenReadAsQuestionOnPage(&page, nullptr), 1);
+  EXPECT_EQ(mark.Text(), L"item7");
+  EXPECT_EQ(mark[4].Confidence, 80);
+  EXPECT_EQ(mark[4].GuessCode2, L'?');
+  EXPECT_EQ(PagesHelper_FixSevenReadAsQuestionOnPage(nullptr, nullptr), 0);
 }
 
 TEST(DigitLetterRules, FiveReadAsSBesideAWordsFigures) {
