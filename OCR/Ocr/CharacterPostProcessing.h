@@ -127,6 +127,11 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
 // small letter or a figure ("you?" then "3. Were").
 // Its confidence trades places with the guess's. The count changed.
 int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list);
+// The same over a page whose zones hold one line or one cell each (a
+// table's "Row6", "Row?" and "Row8" in three zones): a sibling of the
+// numbered words of any zone take[z] marks (all when take is null). The
+// count changed.
+int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, const bool* take);
 // A stroke (1, l, J or a bar) opening a word before two small letters, on
 // the base line of the word's short letters and no wider than 0.6 of them,
 // is an i when no taller than they (its dot lost: "1nner101" under a

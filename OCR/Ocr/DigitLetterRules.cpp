@@ -671,56 +671,93 @@ int OfferedSeven(const OcrCharacterRecord& c) { return c.GuessCode1 == L'7' ? 1 
 
 }  // namespace
 
-int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
-  if (!list || !list->Characters) return 0;
+namespace {
+
+// Adds the stems of the list's numbered words ("item" of "item6"), as the
+// engine read them.
+void AddNumberedStems(const OcrZoneCharactersRecord& list, std::vector<std::wstring>* stems) {
+  if (!list.Characters) return;
+  const OcrCharacterRecord* c = list.Characters;
+  ForEachWord(c, static_cast<int32_t>(list.Count), [&](int32_t from, int32_t to) {
+    std::wstring stem = Stem(c, from, to, 1);
+    if (!stem.empty()) stems->push_back(std::move(stem));
+  });
+}
+
+// The question marks of the list that are 7s by their word's own evidence
+// or by the sorted stems; the count changed.
+int32_t SevensReadAsQuestion(OcrZoneCharactersRecord* list, const std::vector<std::wstring>& stems) {
   OcrCharacterRecord* c = list->Characters;
   const int32_t count = static_cast<int32_t>(list->Count);
   int32_t changed = 0;
-  try {
-    // The stems of the zone's numbered words ("item" of "item6"), as the
-    // engine read them.
-    std::vector<std::wstring> stems;
-    ForEachWord(c, count, [&](int32_t from, int32_t to) {
-      std::wstring stem = Stem(c, from, to, 1);
-      if (!stem.empty()) stems.push_back(std::move(stem));
-    });
-    std::sort(stems.begin(), stems.end());
-    stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
-    // Only the word's own evidence counts: a real question mark may end a
-    // sentence before a small letter or a figure ("you?" then "3. Were").
-    ForEachWord(c, count, [&](int32_t from, int32_t to) {
-      for (int32_t i = from + 1, madeAt = -2; i <= to; ++i) {
-        OcrCharacterRecord& q = c[i];
-        if (q.Code != L'?') continue;
-        const int slot = OfferedSeven(q);
-        if (!slot) continue;
-        // A quote between is the 7's serif cut off ("word'?"); the debris
-        // rule joins it to the 7 after.
-        int32_t k = i - 1;
-        if (k > from && In(L"'\x2019`", c[k].Code)) --k;
-        if (!(IsLetter(c[k].Code) || IsDigit(c[k].Code))) continue;
-        // The word goes on in a small letter or a figure, or two such marks
-        // are two figures ("word??" for "word77").
-        bool goesOn = madeAt == i - 1 ||
-                      (i < to && (IsLower(c[i + 1].Code) || IsDigit(c[i + 1].Code) ||
-                                  (c[i + 1].Code == L'?' && OfferedSeven(c[i + 1]))));
-        // Letters alone, or letters and figures: a sibling of the zone's
-        // numbered words.
-        if (!goesOn) {
-          const std::wstring own = Stem(c, from, i - 1, 0);
-          goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), own);
-        }
-        if (!goesOn) continue;
-        // The 7's slot takes the mark; the confidences trade places.
-        int32_t& code = slot == 1 ? q.GuessCode1 : q.GuessCode2;
-        int32_t& confidence = slot == 1 ? q.GuessConfidence1 : q.GuessConfidence2;
-        code = L'?';
-        q.Code = L'7';
-        std::swap(confidence, q.Confidence);
-        madeAt = i;
-        ++changed;
+  // Only the word's own evidence counts: a real question mark may end a
+  // sentence before a small letter or a figure ("you?" then "3. Were").
+  ForEachWord(c, count, [&](int32_t from, int32_t to) {
+    for (int32_t i = from + 1, madeAt = -2; i <= to; ++i) {
+      OcrCharacterRecord& q = c[i];
+      if (q.Code != L'?') continue;
+      const int slot = OfferedSeven(q);
+      if (!slot) continue;
+      // A quote between is the 7's serif cut off ("word'?"); the debris
+      // rule joins it to the 7 after.
+      int32_t k = i - 1;
+      if (k > from && In(L"'\x2019`", c[k].Code)) --k;
+      if (!(IsLetter(c[k].Code) || IsDigit(c[k].Code))) continue;
+      // The word goes on in a small letter or a figure, or two such marks
+      // are two figures ("word??" for "word77").
+      bool goesOn = madeAt == i - 1 ||
+                    (i < to && (IsLower(c[i + 1].Code) || IsDigit(c[i + 1].Code) ||
+                                (c[i + 1].Code == L'?' && OfferedSeven(c[i + 1]))));
+      // Letters alone, or letters and figures: a sibling of the numbered
+      // words.
+      if (!goesOn) {
+        const std::wstring own = Stem(c, from, i - 1, 0);
+        goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), own);
       }
-    });
+      if (!goesOn) continue;
+      // The 7's slot takes the mark; the confidences trade places.
+      int32_t& code = slot == 1 ? q.GuessCode1 : q.GuessCode2;
+      int32_t& confidence = slot == 1 ? q.GuessConfidence1 : q.GuessConfidence2;
+      code = L'?';
+      q.Code = L'7';
+      std::swap(confidence, q.Confidence);
+      madeAt = i;
+      ++changed;
+    }
+  });
+  return changed;
+}
+
+void SortStems(std::vector<std::wstring>* stems) {
+  std::sort(stems->begin(), stems->end());
+  stems->erase(std::unique(stems->begin(), stems->end()), stems->end());
+}
+
+}  // namespace
+
+int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters) return 0;
+  try {
+    std::vector<std::wstring> stems;
+    AddNumberedStems(*list, &stems);
+    SortStems(&stems);
+    return SevensReadAsQuestion(list, stems);
+  } catch (...) {
+    return 0;  // out of memory: the rule is an improvement only
+  }
+}
+
+int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, const bool* take) {
+  if (!page || !page->Zones) return 0;
+  int32_t changed = 0;
+  try {
+    std::vector<std::wstring> stems;
+    for (uint32_t z = 0; z < page->Count; ++z)
+      if (!take || take[z]) AddNumberedStems(page->Zones[z], &stems);
+    if (stems.empty()) return 0;
+    SortStems(&stems);
+    for (uint32_t z = 0; z < page->Count; ++z)
+      if ((!take || take[z]) && page->Zones[z].Characters) changed += SevensReadAsQuestion(&page->Zones[z], stems);
   } catch (...) {
     return changed;  // out of memory: the rule is an improvement only
   }
@@ -1175,6 +1212,15 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   return changed;
 }
 
+// With no l's on its line to be wider than, a 1's flag and foot may fall a
+// pixel short of half its height, the glyph's phase (LibreOffice's sans 1
+// at 200 dpi, 11 by 23, beside our 12 by 22); a raised note mark is no
+// figure of the word.
+bool FlaggedOneWithinPhase(const OcrCharacterRecord& c, const OcrCharacterRecord& before) {
+  if (FlaggedOne(c)) return true;
+  return 2 * Width(c) + 2 >= Height(c) && std::abs(c.Bounds.bottom - before.Bounds.bottom) <= Height(c) / 10;
+}
+
 // A stroke ending a word of letters that is as wide as a figure one: the
 // engine, reading it after letters, offered other strokes alone (l with i
 // and I, or a dotless i with I), though a 1's flag and foot make it half as wide as
@@ -1224,7 +1270,7 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last, vk
     const int32_t plain = l[bold], w = Width(c[i]);
     // No bare stem of an l is half as wide as tall; beside the line's l's
     // the 1 is wider by more than the glyph's phase of a pixel or two.
-    if (!FlaggedOne(c[i])) continue;
+    if (plain > 0 ? !FlaggedOne(c[i]) : !FlaggedOneWithinPhase(c[i], c[i - 1])) continue;
     if (plain > 0 && (Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))) continue;
     if (plain <= 0 && !NarrowerThanLetters(c, a, i - 1, w)) continue;
     if (one > 0 && std::abs(w - one) >= std::abs(w - plain)) continue;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "CharacterPostProcessing.h"
 #include "OcrEngine.h"
 #include "OcrMemory.h"
 #include "OcrPage.h"
@@ -391,6 +394,25 @@ int32_t OcrPage_CleanIdCardCharacters(OcrPage* page, OcrPageCharactersRecord* re
   return 1;
 }
 
+namespace {
+
+// A question mark ending a word that a numbered word of another zone
+// names as a 7: lines or cells zoned one apiece ("filler6", "filler?",
+// "filler8") hold no sibling of their own. Printed text zones only.
+void SevensReadAsQuestionAcrossZones(OcrPage* page, OcrPageCharactersRecord* results) {
+  const uint32_t zones = ZoneCount(page, results);
+  if (zones < 2) return;
+  std::unique_ptr<bool[]> take(new (std::nothrow) bool[results->Count]());
+  if (!take) return;  // out of memory: the rule is an improvement only
+  for (uint32_t z = 0; z < zones; ++z) {
+    const int32_t type = ZoneType(page, z);
+    take[z] = (type == OcrZoneType_Text || type == OcrZoneType_Table) && !Ideographic(ZoneLanguage(page, z));
+  }
+  PagesHelper_FixSevenReadAsQuestionOnPage(results, take.get());
+}
+
+}  // namespace
+
 int32_t OcrPage_PostProcessResults(OcrPage* page, OcrPageCharactersRecord* results,
                                    Internal::CharacterCalculator* measuring) {
   if (!page || !results) return VK_ERR_INVALID_PARAMETER;
@@ -407,6 +429,7 @@ int32_t OcrPage_PostProcessResults(OcrPage* page, OcrPageCharactersRecord* resul
     if (noisyZones) status = OcrPage_DiscardNoisyZones(page, results);
     else if (moduleType != 0) status = OcrPage_DiscardNoiseLikeZones(page, results);
   }
+  if (status == 1 && imageType != 1) SevensReadAsQuestionAcrossZones(page, results);
   if (status == 1 && fontAttributes) status = OcrPage_HarmonizeLineFontSizes(page, results, nullptr, nullptr);
   for (uint32_t z = 0; status == 1 && fontAttributes && z < ZoneCount(page, results); ++z)
     if (ZoneType(page, z) != OcrZoneType_Icr && !Entry(page, z)->markedBoxes)

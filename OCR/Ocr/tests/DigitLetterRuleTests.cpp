@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "CharacterPostProcessing.h"
@@ -372,7 +374,8 @@ TEST(DigitLetterRules, WideStrokeInsideLetters) {
 
 TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
   // Strokes (l, i, I, 1) 4 wide and 20 tall, other characters 14 wide;
-  // '^' makes a stroke 11 wide, '~' 19 wide, '?' gives it a 1 among its
+  // '^' makes a stroke 11 wide, '~' 19 wide, '+' 9 and "++" 8 (a pixel and
+  // two short of half its height), '?' gives it a 1 among its
   // guesses (the stroke rule's own case); others are offered i and I only.
   // "Label" is the checker's one word.
   struct Case {
@@ -385,6 +388,9 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
       {L"filler^I some", L"filler1 some", false},     // a capital I
       {L"filler^l, some", L"filler1, some", false},   // marks after it
       {L"next^l", L"next1", false},                   // no l on the line: half as wide as tall
+      {L"next+l", L"next1", false},                   // no l on the line: a pixel short of it, the phase
+      {L"next++l", L"next++l", false},                // two pixels short: a stem
+      {L"filler+l some", L"filler+l some", false},    // beside the line's l's the full half
       {L"filler.l some", L"filler.l some", false},    // a plain stroke
       {L"filler?^l some", L"filler?^l some", false},  // offered a 1: left to the stroke rule
       {L"tal^l ball", L"tal^l ball", false},          // after a stroke ("tall")
@@ -424,6 +430,8 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
       OcrCharacterRecord& c = list[index(m.first)];
       if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 11;
       if (m.second.find(L'~') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 19;
+      if (m.second == L"+") c.Bounds.right = c.Bounds.left + 9;
+      if (m.second == L"++") c.Bounds.right = c.Bounds.left + 8;
       if (m.second.find(L'?') != std::wstring::npos) Guess(c, L'1', 90);
     }
     WordSetChecker checker(1, {L"Label"});
@@ -439,6 +447,16 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
   Guess(pitch[4], L'i', 84);
   EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&pitch.record, &checker, 1), 0);
   EXPECT_EQ(pitch.Text(), L"nextl");
+  // A pixel short of half its height, a stroke raised off the base line is
+  // a note mark, not the word's figure.
+  for (const int32_t raised : {0, 6}) {
+    ZoneList mark(L"notel");
+    mark[4].Bounds.right = mark[4].Bounds.left + 9;
+    mark[4].Bounds.top -= raised, mark[4].Bounds.bottom -= raised;
+    Guess(mark[4], L'i', 84);
+    EXPECT_EQ(PagesHelper_FixWideStrokesAtWordEnd(&mark.record, &checker, 1), raised ? 0 : 1);
+    EXPECT_EQ(mark.Text(), raised ? L"notel" : L"note1");
+  }
   // A sure l that was offered no other stroke stays.
   ZoneList list(L"fillerl");
   for (int i : {2, 3}) list[i].Bounds.right = list[i].Bounds.left + 4;
@@ -1155,6 +1173,63 @@ TEST(DigitLetterRules, SevenReadAsQuestionMarkAfterItsWord) {
     EXPECT_EQ(first ? c.GuessConfidence1 : c.GuessConfidence2, 90);
   }
   EXPECT_EQ(PagesHelper_FixSevenReadAsQuestion(nullptr), 0);
+}
+
+TEST(DigitLetterRules, SevenReadAsQuestionMarkBesideANumberedWordOfAnotherZone) {
+  // Zones apart by '/'; '!' opens a zone the page rule does not take. Every
+  // mark is offered 7 at 80.
+  struct Case {
+    const char* name;
+    const wchar_t* zones;
+    const wchar_t* want;
+    int32_t changed;
+  } cases[] = {
+      {"a line of its own", L"filler6/filler? some/filler8", L"filler6/filler7 some/filler8", 1},
+      {"a cell of its own", L"Row6/Row?/Row8", L"Row6/Row7/Row8", 1},
+      {"numbered words of figures", L"ab16/ab1?", L"ab16/ab17", 1},
+      {"a capital next", L"late0/late? Next", L"late0/late7 Next", 1},
+      {"two of them", L"ab6/ab?? x", L"ab6/ab77 x", 2},
+      {"other numbered words", L"Row6/Total?/Row8", L"Row6/Total?/Row8", 0},
+      {"no numbered word", L"you?/Why? Who", L"you?/Why? Who", 0},
+      {"a mark of its own", L"word6/word ?", L"word6/word ?", 0},
+      {"the sibling's zone not taken", L"!filler6/filler?", L"filler6/filler?", 0},
+      {"the mark's zone not taken", L"filler6/!filler?", L"filler6/filler?", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::unique_ptr<ZoneList>> lists;
+    std::vector<bool> taken;
+    std::wstring text(k.zones);
+    for (size_t from = 0; from <= text.size();) {
+      size_t to = text.find(L'/', from);
+      if (to == std::wstring::npos) to = text.size();
+      std::wstring zone = text.substr(from, to - from);
+      taken.push_back(zone.empty() || zone[0] != L'!');
+      if (!taken.back()) zone.erase(0, 1);
+      lists.push_back(std::make_unique<ZoneList>(zone));
+      for (uint32_t i = 0; i < lists.back()->record.Count; ++i)
+        if ((*lists.back())[i].Code == L'?') Guess((*lists.back())[i], L'7', 80);
+      from = to + 1;
+    }
+    std::vector<OcrZoneCharactersRecord> zones;
+    std::unique_ptr<bool[]> take(new bool[lists.size()]);
+    for (size_t z = 0; z < lists.size(); ++z) zones.push_back(lists[z]->record), take[z] = taken[z];
+    OcrPageCharactersRecord page{sizeof(OcrPageCharactersRecord), zones.data(), static_cast<uint32_t>(zones.size())};
+    EXPECT_EQ(PagesHelper_FixSevenReadAsQuestionOnPage(&page, take.get()), k.changed);
+    std::wstring got;
+    for (size_t z = 0; z < lists.size(); ++z) got += (z ? L"/" : L"") + lists[z]->Text();
+    EXPECT_EQ(got, k.want);
+  }
+  // With no filter every zone counts.
+  ZoneList sibling(L"item3"), mark(L"item?");
+  Guess(mark[4], L'1', 85, L'7', 80);
+  OcrZoneCharactersRecord both[] = {sibling.record, mark.record};
+  OcrPageCharactersRecord page{sizeof(OcrPageCharactersRecord), both, 2};
+  EXPECT_EQ(PagesHelper_FixSevenReadAsQuestionOnPage(&page, nullptr), 1);
+  EXPECT_EQ(mark.Text(), L"item7");
+  EXPECT_EQ(mark[4].Confidence, 80);
+  EXPECT_EQ(mark[4].GuessCode2, L'?');
+  EXPECT_EQ(PagesHelper_FixSevenReadAsQuestionOnPage(nullptr, nullptr), 0);
 }
 
 TEST(DigitLetterRules, FiveReadAsSBesideAWordsFigures) {
