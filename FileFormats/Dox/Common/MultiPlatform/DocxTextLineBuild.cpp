@@ -525,6 +525,16 @@ int32_t FaceScriptOf(const char* text, int32_t step, bool eastAsianFace) {
 int32_t ScriptStretch(const char* text, int32_t length, bool eastAsianFace, int32_t* script) {
   int32_t end = 0, cls = -1;
   while (end < length) {
+    const auto byte = static_cast<unsigned char>(text[end]);
+    if (byte < 0x80) {
+      // ASCII without the decoding: a letter is of the other scripts, the
+      // rest of none (FaceScriptOf's answer, at a fraction of its work).
+      const int32_t here = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z' ? 0 : -1;
+      if (here >= 0 && cls >= 0 && here != cls) break;
+      if (here >= 0) cls = here;
+      ++end;
+      continue;
+    }
     const int32_t step = DocxUtf8CharLength(text + end, length - end);
     const int32_t here = FaceScriptOf(text + end, step, eastAsianFace);
     if (here >= 0 && cls >= 0 && here != cls) break;
