@@ -93,15 +93,19 @@ uint64_t Hash(int32_t font, const char* text, int32_t length) {
   return h ^ (h >> 29);
 }
 
-Cache* CacheOf(DocxDocument* d, vkdrw::Engine* engine) {
+Cache* NewCache(DocxDocument* d, vkdrw::Engine* engine) {
+  auto* cache = static_cast<Cache*>(V_LocalAlloc(1, sizeof(Cache), VK_SRC));
+  if (!cache) return nullptr;
+  Clear(cache, engine);
+  cache->hits = 0;
+  d->measureCache = cache;
+  return cache;
+}
+
+// Every measure asks it: kept inline, the allocation apart.
+inline __attribute__((always_inline)) Cache* CacheOf(DocxDocument* d, vkdrw::Engine* engine) {
   Cache* cache = d->measureCache;
-  if (!cache) {
-    cache = static_cast<Cache*>(V_LocalAlloc(1, sizeof(Cache), VK_SRC));
-    if (!cache) return nullptr;
-    Clear(cache, engine);
-    cache->hits = 0;
-    d->measureCache = cache;
-  }
+  if (!cache) return NewCache(d, engine);
   if (cache->engine != engine) Clear(cache, engine);
   return cache;
 }
