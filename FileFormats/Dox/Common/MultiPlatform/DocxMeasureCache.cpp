@@ -26,6 +26,17 @@ struct DocxMeasureCache {
   DrawTextMetrics metrics[kFonts];
   uint8_t hasMetrics[kFonts];
   Slot slots[kSlots];
+  // The breaking grid's excess of ASCII characters, kept across runs by
+  // font, scale and grid step (filled as runs meet the characters).
+  static constexpr int32_t kExcessSets = 8;
+  struct ExcessSet {
+    DrawFontDesc desc;
+    double scale, perPixel;
+    uint8_t known[128];
+    double excess[128];
+  };
+  int32_t excessCount, excessNext;
+  ExcessSet excessSets[kExcessSets];
 };
 
 namespace docx_measure_cache_detail {
@@ -59,6 +70,7 @@ DrawFontDesc Canonical(const DrawFontDesc& desc) {
 void Clear(Cache* cache, const void* engine) {
   std::memset(cache->slots, 0, sizeof cache->slots);
   cache->slotCount = cache->fontCount = cache->lastFont = 0;
+  cache->excessCount = cache->excessNext = 0;
   cache->engine = engine;
 }
 
@@ -81,17 +93,31 @@ uint64_t Hash(int32_t font, const char* text, int32_t length) {
   return h ^ (h >> 29);
 }
 
-Cache* CacheOf(DocxDocument* d, vkdrw::Engine* engine) {
+Cache* NewCache(DocxDocument* d, vkdrw::Engine* engine) {
+  auto* cache = static_cast<Cache*>(V_LocalAlloc(1, sizeof(Cache), VK_SRC));
+  if (!cache) return nullptr;
+  Clear(cache, engine);
+  cache->hits = 0;
+  d->measureCache = cache;
+  return cache;
+}
+
+// Every measure asks it: kept inline, the allocation apart.
+inline __attribute__((always_inline)) Cache* CacheOf(DocxDocument* d, vkdrw::Engine* engine) {
   Cache* cache = d->measureCache;
-  if (!cache) {
-    cache = static_cast<Cache*>(V_LocalAlloc(1, sizeof(Cache), VK_SRC));
-    if (!cache) return nullptr;
-    Clear(cache, engine);
-    cache->hits = 0;
-    d->measureCache = cache;
-  }
+  if (!cache) return NewCache(d, engine);
   if (cache->engine != engine) Clear(cache, engine);
   return cache;
+}
+
+// The kept excess set of (desc, scale, perPixel), or null. The whole
+// description is compared: MakeFontDesc zero-fills it.
+Cache::ExcessSet* FindExcessSet(Cache* cache, const DrawFontDesc& desc, double scale, double perPixel) {
+  for (int32_t i = 0; i < cache->excessCount; ++i) {
+    Cache::ExcessSet& set = cache->excessSets[i];
+    if (set.scale == scale && set.perPixel == perPixel && std::memcmp(&set.desc, &desc, sizeof desc) == 0) return &set;
+  }
+  return nullptr;
 }
 
 }  // namespace docx_measure_cache_detail
@@ -158,6 +184,43 @@ int32_t DocxMeasure_Metrics(DocxDocument* d, const DrawFontDesc* desc, DrawTextM
     cache->hasMetrics[font] = 1;
   }
   return status;
+}
+
+void DocxMeasure_LoadAsciiExcess(DocxDocument* d, const DrawFontDesc* desc, double scale, double perPixel,
+                                 uint8_t known[128], double excess[128]) {
+  using namespace docx_measure_cache_detail;
+  std::memset(known, 0, 128);
+  vkdrw::Engine* engine = d ? d->measureEngine : nullptr;
+  Cache* cache = engine && desc ? CacheOf(d, engine) : nullptr;
+  const Cache::ExcessSet* set = cache ? FindExcessSet(cache, *desc, scale, perPixel) : nullptr;
+  if (!set) return;
+  std::memcpy(known, set->known, 128);
+  std::memcpy(excess, set->excess, sizeof set->excess);
+}
+
+void DocxMeasure_KeepAsciiExcess(DocxDocument* d, const DrawFontDesc* desc, double scale, double perPixel,
+                                 unsigned char c, double excess) {
+  using namespace docx_measure_cache_detail;
+  vkdrw::Engine* engine = d ? d->measureEngine : nullptr;
+  Cache* cache = engine && desc && c < 0x80 ? CacheOf(d, engine) : nullptr;
+  if (!cache) return;
+  Cache::ExcessSet* set = FindExcessSet(cache, *desc, scale, perPixel);
+  if (!set) {
+    int32_t at = cache->excessCount;
+    if (at < Cache::kExcessSets) {
+      ++cache->excessCount;
+    } else {  // full: the oldest set gives way
+      at = cache->excessNext;
+      cache->excessNext = (at + 1) % Cache::kExcessSets;
+    }
+    set = &cache->excessSets[at];
+    std::memcpy(&set->desc, desc, sizeof *desc);
+    set->scale = scale;
+    set->perPixel = perPixel;
+    std::memset(set->known, 0, sizeof set->known);
+  }
+  set->excess[c] = excess;
+  set->known[c] = 1;
 }
 
 void DocxMeasure_TakeCache(DocxDocument* d, DocxLoadContext* context) {

@@ -21,6 +21,15 @@ int32_t DocxMeasure_Text(DocxDocument* d, const char* text, int32_t length, cons
 // DrawObjs_GetTextMetrics on the measure engine, kept per font likewise.
 int32_t DocxMeasure_Metrics(DocxDocument* d, const DrawFontDesc* desc, DrawTextMetrics* out);
 
+// The breaking grid's excess of each ASCII character of desc at scale and
+// perPixel (grid pixels a pixel) that earlier runs kept: known[c] 1 where
+// excess[c] holds it, 0 elsewhere (everywhere without a cache).
+void DocxMeasure_LoadAsciiExcess(DocxDocument* d, const DrawFontDesc* desc, double scale, double perPixel,
+                                 uint8_t known[128], double excess[128]);
+// Keeps one character's excess for the runs after.
+void DocxMeasure_KeepAsciiExcess(DocxDocument* d, const DrawFontDesc* desc, double scale, double perPixel,
+                                 unsigned char c, double excess);
+
 // A render takes the cache pagination left in the context (none while
 // another render holds it) and gives it back when done.
 void DocxMeasure_TakeCache(DocxDocument* d, DocxLoadContext* context);

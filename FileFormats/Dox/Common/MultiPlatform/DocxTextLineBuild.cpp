@@ -525,6 +525,16 @@ int32_t FaceScriptOf(const char* text, int32_t step, bool eastAsianFace) {
 int32_t ScriptStretch(const char* text, int32_t length, bool eastAsianFace, int32_t* script) {
   int32_t end = 0, cls = -1;
   while (end < length) {
+    const auto byte = static_cast<unsigned char>(text[end]);
+    if (byte < 0x80) {
+      // ASCII without the decoding: a letter is of the other scripts, the
+      // rest of none (FaceScriptOf's answer, at a fraction of its work).
+      const int32_t here = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z' ? 0 : -1;
+      if (here >= 0 && cls >= 0 && here != cls) break;
+      if (here >= 0) cls = here;
+      ++end;
+      continue;
+    }
     const int32_t step = DocxUtf8CharLength(text + end, length - end);
     const int32_t here = FaceScriptOf(text + end, step, eastAsianFace);
     if (here >= 0 && cls >= 0 && here != cls) break;
@@ -544,8 +554,21 @@ const char* EastAsianFace(const DocxRunProps* run) { return DocxEastAsianFaceOf(
 // takes the run's complex-script face, size, bold and italic, and East
 // Asian text the run's East Asian face, as Word and LibreOffice choose the
 // face by the characters' script.
+// Whether text is ASCII alone (read eight bytes at a time): one script
+// stretch of other or no script.
+bool AsciiOnly(const char* text, int32_t length) {
+  int32_t at = 0;
+  for (uint64_t eight = 0; at + 8 <= length; at += 8) {
+    std::memcpy(&eight, text + at, sizeof eight);
+    if (eight & 0x8080808080808080ull) return false;
+  }
+  for (; at < length; ++at)
+    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+  return true;
+}
+
 int LayOutScripts(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
-  if (run->complexScript || run->rightToLeft) return LayOutWords(d, run, text, length, link);
+  if (run->complexScript || run->rightToLeft || AsciiOnly(text, length)) return LayOutWords(d, run, text, length, link);
   const char* eastAsianFace = EastAsianFace(run);
   const bool ownEastAsianFace = std::strcmp(eastAsianFace, run->fontAscii) != 0;
   int32_t script = -1;

@@ -219,7 +219,12 @@ double GridExcessSpan(void* user, const char* text, int32_t length) {
   if (m->gridType || !(d->resolution > 0)) return 0;
   const double perPixel = kDocxReferenceGridDpi / d->resolution;
   if (!m->excessReady) {
-    std::memset(m->asciiKnown, 0, sizeof m->asciiKnown);
+    // What runs before of the same font and scale measured.
+    DocxMeasure_LoadAsciiExcess(d, &m->desc, m->scale, perPixel, m->asciiKnown[0], m->asciiExcess[0]);
+    if (m->smallCaps)
+      DocxMeasure_LoadAsciiExcess(d, &m->small, m->scale, perPixel, m->asciiKnown[1], m->asciiExcess[1]);
+    else
+      std::memset(m->asciiKnown[1], 0, sizeof m->asciiKnown[1]);
     m->excessReady = 1;
     m->wideReady = 0;
   }
@@ -240,6 +245,7 @@ double GridExcessSpan(void* user, const char* text, int32_t length) {
         if (!m->asciiKnown[face][c]) {
           m->asciiExcess[face][c] = excessOf(piece + i, 1, desc);
           m->asciiKnown[face][c] = 1;
+          DocxMeasure_KeepAsciiExcess(d, desc, m->scale, perPixel, c, m->asciiExcess[face][c]);
         }
         excess += m->asciiExcess[face][c];
         ++i;

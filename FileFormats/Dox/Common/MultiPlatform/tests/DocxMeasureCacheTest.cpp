@@ -163,6 +163,43 @@ TEST(DocxMeasureCache, StaysRightPastItsBounds) {
 // A render of a long paragraph's first page measures its text only up to
 // that page, and a second render of it nothing: its words come from the
 // cache the first gave back. Every word is drawn on exactly one page.
+// The ASCII excess one run keeps reaches the runs after it of the same
+// font, scale and grid step only; eight sets are kept, the oldest goes.
+TEST(DocxMeasureCache, AsciiExcessKeptByFontScaleAndStep) {
+  using namespace docx_measure_cache_test;
+  MeasuringDocument m;
+  ASSERT_NE(m.document, nullptr);
+  const DrawFontDesc serif = FontOf("Liberation Serif", 25, 400), bold = FontOf("Liberation Serif", 25, 700);
+  uint8_t known[128];
+  double excess[128];
+  std::memset(known, 1, sizeof known);
+  DocxMeasure_LoadAsciiExcess(m.document, &serif, 1, 57.6, known, excess);
+  for (int c = 0; c < 128; ++c) ASSERT_EQ(known[c], 0) << c;
+  DocxMeasure_KeepAsciiExcess(m.document, &serif, 1, 57.6, 'e', 0.25);
+  DocxMeasure_KeepAsciiExcess(m.document, &serif, 1, 57.6, 0x80, 0.5);  // not ASCII: not kept
+  const struct {
+    const DrawFontDesc* desc;
+    double scale, perPixel;
+    bool kept;
+  } cases[] = {{&serif, 1, 57.6, true}, {&bold, 1, 57.6, false}, {&serif, 0.5, 57.6, false}, {&serif, 1, 28.8, false}};
+  for (const auto& c : cases) {
+    DocxMeasure_LoadAsciiExcess(m.document, c.desc, c.scale, c.perPixel, known, excess);
+    EXPECT_EQ(known['e'], c.kept ? 1 : 0) << c.desc->weight << " " << c.scale << " " << c.perPixel;
+    if (c.kept) {
+      EXPECT_EQ(excess['e'], 0.25);
+    }
+    EXPECT_EQ(known['f'], 0);
+  }
+  for (int i = 1; i <= 8; ++i) DocxMeasure_KeepAsciiExcess(m.document, &serif, 1 + i, 57.6, 'e', i);
+  DocxMeasure_LoadAsciiExcess(m.document, &serif, 1, 57.6, known, excess);
+  EXPECT_EQ(known['e'], 0);  // the ninth set took the first's place
+  DocxMeasure_LoadAsciiExcess(m.document, &serif, 9, 57.6, known, excess);
+  EXPECT_EQ(known['e'], 1);
+  EXPECT_EQ(excess['e'], 8);
+  DocxMeasure_LoadAsciiExcess(nullptr, &serif, 1, 57.6, known, excess);  // no document: nothing known
+  EXPECT_EQ(known['e'], 0);
+}
+
 TEST(DocxMeasureCache, PageOfALongParagraphMeasuresUpToItselfOnce) {
   using namespace docx_measure_cache_test;
   const std::string& path = LongParagraphFixture();

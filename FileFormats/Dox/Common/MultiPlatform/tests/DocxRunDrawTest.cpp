@@ -658,6 +658,25 @@ TEST(DocxRunDraw, FaceStretchCuts) {
   }
 }
 
+// Every ASCII byte cuts as its script class says: a letter ends its stretch
+// before a Hebrew letter, a character of no script joins the Hebrew one.
+TEST(DocxRunDraw, AsciiStretchCutsFollowScriptClasses) {
+  const std::string alef = "\xd7\x90";
+  for (int b = 0; b < 0x80; ++b) {
+    const std::string text = std::string(1, static_cast<char>(b)) + alef;
+    const int32_t cls = DocxScriptClassOf(static_cast<uint32_t>(b));
+    for (const bool eastAsianFace : {false, true}) {
+      int32_t script = -2;
+      const int32_t cut = DocxText_ScriptStretch(text.data(), static_cast<int32_t>(text.size()), eastAsianFace, &script);
+      EXPECT_EQ(cut, cls == 0 ? 1 : 3) << b;
+      EXPECT_EQ(script, cls == 0 ? 0 : 1) << b;
+    }
+    int32_t alone = -2;
+    EXPECT_EQ(DocxText_ScriptStretch(text.data(), 1, false, &alone), 1) << b;
+    EXPECT_EQ(alone, cls) << b;
+  }
+}
+
 TEST(DocxRunDraw, SpaceBalanceFactorRules) {
   struct Case {
     double space, eastAsian, em, factor;
