@@ -70,6 +70,14 @@ TEST(DocxPandocDocuments, LineEndsInsideATextAreBlanks) {
   const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
   DocxLoadContext::Release(context);
   ASSERT_EQ(render.status, VK_SUCCESS);
+  // The engine would break a drawn text at its line feed.
+  int32_t texts = 0;
+  for (const std::string& call : render.calls) {
+    if (call.compare(0, 6, "text '") != 0) continue;
+    EXPECT_EQ(call.find_first_of("\r\n"), std::string::npos) << call;
+    ++texts;
+  }
+  EXPECT_GT(texts, 20);
   const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls);
   const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/custom-reference.pdf", 1);
   int32_t headings = 0;
