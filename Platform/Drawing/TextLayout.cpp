@@ -121,6 +121,23 @@ LineMetrics MetricsAt(const Face* face, double size) {
 
 namespace {
 
+// The width (font units) of a space the face has no glyph for: the fraction
+// of the em its name gives (a thin space a fifth), a figure or punctuation
+// space the face's digit or full stop. Drawn as nothing, not as the
+// missing-glyph box.
+double MissingSpaceWidth(const Face* face, uint32_t c) {
+  const double em = face->upem;
+  if (c == 0x2000 || c == 0x2002) return em / 2;
+  if (c == 0x2001 || c == 0x2003 || c == 0x3000) return em;
+  if (c == 0x2004) return em / 3;
+  if (c == 0x2006) return em / 6;
+  if (c == 0x2009) return em / 5;
+  if (c == 0x200A) return em / 10;
+  if (c == 0x205F) return em * 4 / 18;
+  const uint32_t like = c == 0x2007 ? face->Glyph('0') : c == 0x2008 ? face->Glyph('.') : 0;
+  return like ? face->Advance(like) : em / 4;
+}
+
 // Printable ASCII the face has every glyph of, the bulk of body text: one
 // run of the face, no fallback, no shaping, no break but after spaces. The
 // same glyphs and the same sums as the general loop below.
@@ -192,8 +209,12 @@ void ShapeText(const Face* primary, uint32_t style, double size, const DecodedTe
           out.advance[c] = 4 * space;
         } else if (!Invisible(cp)) {
           const uint32_t g = face->Glyph(cp);
-          out.glyphs.push_back({g, face, pen, 0.0, int32_t(c)});
-          out.advance[c] = face->Advance(g) * k;
+          if (g || !IsSpace(cp)) {
+            out.glyphs.push_back({g, face, pen, 0.0, int32_t(c)});
+            out.advance[c] = face->Advance(g) * k;
+          } else {
+            out.advance[c] = MissingSpaceWidth(face, cp) * k;
+          }
         }
         pen += out.advance[c];
       }

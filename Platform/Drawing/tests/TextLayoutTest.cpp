@@ -132,3 +132,28 @@ TEST(TextLayout, Utf8DecodingKeepsEveryElementOffset) {
 }
 
 }  // namespace
+
+// Spaces a face has no glyph for (the math face lacks the thin space pandoc
+// writes between an integrand and its dx): nothing drawn, not the
+// missing-glyph box, and the width their name gives.
+TEST(TextLayout, ASpaceTheFaceLacksDrawsNothingAndKeepsItsWidth) {
+  const vkdrw::Face* face = vkdrw::FaceTable::Instance().Resolve("Noto Sans Math", 0, nullptr).face;
+  if (!face || face->Glyph(0x2009) || face->Glyph(0x2003)) GTEST_SKIP() << "no math face lacking the spaces";
+  const double size = 40;
+  struct Case {
+    const char* text;
+    double ems;  // the space's width
+  };
+  const Case cases[] = {{"x\xE2\x80\x89" "d", 1.0 / 5}, {"x\xE2\x80\x83" "d", 1}, {"x\xE2\x80\x8A" "d", 1.0 / 10},
+                        {"x\xE2\x81\x9F" "d", 4.0 / 18}, {"x\xE2\x80\x86" "d", 1.0 / 6}};
+  for (const Case& c : cases) {
+    vkdrw::DecodedText decoded;
+    ASSERT_TRUE(vkdrw::DecodeUtf8(c.text, -1, decoded));
+    vkdrw::ShapedText shaped;
+    vkdrw::ShapeText(face, 0, size, decoded, shaped);
+    ASSERT_EQ(shaped.advance.size(), 3u) << c.text;
+    EXPECT_DOUBLE_EQ(shaped.advance[1], c.ems * size) << c.text;
+    for (const vkdrw::GlyphItem& glyph : shaped.glyphs) EXPECT_NE(glyph.glyph, 0u) << c.text;
+    EXPECT_EQ(shaped.glyphs.size(), 2u) << c.text;
+  }
+}

@@ -52,10 +52,15 @@ char* TerminatedCopy(const char* text, int32_t length) {
 }
 
 // The builder takes terminated texts; a trimmed span needs its own copy.
+// A line end in the text is a blank, as the layout lays it out ("\n" is the
+// builder's line break, which only w:br and w:cr make).
 int BuilderAddSpan(DocCoreBuilder* builder, const char* text, int32_t length) {
-  if (text[length] == 0) return builder->AddText(text);
+  const bool lineEnds = std::memchr(text, '\n', static_cast<size_t>(length)) != nullptr;
+  if (text[length] == 0 && !lineEnds) return builder->AddText(text);
   char* copy = TerminatedCopy(text, length);
   if (!copy) return VK_ERR_NO_MEMORY;
+  for (int32_t i = 0; lineEnds && i < length; ++i)
+    if (copy[i] == '\n' || (copy[i] == '\r' && copy[i + 1] == '\n')) copy[i] = ' ';
   const int status = builder->AddText(copy);
   V_LocalFree(copy, VK_SRC);
   return status;

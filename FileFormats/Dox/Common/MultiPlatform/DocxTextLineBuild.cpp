@@ -307,6 +307,23 @@ char* CapsCopy(const char* text, int32_t length) {
   return copy;
 }
 
+// The text with each line feed a blank, and a carriage return just before
+// one too (the same length, so the offsets the passes share hold): a w:t
+// that wraps its words in line ends, as pandoc's reference document does,
+// lays them out on one line. Null when no memory is left.
+char* BlankLineEndsCopy(const char* text, int32_t length, bool caps) {
+  char* copy = caps ? CapsCopy(text, length)
+                    : static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
+  if (!copy) return nullptr;
+  if (!caps) {
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = 0;
+  }
+  for (int32_t i = 0; i < length; ++i)
+    if (copy[i] == '\n' || (copy[i] == '\r' && i + 1 < length && copy[i + 1] == '\n')) copy[i] = ' ';
+  return copy;
+}
+
 }  // namespace docx_text_detail
 
 // w:balanceSingleByteDoubleByteWidth: a run of spaces widens by how much
@@ -605,8 +622,8 @@ int AddRunText(void*, DocxDocument* d, DocxFlowContext* flow, DocxRunProps* run,
   length -= startOffset;
   const char* link = flow && DocxText_LinkTarget(flow->hyperlinkKind, flow->hyperlinkTarget) ? flow->hyperlinkTarget
                                                                                             : nullptr;
-  if (run->caps) {
-    char* copy = CapsCopy(text, length);
+  if (run->caps || std::memchr(text, '\n', static_cast<size_t>(length))) {
+    char* copy = BlankLineEndsCopy(text, length, run->caps);
     if (!copy) return VK_ERR_NO_MEMORY;
     const int status = LayOutScripts(d, run, copy, length, link);
     V_LocalFree(copy, VK_SRC);

@@ -1,0 +1,114 @@
+// Documents as pandoc users make them (make_pandoc_documents.py: Markdown
+// through pandoc, with its reference document and with one edited for the
+// page and the faces) beside LibreOffice's pages of the same files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "DocxLoadFixture.h"
+#include "DocxPageRender.h"
+#include "DocxPageRenders.h"
+#include "DocxPagesAgree.h"
+#include "DocxTestSupport.h"
+#include "vkstatus.h"
+
+namespace docx_pandoc_documents_test {
+
+// Empty when the script could not run (no pandoc or no LibreOffice).
+std::string PandocDir() {
+  static const std::string dir = [] {
+    if (std::system("pandoc --version >/dev/null 2>&1") != 0) return std::string();
+    const std::string made = DocxTest_MakeScriptFixtures("pandoc_documents", "make_pandoc_documents.py");
+    return DocxTest_LibreOfficePageCount(made + "/long") > 0 ? made : std::string();
+  }();
+  return dir;
+}
+
+const DocxTestWord* Nearest(const std::vector<DocxTestWord>& words, const std::string& text, double y) {
+  const DocxTestWord* found = nullptr;
+  for (const DocxTestWord& word : words)
+    if (word.text == text && (!found || std::fabs(word.y - y) < std::fabs(found->y - y))) found = &word;
+  return found;
+}
+
+}  // namespace docx_pandoc_documents_test
+
+namespace pandoc = docx_pandoc_documents_test;
+
+// Every document has LibreOffice's page count and every page its words,
+// but for the math page (we draw mathematical italic letters, LibreOffice's
+// formula objects plain ones). The long reports' footnotes take more room than LibreOffice gives them
+// (the separator a line of the default face, the notes their spacing
+// after), so a paragraph LibreOffice splits above them moves whole and
+// their counts are left open.
+TEST(DocxPandocDocuments, PageCountsAndWordsAgree) {
+  const std::string dir = pandoc::PandocDir();
+  if (dir.empty()) GTEST_SKIP() << "pandoc or LibreOffice absent";
+  DocxTest_ExpectPagesAndWordsAgree(
+      dir, {"prose", "lists", "code", "tables", "notes", "figures", "math", "title", "toc", "breaks", "long",
+            "long_default"},
+      {0.95, true}, {"long", "long_default"}, {"math 1"});
+}
+
+// pandoc's reference document wraps each sample text in line ends inside
+// its w:t ("\nHeading 1\n", blanks preserved): each is one line, the number
+// beside its word, where LibreOffice puts them (150 dpi), not broken in two.
+TEST(DocxPandocDocuments, LineEndsInsideATextAreBlanks) {
+  const std::string dir = pandoc::PandocDir();
+  if (dir.empty()) GTEST_SKIP() << "pandoc or LibreOffice absent";
+  const std::string path = dir + "/custom-reference.docx";
+  DocxTestLoadedFixture loaded(path);
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_EQ(loaded.context->pageCount, 1);
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  // The engine would break a drawn text at its line feed.
+  int32_t texts = 0;
+  for (const std::string& call : render.calls) {
+    if (call.compare(0, 6, "text '") != 0) continue;
+    EXPECT_EQ(call.find_first_of("\r\n"), std::string::npos) << call;
+    ++texts;
+  }
+  EXPECT_GT(texts, 20);
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls);
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/custom-reference.pdf", 1);
+  int32_t headings = 0;
+  for (const DocxTestWord& number : theirs) {
+    if (number.text.size() != 1 || number.text[0] < '1' || number.text[0] > '9') continue;
+    const DocxTestWord* word = pandoc::Nearest(theirs, "Heading", number.y);
+    if (!word || std::fabs(word->y - number.y) > 2) continue;
+    const DocxTestWord* ourWord = pandoc::Nearest(ours, "Heading", word->y);
+    const DocxTestWord* ourNumber = pandoc::Nearest(ours, number.text, number.y);
+    ASSERT_TRUE(ourWord && ourNumber) << "Heading " << number.text;
+    EXPECT_NEAR(ourNumber->y, ourWord->y, 2) << "Heading " << number.text;
+    EXPECT_NEAR(ourWord->y, word->y, 8) << "Heading " << number.text;
+    ++headings;
+  }
+  EXPECT_EQ(headings, 9);
+}
+
+// The document-core road reads those texts with the same blanks: no line
+// break where the package has a line end inside a w:t.
+TEST(DocxPandocDocuments, LineEndsInsideATextAreBlanksInTheDocumentCore) {
+  const std::string dir = pandoc::PandocDir();
+  const char* vkdoc = std::getenv("VK_VKDOC");
+  if (dir.empty() || !vkdoc) GTEST_SKIP() << "pandoc, LibreOffice or vkdoc absent";
+  const std::string json = dir + "/custom-reference.json";
+  ASSERT_EQ(std::system(("'" + std::string(vkdoc) + "' convert '" + dir + "/custom-reference.docx' -o '" + json +
+                         "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  std::ifstream in(json);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\"text\":\" Heading 1 \""), std::string::npos);
+  EXPECT_NE(text.find("\"text\":\" Title \""), std::string::npos);
+  EXPECT_EQ(text.find("\\nHeading"), std::string::npos);
+}
