@@ -1,5 +1,7 @@
 #include "AfpTestSupport.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,17 @@ const std::string& AfpTest_FixtureDir() {
     vk_fixture_cache::MakeOnceByCommand(
         d, "made", py + " '" + from + "/make_afp_fixtures.py' '" + d + "' >'" + d + "/.make.log' 2>&1");
     return d;
+  }();
+  return dir;
+}
+
+const std::string& AfpTest_ScratchDir() {
+  static const std::string dir = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/afp_tests_XXXXXX";
+    if (!mkdtemp(&pattern[0])) return std::string("/nonexistent");
+    std::atexit([] { vk_fixture_cache::RunShell("rm -rf '" + AfpTest_ScratchDir() + "'"); });
+    return pattern;
   }();
   return dir;
 }
