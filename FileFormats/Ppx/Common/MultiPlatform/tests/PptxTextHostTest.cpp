@@ -24,6 +24,7 @@
 #include "vkdrw.h"
 #include "vkfil.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace pptx_text_host_test {
 
@@ -42,8 +43,9 @@ std::string MakeTextDeck() {
 
 // A folder of the fixture folder that a fixture script of ours filled;
 // empty when the script failed.
+// Made in the process's own folder, where the test converts and renders it.
 std::string DeckOfScript(const std::string& script, const std::string& folder) {
-  const std::string dir = PptxTest_FixtureDir() + "/" + folder;
+  const std::string dir = vk_scratch::ProcessDir() + "/" + folder;
   int status = 0;
   PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" +
                      PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/" + script + "' '" + dir + "'",
