@@ -11,14 +11,16 @@
 
 namespace vk_scratch {
 
-// Made on first use under the temporary folder, removed at exit.
+// Made on first use under the temporary folder, removed at exit (the path
+// is never destroyed: the exit handler runs after the destructors of statics
+// made later).
 inline const std::string& ProcessDir() {
-  static const std::string dir = [] {
+  static const std::string& dir = *new std::string([] {
     std::string pattern = vk_fixture_cache::TempRoot() + "vk-scratch-XXXXXX";
     if (!mkdtemp(&pattern[0])) return std::string("/nonexistent-scratch");
     std::atexit([] { vk_fixture_cache::RunShell("rm -rf '" + ProcessDir() + "'"); });
     return pattern;
-  }();
+  }());
   return dir;
 }
 

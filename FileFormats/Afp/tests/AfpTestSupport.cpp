@@ -24,13 +24,15 @@ const std::string& AfpTest_FixtureDir() {
 }
 
 const std::string& AfpTest_ScratchDir() {
-  static const std::string dir = [] {
+  // Never destroyed: the exit handler that removes it runs after the
+  // destructors of statics made later.
+  static const std::string& dir = *new std::string([] {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/afp_tests_XXXXXX";
     if (!mkdtemp(&pattern[0])) return std::string("/nonexistent");
     std::atexit([] { vk_fixture_cache::RunShell("rm -rf '" + AfpTest_ScratchDir() + "'"); });
     return pattern;
-  }();
+  }());
   return dir;
 }
 
