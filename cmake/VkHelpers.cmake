@@ -154,6 +154,13 @@ function(vk_register_test test exe files env)
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${env}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  vk_test_scratch_env(${test})
+endfunction()
+
+# The environment every entry runs in, for entries added with add_test too
+# (another CPU set or filter over a test program): without it such an entry
+# takes the shared /tmp as its temporary folder.
+function(vk_test_scratch_env test)
   # A temporary folder per entry: tests that check they leave nothing behind
   # count files there while other entries run beside them.
   # Made fixtures stay shared through the one root the fixture cache reads first.

@@ -3,6 +3,8 @@
 // wait for one making.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +123,53 @@ TEST(FixtureCache, MakingANewKeyRemovesDayOldKeysOfTheSameName) {
     fctd::RemoveFolder(made);
   }
   for (const std::string& dir : {old, fresh, held, other}) fctd::RemoveFolder(dir);
+}
+
+// A folder made days ago and used now (its lock no longer held: the user
+// reads it after MakeOnce returns) stays when a sibling key is made.
+TEST(FixtureCache, AFolderInUseOutlivesThePruning) {
+  const std::string name = fctd::ScratchName("inuse");
+  const std::string used = vk_fixture_cache::KeyedFolder(name, 1), made = vk_fixture_cache::KeyedFolder(name, 2);
+  auto fill = [](const std::string& to) {
+    fctd::WriteText(to + "/page.txt", "p");
+    return true;
+  };
+  ASSERT_TRUE(vk_fixture_cache::MakeOnce(used, "s", fill));
+  ASSERT_EQ(vk_fixture_cache::RunShell("touch -d '2 days ago' '" + used + "/.stamp'"), 0);
+  ASSERT_TRUE(vk_fixture_cache::MakeOnce(used, "s", fill));
+  EXPECT_TRUE(vk_fixture_cache::MakeOnce(made, "s", fill));
+  EXPECT_EQ(vk_fixture_cache::FileBytes(used + "/page.txt"), "p");
+  for (const std::string& dir : {used, made}) fctd::RemoveFolder(dir);
+}
+
+// The pruner removes a folder's lock file under its lock; a caller that was
+// waiting on the removed file then holds a lock that keeps no one out, and
+// locks the file now at the path instead.
+TEST(FixtureCache, ALockWonOnARemovedLockFileIsTakenAgain) {
+  const std::string dir = vk_fixture_cache::KeyedFolder(fctd::ScratchName("relock"), 1);
+  std::atomic<int> waited{0};  // 1: the waiter holds the lock, 2: it failed
+  std::atomic<bool> release{false};
+  std::thread waiter;
+  {
+    vk_fixture_cache::FolderLock first(dir);
+    ASSERT_TRUE(first.held());
+    waiter = std::thread([&] {
+      vk_fixture_cache::FolderLock second(dir);
+      waited = second.held() ? 1 : 2;
+      while (!release) usleep(10000);
+    });
+    usleep(200000);  // the waiter blocks on the file about to be removed
+    EXPECT_EQ(unlink((dir + ".lock").c_str()), 0);
+  }
+  while (waited == 0) usleep(10000);
+  EXPECT_EQ(waited.load(), 1);
+  const int fd = open((dir + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+  EXPECT_GE(fd, 0);
+  EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "two holders of one folder's lock";
+  close(fd);
+  release = true;
+  waiter.join();
+  fctd::RemoveFolder(dir);
 }
 
 TEST(LineServer, AnswersManyQuestionsAndReportsItsEnd) {

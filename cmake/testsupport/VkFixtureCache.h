@@ -97,11 +97,31 @@ inline std::string TempRoot() {
 // NAME-KEY under the temporary folder.
 inline std::string KeyedFolder(const std::string& name, uint64_t key) { return TempRoot() + name + "-" + Hex(key); }
 
-// An exclusive flock on PATH.lock while it lives.
+// Whether FD is the file PATH names now.
+inline bool SameFile(int fd, const std::string& path) {
+  struct stat open_file, named;
+  return fstat(fd, &open_file) == 0 && stat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
+}
+
+// An exclusive flock on PATH.lock while it lives. The pruner below removes
+// the lock file with its folder: a lock won on the removed file would not
+// keep out a caller locking the new one, so it is taken again on that.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& path) : fd_(open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
-    if (fd_ >= 0) held_ = flock(fd_, LOCK_EX) == 0;
+  explicit FolderLock(const std::string& path) {
+    const std::string name = path + ".lock";
+    for (int tries = 0; tries < 100 && !held_; ++tries) {
+      fd_ = open(name.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+      if (fd_ < 0) return;
+      if (flock(fd_, LOCK_EX) != 0) break;
+      if (SameFile(fd_, name)) {
+        held_ = true;
+      } else {
+        close(fd_);
+        fd_ = -1;
+      }
+    }
   }
   ~FolderLock() {
     if (fd_ >= 0) close(fd_);  // closing drops the lock
@@ -111,7 +131,7 @@ class FolderLock {
   bool held() const { return held_; }
 
  private:
-  int fd_;
+  int fd_ = -1;
   bool held_ = false;
 };
 
@@ -122,8 +142,10 @@ inline int RunShell(const std::string& command) {
 
 // Keyed siblings of DIR (the same NAME, another KEY) whose stamp is older
 // than a day: each edit of a script makes a new key, and the old folders
-// would otherwise pile up under the temporary folder. One held by another
-// program (its lock taken) is left alone.
+// would otherwise pile up under the temporary folder. Every use refreshes
+// the stamp (MakeOnce), and the age is judged again under the sibling's
+// lock, so a folder another program still reads (its lock is only held while
+// it is made) is left alone, as is one being made.
 inline void PruneStaleKeyedSiblings(const std::string& dir) {
   const size_t dash = dir.find_last_of('-');
   const size_t slash = dir.find_last_of('/');
@@ -143,9 +165,13 @@ inline void PruneStaleKeyedSiblings(const std::string& dir) {
   }
   closedir(d);
   for (const std::string& path : stale) {
-    const int fd = open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    const std::string lock = path + ".lock";
+    const int fd = open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) continue;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) RunShell("rm -rf '" + path + "' '" + path + ".lock'");
+    struct stat st;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, lock) && stat((path + "/.stamp").c_str(), &st) == 0 &&
+        time(nullptr) - st.st_mtime > 86400)
+      RunShell("rm -rf '" + path + "' '" + lock + "'");
     close(fd);
   }
 }
@@ -160,7 +186,10 @@ bool MakeOnce(const std::string& dir, const std::string& stamp, Make make) {
   FolderLock lock(dir);
   if (!lock.held()) return false;
   const std::string stampFile = dir + "/.stamp";
-  if (FileBytes(stampFile) == stamp + "\n") return true;
+  if (FileBytes(stampFile) == stamp + "\n") {
+    utimensat(AT_FDCWD, stampFile.c_str(), nullptr, 0);  // in use: not stale for the pruner
+    return true;
+  }
   PruneStaleKeyedSiblings(dir);
   if (RunShell("rm -rf '" + dir + "' && mkdir -p '" + dir + "'") != 0 || !make(dir)) return false;
   FILE* f = std::fopen(stampFile.c_str(), "wb");

@@ -235,7 +235,7 @@ std::string PageAround(const std::string& body, const std::string& before = "") 
 }
 
 std::string WriteStream(const std::string& name, const std::string& bytes) {
-  const std::string path = ImageFixtureDir() + "/" + name + ".afp";
+  const std::string path = AfpTest_ScratchDir() + "/" + name + ".afp";
   AfpTest_Write(path, bytes);
   return path;
 }

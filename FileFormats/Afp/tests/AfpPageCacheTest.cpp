@@ -52,7 +52,7 @@ TEST(AfpPageCache, InfoLeavesTheIndexOfThePagesItWalked) {
 
 TEST(AfpPageCache, ALaterPageResumesFromTheLastKnownStart) {
   const AfpModel& model = AfpTest_Model("twelve_pages");
-  const std::string copy = AfpTest_FixtureDir() + "/resume_copy.afp";
+  const std::string copy = AfpTest_ScratchDir() + "/resume_copy.afp";
   std::string bytes = AfpTest_Bytes(AfpTest_Fixture("twelve_pages"));
   AfpTest_Write(copy, bytes);
   AfpInfoCall first(copy, 3);
@@ -177,7 +177,7 @@ TEST(AfpPageCache, AHundredThousandEmptyPagesCostEightBytesAPage) {
     AfpTest_Field(s, 0xA8AF);
     AfpTest_Field(s, 0xA9AF);
   }
-  const std::string path = AfpTest_FixtureDir() + "/empty_pages.afp";
+  const std::string path = AfpTest_ScratchDir() + "/empty_pages.afp";
   AfpTest_Write(path, s);
   const int64_t memory = V_GetMemoryInUse();
   {

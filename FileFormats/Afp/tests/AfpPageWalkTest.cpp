@@ -225,7 +225,7 @@ TEST(AfpPageWalk, RepeatedAndCountlessDefinitionsAreBounded) {
   for (int i = 0; i < 1000; ++i) AfpTest_Field(repeated, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
   AfpTest_Field(repeated, 0xA9AF);
   for (const auto& stream : {many, repeated}) {
-    const std::string path = AfpTest_FixtureDir() + "/bounded.afp";
+    const std::string path = AfpTest_ScratchDir() + "/bounded.afp";
     AfpTest_Write(path, stream);
     AfpInfoCall call(path);
     EXPECT_EQ(call.Run(), kAfpMalformed);

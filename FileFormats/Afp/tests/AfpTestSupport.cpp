@@ -1,5 +1,7 @@
 #include "AfpTestSupport.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -18,6 +20,19 @@ const std::string& AfpTest_FixtureDir() {
         d, "made", py + " '" + from + "/make_afp_fixtures.py' '" + d + "' >'" + d + "/.make.log' 2>&1");
     return d;
   }();
+  return dir;
+}
+
+const std::string& AfpTest_ScratchDir() {
+  // Never destroyed: the exit handler that removes it runs after the
+  // destructors of statics made later.
+  static const std::string& dir = *new std::string([] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/afp_tests_XXXXXX";
+    if (!mkdtemp(&pattern[0])) return std::string("/nonexistent");
+    std::atexit([] { vk_fixture_cache::RunShell("rm -rf '" + AfpTest_ScratchDir() + "'"); });
+    return pattern;
+  }());
   return dir;
 }
 

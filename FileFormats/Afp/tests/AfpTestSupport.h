@@ -33,6 +33,9 @@ struct AfpModel {
 };
 
 const std::string& AfpTest_FixtureDir();
+// This process's own folder for streams the tests write: the fixture
+// folders are shared by both build trees.
+const std::string& AfpTest_ScratchDir();
 std::string AfpTest_Fixture(const std::string& name);  // <dir>/<name>.afp
 const AfpModel& AfpTest_Model(const std::string& name);
 std::string AfpTest_Bytes(const std::string& path);

@@ -79,7 +79,7 @@ bool Inked(const AfpLoadCall& call, int32_t x, int32_t y) {
 }
 
 TEST(AfpTextPage, RulesLandOnTheModelsPixelsAtEachResolution) {
-  const std::string path = AfpTest_FixtureDir() + "/rules_page.afp";
+  const std::string path = AfpTest_ScratchDir() + "/rules_page.afp";
   AfpTest_Write(path, RulePage());
   for (int32_t dpi : {96, 300}) {
     const double f = 1440.0 / dpi;
@@ -132,7 +132,7 @@ TEST(AfpTextPage, MalformedGraphicsFieldsFailThePage) {
     AfpTest_Field(s, 0xA8BB, AfpTest_Name("G1"));
     AfpTest_Field(s, c.code, c.data);
     AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
-    const std::string path = AfpTest_FixtureDir() + "/bad_graphics.afp";
+    const std::string path = AfpTest_ScratchDir() + "/bad_graphics.afp";
     AfpTest_Write(path, s);
     AfpLoadCall call(path, 1, 816, 1056, 96);
     EXPECT_EQ(call.Run(), kAfpBadGraphics) << std::hex << c.code;
@@ -231,7 +231,7 @@ TEST(AfpTextPage, AnIncludedSegmentWorksOnACopyOfThePagesFontMaps) {
   AfpTest_Field(s, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
   AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
   AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
-  const std::string path = AfpTest_FixtureDir() + "/segment_fonts.afp";
+  const std::string path = AfpTest_ScratchDir() + "/segment_fonts.afp";
   AfpTest_Write(path, s);
   AfpTest_WatchWalks();
   AfpLoadCall call(path, 1, 816, 1056, 96);
@@ -294,7 +294,7 @@ TEST(AfpTextPage, RotatedRulesLandWhereTheirOrientationPutsThem) {
     AfpTest_Field(s, 0xEE9B, text);
     AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
     AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
-    const std::string path = AfpTest_FixtureDir() + "/rotated_rule.afp";
+    const std::string path = AfpTest_ScratchDir() + "/rotated_rule.afp";
     AfpTest_Write(path, s);
     AfpLoadCall call(path, 1, 816, 1056, 96);
     ASSERT_EQ(call.Run(), 1);

@@ -28,6 +28,7 @@
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
+#include "VkScratch.h"
 
 namespace doc_core_output_test {
 
@@ -44,7 +45,7 @@ std::string JsonOf(const std::string& stem) {
   VkFileHostDocument* document = nullptr;
   if (V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, &document) != VK_SUCCESS)
     return "";
-  const std::string out = Folder() + "/" + stem + "-ours.json";
+  const std::string out = vk_scratch::ProcessDir() + "/" + stem + "-ours.json";
   DocCoreOutputRecord output{};
   output.uStructSize = sizeof output;
   output.OutputFile = out.c_str();
@@ -191,7 +192,7 @@ TEST(DocCoreOutput, TurnedPictureShowsOnBothRoadsWhereTheAuthorSawIt) {
   BITMAPHANDLE page{};
   ASSERT_EQ(LoadPage(document, 1, nullptr, &page), VK_SUCCESS) << V_FileHostLastError();
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  const std::string drawn = Folder() + "/rotated-ours-1.ppm";
+  const std::string drawn = vk_scratch::ProcessDir() + "/rotated-ours-1.ppm";
   ASSERT_TRUE(WritePpm(page, drawn));
   V_FreeBitmap(&page);
   const auto author = Judged(json, {Folder() + "/rotated-source-1.png"}, "picture");

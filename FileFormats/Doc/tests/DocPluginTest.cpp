@@ -37,6 +37,7 @@
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 extern "C" {
 int fltInfo(FilterInfoRecord* record);
@@ -157,7 +158,7 @@ TEST(DocPluginPages, PagesMatchLibreOffice) {
       ASSERT_EQ(LoadPage(document, page, nullptr, &bitmap), VK_SUCCESS) << V_FileHostLastError();
       EXPECT_EQ(bitmap.Width, 816);
       EXPECT_EQ(bitmap.Height, 1056);
-      const std::string ours = Folder() + "/ours-" + name + "-" + std::to_string(page) + ".ppm";
+      const std::string ours = vk_scratch::ProcessDir() + "/ours-" + name + "-" + std::to_string(page) + ".ppm";
       ASSERT_TRUE(WritePpm(bitmap, ours));
       V_FreeBitmap(&bitmap);
       pairs.push_back(ours);
@@ -248,7 +249,7 @@ TEST(DocPluginPages, FloatingShapesAreDrawnOnThePage) {
   BITMAPHANDLE bitmap{};
   ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  const std::string ours = dir + "/ours-page.ppm";
+  const std::string ours = vk_scratch::ProcessDir() + "/ours-page.ppm";
   ASSERT_TRUE(WritePpm(bitmap, ours));
   std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
   std::map<std::string, int> found;
@@ -623,7 +624,7 @@ TEST(DocPluginDocCore, DocumentCoreHoldsTheDocument) {
   const std::string path = Folder() + "/flow.doc";
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
-  const std::string out = Folder() + "/flow-ours.json";
+  const std::string out = vk_scratch::ProcessDir() + "/flow-ours.json";
   DocCoreOutputRecord output{};
   output.uStructSize = sizeof output;
   output.OutputFile = out.c_str();

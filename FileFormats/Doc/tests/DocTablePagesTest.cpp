@@ -20,6 +20,7 @@
 
 #include "DocHostPages.h"
 #include "VkFixtureCache.h"
+#include "VkScratch.h"
 
 namespace doc_table_pages_test {
 
@@ -127,7 +128,7 @@ TEST(DocTablePages, SplitRowsMatchLibreOffice) {
     request.Settings = At96();
     BITMAPHANDLE bitmap{};
     ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
-    const std::string picture = Folder() + "/ours-split-" + std::to_string(page) + ".ppm";
+    const std::string picture = vk_scratch::ProcessDir() + "/ours-split-" + std::to_string(page) + ".ppm";
     ASSERT_TRUE(WritePpm(bitmap, picture));
     // The table's rules: those of LibreOffice's raster are ours too.
     VkFileHostDocument* png = nullptr;
@@ -356,7 +357,7 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
     close += std::fabs(down[k] - offset) <= 3;
   }
   EXPECT_GE(close * 10, across.size() * 9) << close << " of " << across.size();
-  const std::string picture = Folder() + "/ours-grid-1.ppm";
+  const std::string picture = vk_scratch::ProcessDir() + "/ours-grid-1.ppm";
   BITMAPHANDLE ours{};
   ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, picture, &ours));
   // LibreOffice's raster, read back through the file host's PNG decoding.
@@ -458,7 +459,7 @@ TEST(DocTablePages, RowsWhosePropertiesLieInTheDataStreamAreTables) {
   EXPECT_EQ(std::atoi(Read(Folder() + "/wide.pages").c_str()), 1);
   EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/wide-1.txt"))) << drawn.text;
   BITMAPHANDLE ours{};
-  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, Folder() + "/ours-wide-1.ppm", &ours));
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-wide-1.ppm", &ours));
   ExpectStringsAtLibreOfficesWords("wide", DrawnStrings(drawn.calls));
   VkFileHostDocument* png = nullptr;
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/wide-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
@@ -476,7 +477,7 @@ TEST(DocTablePages, RowsWhosePropertiesLieInTheDataStreamAreTables) {
   V_FreeBitmap(&ours);
   // The document core holds it as one table of seven rows and twelve columns.
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/wide.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const std::string out = Folder() + "/wide-ours.json";
+  const std::string out = vk_scratch::ProcessDir() + "/wide-ours.json";
   DocCoreOutputRecord output{};
   output.uStructSize = sizeof output;
   output.OutputFile = out.c_str();
@@ -523,7 +524,7 @@ TEST(DocTablePages, PositionedTablesMatchLibreOffice) {
   EXPECT_GE(matched, 20);
   EXPECT_GE(close * 10, matched * 9) << close << " of " << matched;
   EXPECT_GE(beside, 5);
-  const std::string picture = Folder() + "/ours-positioned-1.ppm";
+  const std::string picture = vk_scratch::ProcessDir() + "/ours-positioned-1.ppm";
   BITMAPHANDLE ours{};
   ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, picture, &ours));
   V_FreeBitmap(&ours);
@@ -827,7 +828,7 @@ TEST(DocTablePages, DocumentCoreHoldsEveryTable) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/grid.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const std::string out = Folder() + "/grid-ours.json";
+  const std::string out = vk_scratch::ProcessDir() + "/grid-ours.json";
   DocCoreOutputRecord output{};
   output.uStructSize = sizeof output;
   output.OutputFile = out.c_str();
@@ -860,7 +861,7 @@ TEST(DocTablePages, DocumentCoreHoldsFormFieldsAndFloatingPictures) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/objects.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const std::string out = Folder() + "/objects-ours.json";
+  const std::string out = vk_scratch::ProcessDir() + "/objects-ours.json";
   DocCoreOutputRecord output{};
   output.uStructSize = sizeof output;
   output.OutputFile = out.c_str();

@@ -28,6 +28,7 @@
 #include "vkdrw_objects.h"
 #include "vkfil.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace doc_text_pages_test {
 
@@ -393,7 +394,7 @@ TEST_P(TextPages, PagesMatchLibreOffice) {
     EXPECT_GE(agree.styled, bounds.styled) << misses;
     BITMAPHANDLE bitmap{};
     ASSERT_EQ(LoadPage(document, page, nullptr, &bitmap), VK_SUCCESS) << V_FileHostLastError();
-    const std::string ours = Folder() + "/ours-" + name + "-" + std::to_string(page) + ".ppm";
+    const std::string ours = vk_scratch::ProcessDir() + "/ours-" + name + "-" + std::to_string(page) + ".ppm";
     ASSERT_TRUE(WritePpm(bitmap, ours));
     V_FreeBitmap(&bitmap);
     pairs.push_back(ours);
@@ -1297,7 +1298,7 @@ TEST(TextPagesSmallCaps, CapitalsDrawnThroughVkdocLeaveNothingBehind) {
   const char* bin = std::getenv("VK_BIN_DIR");
   const std::string vkdoc = std::string(bin ? bin : ".") + "/vkdoc";
   if (!std::ifstream(vkdoc).good()) GTEST_SKIP() << "vkdoc is not built";
-  const std::string out = Folder() + "/runs.vkdoc.png";
+  const std::string out = vk_scratch::ProcessDir() + "/runs.vkdoc.png";
   std::remove(out.c_str());
   const std::string command = vkdoc + " render " + Folder() + "/runs.doc --page 1 -o " + out + " >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);

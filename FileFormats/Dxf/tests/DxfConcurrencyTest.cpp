@@ -1,6 +1,7 @@
 // Reads of one file on several threads at once, each into its own drawing,
 // equal the serial read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <thread>
@@ -79,7 +80,7 @@ size_t PageOf(const std::string& path) {
 }
 
 TEST(DxfConcurrency, ParallelPagesOfOneFileEqualTheSerialOne) {
-  const std::string path = ::testing::TempDir() + "dxf_concurrent_pages.dxf";
+  const std::string path = ::testing::TempDir() + "dxf_concurrent_pages_" + std::to_string(getpid()) + ".dxf";
   {
     const std::string bytes = SampleFile();
     FILE* f = std::fopen(path.c_str(), "wb");

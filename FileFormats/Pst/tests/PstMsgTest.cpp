@@ -306,9 +306,10 @@ TEST(MsgWriters, OxmsgFilesShowTheSenderAddressAndNameTheirAttachments) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = std::string(dir) + "/" + c.file;
-    const std::string json = std::string(::testing::TempDir()) + "/" + c.file + ".json";
+    const std::string json = std::string(::testing::TempDir()) + "/" + std::to_string(getpid()) + "_" + c.file + ".json";
     ASSERT_EQ(0, std::system((std::string(py) + " " + judge + " '" + path + "' > '" + json + "'").c_str()));
     const std::string text = Slurp(json);
+    std::remove(json.c_str());
     rapidjson::Document olefile;
     olefile.Parse(text.c_str());
     ASSERT_FALSE(olefile.HasParseError()) << text;

@@ -53,8 +53,11 @@ PdfEngineFileObject* FormsFile(const std::string& name) { return V_PdfFileCreate
 
 std::string Capture(const std::string& command) { return engine_fixtures::CommandOutput(command); }
 
+// Outputs go to this process's own folder: the fixture folder is shared by
+// both build trees, and two programs writing one name there read each
+// other's files.
 std::string OutPath(const std::string& name) {
-  static std::string dir = FormsDir() + "/out";
+  static std::string dir = pdf_fixtures::ScratchDir() + "/out";
   mkdir(dir.c_str(), 0755);
   return dir + "/" + name;
 }

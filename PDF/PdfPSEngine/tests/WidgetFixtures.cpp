@@ -56,9 +56,12 @@ std::string WidgetFixture(const std::string& kind) {
   const std::string dir = WidgetEnv("VK_PDF_WIDGET_FIXTURE_DIR", "/tmp/vk_widget_fixtures");
   const std::string script = WidgetSourceDir() + "/make_widget_fixtures.py";
   const std::string out = dir + "/" + kind + ".pdf";
+  // Written beside and renamed whole: the file is its own stamp, and one cut
+  // short (a timed-out run) would otherwise be taken as made.
+  const std::string part = out + ".part";
   const std::string cmd = "mkdir -p '" + dir + "' && flock '" + out + ".lock' sh -c \"[ -s '" + out + "' ] && [ '" +
-                          out + "' -nt '" + script + "' ] || /usr/bin/python3 '" + script + "' " + kind + " '" + out +
-                          "'\" >'" + out + ".log' 2>&1";
+                          out + "' -nt '" + script + "' ] || { /usr/bin/python3 '" + script + "' " + kind + " '" + part +
+                          "' && mv -f '" + part + "' '" + out + "'; }\" >'" + out + ".log' 2>&1";
   if (pdf_fixtures::RunCommand(cmd) != 0 || WidgetFixtureMtime(out) < 0) return "";
   return out;
 }

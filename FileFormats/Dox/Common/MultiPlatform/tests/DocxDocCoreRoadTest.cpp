@@ -320,7 +320,7 @@ TEST(DocxDocCoreRoad, APageBreakRunReachesTheBuilderOnceAfterItsParagraph) {
   std::vector<std::string> texts;
   for (std::string line; std::getline(expected, line);) texts.push_back(line);
   ASSERT_EQ(texts.size(), 93u);
-  const std::string json = docx + ".json";
+  const std::string json = RoadJsonPath(docx, ".json");
   ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS) << V_FileHostLastError();
   RoadHandle doc, section;
   ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);

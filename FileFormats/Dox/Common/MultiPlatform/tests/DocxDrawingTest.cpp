@@ -33,6 +33,7 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace docx_drawing_test {
 
@@ -167,7 +168,7 @@ std::string DecodeBase64(const std::string& text) {
 // document-core road.
 std::vector<CoreImage> CoreImagesOf(const std::string& docx, int* status) {
   std::vector<CoreImage> images;
-  const std::string json = docx + ".json";
+  const std::string json = vk_scratch::ProcessDir() + docx.substr(docx.rfind('/')) + ".json";
   *status = DocxTest_WriteDocCore(docx, json);
   if (*status != VK_SUCCESS) return images;
   CoreHandle doc, section;
@@ -1039,7 +1040,7 @@ TEST(DocxDrawingDocCore, CroppedAndTurnedPicturesRenderedLinkKept) {
   std::ifstream in(docx_drawing_test::ColourFixtureDir() + "/media/link.png", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(images[2].bytes, bytes);
-  std::ifstream json(path + ".json");
+  std::ifstream json(vk_scratch::ProcessDir() + path.substr(path.rfind('/')) + ".json");
   const std::string text((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("https://example.com/picture"), std::string::npos);
   // Hostile extents, crops and turns through the builder: a clean load.

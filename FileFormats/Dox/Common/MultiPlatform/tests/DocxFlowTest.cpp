@@ -31,6 +31,7 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace docx_flow_test {
 
@@ -560,7 +561,7 @@ TEST(DocxFlowRoad, APageBreakPerSectionStartingAPageAndEveryParagraphOnce) {
   } cases[] = {{"sections", 4}, {"columns", 2}, {"balance", 0}};
   for (const auto& c : cases) {
     const std::string docx = dir + "/" + c.name + ".docx";
-    const std::string json = dir + "/" + c.name + ".road.json";
+    const std::string json = vk_scratch::ProcessDir() + "/" + c.name + ".road.json";
     ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS) << V_FileHostLastError();
     DocxTestCoreHandle doc, section;
     ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);

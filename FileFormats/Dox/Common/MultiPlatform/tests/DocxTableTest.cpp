@@ -31,6 +31,7 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace docx_table_test {
 
@@ -1784,7 +1785,8 @@ TEST(DocxTableDocCore, TablesMatchPythonDocx) {
   const std::string dir = docx_table_test::TableFixtureDir();
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
   for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating", "thick"}) {
-    const std::string docx = dir + "/" + name + ".docx", json = dir + "/" + name + ".core.json";
+    const std::string docx = dir + "/" + name + ".docx";
+    const std::string json = vk_scratch::ProcessDir() + "/" + name + ".core.json";
     ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS) << name;
     std::string verdict = DocxTest_Run(DocxTest_Python() + " " + script + " --check " + json + " " + docx);
     while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
@@ -2174,7 +2176,8 @@ TEST(DocxTableBounds, TableInAParagraphTakesItsPlace) {
 // text is left out as on the page.
 TEST(DocxTableDocCore, TableInAParagraphTakesItsPlace) {
   const std::string& dir = docx_table_test::HostileTableDir();
-  const std::string docx = dir + "/table_in_paragraph.docx", json = dir + "/table_in_paragraph.core.json";
+  const std::string docx = dir + "/table_in_paragraph.docx";
+  const std::string json = vk_scratch::ProcessDir() + "/table_in_paragraph.core.json";
   ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS);
   // Texts in document order, and the tables (blockType 2) as "[" and "]".
   const std::string walk =
@@ -3017,7 +3020,8 @@ TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
 TEST(DocxSdtBlock, DocCoreRoadEmitsEveryParagraphOnce) {
   const std::string dir = docx_split_test::SplitFixtureDir();
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_split_fixtures.py";
-  const std::string docx = dir + "/sdtblock.docx", json = dir + "/sdtblock.core.json";
+  const std::string docx = dir + "/sdtblock.docx";
+  const std::string json = vk_scratch::ProcessDir() + "/sdtblock.core.json";
   ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS);
   std::string verdict = DocxTest_Run(DocxTest_Python() + " " + script + " --check-text " + json + " " + docx);
   while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();

@@ -27,6 +27,7 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace docx_vml_render_test {
 
@@ -311,7 +312,7 @@ TEST(DocxVmlRender, HostileContentEndsCleanly) {
 // picture centred on the page, in document order.
 TEST(DocxVmlRender, PicturesAndRulesReachTheDocumentBuilder) {
   const std::string docx = VmlPageFixtureDir() + "/builder.docx";
-  const std::string json = docx + ".json";
+  const std::string json = vk_scratch::ProcessDir() + docx.substr(docx.rfind('/')) + ".json";
   ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS);
   std::ifstream in(json);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

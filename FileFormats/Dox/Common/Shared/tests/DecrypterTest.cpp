@@ -102,7 +102,8 @@ TEST(DecrypterDetect, ClassifiesFilesOfIndependentTools) {
 
 TEST(DecrypterDetect, ShortAndForeignFiles) {
   const std::string dir = ::testing::TempDir();
-  const std::string shortFile = dir + "/decrypt_short.bin", foreign = dir + "/decrypt_foreign.bin";
+  const std::string shortFile = dir + "/decrypt_short_" + std::to_string(getpid()) + ".bin",
+                    foreign = dir + "/decrypt_foreign_" + std::to_string(getpid()) + ".bin";
   std::ofstream(shortFile, std::ios::binary) << "PK\x03";
   std::ofstream(foreign, std::ios::binary) << "%PDF-1.7 not an office file";
   int32_t kind = -1, encrypted = 0;

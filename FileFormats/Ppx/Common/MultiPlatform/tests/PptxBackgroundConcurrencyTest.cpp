@@ -13,6 +13,7 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string BackgroundDeck() {
   static const std::string path = [] {
     const char* python = std::getenv("VK_PYTHON");
     const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-    const std::string dir = PptxTest_FixtureDir() + "/concurrent_backgrounds";
+    const std::string dir = vk_scratch::ProcessDir() + "/concurrent_backgrounds";
     const std::string command = std::string(python ? python : "/usr/bin/python3") + " '" +
                                 (scripts ? scripts : "scripts/fixtures") + "/make_pptx_backgrounds.py' '" + dir + "'";
     return std::system(command.c_str()) == 0 ? dir + "/bg_deck.pptx" : std::string();

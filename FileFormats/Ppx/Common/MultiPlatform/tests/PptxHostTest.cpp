@@ -14,6 +14,7 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(PptxHost, VkdocInfoRenderAndConvert) {
   EXPECT_NE(out.find("pages:       4\n"), std::string::npos) << out;
   // Every page at the reported size (a PNG's size is at bytes 16-23).
   for (int page = 1; page <= 4; ++page) {
-    const std::string png = PptxTest_FixtureDir() + "/host_render.png";
+    const std::string png = vk_scratch::ProcessDir() + "/host_render.png";
     RunShell(vkdoc + " render '" + deck + "' --hidden-slides --dpi 150 --page " + std::to_string(page) + " -o '" + png + "'");
     FILE* f = std::fopen(png.c_str(), "rb");
     ASSERT_NE(f, nullptr) << page;
@@ -148,7 +149,7 @@ TEST(PptxHost, VkdocInfoRenderAndConvert) {
     std::remove(png.c_str());
   }
   if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdfinfo";
-  const std::string pdf = PptxTest_FixtureDir() + "/host_convert.pdf";
+  const std::string pdf = vk_scratch::ProcessDir() + "/host_convert.pdf";
   out = RunShell(vkdoc + " convert '" + deck + "' -o '" + pdf + "' --hidden-slides --dpi 96");
   out = RunShell("pdfinfo '" + pdf + "'");
   EXPECT_NE(out.find("Pages:           4"), std::string::npos) << out;

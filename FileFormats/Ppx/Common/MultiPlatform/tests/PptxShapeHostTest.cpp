@@ -19,20 +19,13 @@ std::string MakeDeck(const std::string& script, const std::string& stem, bool fr
   int status = 0;
   PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
   if (status != 0) return std::string();
-  const std::string out = PptxTest_FixtureDir() + "/" + stem;
-  PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/" +
-               script + "' '" + out + "'",
-           &status);
-  if (status != 0) return std::string();
-  const std::string soffice = "timeout 300 soffice -env:UserInstallation=file://" + out + "/lo_profile --headless ";
-  if (fromOdp) {
-    PptxTest_Shell("cd '" + out + "' && " + soffice + "--convert-to pptx " + stem + ".fodp", &status);
-    if (status != 0) return std::string();
-  }
-  PptxTest_Shell("cd '" + out + "' && " + soffice + "--convert-to pdf " + stem + ".pptx && pdftoppm -r 150 -png " + stem +
-               ".pdf lo",
-           &status);
-  return status == 0 ? out : std::string();
+  return PptxTest_MadeFolder(stem, [&](const std::string& out) {
+    const std::string soffice = "timeout 300 soffice -env:UserInstallation=file://" + out + "/lo_profile --headless ";
+    return PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+           "/" + script + "' '" + out + "' && cd '" + out + "' && " +
+           (fromOdp ? soffice + "--convert-to pptx " + stem + ".fodp && " : std::string()) + soffice +
+           "--convert-to pdf " + stem + ".pptx && pdftoppm -r 150 -png " + stem + ".pdf lo";
+  });
 }
 
 // Renders every page with vkdoc at 150 dpi and judges it against LibreOffice's.

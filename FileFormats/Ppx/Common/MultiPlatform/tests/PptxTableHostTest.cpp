@@ -20,15 +20,13 @@ std::string MakeTableDeck() {
   int status = 0;
   PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
   if (status != 0) return std::string();
-  const std::string out = PptxTest_FixtureDir() + "/table_deck";
   const std::string python = PptxTest_Env("VK_PYTHON", "/usr/bin/python3");
   const std::string scripts = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
-  PptxTest_Shell(python + " '" + scripts + "/make_pptx_tables.py' '" + out + "'", &status);
-  if (status != 0) return std::string();
-  PptxTest_Shell("cd '" + out + "' && timeout 300 soffice -env:UserInstallation=file://" + out +
-                     "/lo_profile --headless --convert-to pdf table_deck.pptx && pdftoppm -r 150 -png table_deck.pdf lo",
-                 &status);
-  return status == 0 ? out : std::string();
+  return PptxTest_MadeFolder("table_deck", [&](const std::string& out) {
+    return python + " '" + scripts + "/make_pptx_tables.py' '" + out + "' && cd '" + out +
+           "' && timeout 300 soffice -env:UserInstallation=file://" + out +
+           "/lo_profile --headless --convert-to pdf table_deck.pptx && pdftoppm -r 150 -png table_deck.pdf lo";
+  });
 }
 
 TEST(PptxTableHost, TableFillsAndLinesMatchLibreOffice) {

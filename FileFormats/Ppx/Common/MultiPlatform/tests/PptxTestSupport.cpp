@@ -39,6 +39,14 @@ const std::string& PptxTest_FixtureDir() {
   return dir;
 }
 
+std::string PptxTest_MadeFolder(const std::string& name, const std::function<std::string(const std::string&)>& command) {
+  const std::string from = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
+  const std::string dir = vk_fixture_cache::KeyedFolder("pptx_" + name, vk_fixture_cache::HashScripts(from));
+  const bool made =
+      vk_fixture_cache::MakeOnceByCommand(dir, "made", "{ " + command(dir) + "; } >'" + dir + "/.make.log' 2>&1");
+  return made ? dir : std::string();
+}
+
 std::string PptxTest_Fixture(const std::string& name) { return PptxTest_FixtureDir() + "/" + name; }
 
 const std::map<std::string, PptxFixtureFacts>& PptxTest_Facts() {

@@ -5,6 +5,7 @@
 #define VK_PPX_TESTS_PPTXTESTSUPPORT_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct PptxFixtureFacts {
 
 // The folder of make_pptx_fixtures.py's files, made once per program.
 const std::string& PptxTest_FixtureDir();
+// A folder that COMMAND (given the folder) fills, decks and LibreOffice's
+// pages of them: made once for every program and both build trees under the
+// fixture cache's lock, as the fixture folder is; "" when the making fails.
+std::string PptxTest_MadeFolder(const std::string& name, const std::function<std::string(const std::string&)>& command);
 std::string PptxTest_Fixture(const std::string& name);
 const std::map<std::string, PptxFixtureFacts>& PptxTest_Facts();
 // The shared decryption fixtures (agile.pptx, standard.pptx, plain.pptx).

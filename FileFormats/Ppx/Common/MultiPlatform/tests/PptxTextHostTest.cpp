@@ -24,6 +24,7 @@
 #include "vkdrw.h"
 #include "vkfil.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace pptx_text_host_test {
 
@@ -31,21 +32,20 @@ std::string MakeTextDeck() {
   int status = 0;
   PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
   if (status != 0) return std::string();
-  const std::string out = PptxTest_FixtureDir() + "/text_deck";
   const std::string python = PptxTest_Env("VK_PYTHON", "/usr/bin/python3");
   const std::string scripts = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
-  PptxTest_Shell(python + " '" + scripts + "/make_pptx_text.py' '" + out + "'", &status);
-  if (status != 0) return std::string();
-  PptxTest_Shell("cd '" + out + "' && timeout 300 soffice -env:UserInstallation=file://" + out +
-                     "/lo_profile --headless --convert-to pdf text_deck.pptx && pdftoppm -r 96 -png text_deck.pdf lo",
-                 &status);
-  return status == 0 ? out : std::string();
+  return PptxTest_MadeFolder("text_deck", [&](const std::string& out) {
+    return python + " '" + scripts + "/make_pptx_text.py' '" + out + "' && cd '" + out +
+           "' && timeout 300 soffice -env:UserInstallation=file://" + out +
+           "/lo_profile --headless --convert-to pdf text_deck.pptx && pdftoppm -r 96 -png text_deck.pdf lo";
+  });
 }
 
 // A folder of the fixture folder that a fixture script of ours filled;
 // empty when the script failed.
+// Made in the process's own folder, where the test converts and renders it.
 std::string DeckOfScript(const std::string& script, const std::string& folder) {
-  const std::string dir = PptxTest_FixtureDir() + "/" + folder;
+  const std::string dir = vk_scratch::ProcessDir() + "/" + folder;
   int status = 0;
   PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" +
                      PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/" + script + "' '" + dir + "'",
@@ -451,7 +451,17 @@ TEST(PptxTextHost, FieldsMatchLibreOfficeUnderFaketime) {
   int status = 0;
   PptxTest_Shell("command -v soffice && command -v pdftotext && command -v faketime", &status);
   if (status != 0) GTEST_SKIP() << "no soffice, pdftotext or faketime here";
-  const std::string dir = PptxTest_FixtureDir() + "/field_deck";
+  // Made at each run under the faked clock, in this process's own folder:
+  // the fixture folder is shared by both build trees.
+  std::string dir = PptxTest_Env("TMPDIR", "/tmp") + "/field_deck_XXXXXX";
+  ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+  struct RemovedAtEnd {
+    std::string dir;
+    ~RemovedAtEnd() {
+      int ignored = 0;
+      PptxTest_Shell("rm -rf '" + dir + "'", &ignored);
+    }
+  } removed{dir};
   PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" +
                      PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_pptx_fields.py' '" + dir + "'",
                  &status);

@@ -34,15 +34,13 @@ std::string MakeStylesDeck() {
   int status = 0;
   PptxTest_Shell("command -v soffice && command -v mutool && command -v pdftotext", &status);
   if (status != 0) return std::string();
-  const std::string out = PptxTest_FixtureDir() + "/styles_deck";
   const std::string python = PptxTest_Env("VK_PYTHON", "/usr/bin/python3");
   const std::string scripts = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
-  PptxTest_Shell(python + " '" + scripts + "/make_pptx_styles.py' '" + out + "'", &status);
-  if (status != 0) return std::string();
-  PptxTest_Shell("cd '" + out + "' && timeout 300 soffice -env:UserInstallation=file://" + out +
-                     "/lo_profile --headless --convert-to pdf styles_deck.pptx",
-                 &status);
-  return status == 0 ? out : std::string();
+  return PptxTest_MadeFolder("styles_deck", [&](const std::string& out) {
+    return python + " '" + scripts + "/make_pptx_styles.py' '" + out + "' && cd '" + out +
+           "' && timeout 300 soffice -env:UserInstallation=file://" + out +
+           "/lo_profile --headless --convert-to pdf styles_deck.pptx";
+  });
 }
 
 using namespace pptx_placed_words;

@@ -1,6 +1,7 @@
 // Sheets loaded from the sheet fixtures against what python3-openpyxl and
 // LibreOffice's CSV export read from the same files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -453,7 +454,8 @@ TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
   const std::string tail = "<mergeCells count=\"1\"><mergeCell ref=\"J1:K2\"/></mergeCells></worksheet>";
   const std::vector<std::pair<std::string, std::string>> common = OneSheetParts();
   const std::string dir = testing::TempDir();
-  const std::string batched = dir + "/rows_batched.xlsx", whole = dir + "/rows_whole.xlsx";
+  const std::string batched = dir + "/rows_batched_" + std::to_string(getpid()) + ".xlsx",
+                    whole = dir + "/rows_whole_" + std::to_string(getpid()) + ".xlsx";
   auto parts = common;
   parts.emplace_back("xl/worksheets/sheet1.xml", head + "<sheetData>" + rows + "</sheetData>" + tail);
   ASSERT_EQ(WriteWorkbook(batched, parts), "");
@@ -494,7 +496,7 @@ TEST(XlsxSheetCells, PlainStringRowsShareTheirStylesHeight) {
   sheetXml += "</sheetData></worksheet>";
   auto parts = OneSheetParts();
   parts.emplace_back("xl/worksheets/sheet1.xml", sheetXml);
-  const std::string path = testing::TempDir() + "/plain_rows.xlsx";
+  const std::string path = testing::TempDir() + "/plain_rows_" + std::to_string(getpid()) + ".xlsx";
   ASSERT_EQ(WriteWorkbook(path, parts), "");
   xlsx_test::OpenedWorkbook opened(path);
   ASSERT_EQ(opened.status(), VK_SUCCESS);
@@ -505,6 +507,7 @@ TEST(XlsxSheetCells, PlainStringRowsShareTheirStylesHeight) {
   EXPECT_DOUBLE_EQ(g.RowHeight(5), g.RowHeight(1));
   EXPECT_GT(g.RowHeight(2), 1.5 * g.RowHeight(1));
   EXPECT_GT(g.RowHeight(4), 1.5 * g.RowHeight(1));
+  std::remove(path.c_str());
 }
 
 // Texts of one key are one formula moved; what could be a name, a sheet or a
@@ -565,7 +568,8 @@ TEST(XlsxSheetCells, FormulaColumnsShareOneBlockAndKeepTheirValues) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
   const std::string dir = testing::TempDir();
-  const std::string batched = dir + "/groups_batched.xlsx", whole = dir + "/groups_whole.xlsx";
+  const std::string batched = dir + "/groups_batched_" + std::to_string(getpid()) + ".xlsx",
+                    whole = dir + "/groups_whole_" + std::to_string(getpid()) + ".xlsx";
   auto parts = OneSheetParts();
   parts.emplace_back("xl/worksheets/sheet1.xml", head + "<sheetData>" + rows + "</sheetData></worksheet>");
   ASSERT_EQ(WriteWorkbook(batched, parts), "");
@@ -641,7 +645,7 @@ TEST(XlsxSheetCells, NegativeSharedIndexIsNotAReaderGroup) {
     // are grouped.
     for (int32_t r = 4; r <= 4000; ++r)
       rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
-    const std::string path = testing::TempDir() + "/negative_si.xlsx";
+    const std::string path = testing::TempDir() + "/negative_si_" + std::to_string(getpid()) + ".xlsx";
     ASSERT_EQ(xlsx_test::WriteRowsWorkbook(path, rows), "");
     xlsx_test::OpenedWorkbook book(path);
     ASSERT_EQ(book.status(), VK_SUCCESS) << si;
