@@ -34,6 +34,13 @@ const std::string& SecondFolder() {
   return folder;
 }
 
+// The third set (make_word_mixed_documents3.py).
+const std::string& ThirdFolder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-mixed3", "make_word_mixed_documents3.py", "make_word_mixed_documents.py");
+  return folder;
+}
+
 // LibreOffice's text of one page of its PDF.
 std::string TheirText(const std::string& name, int32_t page, const std::string& folder = Folder()) {
   const std::string command = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
@@ -215,6 +222,16 @@ TEST(DocMixedDocuments, SecondSetPageCountsAndWordsAgree) {
       folder,
       {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3", "contents", "charfmt"},
       {"outline 2", "notes 1", "notes 2", "contents 1", "charfmt 1"});
+}
+
+// Every document of the third set has LibreOffice's page count and every
+// page its words, but for the pages listed as open.
+TEST(DocMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
+  const std::string& folder = mixed_doc::ThirdFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  mixed_doc::ExpectPagesAndWordsAgree(
+      folder,
+      {"frames", "figures", "nested", "spacing2", "keeps", "pagesizes", "prices", "biblio", "rtl", "comments"}, {});
 }
 
 // An underlined tab's underscores keep about the run's size: the contents

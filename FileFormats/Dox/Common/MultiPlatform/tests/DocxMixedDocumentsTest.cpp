@@ -236,6 +236,33 @@ TEST(DocxMixedDocuments, SecondSetPageCountsAndWordsAgree) {
                                   openCounts, openPages);
 }
 
+namespace docx_mixed_documents_test {
+
+// The third set (make_word_mixed_documents3.py): text boxes and floating
+// pictures with their wraps, nested tables and cell layout, line spacing
+// modes, bordered paragraphs, keep chains, page sizes changing with
+// "Page X of Y", tab leaders, a bibliography, right-to-left paragraphs and
+// comments.
+const std::string& ThirdDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("word_mixed3", "make_word_mixed_documents3.py");
+  return dir;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// Every document of the third set has LibreOffice's page count and every
+// page its words, but for the pages listed as open.
+TEST(DocxMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
+  std::ifstream probe(mixed::ThirdDir() + "/frames.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::set<std::string> openCounts = {};
+  const std::set<std::string> openPages = {};
+  mixed::ExpectPagesAndWordsAgree(mixed::ThirdDir(),
+                                  {"frames", "figures", "nested", "spacing2", "keeps", "pagesizes", "prices", "biblio",
+                                   "rtl", "comments"},
+                                  openCounts, openPages);
+}
+
 // Mirrored margins: an even page has the wide inside margin on its right,
 // its header, body and footer standing where LibreOffice puts them (they
 // kept the odd page's left margin). At 150 dpi the leftmost word of each
