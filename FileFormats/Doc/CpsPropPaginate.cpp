@@ -88,6 +88,16 @@ void ResetItems(Pager& g) {
 }
 
 // Lines from first on leave the column again (they move to the next one).
+// A line of a keep-with-next paragraph that follows others of its chain
+// takes the chain to the next column when the chain and the line fit in one:
+// the chain's lines placed so far and the line's height.
+bool ChainFits(const Pager& g, double line) {
+  double chain = line;
+  for (const Pager::Item& item : g.items)
+    if (item.first >= g.chainStart) chain += item.height + item.after;
+  return chain <= g.body - g.columnTop + 0.001;
+}
+
 void DropItems(Pager& g, int32_t first) {
   while (!g.items.empty() && g.items.back().first >= first) g.items.pop_back();
 }
@@ -826,6 +836,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       } else if (para.widowControl && lastLine && g.linesHere > 2 && g.lastLineStart > g.paraFirst) {
         moveFrom = g.lastLineStart;
       }
+      if (moveFrom == cur && para.keepWithNext && g.chainStart >= 0 && g.chainStart < g.paraFirst &&
+          ChainFits(g, before + lineHeight))
+        moveFrom = g.chainStart;
       if (moveFrom == g.paraFirst && g.linesHere == 0 && g.chainStart >= 0) moveFrom = g.chainStart;
       if (moveFrom == g.paraFirst && g.chainStart >= 0 && g.linesHere > 0) moveFrom = g.chainStart;
       // Nothing would stay on the column: the line goes here after all.

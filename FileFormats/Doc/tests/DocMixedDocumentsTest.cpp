@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -33,6 +34,13 @@ const std::string& SecondFolder() {
   static const std::string folder =
       ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py", "make_word_mixed_documents.py",
                      "docx_fixture_common.py");
+  return folder;
+}
+
+// The third set (make_word_mixed_documents3.py).
+const std::string& ThirdFolder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-mixed3", "make_word_mixed_documents3.py", "make_word_mixed_documents.py");
   return folder;
 }
 
@@ -220,6 +228,49 @@ TEST(DocMixedDocuments, SecondSetPageCountsAndWordsAgree) {
       folder,
       {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3", "contents", "charfmt"},
       {"outline 2", "notes 1", "notes 2", "contents 1", "charfmt 1"});
+}
+
+// Every document of the third set has LibreOffice's page count and every
+// page its words, but for the pages listed as open.
+TEST(DocMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
+  const std::string& folder = mixed_doc::ThirdFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  // Still open: the Hebrew page, whose words LibreOffice's PDF text gives
+  // in visual order (each word reversed); the A5 appendix's second page,
+  // whose lines break a word or two from LibreOffice's.
+  mixed_doc::ExpectPagesAndWordsAgree(
+      folder,
+      {"frames", "figures", "nested", "spacing2", "keeps", "pagesizes", "prices", "biblio", "rtl", "comments"},
+      {"rtl 1", "pagesizes 5"});
+}
+
+// A chain of keep-with-next steps that meets the page's end goes whole to
+// the next page, as LibreOffice sets it: the second step was split there,
+// its first line and the first step left on page 1.
+TEST(DocMixedDocuments, KeepWithNextChainMovesWhole) {
+  const std::string& folder = mixed_doc::ThirdFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/keeps.doc");
+  ASSERT_TRUE(opened.document);
+  const doc_host_pages::HostPage first = doc_host_pages::DrawIntoEngine(opened.document, 1);
+  const doc_host_pages::HostPage second = doc_host_pages::DrawIntoEngine(opened.document, 2);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(first.status, VK_SUCCESS);
+  ASSERT_EQ(second.status, VK_SUCCESS);
+  EXPECT_EQ(first.text.find("Step"), std::string::npos);
+  // Page 2 opens with the first step.
+  const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(second.calls);
+  ASSERT_GE(strings.size(), 2u);
+  const auto top = std::min_element(strings.begin(), strings.end(),
+                                    [](const auto& a, const auto& b) { return a.y < b.y; });
+  const double topY = top->y;
+  std::vector<doc_host_pages::DrawnString> firstLine;
+  for (const doc_host_pages::DrawnString& s : strings)
+    if (std::fabs(s.y - topY) < 2) firstLine.push_back(s);
+  std::sort(firstLine.begin(), firstLine.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+  ASSERT_GE(firstLine.size(), 2u);
+  EXPECT_EQ(firstLine[0].text.compare(0, 4, "Step"), 0) << firstLine[0].text;
+  EXPECT_EQ(firstLine[1].text.compare(0, 2, "1."), 0) << firstLine[1].text;
 }
 
 // An underlined tab's underscores keep about the run's size: the contents

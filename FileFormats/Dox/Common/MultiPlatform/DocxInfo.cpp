@@ -591,6 +591,14 @@ int32_t DocxDocument::SectionToBuilderProps(DocxBuilderSectionProps* out) const 
 
 // ---- Body pass --------------------------------------------------------------------
 
+// A text box behind the text lays its paragraphs out with the document's
+// styles: drawn before them, its text was lost.
+int32_t DocxDocument::DrawObjectsBehindText() {
+  const DocxDrawingObject* objects = behindObjects;
+  behindObjects = nullptr;
+  return objects ? DocxDrawing_DrawPageObjects(this, objects, behindObjectCount, 1) : VK_SUCCESS;
+}
+
 int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   using namespace docx_info_detail;
   if (!context || !context->mainPart.root) return VK_ERR_INVALID_PARAMETER;
@@ -607,6 +615,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   if (status == VK_SUCCESS) status = DocxWebSettings_Load(this);
   if (status == VK_SUCCESS) status = DocxStyle_LoadStyles(this);
   if (status == VK_SUCCESS) status = DocxFont_LoadFontTable(this);
+  if (status == VK_SUCCESS) status = DrawObjectsBehindText();
   if (status != VK_SUCCESS) return status;
   bool readSections = paginating || !context->sections;
   if (readSections) {
@@ -967,9 +976,12 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       // the text, those in front over it and the page borders.
       const int background = DocxSettings_ReadBackground(document);
       result = background == -100 ? background : VK_SUCCESS;
-      if (result == VK_SUCCESS)
-        result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 1);
-      if (result == VK_SUCCESS) result = document->LayoutBody(context);
+      if (result == VK_SUCCESS) {
+        document->behindObjects = state.anchoredObjects;
+        document->behindObjectCount = state.anchoredObjectCount;
+        result = document->LayoutBody(context);
+        document->behindObjects = nullptr;
+      }
       if (result == VK_SUCCESS) result = DocxFlow_DrawColumnRules(document);
       if (result == VK_SUCCESS)
         result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 0);

@@ -784,6 +784,10 @@ struct DocxDocument {
   } floatTableArea;
   DocxDrawingObject* anchoredObjects;
   int32_t anchoredObjectCount;
+  // The page's objects behind the text, waiting for LayoutBody to load the
+  // styles and property records their text boxes' text needs (null: none).
+  const DocxDrawingObject* behindObjects;
+  int32_t behindObjectCount;
   // The note paragraph's own VML objects, held while it is laid out so
   // they are drawn in z order (null: drawn where met).
   DocxVmlHeldObjects* heldVml;
@@ -933,6 +937,7 @@ struct DocxDocument {
   DocxColumnStates* NewColumnStateTable(const DocxSectionList* sections);
 
   int32_t LayoutBody(DocxLoadContext* context);
+  int32_t DrawObjectsBehindText();
   int32_t CreatePageBitmap(FilterLoadRecord* load);
   int32_t SectionToBuilderProps(DocxBuilderSectionProps* out) const;
 
