@@ -238,8 +238,7 @@ const std::string& ThirdDir() {
 }  // namespace docx_mixed_documents_test
 
 // Every document of the third set has LibreOffice's page count and every
-// page its words, but for the pages listed as open (the frames' text boxes,
-// standing behind the text, drew none of theirs).
+// page its words, but for the pages listed as open.
 TEST(DocxMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
   std::ifstream probe(mixed::ThirdDir() + "/frames.pages");
   if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
@@ -249,10 +248,10 @@ TEST(DocxMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
   // where the steps kept with the next split at the page's end as a
   // paragraph without widow control does, and LibreOffice moves them whole.
   const std::set<std::string> openPages = {"rtl 1", "keeps 3"};
-  mixed::ExpectPagesAndWordsAgree(mixed::ThirdDir(),
-                                  {"frames", "figures", "nested", "spacing2", "keeps", "pagesizes", "prices", "biblio",
-                                   "rtl", "comments"},
-                                  openCounts, openPages);
+  DocxTest_ExpectPagesAndWordsAgree(mixed::ThirdDir(),
+                                    {"frames", "figures", "nested", "spacing2", "keeps", "pagesizes", "prices",
+                                     "biblio", "rtl", "comments"},
+                                    mixed::kJudge, openCounts, openPages);
 }
 
 // Mirrored margins: an even page has the wide inside margin on its right,
