@@ -93,7 +93,7 @@ uint64_t Hash(int32_t font, const char* text, int32_t length) {
   return h ^ (h >> 29);
 }
 
-Cache* NewCache(DocxDocument* d, vkdrw::Engine* engine) {
+__attribute__((noinline, cold)) Cache* NewCache(DocxDocument* d, vkdrw::Engine* engine) {
   auto* cache = static_cast<Cache*>(V_LocalAlloc(1, sizeof(Cache), VK_SRC));
   if (!cache) return nullptr;
   Clear(cache, engine);
@@ -102,7 +102,7 @@ Cache* NewCache(DocxDocument* d, vkdrw::Engine* engine) {
   return cache;
 }
 
-// Every measure asks it: kept inline, the allocation apart.
+// Every measure asks it: kept inline, the allocation out of line.
 inline __attribute__((always_inline)) Cache* CacheOf(DocxDocument* d, vkdrw::Engine* engine) {
   Cache* cache = d->measureCache;
   if (!cache) return NewCache(d, engine);
@@ -110,12 +110,13 @@ inline __attribute__((always_inline)) Cache* CacheOf(DocxDocument* d, vkdrw::Eng
   return cache;
 }
 
-// The kept excess set of (desc, scale, perPixel), or null. The whole
-// description is compared: MakeFontDesc zero-fills it.
+// The kept excess set of (desc, scale, perPixel), or null: descriptions
+// compared canonical, as the font index compares them.
 Cache::ExcessSet* FindExcessSet(Cache* cache, const DrawFontDesc& desc, double scale, double perPixel) {
+  const DrawFontDesc key = Canonical(desc);
   for (int32_t i = 0; i < cache->excessCount; ++i) {
     Cache::ExcessSet& set = cache->excessSets[i];
-    if (set.scale == scale && set.perPixel == perPixel && std::memcmp(&set.desc, &desc, sizeof desc) == 0) return &set;
+    if (set.scale == scale && set.perPixel == perPixel && std::memcmp(&set.desc, &key, sizeof key) == 0) return &set;
   }
   return nullptr;
 }
@@ -214,7 +215,7 @@ void DocxMeasure_KeepAsciiExcess(DocxDocument* d, const DrawFontDesc* desc, doub
       cache->excessNext = (at + 1) % Cache::kExcessSets;
     }
     set = &cache->excessSets[at];
-    std::memcpy(&set->desc, desc, sizeof *desc);
+    set->desc = Canonical(*desc);
     set->scale = scale;
     set->perPixel = perPixel;
     std::memset(set->known, 0, sizeof set->known);

@@ -228,10 +228,12 @@ double GridExcessSpan(void* user, const char* text, int32_t length) {
     m->excessReady = 1;
     m->wideReady = 0;
   }
-  // The breaking grid's excess of one character as it measures alone.
-  const auto excessOf = [&](const char* one, int32_t step, const DrawFontDesc* desc) {
+  // The breaking grid's excess of one character as it measures alone;
+  // measured says whether the engine answered (a failure is not kept).
+  const auto excessOf = [&](const char* one, int32_t step, const DrawFontDesc* desc, bool* measured = nullptr) {
     DrawTextSize size{};
-    DocxMeasure_Text(d, one, step, desc, &size);
+    const int32_t status = DocxMeasure_Text(d, one, step, desc, &size);
+    if (measured) *measured = status == 1;
     const double scaled = size.width > 0 ? size.width * m->scale : 0;
     return std::round(scaled * perPixel) / perPixel - scaled;
   };
@@ -243,9 +245,10 @@ double GridExcessSpan(void* user, const char* text, int32_t length) {
       const auto c = static_cast<unsigned char>(piece[i]);
       if (c < 0x80) {
         if (!m->asciiKnown[face][c]) {
-          m->asciiExcess[face][c] = excessOf(piece + i, 1, desc);
+          bool measured = false;
+          m->asciiExcess[face][c] = excessOf(piece + i, 1, desc, &measured);
           m->asciiKnown[face][c] = 1;
-          DocxMeasure_KeepAsciiExcess(d, desc, m->scale, perPixel, c, m->asciiExcess[face][c]);
+          if (measured) DocxMeasure_KeepAsciiExcess(d, desc, m->scale, perPixel, c, m->asciiExcess[face][c]);
         }
         excess += m->asciiExcess[face][c];
         ++i;

@@ -160,9 +160,6 @@ TEST(DocxMeasureCache, StaysRightPastItsBounds) {
   EXPECT_GT(DocxMeasure_CachedCount(m.document->measureCache), 0);
 }
 
-// A render of a long paragraph's first page measures its text only up to
-// that page, and a second render of it nothing: its words come from the
-// cache the first gave back. Every word is drawn on exactly one page.
 // The ASCII excess one run keeps reaches the runs after it of the same
 // font, scale and grid step only; eight sets are kept, the oldest goes.
 TEST(DocxMeasureCache, AsciiExcessKeptByFontScaleAndStep) {
@@ -200,6 +197,9 @@ TEST(DocxMeasureCache, AsciiExcessKeptByFontScaleAndStep) {
   EXPECT_EQ(known['e'], 0);
 }
 
+// A render of a long paragraph's first page measures its text only up to
+// that page, and a second render of it nothing: its words come from the
+// cache the first gave back. Every word is drawn on exactly one page.
 TEST(DocxMeasureCache, PageOfALongParagraphMeasuresUpToItselfOnce) {
   using namespace docx_measure_cache_test;
   const std::string& path = LongParagraphFixture();
