@@ -22,8 +22,9 @@ namespace doc_mixed_documents_test {
 using namespace doc_host_pages;
 
 const std::string& Folder() {
-  static const std::string folder = ScriptFixtures("vk-doc-mixed", "make_doc_mixed_fixtures.py",
-                                                   "make_word_mixed_documents.py", "docx_fixture_common.py");
+  static const std::string folder =
+      ScriptFixtures("vk-doc-mixed", "make_doc_mixed_fixtures.py",
+                     {"make_word_mixed_documents.py", "docx_fixture_common.py", "word_corpus.py"});
   return folder;
 }
 
@@ -31,8 +32,8 @@ const std::string& Folder() {
 // view of each DOC itself).
 const std::string& SecondFolder() {
   static const std::string folder =
-      ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py", "make_word_mixed_documents.py",
-                     "docx_fixture_common.py");
+      ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py",
+                     {"make_word_mixed_documents.py", "docx_fixture_common.py", "word_corpus.py"});
   return folder;
 }
 
