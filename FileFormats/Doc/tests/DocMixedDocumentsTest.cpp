@@ -162,12 +162,13 @@ TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
     const bool written = doc_host_pages::WritePpm(bitmap, path);
     if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
     ASSERT_TRUE(written);
-    const mixed_doc::Pixels oursPage = mixed_doc::ReadPpm(path), theirsPage =
-                                                                   mixed_doc::ReadPpm(stem + "-doc-" + std::to_string(page) + ".ppm");
+    const mixed_doc::Pixels oursPage = mixed_doc::ReadPpm(path);
+    const mixed_doc::Pixels theirsPage = mixed_doc::ReadPpm(stem + "-doc-" + std::to_string(page) + ".ppm");
     unlink(path.c_str());
     ASSERT_GT(oursPage.width, 0);
     ASSERT_GT(theirsPage.width, 0);
-    const mixed_doc::Ink ours = mixed_doc::InkOf(oursPage), theirs = mixed_doc::InkOf(theirsPage);
+    const mixed_doc::Ink ours = mixed_doc::InkOf(oursPage);
+    const mixed_doc::Ink theirs = mixed_doc::InkOf(theirsPage);
     ASSERT_GT(theirs.dark, 0);
     const double ratio = static_cast<double>(ours.dark) / static_cast<double>(theirs.dark);
     EXPECT_GT(ratio, 0.8);
