@@ -24,7 +24,7 @@ using namespace doc_host_pages;
 const std::string& Folder() {
   static const std::string folder =
       ScriptFixtures("vk-doc-mixed", "make_doc_mixed_fixtures.py",
-                     {"make_word_mixed_documents.py", "docx_fixture_common.py", "word_corpus.py"});
+                     {"make_word_mixed_documents.py", "docx_fixture_common.py"});
   return folder;
 }
 
@@ -33,7 +33,7 @@ const std::string& Folder() {
 const std::string& SecondFolder() {
   static const std::string folder =
       ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py",
-                     {"make_word_mixed_documents.py", "docx_fixture_common.py", "word_corpus.py"});
+                     {"make_word_mixed_documents.py", "docx_fixture_common.py"});
   return folder;
 }
 
