@@ -36,7 +36,7 @@ using namespace doc_host_pages;
 
 const std::string& Folder() {
   static const std::string folder =
-      ScriptFixtures("vk-doc-doccore", "make_doc_doccore_fixtures.py", "make_doc_page_fixtures.py");
+      ScriptFixtures("vk-doc-doccore", "make_doc_doccore_fixtures.py", {"make_doc_page_fixtures.py"});
   return folder;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <set>
@@ -30,17 +31,17 @@ namespace doc_host_pages {
 const std::string& TableFixtureFolder();
 
 // A fixture script's folder under the temporary folder, made once for
-// every test program (keyed by the scripts it runs on), or "" when the
-// script or python is missing or the making fails.
-inline std::string ScriptFixtures(const char* name, const char* script, const char* alsoKeyedBy = nullptr,
-                                  const char* andKeyedBy = nullptr) {
+// every test program and kept while the script and the scripts it imports
+// (`imports`, of the same folder) stay as they are, or "" when the script or
+// python is missing or the making fails.
+inline std::string ScriptFixtures(const char* name, const char* script,
+                                  std::initializer_list<const char*> imports = {}) {
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   const char* python = std::getenv("VK_PYTHON");
   if (!scripts || !python) return std::string();
   const std::string path = std::string(scripts) + "/" + script;
   uint64_t key = vk_fixture_cache::HashFile(path);
-  for (const char* also : {alsoKeyedBy, andKeyedBy})
-    if (also) key = vk_fixture_cache::HashFile(std::string(scripts) + "/" + also, key);
+  for (const char* also : imports) key = vk_fixture_cache::HashFile(std::string(scripts) + "/" + also, key);
   const std::string dir = vk_fixture_cache::KeyedFolder(name, key);
   const bool made = vk_fixture_cache::MakeOnceByCommand(
       dir, "made", std::string(python) + " '" + path + "' '" + dir + "' >/dev/null 2>&1");

@@ -24,7 +24,7 @@ using namespace doc_host_pages;
 
 const std::string& Folder() {
   static const std::string folder =
-      ScriptFixtures("vk-doc-pitch-pages", "make_doc_pitch_fixtures.py", "make_doc_lo_steps.py");
+      ScriptFixtures("vk-doc-pitch-pages", "make_doc_pitch_fixtures.py", {"make_doc_lo_steps.py"});
   return folder;
 }
 

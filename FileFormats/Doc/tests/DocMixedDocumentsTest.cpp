@@ -23,8 +23,9 @@ namespace doc_mixed_documents_test {
 using namespace doc_host_pages;
 
 const std::string& Folder() {
-  static const std::string folder = ScriptFixtures("vk-doc-mixed", "make_doc_mixed_fixtures.py",
-                                                   "make_word_mixed_documents.py", "docx_fixture_common.py");
+  static const std::string folder =
+      ScriptFixtures("vk-doc-mixed", "make_doc_mixed_fixtures.py",
+                     {"make_word_mixed_documents.py", "docx_fixture_common.py"});
   return folder;
 }
 
@@ -32,8 +33,8 @@ const std::string& Folder() {
 // view of each DOC itself).
 const std::string& SecondFolder() {
   static const std::string folder =
-      ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py", "make_word_mixed_documents.py",
-                     "docx_fixture_common.py");
+      ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py",
+                     {"make_word_mixed_documents.py", "docx_fixture_common.py"});
   return folder;
 }
 
@@ -169,12 +170,13 @@ TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
     const bool written = doc_host_pages::WritePpm(bitmap, path);
     if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
     ASSERT_TRUE(written);
-    const mixed_doc::Pixels oursPage = mixed_doc::ReadPpm(path), theirsPage =
-                                                                   mixed_doc::ReadPpm(stem + "-doc-" + std::to_string(page) + ".ppm");
+    const mixed_doc::Pixels oursPage = mixed_doc::ReadPpm(path);
+    const mixed_doc::Pixels theirsPage = mixed_doc::ReadPpm(stem + "-doc-" + std::to_string(page) + ".ppm");
     unlink(path.c_str());
     ASSERT_GT(oursPage.width, 0);
     ASSERT_GT(theirsPage.width, 0);
-    const mixed_doc::Ink ours = mixed_doc::InkOf(oursPage), theirs = mixed_doc::InkOf(theirsPage);
+    const mixed_doc::Ink ours = mixed_doc::InkOf(oursPage);
+    const mixed_doc::Ink theirs = mixed_doc::InkOf(theirsPage);
     ASSERT_GT(theirs.dark, 0);
     const double ratio = static_cast<double>(ours.dark) / static_cast<double>(theirs.dark);
     EXPECT_GT(ratio, 0.8);
@@ -306,4 +308,65 @@ TEST(DocMixedDocuments, UnderlinedLeaderKeepsItsSize) {
   if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
   EXPECT_GT(inkedRows, 0);  // the underscores are there
   EXPECT_LT(longest, 3);
+}
+
+// A highlighted span of a justified line stands unbroken: the room the
+// justification gives each of its spaces takes the highlight too (the
+// minutes, whose highlighted spans are justified). At 96 dpi the yellow of
+// each line, its rows grouped by their yellow's extent, leaves no column
+// between its ends without yellow.
+TEST(DocMixedDocuments, JustifiedHighlightStandsUnbroken) {
+  const std::string& folder = mixed_doc::SecondFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/charfmt.doc");
+  ASSERT_TRUE(opened.document);
+  BITMAPHANDLE bitmap{};
+  const int status = doc_host_pages::LoadPage(opened.document, 1, nullptr, &bitmap);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_GT(bitmap.Width, 0);
+  // Yellow whichever order the channels come in: the middle and one end
+  // high, the other end low (the green highlight has both ends low).
+  const auto yellow = [](const uint8_t* p) {
+    return p[1] > 180 && ((p[0] > 180 && p[2] < 120) || (p[2] > 180 && p[0] < 120));
+  };
+  struct Line {
+    int32_t left, right;
+    std::vector<bool> inked;  // a column with yellow in any of the line's rows
+  };
+  std::vector<Line> lines;
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  bool previousYellow = false;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    std::vector<bool> inked(static_cast<size_t>(bitmap.Width));
+    int32_t left = -1, right = -1;
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      if (!yellow(&row[static_cast<size_t>(x) * 3])) continue;
+      inked[static_cast<size_t>(x)] = true;
+      if (left < 0) left = x;
+      right = x;
+    }
+    const bool any = left >= 0;
+    // A row continues the line above when its yellow spans about the same
+    // columns (a glyph at an end covers a few); a span running on to the
+    // next line starts a line of its own there.
+    const bool same = previousYellow && std::abs(left - lines.back().left) <= 20 &&
+                      std::abs(right - lines.back().right) <= 20;
+    if (any && same) {
+      for (size_t x = 0; x < inked.size(); ++x) lines.back().inked[x] = lines.back().inked[x] || inked[x];
+    } else if (any) {
+      lines.push_back({left, right, inked});
+    }
+    previousYellow = any;
+  }
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  // The short span and the four items' spans, two of them running on.
+  EXPECT_GE(lines.size(), 5u);
+  for (const Line& line : lines) {
+    SCOPED_TRACE("yellow from x " + std::to_string(line.left) + " to " + std::to_string(line.right));
+    int32_t gaps = 0;
+    for (int32_t x = line.left; x <= line.right; ++x) gaps += !line.inked[static_cast<size_t>(x)];
+    EXPECT_EQ(gaps, 0);
+  }
 }

@@ -18,8 +18,8 @@ namespace doc_notes_lists_test {
 using namespace doc_host_pages;
 
 const std::string& Folder() {
-  static const std::string folder = ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
-                                                   "make_doc_pitch_fixtures.py");
+  static const std::string folder =
+      ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py", {"make_doc_pitch_fixtures.py"});
   return folder;
 }
 

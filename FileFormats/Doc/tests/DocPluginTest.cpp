@@ -885,7 +885,8 @@ TEST(DocPluginPages, ShapeAboveItsAnchorLaysTheColumnOutAgain) {
 // section one column to deal its lines over, so it is not balanced; the
 // first column stays filled to the body's bottom and A00 stands below it.
 TEST(DocPluginPages, AnAreaAsTallAsTheColumnsLeavesTheSectionUnbalanced) {
-  const std::string folder = ScriptFixtures("vk-doc-pitch-pages", "make_doc_pitch_fixtures.py", "make_doc_lo_steps.py");
+  const std::string folder =
+      ScriptFixtures("vk-doc-pitch-pages", "make_doc_pitch_fixtures.py", {"make_doc_lo_steps.py"});
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   for (const bool shape : {false, true}) {
     SCOPED_TRACE(shape ? "with the shape" : "without");

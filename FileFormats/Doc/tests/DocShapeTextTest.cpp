@@ -15,8 +15,8 @@ namespace doc_shape_text_test {
 using namespace doc_host_pages;
 
 const std::string& Folder() {
-  static const std::string folder = ScriptFixtures("vk-doc-shape-text", "make_doc_shape_text_fixtures.py",
-                                                   "make_doc_pitch_fixtures.py");
+  static const std::string folder =
+      ScriptFixtures("vk-doc-shape-text", "make_doc_shape_text_fixtures.py", {"make_doc_pitch_fixtures.py"});
   return folder;
 }
 

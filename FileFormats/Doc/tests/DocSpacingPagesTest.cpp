@@ -27,7 +27,7 @@ using namespace doc_host_pages;
 
 const std::string& Folder() {
   static const std::string folder =
-      ScriptFixtures("vk-doc-dop-pages", "make_doc_dop_fixtures.py", "make_doc_page_fixtures.py");
+      ScriptFixtures("vk-doc-dop-pages", "make_doc_dop_fixtures.py", {"make_doc_page_fixtures.py"});
   return folder;
 }
 

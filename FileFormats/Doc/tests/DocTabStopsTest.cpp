@@ -17,7 +17,7 @@ using namespace doc_host_pages;
 
 const std::string& Folder() {
   static const std::string folder =
-      ScriptFixtures("vk-doc-tabs", "make_doc_tab_fixtures.py", "make_doc_pitch_fixtures.py");
+      ScriptFixtures("vk-doc-tabs", "make_doc_tab_fixtures.py", {"make_doc_pitch_fixtures.py"});
   return folder;
 }
 

@@ -30,7 +30,7 @@ using namespace doc_host_pages;
 const std::string& Folder() {
   // (The table script imports the page script.)
   static const std::string folder =
-      ScriptFixtures("vk-doc-tables", "make_doc_table_fixtures.py", "make_doc_page_fixtures.py");
+      ScriptFixtures("vk-doc-tables", "make_doc_table_fixtures.py", {"make_doc_page_fixtures.py"});
   return folder;
 }
 

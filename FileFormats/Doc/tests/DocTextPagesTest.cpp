@@ -36,7 +36,7 @@ using namespace doc_host_pages;
 
 const std::string& Folder() {
   static const std::string folder =
-      ScriptFixtures("vk-doc-text-pages", "make_doc_text_page_fixtures.py", "make_doc_page_fixtures.py");
+      ScriptFixtures("vk-doc-text-pages", "make_doc_text_page_fixtures.py", {"make_doc_page_fixtures.py"});
   return folder;
 }
 

@@ -38,7 +38,7 @@ using namespace doc_host_pages;
 
 const std::string& Folder() {
   static const std::string folder =
-      ScriptFixtures("vk-doc-linked-boxes", "make_doc_linked_box_fixtures.py", "make_doc_page_fixtures.py");
+      ScriptFixtures("vk-doc-linked-boxes", "make_doc_linked_box_fixtures.py", {"make_doc_page_fixtures.py"});
   return folder;
 }
 
@@ -164,7 +164,7 @@ void LoadBothPages(const std::string& folder, const char* doc, page_compare::Pag
 
 TEST(DocShapePages, InlinePicturesLieAndLookAsLibreOfficeDrewThem) {
   static const std::string folder =
-      ScriptFixtures("vk-doc-inline-pictures", "make_doc_inline_picture_fixtures.py", "make_doc_page_fixtures.py");
+      ScriptFixtures("vk-doc-inline-pictures", "make_doc_inline_picture_fixtures.py", {"make_doc_page_fixtures.py"});
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   page_compare::Page theirs, ours;
   ASSERT_NO_FATAL_FAILURE(LoadBothPages(folder, "pictures.doc", &theirs, &ours));
@@ -183,7 +183,7 @@ TEST(DocShapePages, InlinePicturesLieAndLookAsLibreOfficeDrewThem) {
 
 TEST(DocShapePages, AnchoredShapesLieWhereLibreOfficeDrewThem) {
   static const std::string folder =
-      ScriptFixtures("vk-doc-anchor-pages", "make_doc_anchor_page_fixtures.py", "make_doc_page_fixtures.py");
+      ScriptFixtures("vk-doc-anchor-pages", "make_doc_anchor_page_fixtures.py", {"make_doc_page_fixtures.py"});
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   page_compare::Page theirs, ours;
   ASSERT_NO_FATAL_FAILURE(LoadBothPages(folder, "anchors.doc", &theirs, &ours));
