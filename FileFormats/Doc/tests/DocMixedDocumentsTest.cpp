@@ -41,7 +41,8 @@ const std::string& SecondFolder() {
 // The third set (make_word_mixed_documents3.py).
 const std::string& ThirdFolder() {
   static const std::string folder =
-      ScriptFixtures("vk-doc-mixed3", "make_word_mixed_documents3.py", "make_word_mixed_documents.py");
+      ScriptFixtures("vk-doc-mixed3", "make_word_mixed_documents3.py",
+                     {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "docx_fixture_common.py"});
   return folder;
 }
 
