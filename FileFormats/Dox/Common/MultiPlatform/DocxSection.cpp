@@ -519,7 +519,9 @@ double DocxSection_RightMargin(const DocxDocument* document, const DocxSectionPr
 }
 
 int32_t DocxSection_MovesWithMargins(int32_t relativeFromH) {
-  return relativeFromH == 0 || relativeFromH == 2 || relativeFromH == 3 || relativeFromH == 5;
+  constexpr int32_t kMargin = 0, kColumn = 2, kCharacter = 3, kRightMargin = 5;
+  return relativeFromH == kMargin || relativeFromH == kColumn || relativeFromH == kCharacter ||
+         relativeFromH == kRightMargin;
 }
 
 double DocxSection_MirrorShift(const DocxDocument* document, int32_t page, const DocxSectionProps* section) {

@@ -139,8 +139,9 @@ double DocxSection_RightMargin(const DocxDocument* document, const DocxSectionPr
 // stored margins, its peer mirrors them itself.
 int32_t DocxSection_PageIsMirrored(const DocxDocument* document, int32_t page);
 // Header and footer objects are laid out once with the odd page's margins;
-// those standing from a margin, the column or the character (relativeFromH
-// codes) move by the mirror shift on an even page, and so do their wrap areas.
+// those standing from the margin, the column, the character or the right
+// margin (relativeFromH codes 0, 2, 3, 5) move by the mirror shift on an
+// even page, and so do their wrap areas.
 int32_t DocxSection_MovesWithMargins(int32_t relativeFromH);
 double DocxSection_MirrorShift(const DocxDocument* document, int32_t page, const DocxSectionProps* section);
 

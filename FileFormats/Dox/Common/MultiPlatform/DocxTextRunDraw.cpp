@@ -561,7 +561,8 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   double added = 0;
   bool widen = line->firstJustified == nullptr;
   std::vector<double> mirrored;
-  if (MirroredLine(d, para, line)) {
+  const bool mirroredLine = MirroredLine(d, para, line);
+  if (mirroredLine) {
     const DocxTextPiece* last = line->lastPiece;
     double visible = line->usedWidth;
     if (last && last->text && TrailingSpaces(last) > 0) visible = last->x + last->width - last->trailingWidth;
@@ -589,7 +590,23 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       const int status = DocxDrawing_DrawInline(d, p->object, x0 + px + added + p->objectLeft, baseline - p->objectBottom);
       if (status != VK_SUCCESS) return status;
     } else if (!p->run.vanish) {
-      const int status = DrawPiece(d, para, line, p, x0 + px + added, p->width + grow, top, baseline);
+      // A mirrored line's last right-to-left piece has its trailing spaces
+      // past the line's left end: its text, fill, border and lines start
+      // after them.
+      const int32_t hanging = mirroredLine && p == line->lastPiece && p->text && RightToLeftPiece(p)
+                                  ? TrailingSpaces(p) : 0;
+      DocxTextPiece bare;
+      const DocxTextPiece* drawn = p;
+      double at = x0 + px + added;
+      if (hanging > 0 && hanging < p->length && p->trailingWidth > 0 && p->trailingWidth < p->width) {
+        bare = *p;
+        bare.length -= hanging;
+        bare.width -= p->trailingWidth;
+        bare.trailingWidth = 0;
+        at += p->trailingWidth;
+        drawn = &bare;
+      }
+      const int status = DrawPiece(d, para, line, drawn, at, drawn->width + grow, top, baseline);
       if (status != VK_SUCCESS) return status;
     }
     added += grow;

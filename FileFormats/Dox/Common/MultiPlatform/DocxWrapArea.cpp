@@ -471,6 +471,8 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
   const double y = box[1] - above;
   const double height = box[3] + above + below;
   const DocxSectionProps* section = d->currentSection;
+  // A wrap edge left of the page (a wide distance) is not this.
+  bool acrossPage = false;
   if (topAndBottom) {
     // Across the whole line, whatever the object's width: in a section of
     // columns across its column (and the object where it reaches out).
@@ -483,6 +485,7 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
     } else {
       x = -1;
       width = (section ? section->pageWidth : 0) + 2;
+      acrossPage = true;
     }
   }
   object->wrapFromLeft = x <= DocxSection_LeftMargin(d, section) + 0.5 ? 1 : 0;
@@ -496,7 +499,7 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
       DocxWrapArea& area = d->wrapAreas[d->wrapAreaCount - 1];
       area.side = sided;
       // An area across the whole page stays where it is.
-      area.movesWithMargins = x >= 0 && DocxSection_MovesWithMargins(object->relativeFromH);
+      area.movesWithMargins = !acrossPage && DocxSection_MovesWithMargins(object->relativeFromH);
     }
     return status;
   }

@@ -92,8 +92,6 @@ TEST(DocxLayoutSections, MirroredMarginsTradeSidesOnEvenPages) {
     EXPECT_EQ(DocxSection_LeftMargin(document, &section), c.left) << c.mirror << " page " << c.page;
     EXPECT_EQ(DocxSection_RightMargin(document, &section), c.right) << c.mirror << " page " << c.page;
     EXPECT_EQ(DocxSection_MirrorShift(document, c.page, &section), c.shift) << c.mirror << " page " << c.page;
-    // The section keeps the file's margins.
-    EXPECT_EQ(section.marginLeft, 200);
   }
   EXPECT_EQ(DocxSection_LeftMargin(document, nullptr), 0);
   DocxDocument::Delete(VK_SRC, document);

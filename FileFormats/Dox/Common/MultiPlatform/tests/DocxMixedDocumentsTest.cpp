@@ -339,7 +339,8 @@ TEST(DocxMixedDocuments, MirroredMarginsMoveEvenPageObjects) {
 // Header objects that the body wraps around move with the traded margins:
 // on each page of mirrorwrap the text beside the square (blue on the odd
 // page, red on the even one) starts where LibreOffice starts it, past the
-// square, at 96 dpi within 3 pixels.
+// square, at 96 dpi within 3 pixels; in mirrorwide too, whose wrap edge
+// lies left of the page.
 TEST(DocxMixedDocuments, MirroredMarginsMoveHeaderWrapAreas) {
   using mixed::LeftmostOf;
   const std::string dir = mixed::MirrorDir();
@@ -370,19 +371,21 @@ TEST(DocxMixedDocuments, MirroredMarginsMoveHeaderWrapAreas) {
       }
     return text;
   };
-  for (int32_t page = 1; page <= 2; ++page) {
-    const std::string label = "page " + std::to_string(page);
-    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/mirrorwrap.docx", page, 96);
-    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << label;
-    const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/mirrorwrap-" + std::to_string(page) + ".ppm");
-    ASSERT_GT(theirs.width, 0) << label;
-    int32_t ourSquare = -1, theirSquare = -1;
-    const int32_t ourText = page == 1 ? beside(ours.page, blue, &ourSquare) : beside(ours.page, red, &ourSquare);
-    const int32_t theirText = page == 1 ? beside(theirs, blue, &theirSquare) : beside(theirs, red, &theirSquare);
-    ASSERT_GT(theirSquare, 0) << label;
-    ASSERT_GT(theirText, theirSquare) << label;
-    EXPECT_NEAR(ourSquare, theirSquare, 3) << label;
-    EXPECT_NEAR(ourText, theirText, 3) << label;
+  for (const char* name : {"mirrorwrap", "mirrorwide"}) {
+    for (int32_t page = 1; page <= 2; ++page) {
+      const std::string label = std::string(name) + " page " + std::to_string(page);
+      const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/" + name + ".docx", page, 96);
+      ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << label;
+      const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/" + name + "-" + std::to_string(page) + ".ppm");
+      ASSERT_GT(theirs.width, 0) << label;
+      int32_t ourSquare = -1, theirSquare = -1;
+      const int32_t ourText = page == 1 ? beside(ours.page, blue, &ourSquare) : beside(ours.page, red, &ourSquare);
+      const int32_t theirText = page == 1 ? beside(theirs, blue, &theirSquare) : beside(theirs, red, &theirSquare);
+      ASSERT_GT(theirSquare, 0) << label;
+      ASSERT_GT(theirText, theirSquare) << label;
+      EXPECT_NEAR(ourSquare, theirSquare, 3) << label;
+      EXPECT_NEAR(ourText, theirText, 3) << label;
+    }
   }
 }
 

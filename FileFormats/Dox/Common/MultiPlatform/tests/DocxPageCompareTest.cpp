@@ -18,6 +18,7 @@
 
 #include "DocxPageRender.h"
 #include "DocxPageRenders.h"
+#include "DocxPagesAgree.h"
 #include "DocxTestSupport.h"
 #include "vkstatus.h"
 
@@ -590,15 +591,9 @@ TEST(DocxPageCompare, HeadingAfterAPageBreakKeepsTheSpacingBefore) {
 // Every page of the section-rich packages holds LibreOffice's words: their
 // pages break where LibreOffice's do.
 TEST(DocxPageCompare, SectionPagesHoldLibreOfficesWords) {
-  for (const char* name : {"sections", "restart"}) {
-    const int32_t pages = DocxTest_LibreOfficePageCount(CompareDir() + "/" + name);
-    ASSERT_GE(pages, 5) << name;
-    for (int32_t page = 1; page <= pages; ++page) {
-      const PageWords words = WordsOf(name, page);
-      ASSERT_EQ(words.status, VK_SUCCESS) << name << " " << page;
-      EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95) << name << " page " << page;
-    }
-  }
+  for (const char* name : {"sections", "restart"})
+    ASSERT_GE(DocxTest_LibreOfficePageCount(CompareDir() + "/" + name), 5) << name;
+  DocxTest_ExpectPagesAndWordsAgree(CompareDir(), {"sections", "restart"}, {0.95, false});
 }
 
 // The two-column part that runs on from page 4 ends on page 5 at a

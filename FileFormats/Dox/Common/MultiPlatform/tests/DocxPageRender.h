@@ -28,10 +28,11 @@ inline std::string DocxTest_DrawnText(const std::vector<std::string>& calls) {
 }
 
 // The fixture loaded (paginated) for renders; null when it does not load.
-inline DocxLoadContext* DocxTest_LoadForRenders(const std::string& path) {
+// *status, when given, gets the load's result.
+inline DocxLoadContext* DocxTest_LoadForRenders(const std::string& path, int* status = nullptr) {
   RenderSettings settings;
   VKRHANDLE file = -1;
-  DocxLoadContext* context = DocxTest_LoadFixture(path, &settings, &file);
+  DocxLoadContext* context = DocxTest_LoadFixture(path, &settings, &file, status);
   if (file != -1) V_RedirectedClose(file);
   return context;
 }

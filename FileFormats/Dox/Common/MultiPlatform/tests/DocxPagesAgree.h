@@ -64,9 +64,10 @@ inline void DocxTest_ExpectPagesAndWordsAgree(const std::string& dir, const std:
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const std::string stem = dir + "/" + name;
+    int loaded = VK_ERR_FILE_READ;
     const std::unique_ptr<DocxLoadContext, void (*)(DocxLoadContext*)> context(
-        DocxTest_LoadForRenders(stem + ".docx"), [](DocxLoadContext* c) { DocxLoadContext::Release(c); });
-    ASSERT_TRUE(context) << "the load failed";
+        DocxTest_LoadForRenders(stem + ".docx", &loaded), [](DocxLoadContext* c) { DocxLoadContext::Release(c); });
+    ASSERT_TRUE(context) << "the load failed: status " << loaded;
     const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
     ASSERT_GT(theirs, 0);
     if (openCounts.count(name)) continue;

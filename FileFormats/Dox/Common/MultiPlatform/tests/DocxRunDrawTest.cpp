@@ -229,6 +229,52 @@ TEST(DocxRunDraw, JustifiedRightToLeftLinesStandAtTheRight) {
   }
 }
 
+// The space ending a justified right-to-left line's last word stands past
+// the line's left end and is not drawn, nor is its underline: in
+// rtlunderlined (96 dpi) each line's underline starts and ends within a
+// pixel of LibreOffice's.
+TEST(DocxRunDraw, RightToLeftLinesUnderlineNoSpacePastTheirLeftEnd) {
+  const DocxTestRgbPage mine = docx_run_draw_test::OurPicture("rtlunderlined"),
+                        lo = docx_run_draw_test::TheirPicture("rtlunderlined");
+  ASSERT_GT(mine.height, 0);
+  ASSERT_GT(lo.height, 0);
+  struct Span {
+    int32_t left, right;
+  };
+  // A thin line straddling two pixel rows inks either of them.
+  auto inked = [](const DocxTestRgbPage& page, int32_t x, int32_t y) {
+    return std::min(page.At(x, y)[1], page.At(x, y + 1)[1]) < 150;
+  };
+  // The first row of each band of rows holding an inked run of 200 pixels or
+  // more (an underline under a line of words): that run's ends.
+  auto underlines = [&](const DocxTestRgbPage& page) {
+    std::vector<Span> out;
+    bool inBand = false;
+    for (int32_t y = 0; y + 1 < page.height; ++y) {
+      Span found{-1, -1};
+      for (int32_t x = 0, run = 0; x < page.width && found.left < 0; ++x) {
+        run = inked(page, x, y) ? run + 1 : 0;
+        if (run < 200) continue;
+        int32_t end = x;
+        while (end + 1 < page.width && inked(page, end + 1, y)) ++end;
+        found = Span{x - run + 1, end};
+      }
+      if (found.left >= 0 && !inBand) out.push_back(found);
+      inBand = found.left >= 0;
+    }
+    return out;
+  };
+  const std::vector<Span> ours = underlines(mine), theirs = underlines(lo);
+  ASSERT_GE(theirs.size(), 2u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    std::printf("run-draw-figure rtlunderlined line %zu: ours %d-%d LibreOffice %d-%d px\n", i + 1, ours[i].left,
+                ours[i].right, theirs[i].left, theirs[i].right);
+    EXPECT_NEAR(ours[i].left, theirs[i].left, 1) << "line " << i + 1;
+    EXPECT_NEAR(ours[i].right, theirs[i].right, 1) << "line " << i + 1;
+  }
+}
+
 // w:outline draws hollow letters, w:emboss and w:imprint a white face over
 // a grey relief: much less dark ink than the same word size drawn plainly,
 // in our page as in LibreOffice's, with the relief's grey.
