@@ -359,6 +359,15 @@ int32_t CapitalIAtStart(vkspellchecker::ISpellChecker* checker, int32_t language
   return 1;
 }
 
+// Narrows from..to to a word's letters: past opening quotes and brackets,
+// before closing marks (and, with `figures`, before the figures that end it).
+void LettersOfWord(const OcrCharacterRecord* c, bool figures, int32_t* from, int32_t* to) {
+  while (*from < *to && In(L"(\"'\x201C\x2018", c[*from].Code)) ++*from;
+  while (*to > *from && !IsLetter(c[*to].Code) && !(figures && IsDigit(c[*to].Code))) --*to;
+  if (figures)
+    while (*to > *from && IsDigit(c[*to].Code)) --*to;
+}
+
 // A sans capital I read as l at a word's start before a consonant
 // ("lmpeller", "lnspection"): no English word begins so (Czech and Welsh
 // ones do). The word is of small letters, four at least, and the engine
@@ -366,8 +375,7 @@ int32_t CapitalIAtStart(vkspellchecker::ISpellChecker* checker, int32_t language
 int32_t CapitalIBeforeConsonant(vkspellchecker::ISpellChecker* checker, int32_t language, OcrCharacterRecord* c,
                                 int32_t from, int32_t to) {
   if (language != kPostLanguageEnglish) return 0;
-  while (from < to && In(L"(\"'\x201C\x2018", c[from].Code)) ++from;
-  while (to > from && !IsLetter(c[to].Code)) --to;
+  LettersOfWord(c, false, &from, &to);
   if (to - from < 3 || c[from].Code != L'l' || !In(L"bcdfghjkmnpqrstvwxz", c[from + 1].Code)) return 0;
   std::wstring word;
   for (int32_t k = from; k <= to; ++k) {
@@ -383,17 +391,16 @@ int32_t CapitalIBeforeConsonant(vkspellchecker::ISpellChecker* checker, int32_t 
 // A sans capital I read as l after a word's opening capital, before a
 // consonant ("Eltem01" for "EItem01", a capital joined to a capitalised
 // word): in English a word so begun the checker does not know, whose rest
-// with the I it knows ("Item"), of four letters at least, figures after
-// them allowed. Known words ("Also", "Elmwood") and words known with an i
-// for the l stay. The count changed.
+// with the I it knows ("Item"), of five letters at least, figures after
+// them allowed, the engine having offered I for the l (names the checker
+// lacks, "Alcon", stay). Known words ("Elmwood") and words known with an
+// i for the l stay. The count changed.
 int32_t CapitalIAfterCapital(vkspellchecker::ISpellChecker* checker, int32_t language, OcrCharacterRecord* c,
                              int32_t from, int32_t to) {
   if (language != kPostLanguageEnglish) return 0;
-  while (from < to && In(L"(\"'\x201C\x2018", c[from].Code)) ++from;
-  while (to > from && !IsLetter(c[to].Code) && !IsDigit(c[to].Code)) --to;
-  while (to > from && IsDigit(c[to].Code)) --to;
+  LettersOfWord(c, true, &from, &to);
   if (to - from < 4 || !IsUpper(c[from].Code) || c[from + 1].Code != L'l' ||
-      !In(L"bcdfghjkmnpqrstvwxz", c[from + 2].Code))
+      !In(L"bcdfghjkmnpqrstvwxz", c[from + 2].Code) || !HasGuess(c[from + 1], L'I'))
     return 0;
   std::wstring word;
   for (int32_t k = from; k <= to; ++k) {

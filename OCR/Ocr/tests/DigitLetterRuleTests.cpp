@@ -821,20 +821,25 @@ TEST(DigitLetterRules, CapitalIReadAsLBeforeAConsonant) {
 }
 
 TEST(DigitLetterRules, CapitalIReadAsLAfterACapital) {
+  // Every l is offered I unless the case says otherwise.
   struct Case {
     const wchar_t* text;
     std::set<std::wstring> known;
     int32_t language;
     const wchar_t* want;
+    bool offered = true;
   } cases[] = {
       // The rest with the I known, the word not; figures after it, quotes.
       {L"1. Eltem01", {L"Item"}, 1, L"1. EItem01"},
       {L"the Xlnput field", {L"Input"}, 1, L"the XInput field"},
       {L"(Eltem)", {L"Item"}, 1, L"(EItem)"},
       // A known word stays; so does one whose rest is unknown with the I.
-      {L"Also here", {L"Also", L"Iso"}, 1, L"Also here"},
+      {L"Elmwood here", {L"Elmwood", L"Imwood"}, 1, L"Elmwood here"},
       {L"Elmwood", {}, 1, L"Elmwood"},
       {L"Wlnter", {L"Inter", L"Winter"}, 1, L"Wlnter"},
+      // Not offered I: a name the checker lacks ("Alcon", "Aldea").
+      {L"the Alcon lens", {L"Icon"}, 1, L"the Alcon lens", false},
+      {L"Aldea", {L"Idea"}, 1, L"Aldea", false},
       // l before a vowel; too short; a small first letter; a capital
       // later; another language.
       {L"Clean", {L"Iean"}, 1, L"Clean"},
@@ -845,6 +850,9 @@ TEST(DigitLetterRules, CapitalIReadAsLAfterACapital) {
   };
   for (const Case& k : cases) {
     ZoneList list(k.text);
+    if (k.offered)
+      for (uint32_t i = 0; i < list.record.Count; ++i)
+        if (list[i].Code == L'l') list[i].GuessCode1 = L'I';
     WordSetChecker checker(k.language, k.known);
     PagesHelper_FixHeightLookAlikes(&list.record, &checker, k.language);
     EXPECT_EQ(list.Text(), k.want) << k.text;
