@@ -2,6 +2,7 @@
 // the digits and separators of dates.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cwctype>
 #include <string>
@@ -1222,10 +1223,20 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
 // With no l's on its line to be wider than, a 1's flag and foot may fall a
 // pixel short of half its height, the glyph's phase (LibreOffice's sans 1
 // at 200 dpi, 11 by 23, beside our 12 by 22); a raised note mark is no
-// figure of the word.
-bool FlaggedOneWithinPhase(const OcrCharacterRecord& c, const OcrCharacterRecord& before) {
-  if (FlaggedOne(c)) return true;
-  return 2 * Width(c) + 2 >= Height(c) && std::abs(c.Bounds.bottom - before.Bounds.bottom) <= Height(c) / 10;
+// figure of the word. The base line is the word's letters' that do not
+// hang below it ("step1", "key1"), or the line's when all of them do.
+bool FlaggedOneWithinPhase(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t a, int32_t i) {
+  if (FlaggedOne(c[i])) return true;
+  if (2 * Width(c[i]) + 2 < Height(c[i])) return false;
+  auto base = [&](int32_t from, int32_t to) {
+    std::vector<int32_t> bottoms;
+    for (int32_t k = from; k <= to; ++k)
+      if (k != i && IsLetter(c[k].Code) && !In(L"gjpqy", c[k].Code)) bottoms.push_back(c[k].Bounds.bottom);
+    return bottoms.empty() ? INT32_MIN : Median(&bottoms);
+  };
+  int32_t bottom = base(a, i - 1);
+  if (bottom == INT32_MIN) bottom = base(first, last);
+  return bottom != INT32_MIN && std::abs(c[i].Bounds.bottom - bottom) <= Height(c[i]) / 10;
 }
 
 // A stroke ending a word of letters that is as wide as a figure one: the
@@ -1277,7 +1288,7 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last, vk
     const int32_t plain = l[bold], w = Width(c[i]);
     // No bare stem of an l is half as wide as tall; beside the line's l's
     // the 1 is wider by more than the glyph's phase of a pixel or two.
-    if (plain > 0 ? !FlaggedOne(c[i]) : !FlaggedOneWithinPhase(c[i], c[i - 1])) continue;
+    if (plain > 0 ? !FlaggedOne(c[i]) : !FlaggedOneWithinPhase(c, first, last, a, i)) continue;
     if (plain > 0 && (Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))) continue;
     if (plain <= 0 && !NarrowerThanLetters(c, a, i - 1, w)) continue;
     if (one > 0 && std::abs(w - one) >= std::abs(w - plain)) continue;

@@ -1,6 +1,7 @@
 // Digit and letter confusions: O/0/o, l/1, g/9, S/$ and dates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <memory>
 #include <string>
@@ -224,7 +225,7 @@ TEST(DigitLetterRules, OnesAndElls) {
 void Strokes(const std::wstring& marked, std::wstring* text, std::vector<std::pair<int, std::wstring>>* marks) {
   std::wstring pending;
   for (wchar_t ch : marked) {
-    if (ch == L'.' || ch == L'^' || ch == L'?' || ch == L'~' || ch == L'+') {
+    if (ch == L'.' || ch == L'^' || ch == L'?' || ch == L'~' || ch == L'+' || ch == L'*') {
       pending += ch;
       continue;
     }
@@ -376,7 +377,8 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
   // Strokes (l, i, I, 1) 4 wide and 20 tall, other characters 14 wide;
   // '^' makes a stroke 11 wide, '~' 19 wide, '+' 9 and "++" 8 (a pixel and
   // two short of half its height), '?' gives it a 1 among its
-  // guesses (the stroke rule's own case); others are offered i and I only.
+  // guesses (the stroke rule's own case), '*' raises it 4; others are
+  // offered i and I only. g, j, p, q and y hang 6 below the base line.
   // "Label" is the checker's one word.
   struct Case {
     const wchar_t* marked;
@@ -390,6 +392,11 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
       {L"next^l", L"next1", false},                   // no l on the line: half as wide as tall
       {L"next+l", L"next1", false},                   // no l on the line: a pixel short of it, the phase
       {L"next++l", L"next++l", false},                // two pixels short: a stem
+      {L"step+l", L"step1", false},                   // the base from letters that do not hang below it
+      {L"key+l", L"key1", false},
+      {L"group+l", L"group1", false},
+      {L"jpg+l some", L"jpg1 some", false},           // all of them hang: the line's base
+      {L"step+*l", L"step+*l", false},                // raised: a note mark
       {L"filler+l some", L"filler+l some", false},    // beside the line's l's the full half
       {L"filler.l some", L"filler.l some", false},    // a plain stroke
       {L"filler?^l some", L"filler?^l some", false},  // offered a 1: left to the stroke rule
@@ -420,6 +427,7 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
         c.Bounds.right = c.Bounds.left + 14;
       }
       if (k.italic) c.FontStyles |= 2;
+      if (std::wcschr(L"gjpqy", static_cast<wchar_t>(c.Code))) c.Bounds.top += 6, c.Bounds.bottom += 6;
     }
     auto index = [&](int at) {
       int n = 0;
@@ -430,8 +438,11 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
       OcrCharacterRecord& c = list[index(m.first)];
       if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 11;
       if (m.second.find(L'~') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 19;
-      if (m.second == L"+") c.Bounds.right = c.Bounds.left + 9;
-      if (m.second == L"++") c.Bounds.right = c.Bounds.left + 8;
+      std::wstring width = m.second;
+      width.erase(std::remove(width.begin(), width.end(), L'*'), width.end());
+      if (width == L"+") c.Bounds.right = c.Bounds.left + 9;
+      if (width == L"++") c.Bounds.right = c.Bounds.left + 8;
+      if (m.second.find(L'*') != std::wstring::npos) c.Bounds.top -= 4, c.Bounds.bottom -= 4;
       if (m.second.find(L'?') != std::wstring::npos) Guess(c, L'1', 90);
     }
     WordSetChecker checker(1, {L"Label"});
