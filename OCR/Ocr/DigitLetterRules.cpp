@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CharacterPostProcessing.h"
@@ -663,15 +664,21 @@ std::wstring Folded(const OcrCharacterRecord* c, int32_t from, int32_t to) {
   return out;
 }
 
-// The letters that open from..last (case folded) when it is letters and
-// then at least `figures` figures; empty otherwise.
-std::wstring Stem(const OcrCharacterRecord* c, int32_t from, int32_t last, int32_t figures) {
+// The letters that open from..last when it is letters and then at least
+// `figures` figures, case folded or as read; empty otherwise. *count
+// (when given) takes the figures' count.
+std::wstring Stem(const OcrCharacterRecord* c, int32_t from, int32_t last, int32_t figures, bool fold = true,
+                  int32_t* count = nullptr) {
   int32_t k = last;
   while (k >= from && IsDigit(c[k].Code)) --k;
   if (last - k < figures || k < from) return std::wstring();
   for (int32_t j = from; j <= k; ++j)
     if (!IsLetter(c[j].Code)) return std::wstring();
-  return Folded(c, from, k);
+  if (count) *count = last - k;
+  if (fold) return Folded(c, from, k);
+  std::wstring out;
+  for (int32_t j = from; j <= k; ++j) out += static_cast<wchar_t>(c[j].Code);
+  return out;
 }
 
 // Which guess of c (1 or 2) is a 7; 0 for none.
@@ -681,31 +688,92 @@ int OfferedSeven(const OcrCharacterRecord& c) { return c.GuessCode1 == L'7' ? 1 
 
 namespace {
 
-// Adds the stems of the list's numbered words ("item" of "item6"), as the
-// engine read them.
-void AddNumberedStems(const OcrZoneCharactersRecord& list, std::vector<std::wstring>* stems) {
+// A numbered word's letters, its figures' count and figures ("item", 1,
+// "6" of "item6"); the zone's own pool folds the letters and keeps no
+// figures.
+struct NumberedStem {
+  std::wstring letters;
+  int32_t count = 0;
+  std::wstring figures;
+  bool operator<(const NumberedStem& o) const {
+    return std::tie(letters, count, figures) < std::tie(o.letters, o.count, o.figures);
+  }
+  bool operator==(const NumberedStem& o) const {
+    return letters == o.letters && count == o.count && figures == o.figures;
+  }
+};
+
+// Adds the stems of the list's numbered words, as the engine read them:
+// folded for the zone's own pool, as read and with their figures' count
+// for the page's.
+void AddNumberedStems(const OcrZoneCharactersRecord& list, bool page, std::vector<NumberedStem>* stems) {
   if (!list.Characters) return;
   const OcrCharacterRecord* c = list.Characters;
   ForEachWord(c, static_cast<int32_t>(list.Count), [&](int32_t from, int32_t to) {
-    std::wstring stem = Stem(c, from, to, 1);
-    if (!stem.empty()) stems->push_back(std::move(stem));
+    int32_t figures = 0;
+    std::wstring stem = Stem(c, from, to, 1, !page, &figures);
+    if (stem.empty()) return;
+    NumberedStem s;
+    s.letters = std::move(stem);
+    if (page) {
+      s.count = figures;
+      for (int32_t k = to - figures + 1; k <= to; ++k) s.figures += static_cast<wchar_t>(c[k].Code);
+    }
+    stems->push_back(std::move(s));
   });
 }
 
-// The question marks of the list that are 7s by their word's own evidence
-// or by the sorted stems; the count changed.
-int32_t SevensReadAsQuestion(OcrZoneCharactersRecord* list, const std::vector<std::wstring>& stems) {
+// Turns the mark q into the 7 its slot offered; the confidences trade
+// places.
+void MakeSeven(OcrCharacterRecord& q) {
+  const int slot = OfferedSeven(q);
+  int32_t& code = slot == 1 ? q.GuessCode1 : q.GuessCode2;
+  int32_t& confidence = slot == 1 ? q.GuessConfidence1 : q.GuessConfidence2;
+  code = L'?';
+  q.Code = L'7';
+  std::swap(confidence, q.Confidence);
+}
+
+// The question marks of the list that are 7s, adding the count changed to
+// *changed as it goes. The zone's pass takes the word's own evidence or a
+// folded sibling of the zone; the page's (`page`) a sibling alone: the same
+// letters as read, as many figures as the word's and its marks together,
+// and two such siblings unless the marks end their line or cell (a
+// question's word may share a page's numbered word: "Do you use IPv6?"
+// beside "IPv4", "Which sheet?" beside "Sheet1").
+void SevensReadAsQuestion(OcrZoneCharactersRecord* list, const std::vector<NumberedStem>& stems, bool page,
+                          int32_t* changed) {
   OcrCharacterRecord* c = list->Characters;
   const int32_t count = static_cast<int32_t>(list->Count);
-  int32_t changed = 0;
   // Only the word's own evidence counts: a real question mark may end a
   // sentence before a small letter or a figure ("you?" then "3. Were").
   ForEachWord(c, count, [&](int32_t from, int32_t to) {
     for (int32_t i = from + 1, madeAt = -2; i <= to; ++i) {
       OcrCharacterRecord& q = c[i];
-      if (q.Code != L'?') continue;
-      const int slot = OfferedSeven(q);
-      if (!slot) continue;
+      if (q.Code != L'?' || !OfferedSeven(q)) continue;
+      if (page) {
+        // The run of marks offered 7, nothing of the word after it but marks.
+        int32_t end = i;
+        while (end < to && c[end + 1].Code == L'?' && OfferedSeven(c[end + 1])) ++end;
+        bool alone = true;
+        for (int32_t k = end + 1; k <= to; ++k) alone = alone && !IsLetter(c[k].Code) && !IsDigit(c[k].Code);
+        int32_t figures = 0;
+        const std::wstring own = Stem(c, from, i - 1, 0, false, &figures);
+        if (alone && !own.empty()) {
+          NumberedStem want;
+          want.letters = own;
+          want.count = figures + end - i + 1;
+          const auto range = std::equal_range(
+              stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
+                return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
+              });
+          const auto siblings = range.second - range.first;
+          if (siblings >= 2 || (siblings == 1 && (LineEnd(c[end]) || end + 1 == count)))
+            for (int32_t k = i; k <= end; ++k) MakeSeven(c[k]), ++*changed;
+        }
+        i = end;
+        continue;
+      }
       // A quote between is the 7's serif cut off ("word'?"); the debris
       // rule joins it to the 7 after.
       int32_t k = i - 1;
@@ -720,23 +788,17 @@ int32_t SevensReadAsQuestion(OcrZoneCharactersRecord* list, const std::vector<st
       // words.
       if (!goesOn) {
         const std::wstring own = Stem(c, from, i - 1, 0);
-        goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), own);
+        goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), NumberedStem{own, 0, {}});
       }
       if (!goesOn) continue;
-      // The 7's slot takes the mark; the confidences trade places.
-      int32_t& code = slot == 1 ? q.GuessCode1 : q.GuessCode2;
-      int32_t& confidence = slot == 1 ? q.GuessConfidence1 : q.GuessConfidence2;
-      code = L'?';
-      q.Code = L'7';
-      std::swap(confidence, q.Confidence);
+      MakeSeven(q);
       madeAt = i;
-      ++changed;
+      ++*changed;
     }
   });
-  return changed;
 }
 
-void SortStems(std::vector<std::wstring>* stems) {
+void SortStems(std::vector<NumberedStem>* stems) {
   std::sort(stems->begin(), stems->end());
   stems->erase(std::unique(stems->begin(), stems->end()), stems->end());
 }
@@ -745,27 +807,30 @@ void SortStems(std::vector<std::wstring>* stems) {
 
 int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
   if (!list || !list->Characters) return 0;
+  int32_t changed = 0;
   try {
-    std::vector<std::wstring> stems;
-    AddNumberedStems(*list, &stems);
+    std::vector<NumberedStem> stems;
+    AddNumberedStems(*list, false, &stems);
     SortStems(&stems);
-    return SevensReadAsQuestion(list, stems);
+    SevensReadAsQuestion(list, stems, false, &changed);
   } catch (...) {
-    return 0;  // out of memory: the rule is an improvement only
+    return changed;  // out of memory: the rule is an improvement only
   }
+  return changed;
 }
 
 int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, const bool* take) {
   if (!page || !page->Zones) return 0;
   int32_t changed = 0;
   try {
-    std::vector<std::wstring> stems;
+    // Two siblings are two words ("filler6", "filler8"), not one twice.
+    std::vector<NumberedStem> stems;
     for (uint32_t z = 0; z < page->Count; ++z)
-      if (!take || take[z]) AddNumberedStems(page->Zones[z], &stems);
+      if (!take || take[z]) AddNumberedStems(page->Zones[z], true, &stems);
     if (stems.empty()) return 0;
     SortStems(&stems);
     for (uint32_t z = 0; z < page->Count; ++z)
-      if ((!take || take[z]) && page->Zones[z].Characters) changed += SevensReadAsQuestion(&page->Zones[z], stems);
+      if ((!take || take[z]) && page->Zones[z].Characters) SevensReadAsQuestion(&page->Zones[z], stems, true, &changed);
   } catch (...) {
     return changed;  // out of memory: the rule is an improvement only
   }
