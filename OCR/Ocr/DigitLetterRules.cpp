@@ -2,9 +2,11 @@
 // the digits and separators of dates.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cwctype>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CharacterPostProcessing.h"
@@ -359,6 +361,15 @@ int32_t CapitalIAtStart(vkspellchecker::ISpellChecker* checker, int32_t language
   return 1;
 }
 
+// Narrows from..to to a word's letters: past opening quotes and brackets,
+// before closing marks (and, with `figures`, before the figures that end it).
+void LettersOfWord(const OcrCharacterRecord* c, bool figures, int32_t* from, int32_t* to) {
+  while (*from < *to && In(L"(\"'\x201C\x2018", c[*from].Code)) ++*from;
+  while (*to > *from && !IsLetter(c[*to].Code) && !(figures && IsDigit(c[*to].Code))) --*to;
+  if (figures)
+    while (*to > *from && IsDigit(c[*to].Code)) --*to;
+}
+
 // A sans capital I read as l at a word's start before a consonant
 // ("lmpeller", "lnspection"): no English word begins so (Czech and Welsh
 // ones do). The word is of small letters, four at least, and the engine
@@ -366,8 +377,7 @@ int32_t CapitalIAtStart(vkspellchecker::ISpellChecker* checker, int32_t language
 int32_t CapitalIBeforeConsonant(vkspellchecker::ISpellChecker* checker, int32_t language, OcrCharacterRecord* c,
                                 int32_t from, int32_t to) {
   if (language != kPostLanguageEnglish) return 0;
-  while (from < to && In(L"(\"'\x201C\x2018", c[from].Code)) ++from;
-  while (to > from && !IsLetter(c[to].Code)) --to;
+  LettersOfWord(c, false, &from, &to);
   if (to - from < 3 || c[from].Code != L'l' || !In(L"bcdfghjkmnpqrstvwxz", c[from + 1].Code)) return 0;
   std::wstring word;
   for (int32_t k = from; k <= to; ++k) {
@@ -383,17 +393,16 @@ int32_t CapitalIBeforeConsonant(vkspellchecker::ISpellChecker* checker, int32_t 
 // A sans capital I read as l after a word's opening capital, before a
 // consonant ("Eltem01" for "EItem01", a capital joined to a capitalised
 // word): in English a word so begun the checker does not know, whose rest
-// with the I it knows ("Item"), of four letters at least, figures after
-// them allowed. Known words ("Also", "Elmwood") and words known with an i
-// for the l stay. The count changed.
+// with the I it knows ("Item"), of five letters at least, figures after
+// them allowed, the engine having offered I for the l (names the checker
+// lacks, "Alcon", stay). Known words ("Elmwood") and words known with an
+// i for the l stay. The count changed.
 int32_t CapitalIAfterCapital(vkspellchecker::ISpellChecker* checker, int32_t language, OcrCharacterRecord* c,
                              int32_t from, int32_t to) {
   if (language != kPostLanguageEnglish) return 0;
-  while (from < to && In(L"(\"'\x201C\x2018", c[from].Code)) ++from;
-  while (to > from && !IsLetter(c[to].Code) && !IsDigit(c[to].Code)) --to;
-  while (to > from && IsDigit(c[to].Code)) --to;
+  LettersOfWord(c, true, &from, &to);
   if (to - from < 4 || !IsUpper(c[from].Code) || c[from + 1].Code != L'l' ||
-      !In(L"bcdfghjkmnpqrstvwxz", c[from + 2].Code))
+      !In(L"bcdfghjkmnpqrstvwxz", c[from + 2].Code) || !HasGuess(c[from + 1], L'I'))
     return 0;
   std::wstring word;
   for (int32_t k = from; k <= to; ++k) {
@@ -655,15 +664,21 @@ std::wstring Folded(const OcrCharacterRecord* c, int32_t from, int32_t to) {
   return out;
 }
 
-// The letters that open from..last (case folded) when it is letters and
-// then at least `figures` figures; empty otherwise.
-std::wstring Stem(const OcrCharacterRecord* c, int32_t from, int32_t last, int32_t figures) {
+// The letters that open from..last when it is letters and then at least
+// `figures` figures, case folded or as read; empty otherwise. *count
+// (when given) takes the figures' count.
+std::wstring Stem(const OcrCharacterRecord* c, int32_t from, int32_t last, int32_t figures, bool fold = true,
+                  int32_t* count = nullptr) {
   int32_t k = last;
   while (k >= from && IsDigit(c[k].Code)) --k;
   if (last - k < figures || k < from) return std::wstring();
   for (int32_t j = from; j <= k; ++j)
     if (!IsLetter(c[j].Code)) return std::wstring();
-  return Folded(c, from, k);
+  if (count) *count = last - k;
+  if (fold) return Folded(c, from, k);
+  std::wstring out;
+  for (int32_t j = from; j <= k; ++j) out += static_cast<wchar_t>(c[j].Code);
+  return out;
 }
 
 // Which guess of c (1 or 2) is a 7; 0 for none.
@@ -673,31 +688,92 @@ int OfferedSeven(const OcrCharacterRecord& c) { return c.GuessCode1 == L'7' ? 1 
 
 namespace {
 
-// Adds the stems of the list's numbered words ("item" of "item6"), as the
-// engine read them.
-void AddNumberedStems(const OcrZoneCharactersRecord& list, std::vector<std::wstring>* stems) {
+// A numbered word's letters, its figures' count and figures ("item", 1,
+// "6" of "item6"); the zone's own pool folds the letters and keeps no
+// figures.
+struct NumberedStem {
+  std::wstring letters;
+  int32_t count = 0;
+  std::wstring figures;
+  bool operator<(const NumberedStem& o) const {
+    return std::tie(letters, count, figures) < std::tie(o.letters, o.count, o.figures);
+  }
+  bool operator==(const NumberedStem& o) const {
+    return letters == o.letters && count == o.count && figures == o.figures;
+  }
+};
+
+// Adds the stems of the list's numbered words, as the engine read them:
+// folded for the zone's own pool, as read and with their figures' count
+// for the page's.
+void AddNumberedStems(const OcrZoneCharactersRecord& list, bool page, std::vector<NumberedStem>* stems) {
   if (!list.Characters) return;
   const OcrCharacterRecord* c = list.Characters;
   ForEachWord(c, static_cast<int32_t>(list.Count), [&](int32_t from, int32_t to) {
-    std::wstring stem = Stem(c, from, to, 1);
-    if (!stem.empty()) stems->push_back(std::move(stem));
+    int32_t figures = 0;
+    std::wstring stem = Stem(c, from, to, 1, !page, &figures);
+    if (stem.empty()) return;
+    NumberedStem s;
+    s.letters = std::move(stem);
+    if (page) {
+      s.count = figures;
+      for (int32_t k = to - figures + 1; k <= to; ++k) s.figures += static_cast<wchar_t>(c[k].Code);
+    }
+    stems->push_back(std::move(s));
   });
 }
 
-// The question marks of the list that are 7s by their word's own evidence
-// or by the sorted stems; the count changed.
-int32_t SevensReadAsQuestion(OcrZoneCharactersRecord* list, const std::vector<std::wstring>& stems) {
+// Turns the mark q into the 7 its slot offered; the confidences trade
+// places.
+void MakeSeven(OcrCharacterRecord& q) {
+  const int slot = OfferedSeven(q);
+  int32_t& code = slot == 1 ? q.GuessCode1 : q.GuessCode2;
+  int32_t& confidence = slot == 1 ? q.GuessConfidence1 : q.GuessConfidence2;
+  code = L'?';
+  q.Code = L'7';
+  std::swap(confidence, q.Confidence);
+}
+
+// The question marks of the list that are 7s, adding the count changed to
+// *changed as it goes. The zone's pass takes the word's own evidence or a
+// folded sibling of the zone; the page's (`page`) a sibling alone: the same
+// letters as read, as many figures as the word's and its marks together,
+// and two such siblings unless the marks end their line or cell (a
+// question's word may share a page's numbered word: "Do you use IPv6?"
+// beside "IPv4", "Which sheet?" beside "Sheet1").
+void SevensReadAsQuestion(OcrZoneCharactersRecord* list, const std::vector<NumberedStem>& stems, bool page,
+                          int32_t* changed) {
   OcrCharacterRecord* c = list->Characters;
   const int32_t count = static_cast<int32_t>(list->Count);
-  int32_t changed = 0;
   // Only the word's own evidence counts: a real question mark may end a
   // sentence before a small letter or a figure ("you?" then "3. Were").
   ForEachWord(c, count, [&](int32_t from, int32_t to) {
     for (int32_t i = from + 1, madeAt = -2; i <= to; ++i) {
       OcrCharacterRecord& q = c[i];
-      if (q.Code != L'?') continue;
-      const int slot = OfferedSeven(q);
-      if (!slot) continue;
+      if (q.Code != L'?' || !OfferedSeven(q)) continue;
+      if (page) {
+        // The run of marks offered 7, nothing of the word after it but marks.
+        int32_t end = i;
+        while (end < to && c[end + 1].Code == L'?' && OfferedSeven(c[end + 1])) ++end;
+        bool alone = true;
+        for (int32_t k = end + 1; k <= to; ++k) alone = alone && !IsLetter(c[k].Code) && !IsDigit(c[k].Code);
+        int32_t figures = 0;
+        const std::wstring own = Stem(c, from, i - 1, 0, false, &figures);
+        if (alone && !own.empty()) {
+          NumberedStem want;
+          want.letters = own;
+          want.count = figures + end - i + 1;
+          const auto range = std::equal_range(
+              stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
+                return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
+              });
+          const auto siblings = range.second - range.first;
+          if (siblings >= 2 || (siblings == 1 && (LineEnd(c[end]) || end + 1 == count)))
+            for (int32_t k = i; k <= end; ++k) MakeSeven(c[k]), ++*changed;
+        }
+        i = end;
+        continue;
+      }
       // A quote between is the 7's serif cut off ("word'?"); the debris
       // rule joins it to the 7 after.
       int32_t k = i - 1;
@@ -712,23 +788,17 @@ int32_t SevensReadAsQuestion(OcrZoneCharactersRecord* list, const std::vector<st
       // words.
       if (!goesOn) {
         const std::wstring own = Stem(c, from, i - 1, 0);
-        goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), own);
+        goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), NumberedStem{own, 0, {}});
       }
       if (!goesOn) continue;
-      // The 7's slot takes the mark; the confidences trade places.
-      int32_t& code = slot == 1 ? q.GuessCode1 : q.GuessCode2;
-      int32_t& confidence = slot == 1 ? q.GuessConfidence1 : q.GuessConfidence2;
-      code = L'?';
-      q.Code = L'7';
-      std::swap(confidence, q.Confidence);
+      MakeSeven(q);
       madeAt = i;
-      ++changed;
+      ++*changed;
     }
   });
-  return changed;
 }
 
-void SortStems(std::vector<std::wstring>* stems) {
+void SortStems(std::vector<NumberedStem>* stems) {
   std::sort(stems->begin(), stems->end());
   stems->erase(std::unique(stems->begin(), stems->end()), stems->end());
 }
@@ -737,27 +807,30 @@ void SortStems(std::vector<std::wstring>* stems) {
 
 int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
   if (!list || !list->Characters) return 0;
+  int32_t changed = 0;
   try {
-    std::vector<std::wstring> stems;
-    AddNumberedStems(*list, &stems);
+    std::vector<NumberedStem> stems;
+    AddNumberedStems(*list, false, &stems);
     SortStems(&stems);
-    return SevensReadAsQuestion(list, stems);
+    SevensReadAsQuestion(list, stems, false, &changed);
   } catch (...) {
-    return 0;  // out of memory: the rule is an improvement only
+    return changed;  // out of memory: the rule is an improvement only
   }
+  return changed;
 }
 
 int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, const bool* take) {
   if (!page || !page->Zones) return 0;
   int32_t changed = 0;
   try {
-    std::vector<std::wstring> stems;
+    // Two siblings are two words ("filler6", "filler8"), not one twice.
+    std::vector<NumberedStem> stems;
     for (uint32_t z = 0; z < page->Count; ++z)
-      if (!take || take[z]) AddNumberedStems(page->Zones[z], &stems);
+      if (!take || take[z]) AddNumberedStems(page->Zones[z], true, &stems);
     if (stems.empty()) return 0;
     SortStems(&stems);
     for (uint32_t z = 0; z < page->Count; ++z)
-      if ((!take || take[z]) && page->Zones[z].Characters) changed += SevensReadAsQuestion(&page->Zones[z], stems);
+      if ((!take || take[z]) && page->Zones[z].Characters) SevensReadAsQuestion(&page->Zones[z], stems, true, &changed);
   } catch (...) {
     return changed;  // out of memory: the rule is an improvement only
   }
@@ -1215,10 +1288,20 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
 // With no l's on its line to be wider than, a 1's flag and foot may fall a
 // pixel short of half its height, the glyph's phase (LibreOffice's sans 1
 // at 200 dpi, 11 by 23, beside our 12 by 22); a raised note mark is no
-// figure of the word.
-bool FlaggedOneWithinPhase(const OcrCharacterRecord& c, const OcrCharacterRecord& before) {
-  if (FlaggedOne(c)) return true;
-  return 2 * Width(c) + 2 >= Height(c) && std::abs(c.Bounds.bottom - before.Bounds.bottom) <= Height(c) / 10;
+// figure of the word. The base line is the word's letters' that do not
+// hang below it ("step1", "key1"), or the line's when all of them do.
+bool FlaggedOneWithinPhase(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t a, int32_t i) {
+  if (FlaggedOne(c[i])) return true;
+  if (2 * Width(c[i]) + 2 < Height(c[i])) return false;
+  auto base = [&](int32_t from, int32_t to) {
+    std::vector<int32_t> bottoms;
+    for (int32_t k = from; k <= to; ++k)
+      if (k != i && IsLetter(c[k].Code) && !In(L"gjpqy", c[k].Code)) bottoms.push_back(c[k].Bounds.bottom);
+    return bottoms.empty() ? INT32_MIN : Median(&bottoms);
+  };
+  int32_t bottom = base(a, i - 1);
+  if (bottom == INT32_MIN) bottom = base(first, last);
+  return bottom != INT32_MIN && std::abs(c[i].Bounds.bottom - bottom) <= Height(c[i]) / 10;
 }
 
 // A stroke ending a word of letters that is as wide as a figure one: the
@@ -1270,7 +1353,7 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last, vk
     const int32_t plain = l[bold], w = Width(c[i]);
     // No bare stem of an l is half as wide as tall; beside the line's l's
     // the 1 is wider by more than the glyph's phase of a pixel or two.
-    if (plain > 0 ? !FlaggedOne(c[i]) : !FlaggedOneWithinPhase(c[i], c[i - 1])) continue;
+    if (plain > 0 ? !FlaggedOne(c[i]) : !FlaggedOneWithinPhase(c, first, last, a, i)) continue;
     if (plain > 0 && (Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))) continue;
     if (plain <= 0 && !NarrowerThanLetters(c, a, i - 1, w)) continue;
     if (one > 0 && std::abs(w - one) >= std::abs(w - plain)) continue;

@@ -1,6 +1,7 @@
 // Digit and letter confusions: O/0/o, l/1, g/9, S/$ and dates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <memory>
 #include <string>
@@ -224,7 +225,7 @@ TEST(DigitLetterRules, OnesAndElls) {
 void Strokes(const std::wstring& marked, std::wstring* text, std::vector<std::pair<int, std::wstring>>* marks) {
   std::wstring pending;
   for (wchar_t ch : marked) {
-    if (ch == L'.' || ch == L'^' || ch == L'?' || ch == L'~' || ch == L'+') {
+    if (ch == L'.' || ch == L'^' || ch == L'?' || ch == L'~' || ch == L'+' || ch == L'*') {
       pending += ch;
       continue;
     }
@@ -376,7 +377,8 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
   // Strokes (l, i, I, 1) 4 wide and 20 tall, other characters 14 wide;
   // '^' makes a stroke 11 wide, '~' 19 wide, '+' 9 and "++" 8 (a pixel and
   // two short of half its height), '?' gives it a 1 among its
-  // guesses (the stroke rule's own case); others are offered i and I only.
+  // guesses (the stroke rule's own case), '*' raises it 4; others are
+  // offered i and I only. g, j, p, q and y hang 6 below the base line.
   // "Label" is the checker's one word.
   struct Case {
     const wchar_t* marked;
@@ -390,6 +392,11 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
       {L"next^l", L"next1", false},                   // no l on the line: half as wide as tall
       {L"next+l", L"next1", false},                   // no l on the line: a pixel short of it, the phase
       {L"next++l", L"next++l", false},                // two pixels short: a stem
+      {L"step+l", L"step1", false},                   // the base from letters that do not hang below it
+      {L"key+l", L"key1", false},
+      {L"group+l", L"group1", false},
+      {L"jpg+l some", L"jpg1 some", false},           // all of them hang: the line's base
+      {L"step+*l", L"step+*l", false},                // raised: a note mark
       {L"filler+l some", L"filler+l some", false},    // beside the line's l's the full half
       {L"filler.l some", L"filler.l some", false},    // a plain stroke
       {L"filler?^l some", L"filler?^l some", false},  // offered a 1: left to the stroke rule
@@ -420,6 +427,7 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
         c.Bounds.right = c.Bounds.left + 14;
       }
       if (k.italic) c.FontStyles |= 2;
+      if (std::wcschr(L"gjpqy", static_cast<wchar_t>(c.Code))) c.Bounds.top += 6, c.Bounds.bottom += 6;
     }
     auto index = [&](int at) {
       int n = 0;
@@ -430,8 +438,11 @@ TEST(DigitLetterRules, WideStrokeEndingAWordOfLetters) {
       OcrCharacterRecord& c = list[index(m.first)];
       if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 11;
       if (m.second.find(L'~') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 19;
-      if (m.second == L"+") c.Bounds.right = c.Bounds.left + 9;
-      if (m.second == L"++") c.Bounds.right = c.Bounds.left + 8;
+      std::wstring width = m.second;
+      width.erase(std::remove(width.begin(), width.end(), L'*'), width.end());
+      if (width == L"+") c.Bounds.right = c.Bounds.left + 9;
+      if (width == L"++") c.Bounds.right = c.Bounds.left + 8;
+      if (m.second.find(L'*') != std::wstring::npos) c.Bounds.top -= 4, c.Bounds.bottom -= 4;
       if (m.second.find(L'?') != std::wstring::npos) Guess(c, L'1', 90);
     }
     WordSetChecker checker(1, {L"Label"});
@@ -821,20 +832,25 @@ TEST(DigitLetterRules, CapitalIReadAsLBeforeAConsonant) {
 }
 
 TEST(DigitLetterRules, CapitalIReadAsLAfterACapital) {
+  // Every l is offered I unless the case says otherwise.
   struct Case {
     const wchar_t* text;
     std::set<std::wstring> known;
     int32_t language;
     const wchar_t* want;
+    bool offered = true;
   } cases[] = {
       // The rest with the I known, the word not; figures after it, quotes.
       {L"1. Eltem01", {L"Item"}, 1, L"1. EItem01"},
       {L"the Xlnput field", {L"Input"}, 1, L"the XInput field"},
       {L"(Eltem)", {L"Item"}, 1, L"(EItem)"},
       // A known word stays; so does one whose rest is unknown with the I.
-      {L"Also here", {L"Also", L"Iso"}, 1, L"Also here"},
+      {L"Elmwood here", {L"Elmwood", L"Imwood"}, 1, L"Elmwood here"},
       {L"Elmwood", {}, 1, L"Elmwood"},
       {L"Wlnter", {L"Inter", L"Winter"}, 1, L"Wlnter"},
+      // Not offered I: a name the checker lacks ("Alcon", "Aldea").
+      {L"the Alcon lens", {L"Icon"}, 1, L"the Alcon lens", false},
+      {L"Aldea", {L"Idea"}, 1, L"Aldea", false},
       // l before a vowel; too short; a small first letter; a capital
       // later; another language.
       {L"Clean", {L"Iean"}, 1, L"Clean"},
@@ -845,6 +861,9 @@ TEST(DigitLetterRules, CapitalIReadAsLAfterACapital) {
   };
   for (const Case& k : cases) {
     ZoneList list(k.text);
+    if (k.offered)
+      for (uint32_t i = 0; i < list.record.Count; ++i)
+        if (list[i].Code == L'l') list[i].GuessCode1 = L'I';
     WordSetChecker checker(k.language, k.known);
     PagesHelper_FixHeightLookAlikes(&list.record, &checker, k.language);
     EXPECT_EQ(list.Text(), k.want) << k.text;
@@ -1187,8 +1206,17 @@ TEST(DigitLetterRules, SevenReadAsQuestionMarkBesideANumberedWordOfAnotherZone) 
       {"a line of its own", L"filler6/filler? some/filler8", L"filler6/filler7 some/filler8", 1},
       {"a cell of its own", L"Row6/Row?/Row8", L"Row6/Row7/Row8", 1},
       {"numbered words of figures", L"ab16/ab1?", L"ab16/ab17", 1},
-      {"a capital next", L"late0/late? Next", L"late0/late7 Next", 1},
-      {"two of them", L"ab6/ab?? x", L"ab6/ab77 x", 2},
+      {"a capital next", L"late0/late? Next/late8", L"late0/late7 Next/late8", 1},
+      {"two of them", L"ab16/ab?? x/ab18", L"ab16/ab77 x/ab18", 2},
+      {"ending its cell, one sibling", L"Row6/Row?", L"Row6/Row7", 1},
+      // A question's word beside a numbered word of the page.
+      {"one sibling, mid-line", L"late0/late? Next", L"late0/late? Next", 0},
+      {"one sibling twice", L"late0 late0/late? Next", L"late0 late0/late? Next", 0},
+      {"more figures than the word's", L"IPv4 here/Do you use IPv6? x/IPv8", L"IPv4 here/Do you use IPv6? x/IPv8", 0},
+      {"more figures, ending its line", L"IPv4 here/Do you use IPv6?", L"IPv4 here/Do you use IPv6?", 0},
+      {"fewer figures than the sibling's", L"iPhone12/Which iPhone? Now/iPhone13", L"iPhone12/Which iPhone? Now/iPhone13", 0},
+      {"another case", L"Sheet1/Which sheet?/Sheet2", L"Sheet1/Which sheet?/Sheet2", 0},
+      {"the word's own evidence is the zone pass's", L"ab6/ab?? x/ab8", L"ab6/ab?? x/ab8", 0},
       {"other numbered words", L"Row6/Total?/Row8", L"Row6/Total?/Row8", 0},
       {"no numbered word", L"you?/Why? Who", L"you?/Why? Who", 0},
       {"a mark of its own", L"word6/word ?", L"word6/word ?", 0},
