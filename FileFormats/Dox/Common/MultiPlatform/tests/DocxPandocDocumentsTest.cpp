@@ -61,10 +61,10 @@ const Fixtures& Made() {
 
 // The fixtures' folder, or the test skips (a tool missing) or fails (the
 // script failed).
-#define PANDOC_FIXTURES(dir)                                                \
+#define PANDOC_FIXTURES(dir)                                                                  \
   const docx_pandoc_documents_test::Fixtures& fixtures_ = docx_pandoc_documents_test::Made(); \
-  if (!fixtures_.absent.empty()) GTEST_SKIP() << fixtures_.absent;        \
-  ASSERT_TRUE(fixtures_.failed.empty()) << fixtures_.failed;              \
+  if (!fixtures_.absent.empty()) GTEST_SKIP() << fixtures_.absent;                            \
+  ASSERT_TRUE(fixtures_.failed.empty()) << fixtures_.failed;                                  \
   const std::string dir = fixtures_.dir
 
 namespace docx_pandoc_documents_test {
