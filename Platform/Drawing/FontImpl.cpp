@@ -107,8 +107,8 @@ int32_t FontImpl::Slot12(Engine*, const wchar_t* text, int32_t count, uint16_t* 
 int32_t FontImpl::Slot13(Engine*, uint16_t* widths) {
   if (!widths) return VK_ERR_INVALID_PARAMETER;
   for (uint32_t c = 0; c < 256; ++c) {
-    const int adv = face_->Advance(face_->Glyph(CodeToUnicode(c)));
-    widths[c] = uint16_t(adv < 0 ? 0 : adv > 0xFFFF ? 0xFFFF : adv);
+    const double adv = CharAdvance(face_, CodeToUnicode(c));
+    widths[c] = uint16_t(adv < 0 ? 0 : adv > 0xFFFF ? 0xFFFF : std::lround(adv));
   }
   return 1;
 }
@@ -118,10 +118,11 @@ int32_t FontImpl::Slot14(Engine* engine, uint32_t first, uint32_t last, AbcWidth
   const double k = SizeAt(EngineDpi(engine)) / face_->upem;
   for (uint32_t c = first; c <= last; ++c) {
     const uint32_t g = face_->Glyph(c);
-    const int32_t advance = Round(face_->Advance(g) * k);
+    const int32_t advance = Round(CharAdvance(face_, c) * k);
     hb_glyph_extents_t ext{};
     AbcWidth w{0, advance, 0};
-    if (hb_font_get_glyph_extents(face_->hbFont, g, &ext) && ext.width > 0) {
+    // A space the face lacks draws nothing: no box extents.
+    if (!IsMissingSpace(face_, c) && hb_font_get_glyph_extents(face_->hbFont, g, &ext) && ext.width > 0) {
       w.a = Round(ext.x_bearing * k);
       w.b = std::max(1, Round(ext.width * k));
       w.c = advance - w.a - w.b;
@@ -158,7 +159,7 @@ int32_t FontImpl::Slot16(Engine* engine, uint32_t first, uint32_t last, double* 
   if (!advances || last < first || last > 0x10FFFF || (option != 0 && option != 1))
     return VK_ERR_INVALID_PARAMETER;
   const double k = option == 1 ? 1.0 : SizeAt(EngineDpi(engine)) / face_->upem;
-  for (uint32_t c = first; c <= last; ++c) advances[c - first] = face_->Advance(face_->Glyph(c)) * k;
+  for (uint32_t c = first; c <= last; ++c) advances[c - first] = CharAdvance(face_, c) * k;
   return 1;
 }
 

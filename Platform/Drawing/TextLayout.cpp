@@ -114,17 +114,9 @@ void AppendUtf8(std::string& s, uint32_t c) {
   }
 }
 
-LineMetrics MetricsAt(const Face* face, double size) {
-  const double k = size / face->upem;
-  return {face->Ascent() * k, face->Descent() * k, face->LineSpacing() * k};
-}
-
-namespace {
-
-// The width (font units) of a space the face has no glyph for: the fraction
-// of the em its name gives (a thin space a fifth), a figure or punctuation
-// space the face's digit or full stop. Drawn as nothing, not as the
-// missing-glyph box.
+// Drawn as nothing, not as the missing-glyph box: the fraction of the em
+// its name gives (a hair space a sixteenth, as the shaper's fallback), a
+// figure or punctuation space the face's digit or full stop.
 double MissingSpaceWidth(const Face* face, uint32_t c) {
   const double em = face->upem;
   if (c == 0x2000 || c == 0x2002) return em / 2;
@@ -132,19 +124,33 @@ double MissingSpaceWidth(const Face* face, uint32_t c) {
   if (c == 0x2004) return em / 3;
   if (c == 0x2006) return em / 6;
   if (c == 0x2009) return em / 5;
-  if (c == 0x200A) return em / 10;
+  if (c == 0x200A) return em / 16;
   if (c == 0x205F) return em * 4 / 18;
   const uint32_t like = c == 0x2007 ? face->Glyph('0') : c == 0x2008 ? face->Glyph('.') : 0;
   return like ? face->Advance(like) : em / 4;
 }
+
+bool IsMissingSpace(const Face* face, uint32_t c) { return c != '\t' && IsSpace(c) && !face->Glyph(c); }
+
+double CharAdvance(const Face* face, uint32_t c) {
+  return IsMissingSpace(face, c) ? MissingSpaceWidth(face, c) : face->Advance(face->Glyph(c));
+}
+
+LineMetrics MetricsAt(const Face* face, double size) {
+  const double k = size / face->upem;
+  return {face->Ascent() * k, face->Descent() * k, face->LineSpacing() * k};
+}
+
+namespace {
 
 // Printable ASCII the face has every glyph of, the bulk of body text: one
 // run of the face, no fallback, no shaping, no break but after spaces. The
 // same glyphs and the same sums as the general loop below.
 bool ShapePlainAscii(const Face* face, double size, const DecodedText& text, ShapedText& out) {
   const size_t n = text.cps.size();
+  const bool hasSpace = face->Glyph(' ') != 0;
   for (uint32_t c : text.cps)
-    if (c < 0x20 || c > 0x7E || (c != ' ' && !face->Glyph(c))) return false;
+    if (c < 0x20 || c > 0x7E || (c == ' ' ? !hasSpace : !face->Glyph(c))) return false;
   out.glyphs.resize(n);
   out.advance.resize(n);
   out.prefix.resize(n + 1);
@@ -202,7 +208,7 @@ void ShapeText(const Face* primary, uint32_t style, double size, const DecodedTe
     }
     const double k = size / face->upem;
     if (!complex) {
-      const double space = face->Advance(face->Glyph(' ')) * k;
+      const double space = CharAdvance(face, ' ') * k;
       for (size_t c = i; c < j; ++c) {
         const uint32_t cp = text.cps[c];
         if (cp == '\t') {

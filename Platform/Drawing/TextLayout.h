@@ -65,6 +65,13 @@ struct LineOptions {
 void BreakLines(const DecodedText& text, const ShapedText& shaped, const LineOptions& options,
                 std::vector<TextLine>& lines);
 
+// Width (font units) of a space character the face has no glyph for.
+double MissingSpaceWidth(const Face* face, uint32_t c);
+// A space character (tab aside) the face has no glyph for: drawn as nothing.
+bool IsMissingSpace(const Face* face, uint32_t c);
+// A character's advance (font units) as laid out: its glyph's, or for a
+// space the face lacks (tab aside) MissingSpaceWidth.
+double CharAdvance(const Face* face, uint32_t c);
 // Vertical metrics of a face at a size, world units.
 struct LineMetrics {
   double ascent, descent, lineHeight;

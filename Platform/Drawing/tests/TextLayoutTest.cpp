@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FontFace.h"
 #include "TextLayout.h"
@@ -144,7 +145,7 @@ TEST(TextLayout, ASpaceTheFaceLacksDrawsNothingAndKeepsItsWidth) {
     const char* text;
     double ems;  // the space's width
   };
-  const Case cases[] = {{"x\xE2\x80\x89" "d", 1.0 / 5}, {"x\xE2\x80\x83" "d", 1}, {"x\xE2\x80\x8A" "d", 1.0 / 10},
+  const Case cases[] = {{"x\xE2\x80\x89" "d", 1.0 / 5}, {"x\xE2\x80\x83" "d", 1}, {"x\xE2\x80\x8A" "d", 1.0 / 16},
                         {"x\xE2\x81\x9F" "d", 4.0 / 18}, {"x\xE2\x80\x86" "d", 1.0 / 6}};
   for (const Case& c : cases) {
     vkdrw::DecodedText decoded;
@@ -156,4 +157,62 @@ TEST(TextLayout, ASpaceTheFaceLacksDrawsNothingAndKeepsItsWidth) {
     for (const vkdrw::GlyphItem& glyph : shaped.glyphs) EXPECT_NE(glyph.glyph, 0u) << c.text;
     EXPECT_EQ(shaped.glyphs.size(), 2u) << c.text;
   }
+}
+
+// A face with no U+0020 (a script-capitals face): its spaces draw nothing
+// and advance a quarter em on the ASCII road as on the general one, and a
+// tab four of them.
+TEST(TextLayout, AFaceWithNoSpaceAdvancesAQuarterEmOnBothRoads) {
+  const vkdrw::Face* face = vkdrw::FaceTable::Instance().Resolve("rsfs10", 0, nullptr).face;
+  if (!face || face->Glyph(' ') || !face->Glyph('A') || !face->Glyph('B')) GTEST_SKIP() << "no face lacking U+0020";
+  const double size = 40;
+  const char* texts[] = {"A B", "A B\xC3\xA9", "A\tB"};
+  std::vector<double> first;
+  for (const char* text : texts) {
+    vkdrw::DecodedText decoded;
+    ASSERT_TRUE(vkdrw::DecodeUtf8(text, -1, decoded));
+    vkdrw::ShapedText shaped;
+    vkdrw::ShapeText(face, 0, size, decoded, shaped);
+    EXPECT_FALSE(shaped.plainAscii) << text;
+    ASSERT_GE(shaped.advance.size(), 3u) << text;
+    EXPECT_DOUBLE_EQ(shaped.advance[1], text[1] == '\t' ? size : size / 4) << text;
+    for (const vkdrw::GlyphItem& glyph : shaped.glyphs) {
+      EXPECT_NE(glyph.glyph, 0u) << text;
+      EXPECT_NE(glyph.cp, 1) << text;
+    }
+    if (first.empty()) {
+      first = shaped.prefix;
+    } else if (text[1] == ' ') {
+      for (size_t c = 0; c < first.size(); ++c) EXPECT_DOUBLE_EQ(shaped.prefix[c], first[c]) << text;
+    }
+  }
+}
+
+// Figure and punctuation spaces a face lacks take its digit's and full
+// stop's advance, or a quarter em where it has neither.
+TEST(TextLayout, FigureAndPunctuationSpacesTakeTheDigitAndFullStop) {
+  const double size = 40;
+  int tried = 0;
+  for (const char* family : {"Noto Sans Math", "rsfs10"}) {
+    const vkdrw::Face* face = vkdrw::FaceTable::Instance().Resolve(family, 0, nullptr).face;
+    if (!face) continue;
+    const double k = size / face->upem;
+    struct Case {
+      const char* text;
+      uint32_t space, like;
+    };
+    for (const Case& c : {Case{"x\xE2\x80\x87" "d", 0x2007, '0'}, Case{"x\xE2\x80\x88" "d", 0x2008, '.'}}) {
+      if (face->Glyph(c.space)) continue;
+      ++tried;
+      vkdrw::DecodedText decoded;
+      ASSERT_TRUE(vkdrw::DecodeUtf8(c.text, -1, decoded));
+      vkdrw::ShapedText shaped;
+      vkdrw::ShapeText(face, 0, size, decoded, shaped);
+      ASSERT_EQ(shaped.advance.size(), 3u);
+      const uint32_t like = face->Glyph(c.like);
+      EXPECT_DOUBLE_EQ(shaped.advance[1], like ? face->Advance(like) * k : size / 4) << family << " " << c.space;
+      for (const vkdrw::GlyphItem& glyph : shaped.glyphs) EXPECT_NE(glyph.cp, 1) << family;
+    }
+  }
+  if (!tried) GTEST_SKIP() << "no face lacking the figure or punctuation space";
 }

@@ -394,4 +394,36 @@ TEST(Text, OutlinesCollectionsAndCoverage) {
   e.e->DisposeObject(nf);
 }
 
+// A face with no U+0020: the per-character widths the writers and the OCR
+// measure with give the space the width measuring and drawing give it, not
+// the missing-glyph box's.
+TEST(Text, PerCharacterWidthsOfASpaceTheFaceLacksAgreeWithMeasuring) {
+  EngineHolder e(nullptr);
+  vkdrw::Font* f = e.Font("rsfs10", 72);
+  if (!f || Family(f) != "rsfs10") GTEST_SKIP() << "no face lacking U+0020";
+  const wchar_t space[] = L" ";
+  uint16_t glyph = 1;
+  ASSERT_EQ(f->GetGlyphIndices(e.e, space, 1, &glyph), 1);
+  if (glyph != 0) GTEST_SKIP() << "the face has U+0020";
+  double ab[2], aSpaceB[2];
+  ASSERT_EQ(e.e->MeasureString("AB", 2, f, ab), 1);
+  ASSERT_EQ(e.e->MeasureString("A B", 3, f, aSpaceB), 1);
+  const double measured = aSpaceB[0] - ab[0];
+  const int32_t upem = f->GetUnitsPerEm(e.e);
+  EXPECT_NEAR(measured, 96.0 / 4, 1e-6);  // 72 pt at 96 dpi: a 96 px em
+  double advances[2];
+  ASSERT_EQ(f->GetCharAdvances(e.e, ' ', '!', advances, 0), 1);
+  EXPECT_NEAR(advances[0], measured, 1e-6);
+  ASSERT_EQ(f->GetCharAdvances(e.e, ' ', ' ', advances, 1), 1);
+  EXPECT_NEAR(advances[0], upem / 4.0, 1e-6);
+  uint16_t widths[256];
+  ASSERT_EQ(f->GetCharWidths(e.e, widths), 1);
+  EXPECT_EQ(widths[' '], std::lround(upem / 4.0));
+  vkdrw::AbcWidth abc[1];
+  ASSERT_EQ(f->GetCharABCWidths(e.e, ' ', ' ', abc), 1);
+  EXPECT_EQ(abc[0].a, 0);
+  EXPECT_EQ(abc[0].c, 0);
+  EXPECT_EQ(abc[0].b, std::lround(measured));
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 #include <new>
 
 #include "DocxMath.h"
+#include "DocxText.h"
 #include "vkkrn.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace docx_math_parse_detail {
@@ -76,7 +78,17 @@ class MathParse {
       } else if (Is(name, "m:t")) {
         const char* text = child.text().get();
         const size_t length = std::strlen(text);
-        if (length > 0 && (status = OmmlRun_SetText(run, text, length)) != VK_SUCCESS) return status;
+        if (length == 0) continue;
+        if (length > static_cast<size_t>(INT32_MAX - 1)) return VK_ERR_FORMAT;
+        // Line ends are blanks, as in body text.
+        char* blanked = nullptr;
+        if (DocxText_HasLineEnds(text, static_cast<int32_t>(length))) {
+          if (!(blanked = DocxText_TerminatedCopy(text, static_cast<int32_t>(length)))) return VK_ERR_NO_MEMORY;
+          DocxText_BlankLineEnds(blanked, static_cast<int32_t>(length));
+        }
+        status = OmmlRun_SetText(run, blanked ? blanked : text, length);
+        V_LocalFree(blanked, VK_SRC);
+        if (status != VK_SUCCESS) return status;
       }
     }
     return VK_SUCCESS;

@@ -9,8 +9,10 @@
 #include "DocxMath.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
+#include "DocxText.h"
 #include "DrawText.h"
 #include "vkdrw.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace docx_math_place_detail {
@@ -240,7 +242,15 @@ int DocxMath_AddBuilderText(DocxDocument* document, DocxNode math) {
     if (std::strcmp(node.name(), "m:t") == 0) {
       const char* text = node.child_value();
       if (text[0]) {
-        const int status = builder->AddText(text);
+        // Line ends are blanks here as on the page.
+        const int32_t length = static_cast<int32_t>(std::min<size_t>(std::strlen(text), INT32_MAX - 1));
+        char* blanked = nullptr;
+        if (DocxText_HasLineEnds(text, length)) {
+          if (!(blanked = DocxText_TerminatedCopy(text, length))) return VK_ERR_NO_MEMORY;
+          DocxText_BlankLineEnds(blanked, length);
+        }
+        const int status = builder->AddText(blanked ? blanked : text);
+        V_LocalFree(blanked, VK_SRC);
         if (status != VK_SUCCESS) return status;
         document->reader.paraHasText = 1;
       }

@@ -42,32 +42,36 @@ int FlushWithTabFlag(DocxDocument* document, DocxFlowContext* flow) {
   return status;
 }
 
-// A kernel copy of text[0, length) with its terminator; null without memory.
-char* TerminatedCopy(const char* text, int32_t length) {
-  char* copy = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
-  if (!copy) return nullptr;
-  std::memcpy(copy, text, static_cast<size_t>(length));
-  copy[length] = 0;
-  return copy;
-}
-
 // The builder takes terminated texts; a trimmed span needs its own copy.
-// A line end in the text is a blank, as the layout lays it out ("\n" is the
-// builder's line break, which only w:br and w:cr make).
+// Line ends in the text are blanks, as the layout lays them out ("\n" is
+// the builder's line break, which only w:br and w:cr make).
 int BuilderAddSpan(DocCoreBuilder* builder, const char* text, int32_t length) {
-  const bool lineEnds = std::memchr(text, '\n', static_cast<size_t>(length)) != nullptr;
+  const bool lineEnds = DocxText_HasLineEnds(text, length);
   if (text[length] == 0 && !lineEnds) return builder->AddText(text);
-  char* copy = TerminatedCopy(text, length);
+  char* copy = DocxText_TerminatedCopy(text, length);
   if (!copy) return VK_ERR_NO_MEMORY;
-  for (int32_t i = 0; lineEnds && i < length; ++i)
-    if (copy[i] == '\n' || (copy[i] == '\r' && copy[i + 1] == '\n')) copy[i] = ' ';
+  if (lineEnds) DocxText_BlankLineEnds(copy, length);
   const int status = builder->AddText(copy);
   V_LocalFree(copy, VK_SRC);
   return status;
 }
 
+// Text without preserved space loses its leading and trailing blanks, and
+// line ends there, which would otherwise become blanks.
+const char* TrimBlanksAndLineEnds(const char* text, int32_t* length) {
+  auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r'; };
+  int32_t n = *length;
+  while (n > 0 && blank(*text)) {
+    ++text;
+    --n;
+  }
+  while (n > 0 && blank(text[n - 1])) --n;
+  *length = n;
+  return text;
+}
+
 int AppendSpan(char** target, const char* text, int32_t length) {
-  char* copy = TerminatedCopy(text, length);
+  char* copy = DocxText_TerminatedCopy(text, length);
   if (!copy) return VK_ERR_NO_MEMORY;
   const int status = DocxConv_AppendText(target, copy);
   V_LocalFree(copy, VK_SRC);
@@ -119,9 +123,9 @@ int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowCont
   const pugi::xml_attribute space = element.attribute("xml:space");
   if (space) {
     preserve = std::strcmp(space.value(), "preserve") == 0;
-    if (!preserve) text = Docx_TrimChar(text, &length, ' ');
+    if (!preserve) text = TrimBlanksAndLineEnds(text, &length);
   } else if (!preserve) {
-    text = Docx_TrimChar(text, &length, ' ');
+    text = TrimBlanksAndLineEnds(text, &length);
   }
   int status = VK_SUCCESS;
   if (DocCoreBuilder* builder = document->builder) {

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "DocxFlow.h"
@@ -12,7 +13,9 @@
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
+#include "DocxText.h"
 #include "DrawText.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace docx_table_grid_detail {
@@ -34,8 +37,12 @@ void Extents(DocxDocument* d, const DrawFontDesc* desc, const pugi::xml_node& pa
     if (!IsCalled(p, "w:p")) continue;
     double line = 0;
     for (const pugi::xpath_node& t : p.select_nodes(".//w:t")) {
-      const char* text = t.node().text().get();
-      const int32_t length = static_cast<int32_t>(std::strlen(text));
+      const char* raw = t.node().text().get();
+      const int32_t length = static_cast<int32_t>(std::min<size_t>(std::strlen(raw), INT32_MAX - 1));
+      // Line ends are blanks between words, as the text is laid out.
+      char* blanked = DocxText_HasLineEnds(raw, length) ? DocxText_TerminatedCopy(raw, length) : nullptr;
+      if (blanked) DocxText_BlankLineEnds(blanked, length);
+      const char* text = blanked ? blanked : raw;
       int32_t start = 0;
       for (int32_t i = 0; i <= length; ++i) {
         if (i < length && text[i] != ' ') continue;
@@ -52,6 +59,7 @@ void Extents(DocxDocument* d, const DrawFontDesc* desc, const pugi::xml_node& pa
         }
         start = i + 1;
       }
+      V_LocalFree(blanked, VK_SRC);
     }
     if (line > *whole) *whole = line;
   }

@@ -297,34 +297,50 @@ void PushMarkBelow(DocxDocument* d, const DocxParaProps* para, DocxTextLine* lin
 
 // Upper-cases ASCII of a private copy only: the run text is shared.
 char* CapsCopy(const char* text, int32_t length) {
-  char* copy = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
+  char* copy = DocxText_TerminatedCopy(text, length);
   if (!copy) return nullptr;
   for (int32_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    copy[i] = c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
+    const unsigned char c = static_cast<unsigned char>(copy[i]);
+    if (c < 0x80) copy[i] = static_cast<char>(std::toupper(c));
   }
-  copy[length] = 0;
   return copy;
 }
 
-// The text with each line feed a blank, and a carriage return just before
-// one too (the same length, so the offsets the passes share hold): a w:t
-// that wraps its words in line ends, as pandoc's reference document does,
-// lays them out on one line. Null when no memory is left.
+// The text with its line ends blanks: a w:t that wraps its words in line
+// ends, as pandoc's reference document does, lays them out on one line.
+// Null when no memory is left.
 char* BlankLineEndsCopy(const char* text, int32_t length, bool caps) {
-  char* copy = caps ? CapsCopy(text, length)
-                    : static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
-  if (!copy) return nullptr;
-  if (!caps) {
-    std::memcpy(copy, text, static_cast<size_t>(length));
-    copy[length] = 0;
-  }
-  for (int32_t i = 0; i < length; ++i)
-    if (copy[i] == '\n' || (copy[i] == '\r' && i + 1 < length && copy[i + 1] == '\n')) copy[i] = ' ';
+  char* copy = caps ? CapsCopy(text, length) : DocxText_TerminatedCopy(text, length);
+  if (copy) DocxText_BlankLineEnds(copy, length);
   return copy;
 }
 
 }  // namespace docx_text_detail
+
+int32_t DocxText_BlankLineEnds(char* text, int32_t length) {
+  int32_t blanked = 0;
+  for (int32_t i = 0; text && i < length; ++i)
+    if (text[i] == '\n' || text[i] == '\r') {
+      text[i] = ' ';
+      ++blanked;
+    }
+  return blanked;
+}
+
+bool DocxText_HasLineEnds(const char* text, int32_t length) {
+  for (int32_t i = 0; text && i < length; ++i)
+    if (text[i] == '\n' || text[i] == '\r') return true;
+  return false;
+}
+
+char* DocxText_TerminatedCopy(const char* text, int32_t length) {
+  if (length < 0) return nullptr;
+  char* copy = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
+  if (!copy) return nullptr;
+  if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
+  copy[length] = 0;
+  return copy;
+}
 
 // w:balanceSingleByteDoubleByteWidth: a run of spaces widens by how much
 // narrower the run's space is than the East Asian face's (both at 100 times
@@ -622,7 +638,7 @@ int AddRunText(void*, DocxDocument* d, DocxFlowContext* flow, DocxRunProps* run,
   length -= startOffset;
   const char* link = flow && DocxText_LinkTarget(flow->hyperlinkKind, flow->hyperlinkTarget) ? flow->hyperlinkTarget
                                                                                             : nullptr;
-  if (run->caps || std::memchr(text, '\n', static_cast<size_t>(length))) {
+  if (run->caps || DocxText_HasLineEnds(text, length)) {
     char* copy = BlankLineEndsCopy(text, length, run->caps);
     if (!copy) return VK_ERR_NO_MEMORY;
     const int status = LayOutScripts(d, run, copy, length, link);

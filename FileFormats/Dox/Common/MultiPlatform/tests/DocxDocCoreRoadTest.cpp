@@ -349,6 +349,55 @@ TEST(DocxDocCoreRoad, APageBreakRunReachesTheBuilderOnceAfterItsParagraph) {
   std::remove(json.c_str());
 }
 
+// Line ends inside text elements are blanks in the core as on the page: a
+// lone carriage return too; text without preserved space loses the line
+// ends at its edges with its blanks; math text and DrawingML text alike.
+TEST(DocxDocCoreRoad, LineEndsInsideTextsAreBlanks) {
+  using namespace docx_doccore_road_test;
+  const DocxTestScratch scratch("docx_road_line_ends");
+  const std::string dir = scratch.path();
+  const std::string docx = dir + "/line_ends.docx";
+  const std::string script =
+      "import docx, sys, zipfile\n"
+      "d = docx.Document()\n"
+      "for i in range(5): d.add_paragraph('P%d' % i)\n"
+      "d.save(sys.argv[1] + '.in')\n"
+      "src = zipfile.ZipFile(sys.argv[1] + '.in'); out = zipfile.ZipFile(sys.argv[1], 'w')\n"
+      "for item in src.infolist():\n"
+      "    data = src.read(item.filename)\n"
+      "    if item.filename == 'word/document.xml':\n"
+      "        s = data.decode()\n"
+      "        s = s.replace('<w:t>P0</w:t>', '<w:t xml:space=\"preserve\">a&#13;b&#13;&#10;c</w:t>')\n"
+      "        s = s.replace('<w:t>P1</w:t>', '<w:t>\\nNoPreserve two\\n</w:t>')\n"
+      "        s = s.replace('<w:t>P2</w:t>', '<w:t>&#13;lead&#13; x</w:t>')\n"
+      "        s = s.replace('<w:r><w:t>P3</w:t></w:r>', '<m:oMath><m:r><m:t>x\\ny</m:t></m:r></m:oMath>')\n"
+      "        s = s.replace('<w:r><w:t>P4</w:t></w:r>', '<a:r><a:t>box\\ntext</a:t></a:r>')\n"
+      "        if 'xmlns:a=' not in s:\n"
+      "            s = s.replace('<w:document ', '<w:document xmlns:a=\"http://schemas.openxmlformats.org/"
+      "drawingml/2006/main\" ', 1)\n"
+      "        if 'xmlns:m=' not in s:\n"
+      "            s = s.replace('<w:document ', '<w:document xmlns:m=\"http://schemas.openxmlformats.org/"
+      "officeDocument/2006/math\" ', 1)\n"
+      "        data = s.encode()\n"
+      "    out.writestr(item, data)\n"
+      "out.close()\n";
+  DocxTest_Run("mkdir -p '" + dir + "'");
+  {
+    std::ofstream out(dir + "/make.py");
+    out << script;
+  }
+  DocxTest_Run(DocxTest_Python() + " '" + dir + "/make.py' '" + docx + "'");
+  int status = 0;
+  const std::vector<RoadParagraph> paragraphs = LoadThroughHost(docx, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(paragraphs.size(), 5u);
+  EXPECT_EQ(paragraphs[0].text, "a b  c");
+  EXPECT_EQ(paragraphs[1].text, "NoPreserve two");
+  EXPECT_EQ(paragraphs[2].text, "lead  x");
+  EXPECT_EQ(paragraphs[3].text, "x y");
+  EXPECT_EQ(paragraphs[4].text, "box text");
+}
+
 TEST(DocxDocCoreRoad, OwnXmlThroughTheWholeRoad) {
   using namespace docx_doccore_road_test;
   const int64_t before = V_ResourceCount(0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,19 +16,58 @@
 #include "DocxPageRenders.h"
 #include "DocxPagesAgree.h"
 #include "DocxTestSupport.h"
+#include "VkScratch.h"
 #include "vkstatus.h"
 
 namespace docx_pandoc_documents_test {
 
-// Empty when the script could not run (no pandoc or no LibreOffice).
-std::string PandocDir() {
-  static const std::string dir = [] {
-    if (std::system("pandoc --version >/dev/null 2>&1") != 0) return std::string();
-    const std::string made = DocxTest_MakeScriptFixtures("pandoc_documents", "make_pandoc_documents.py");
-    return DocxTest_LibreOfficePageCount(made + "/long") > 0 ? made : std::string();
-  }();
-  return dir;
+struct Fixtures {
+  std::string dir;     // the documents and LibreOffice's pages of them
+  std::string absent;  // a tool the script needs is missing: the tests skip
+  std::string failed;  // the script ran but did not make them: its log
+};
+
+std::string FirstLine(const std::string& command) {
+  std::string line;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    if (std::fgets(buffer, sizeof buffer, pipe)) line = buffer;
+    pclose(pipe);
+  }
+  return line;
 }
+
+// Made once, keyed by pandoc's version too: another pandoc writes other
+// packages.
+const Fixtures& Made() {
+  static const Fixtures fixtures = [] {
+    Fixtures f;
+    const std::string version = FirstLine("pandoc --version 2>/dev/null");
+    if (version.empty()) f.absent = "pandoc absent";
+    else if (std::system("command -v soffice >/dev/null 2>&1") != 0) f.absent = "LibreOffice absent";
+    if (!f.absent.empty()) return f;
+    f.dir = DocxTest_MakeScriptFixtures("pandoc_documents", "make_pandoc_documents.py", version);
+    if (DocxTest_LibreOfficePageCount(f.dir + "/long") <= 0) {
+      std::ifstream log(f.dir + "/.make.log");
+      f.failed = "fixtures not made in " + f.dir + ":\n" +
+                 std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    }
+    return f;
+  }();
+  return fixtures;
+}
+
+}  // namespace docx_pandoc_documents_test
+
+// The fixtures' folder, or the test skips (a tool missing) or fails (the
+// script failed).
+#define PANDOC_FIXTURES(dir)                                                                  \
+  const docx_pandoc_documents_test::Fixtures& fixtures_ = docx_pandoc_documents_test::Made(); \
+  if (!fixtures_.absent.empty()) GTEST_SKIP() << fixtures_.absent;                            \
+  ASSERT_TRUE(fixtures_.failed.empty()) << fixtures_.failed;                                  \
+  const std::string dir = fixtures_.dir
+
+namespace docx_pandoc_documents_test {
 
 const DocxTestWord* Nearest(const std::vector<DocxTestWord>& words, const std::string& text, double y) {
   const DocxTestWord* found = nullptr;
@@ -47,8 +87,7 @@ namespace pandoc = docx_pandoc_documents_test;
 // after), so a paragraph LibreOffice splits above them moves whole and
 // their counts are left open.
 TEST(DocxPandocDocuments, PageCountsAndWordsAgree) {
-  const std::string dir = pandoc::PandocDir();
-  if (dir.empty()) GTEST_SKIP() << "pandoc or LibreOffice absent";
+  PANDOC_FIXTURES(dir);
   DocxTest_ExpectPagesAndWordsAgree(
       dir, {"prose", "lists", "code", "tables", "notes", "figures", "math", "title", "toc", "breaks", "long",
             "long_default"},
@@ -59,8 +98,7 @@ TEST(DocxPandocDocuments, PageCountsAndWordsAgree) {
 // its w:t ("\nHeading 1\n", blanks preserved): each is one line, the number
 // beside its word, where LibreOffice puts them (150 dpi), not broken in two.
 TEST(DocxPandocDocuments, LineEndsInsideATextAreBlanks) {
-  const std::string dir = pandoc::PandocDir();
-  if (dir.empty()) GTEST_SKIP() << "pandoc or LibreOffice absent";
+  PANDOC_FIXTURES(dir);
   const std::string path = dir + "/custom-reference.docx";
   DocxTestLoadedFixture loaded(path);
   ASSERT_TRUE(loaded.Ok()) << loaded.status;
@@ -98,10 +136,10 @@ TEST(DocxPandocDocuments, LineEndsInsideATextAreBlanks) {
 // The document-core road reads those texts with the same blanks: no line
 // break where the package has a line end inside a w:t.
 TEST(DocxPandocDocuments, LineEndsInsideATextAreBlanksInTheDocumentCore) {
-  const std::string dir = pandoc::PandocDir();
   const char* vkdoc = std::getenv("VK_VKDOC");
-  if (dir.empty() || !vkdoc) GTEST_SKIP() << "pandoc, LibreOffice or vkdoc absent";
-  const std::string json = dir + "/custom-reference.json";
+  if (!vkdoc) GTEST_SKIP() << "vkdoc absent";
+  PANDOC_FIXTURES(dir);
+  const std::string json = vk_scratch::ProcessDir() + "/custom-reference.json";
   ASSERT_EQ(std::system(("'" + std::string(vkdoc) + "' convert '" + dir + "/custom-reference.docx' -o '" + json +
                          "' >/dev/null 2>&1")
                             .c_str()),

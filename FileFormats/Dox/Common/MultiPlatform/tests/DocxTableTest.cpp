@@ -23,6 +23,7 @@
 #include "DocxTableLayout.h"
 #include "DocxTestSupport.h"
 #include "DrawBorderSide.h"
+#include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "GraphicsTable.h"
 #include "vkbitmap.h"
@@ -728,6 +729,54 @@ TEST(DocxTableGrid, MetricsIgnoreNegativeSpansAndColumns) {
   EXPECT_DOUBLE_EQ(m[151 + 2], 30);
   EXPECT_DOUBLE_EQ(m[1 + 148], 10);   // a span of 3 from 148 spreads over its columns up to 149
   EXPECT_DOUBLE_EQ(m[1 + 149], 10);
+}
+
+// Line ends inside a w:t are blanks between words when an autofit table
+// measures its cells, as when the text is laid out: a table whose cell
+// words are parted by line ends is set as the one parted by blanks.
+TEST(DocxTableGrid, AutofitSplitsWordsAtLineEndsToo) {
+  const std::string dir = vk_scratch::ProcessDir() + "/autofit_line_ends";
+  const std::string script =
+      "import docx, sys, zipfile\n"
+      "words = ' '.join('word%d' % i for i in range(60))\n"
+      "for name, part in (('blanks', ' '), ('lineends', '&#10;'), ('returns', '&#13;')):\n"
+      "    d = docx.Document(); t = d.add_table(rows=1, cols=3); t.style = 'Table Grid'\n"
+      "    t.cell(0, 0).text = 'short'; t.cell(0, 1).text = 'x'; t.cell(0, 2).text = words.replace(' ', '|')\n"
+      "    tbl = t._tbl; tbl.remove(tbl.tblGrid)\n"
+      "    for tc in list(tbl.iter(docx.oxml.ns.qn('w:tc'))):\n"
+      "        tcPr = tc.find(docx.oxml.ns.qn('w:tcPr'))\n"
+      "        if tcPr is not None: tc.remove(tcPr)\n"
+      "    tblW = tbl.tblPr.find(docx.oxml.ns.qn('w:tblW'))\n"
+      "    if tblW is not None: tbl.tblPr.remove(tblW)\n"
+      "    path = sys.argv[1] + '/' + name + '.docx'; d.save(path + '.in')\n"
+      "    src = zipfile.ZipFile(path + '.in'); out = zipfile.ZipFile(path, 'w')\n"
+      "    for item in src.infolist():\n"
+      "        data = src.read(item.filename)\n"
+      "        if item.filename == 'word/document.xml': data = data.replace(b'|', part.encode())\n"
+      "        out.writestr(item, data)\n"
+      "    out.close()\n";
+  DocxTest_Run("mkdir -p '" + dir + "'");
+  {
+    std::ofstream out(dir + "/make.py");
+    out << script;
+  }
+  DocxTest_Run(DocxTest_Python() + " '" + dir + "/make.py' '" + dir + "'");
+  auto placed = [&](const char* name) {
+    const DocxTestLoadedRender render = DocxTest_LoadAndRenderPage(dir + "/" + name + ".docx", 1);
+    EXPECT_EQ(render.page.status, VK_SUCCESS) << name;
+    std::vector<std::string> words;
+    for (const DocxTestWord& word : DocxTest_DrawnWords(render.page.calls)) {
+      std::ostringstream line;
+      line << word.text << "@" << std::lround(word.y);
+      if (word.placed) line << "," << std::lround(word.x);
+      words.push_back(line.str());
+    }
+    return words;
+  };
+  const std::vector<std::string> blanks = placed("blanks");
+  ASSERT_GT(blanks.size(), 60u);
+  EXPECT_EQ(placed("lineends"), blanks);
+  EXPECT_EQ(placed("returns"), blanks);
 }
 
 TEST(DocxTableGrid, GridBesideAWrapAreaStaysPositiveAndIgnoresAreasAtItsLeft) {

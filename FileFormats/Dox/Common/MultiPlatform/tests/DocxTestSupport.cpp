@@ -200,15 +200,18 @@ const std::string& DocxTest_BodyFixtureDir() {
   return dir;
 }
 
-std::string DocxTest_MakeScriptFixtures(const std::string& folder, const std::string& script) {
+std::string DocxTest_MakeScriptFixtures(const std::string& folder, const std::string& script,
+                                        const std::string& keyExtra) {
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   const std::string from = scripts ? scripts : "scripts/fixtures";
   // Made once for every test program and both build trees (the folder is
   // shared under the temporary folder, keyed by the scripts); the lock keeps
   // programs run side by side from making or reading a half-made folder.
-  const std::string dir = vk_fixture_cache::KeyedFolder(folder, vk_fixture_cache::HashScripts(from));
+  uint64_t key = vk_fixture_cache::HashScripts(from);
+  if (!keyExtra.empty()) key = vk_fixture_cache::HashBytes(keyExtra, key);
+  const std::string dir = vk_fixture_cache::KeyedFolder(folder, key);
   vk_fixture_cache::MakeOnceByCommand(dir, "made", DocxTest_Python() + " '" + from + "/" + script + "' '" + dir +
-                                                       "' >'" + dir + "/.make.log'");
+                                                       "' >'" + dir + "/.make.log' 2>&1");
   return dir;
 }
 

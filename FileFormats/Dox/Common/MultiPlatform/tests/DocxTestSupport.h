@@ -26,8 +26,10 @@ std::string DocxTest_Python();
 int DocxTest_WriteDocCore(const std::string& docx, const std::string& json);
 void DocxTest_WriteFile(const std::string& path, const std::string& bytes);
 // Runs a fixture script of VK_FIXTURE_SCRIPTS into the folder of that name
-// under the test's temporary directory; answers the folder.
-std::string DocxTest_MakeScriptFixtures(const std::string& folder, const std::string& script);
+// under the test's temporary directory, keyed by the scripts and keyExtra
+// (a tool's version); answers the folder.
+std::string DocxTest_MakeScriptFixtures(const std::string& folder, const std::string& script,
+                                        const std::string& keyExtra = {});
 // Runs work(0) .. work(count - 1) on as many threads at once and joins them.
 void DocxTest_OnThreads(int count, const std::function<void(int)>& work);
 
