@@ -306,7 +306,7 @@ TEST(MsgWriters, OxmsgFilesShowTheSenderAddressAndNameTheirAttachments) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = std::string(dir) + "/" + c.file;
-    const std::string json = std::string(::testing::TempDir()) + "/" + std::to_string(getpid()) + "_" + c.file + ".json";
+    const std::string json = vk_scratch::ProcessDir() + "/" + c.file + ".json";
     ASSERT_EQ(0, std::system((std::string(py) + " " + judge + " '" + path + "' > '" + json + "'").c_str()));
     const std::string text = Slurp(json);
     std::remove(json.c_str());
@@ -1048,6 +1048,7 @@ TEST(MsgStreams, FiftyMegabyteBodyWithTenThousandPictureReferences) {
 #include "PstAttachments.h"
 #include "vkfil_attachments.h"
 #include "vkkrn_memory.h"
+#include "VkScratch.h"
 
 namespace pst_msg_test {
 
