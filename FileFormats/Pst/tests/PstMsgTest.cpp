@@ -33,6 +33,7 @@
 #include "PstMsg.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace pst_msg_test {
 
@@ -1048,7 +1049,6 @@ TEST(MsgStreams, FiftyMegabyteBodyWithTenThousandPictureReferences) {
 #include "PstAttachments.h"
 #include "vkfil_attachments.h"
 #include "vkkrn_memory.h"
-#include "VkScratch.h"
 
 namespace pst_msg_test {
 
