@@ -3,32 +3,12 @@
 #ifndef VK_COMMON_TESTS_PROCESSSCRATCH_H
 #define VK_COMMON_TESTS_PROCESSSCRATCH_H
 
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-inline std::string& ProcessScratchPath() {
-  static std::string path;
-  return path;
-}
+#include "VkScratch.h"
 
-inline void RemoveProcessScratch() {
-  std::error_code ignored;
-  if (!ProcessScratchPath().empty()) std::filesystem::remove_all(ProcessScratchPath(), ignored);
-}
-
-// The folder, made on first use; `prefix` names it for whoever looks in /tmp.
-inline const std::string& ProcessScratchDir(const char* prefix = "vktest") {
-  static const std::string dir = [prefix] {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return std::filesystem::temp_directory_path().string();
-    ProcessScratchPath() = pattern;
-    std::atexit(RemoveProcessScratch);
-    return pattern;
-  }();
-  return dir;
-}
+// The process's own folder under the entry's temporary folder; the prefix is
+// no longer part of its name (one folder serves every helper of the process).
+inline const std::string& ProcessScratchDir(const char* /*prefix*/ = "vktest") { return vk_scratch::ProcessDir(); }
 
 #endif

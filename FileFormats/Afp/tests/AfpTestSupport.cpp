@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "VkFixtureCache.h"
+#include "VkScratch.h"
 
 const std::string& AfpTest_FixtureDir() {
   static const std::string dir = [] {
@@ -23,18 +24,7 @@ const std::string& AfpTest_FixtureDir() {
   return dir;
 }
 
-const std::string& AfpTest_ScratchDir() {
-  // Never destroyed: the exit handler that removes it runs after the
-  // destructors of statics made later.
-  static const std::string& dir = *new std::string([] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/afp_tests_XXXXXX";
-    if (!mkdtemp(&pattern[0])) return std::string("/nonexistent");
-    std::atexit([] { vk_fixture_cache::RunShell("rm -rf '" + AfpTest_ScratchDir() + "'"); });
-    return pattern;
-  }());
-  return dir;
-}
+const std::string& AfpTest_ScratchDir() { return vk_scratch::ProcessDir(); }
 
 std::string AfpTest_Fixture(const std::string& name) { return AfpTest_FixtureDir() + "/" + name + ".afp"; }
 

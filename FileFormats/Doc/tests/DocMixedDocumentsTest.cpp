@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DocHostPages.h"
+#include "VkScratch.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
@@ -156,8 +157,6 @@ Ink InkOf(const Pixels& page) {
 TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
   if (mixed_doc::Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::pair<const char*, int32_t> pages[] = {{"newsletter", 1}, {"report", 2}, {"report", 3}};
-  char work[] = "/tmp/vk-doc-mixed-pages-XXXXXX";
-  ASSERT_TRUE(mkdtemp(work));
   for (const auto& [name, page] : pages) {
     SCOPED_TRACE(std::string(name) + " page " + std::to_string(page));
     const std::string stem = mixed_doc::Folder() + "/" + name;
@@ -167,7 +166,7 @@ TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
     const int status = doc_host_pages::LoadPage(opened.document, page, nullptr, &bitmap);
     V_FileHostClose(opened.document);
     ASSERT_EQ(status, VK_SUCCESS);
-    const std::string path = std::string(work) + "/page.ppm";
+    const std::string path = vk_scratch::ProcessDir() + "/mixed-page.ppm";
     const bool written = doc_host_pages::WritePpm(bitmap, path);
     if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
     ASSERT_TRUE(written);
@@ -185,7 +184,6 @@ TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
     ASSERT_GE(theirs.colouredX, 0);
     EXPECT_NEAR(ours.colouredX, theirs.colouredX, 12);
   }
-  rmdir(work);
 }
 
 // A right tab at the line's end takes the text after it to the end

@@ -527,7 +527,7 @@ TEST(DocPluginCalls, DamagedFilesFailWithTheirOwnStatus) {
   }
   for (const Case& c : {Case{"text", "plain text, not a compound file"}, Case{"cut", header}, Case{"fib", zeroedFib}}) {
     SCOPED_TRACE(c.name);
-    const std::string path = Folder() + "/damaged-" + c.name + ".doc";
+    const std::string path = vk_scratch::ProcessDir() + "/damaged-" + c.name + ".doc";
     std::ofstream(path, std::ios::binary) << c.content;
     Call call(path);
     const int info = call.Info(1);

@@ -795,7 +795,7 @@ TEST(DocTablePages, CellTextBoxesMatchLibreOffice) {
       SCOPED_TRACE(stem + " page " + std::to_string(page));
       const std::vector<DrawnString> strings = MeasuredStrings(document, page);
       ASSERT_FALSE(strings.empty());
-      const std::string base = Folder() + "/cells-" + stem + "-" + std::to_string(page);
+      const std::string base = vk_scratch::ProcessDir() + "/cells-" + stem + "-" + std::to_string(page);
       const auto words = GlyphWords(Folder() + "/" + stem + ".pdf", page, base + ".stext");
       ASSERT_FALSE(words.empty());
       CellMap map;

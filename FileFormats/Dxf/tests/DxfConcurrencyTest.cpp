@@ -8,6 +8,7 @@
 
 #include "DxfTestSupport.h"
 #include "vkbitmap.h"
+#include "VkScratch.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ size_t PageOf(const std::string& path) {
 }
 
 TEST(DxfConcurrency, ParallelPagesOfOneFileEqualTheSerialOne) {
-  const std::string path = ::testing::TempDir() + "dxf_concurrent_pages_" + std::to_string(getpid()) + ".dxf";
+  const std::string path = vk_scratch::ProcessDir() + "/dxf_concurrent_pages.dxf";
   {
     const std::string bytes = SampleFile();
     FILE* f = std::fopen(path.c_str(), "wb");

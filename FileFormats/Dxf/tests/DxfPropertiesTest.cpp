@@ -14,6 +14,7 @@
 
 #include "DxfTestSupport.h"
 #include "VkFixtureCache.h"
+#include "VkScratch.h"
 
 using namespace vfdxf;
 
@@ -125,7 +126,8 @@ TEST(DxfProperties, HostItems) {
   EXPECT_STREQ(holder.store[1].Value, "01/15/2024");
   EXPECT_EQ(ReadMetadataItems(nullptr), VK_ERR_INVALID_PARAMETER);
   // A drawing without properties: no items, no call.
-  const std::string bare = PropertyFixtures() + "/bare.dxf";
+  // Written in the process's own folder: copies run at once share the fixtures.
+  const std::string bare = vk_scratch::ProcessDir() + "/bare.dxf";
   {
     FILE* f = std::fopen(bare.c_str(), "w");
     ASSERT_NE(f, nullptr);

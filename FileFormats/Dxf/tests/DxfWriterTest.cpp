@@ -16,6 +16,7 @@
 
 #include "DxfTestSupport.h"
 #include "VkFixtureCache.h"
+#include "VkScratch.h"
 #include "vkbitmap.h"
 
 using namespace vfdxf;
@@ -38,13 +39,9 @@ const std::string& Fixtures() {
   return dir;
 }
 
-std::string TempDir() {
-  static const std::string dir = [] {
-    char t[] = "/tmp/dxf_writer_XXXXXX";
-    return std::string(mkdtemp(t) ? t : "/tmp");
-  }();
-  return dir;
-}
+// The process's own folder, removed at exit (the shared /tmp when it could
+// not be made let copies run at once overwrite each other's drawings).
+std::string TempDir() { return vk_scratch::ProcessDir(); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);

@@ -33,6 +33,7 @@
 #include "PstMsg.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace pst_msg_test {
 
@@ -306,7 +307,7 @@ TEST(MsgWriters, OxmsgFilesShowTheSenderAddressAndNameTheirAttachments) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = std::string(dir) + "/" + c.file;
-    const std::string json = std::string(::testing::TempDir()) + "/" + std::to_string(getpid()) + "_" + c.file + ".json";
+    const std::string json = vk_scratch::ProcessDir() + "/" + c.file + ".json";
     ASSERT_EQ(0, std::system((std::string(py) + " " + judge + " '" + path + "' > '" + json + "'").c_str()));
     const std::string text = Slurp(json);
     std::remove(json.c_str());

@@ -6,16 +6,16 @@ missing_locales() {
     locale -a | grep -qix "$l.utf8" || missing="$missing $l"
   done
 }
+# The locales are the machine's: build trees testing at once take turns (one
+# locale-gen rewrites the archive another's check reads), and the last finds
+# them made. Only root can make them, so only root waits for the lock.
+if [ "$(id -u)" = 0 ]; then
+  exec 9>/tmp/vk-ensure-locales.lock
+  flock 9
+fi
 missing_locales
 [ -z "$missing" ] && exit 0
 [ "$(id -u)" = 0 ] || { echo "locales missing:$missing (run as root: locale-gen)"; exit 1; }
-# The locales are the machine's: build trees testing at once take turns (one
-# locale-gen rewrites the archive another's tests read), and the last finds
-# them made.
-exec 9>/tmp/vk-ensure-locales.lock
-flock 9
-missing_locales
-[ -z "$missing" ] && exit 0
 for l in $missing; do
   grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null || echo "$l.UTF-8 UTF-8" >> /etc/locale.gen
 done

@@ -7,6 +7,7 @@
 
 #include "PdfAdaptations.h"
 #include "VkFixtureCache.h"
+#include "VkScratch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,23 +99,10 @@ std::string AssemblePdf(const std::vector<std::string>& objects) {
   return pdf;
 }
 
-std::string ScratchDir() {
-  static std::string dir;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    char pattern[] = "/tmp/vkpdftestXXXXXX";
-    if (mkdtemp(pattern)) {
-      dir = pattern;
-      // Pages rendered here reach 200 MB a process; one CTest entry per case
-      // would otherwise fill the disk.
-      std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-      });
-    }
-  });
-  return dir;
-}
+// Removed at exit: pages rendered here reach 200 MB a process, and one CTest
+// entry per case would otherwise fill the disk. A path that cannot exist when
+// it cannot be made, so a test writes nothing at the root.
+std::string ScratchDir() { return vk_scratch::ProcessDir(); }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   // One read: the byte-wise stream iterator is slow under the sanitizers,

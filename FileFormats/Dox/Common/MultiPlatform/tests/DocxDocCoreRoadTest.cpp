@@ -20,6 +20,7 @@
 
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
+#include "VkScratch.h"
 #include "vkdoccore.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -52,21 +53,7 @@ struct RoadParagraph {
 
 // A folder of this process for what the tests write (the body fixture
 // folder is shared by programs run side by side), removed at its exit.
-std::string g_roadPrivateDir;
-void RemoveRoadPrivateDir() {
-  if (!g_roadPrivateDir.empty()) DocxTest_Run("rm -rf '" + g_roadPrivateDir + "'");
-}
-
-const std::string& RoadPrivateDir() {
-  static const std::string dir = [] {
-    std::string pattern = ::testing::TempDir() + "/docx_road_XXXXXX";
-    if (!mkdtemp(&pattern[0])) return std::string();
-    g_roadPrivateDir = pattern;
-    std::atexit(RemoveRoadPrivateDir);
-    return pattern;
-  }();
-  return dir;
-}
+const std::string& RoadPrivateDir() { return vk_scratch::ProcessDir(); }
 
 // Where the JSON of a fixture goes: the private folder, the fixture's name.
 std::string RoadJsonPath(const std::string& docx, const std::string& suffix) {

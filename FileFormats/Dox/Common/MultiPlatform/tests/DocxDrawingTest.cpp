@@ -164,11 +164,17 @@ std::string DecodeBase64(const std::string& text) {
   return out;
 }
 
+// Where the document-core JSON of a fixture goes: the process's own folder,
+// the fixture's name.
+std::string CoreJsonPath(const std::string& docx) {
+  return vk_scratch::ProcessDir() + docx.substr(docx.rfind('/')) + ".json";
+}
+
 // The pictures of the first section's paragraphs through the file host's
 // document-core road.
 std::vector<CoreImage> CoreImagesOf(const std::string& docx, int* status) {
   std::vector<CoreImage> images;
-  const std::string json = vk_scratch::ProcessDir() + docx.substr(docx.rfind('/')) + ".json";
+  const std::string json = CoreJsonPath(docx);
   *status = DocxTest_WriteDocCore(docx, json);
   if (*status != VK_SUCCESS) return images;
   CoreHandle doc, section;
@@ -1040,7 +1046,7 @@ TEST(DocxDrawingDocCore, CroppedAndTurnedPicturesRenderedLinkKept) {
   std::ifstream in(docx_drawing_test::ColourFixtureDir() + "/media/link.png", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(images[2].bytes, bytes);
-  std::ifstream json(vk_scratch::ProcessDir() + path.substr(path.rfind('/')) + ".json");
+  std::ifstream json(docx_drawing_test::CoreJsonPath(path));
   const std::string text((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("https://example.com/picture"), std::string::npos);
   // Hostile extents, crops and turns through the builder: a clean load.

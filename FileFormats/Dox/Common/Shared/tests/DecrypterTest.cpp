@@ -25,6 +25,7 @@
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace {
 
@@ -101,9 +102,9 @@ TEST(DecrypterDetect, ClassifiesFilesOfIndependentTools) {
 }
 
 TEST(DecrypterDetect, ShortAndForeignFiles) {
-  const std::string dir = ::testing::TempDir();
-  const std::string shortFile = dir + "/decrypt_short_" + std::to_string(getpid()) + ".bin",
-                    foreign = dir + "/decrypt_foreign_" + std::to_string(getpid()) + ".bin";
+  const std::string dir = vk_scratch::ProcessDir();
+  const std::string shortFile = dir + "/decrypt_short.bin",
+                    foreign = dir + "/decrypt_foreign.bin";
   std::ofstream(shortFile, std::ios::binary) << "PK\x03";
   std::ofstream(foreign, std::ios::binary) << "%PDF-1.7 not an office file";
   int32_t kind = -1, encrypted = 0;
@@ -603,7 +604,7 @@ TEST(DecrypterHostile, StandardHeadersAndTruncatedPackages) {
 }
 
 TEST(DecrypterHostile, TruncatedFilesFailCleanly) {
-  const std::string path = ::testing::TempDir() + "/decrypt_truncated_" + std::to_string(getpid()) + ".docx";
+  const std::string path = vk_scratch::ProcessDir() + "/decrypt_truncated.docx";
   for (const char* name : {"agile.docx", "standard.pptx"}) {
     const std::vector<uint8_t> bytes = ReadBytes(Fixture(name));
     for (size_t keep : {size_t{600}, bytes.size() / 2, bytes.size() - 700}) {
@@ -739,7 +740,7 @@ TEST(OfficeMetaData, FormatDateLeavesBadDatesAlone) {
 // damaged, not an unprotected one: detection and the property reader say so.
 // Cut after it (in the padding of the last sector), it still reads.
 TEST(DecrypterHostile, TruncatedProtectedPackagesReportTheDamage) {
-  const std::string path = ::testing::TempDir() + "/decrypt_cut_" + std::to_string(getpid()) + ".docx";
+  const std::string path = vk_scratch::ProcessDir() + "/decrypt_cut.docx";
   PasswordSource source = {};
   source.Password = kPassword;
   struct Fixed {

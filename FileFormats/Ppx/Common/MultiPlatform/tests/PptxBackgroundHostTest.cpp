@@ -9,6 +9,7 @@
 #include <string>
 
 #include "PptxTestSupport.h"
+#include "VkScratch.h"
 
 namespace {
 
@@ -38,9 +39,11 @@ TEST(PptxBackgroundHost, BackgroundsMatchLibreOffice) {
   const int count = std::atoi(pages.c_str());
   ASSERT_GT(count, 20) << pages;
   const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
+  // The made folder is shared by every program reading it: ours go to this process's own.
+  const std::string ours = vk_scratch::ProcessDir() + "/bg_deck-ours_";
   for (int page = 1; page <= count; ++page) {
     const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/bg_deck.pptx' --dpi 96 --page " + std::to_string(page) +
-                                      " -o '" + dir + "/ours_" + std::to_string(page) + ".png'",
+                                      " -o '" + ours + std::to_string(page) + ".png'",
                                   &status);
     ASSERT_EQ(status, 0) << page << ": " << out;
   }
@@ -48,7 +51,7 @@ TEST(PptxBackgroundHost, BackgroundsMatchLibreOffice) {
   const std::string theirs = count >= 10 ? "lo-{n:02d}.png" : "lo-{n}.png";
   const std::string report =
       PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
-                "/compare_pptx_backgrounds.py' '" + dir + "/bg_deck.json' '" + dir + "/ours_{n}.png' '" + dir + "/" +
+                "/compare_pptx_backgrounds.py' '" + dir + "/bg_deck.json' '" + ours + "{n}.png' '" + dir + "/" +
                 theirs + "'",
             &status);
   EXPECT_EQ(status, 0) << report;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "PptxTestSupport.h"
+#include "VkScratch.h"
 
 namespace {
 
@@ -35,16 +36,18 @@ void JudgeDeck(const std::string& dir, const std::string& stem, int minimumPages
       std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/" + stem + ".pdf' | awk '/^Pages/{print $2}'", &status).c_str());
   ASSERT_GE(count, minimumPages);
   const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
+  // The made folder is shared by every program reading it: ours go to this process's own.
+  const std::string ours = vk_scratch::ProcessDir() + "/" + stem + "-ours_";
   for (int page = 1; page <= count; ++page) {
     const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/" + stem + ".pptx' --dpi 150 --page " +
-                                         std::to_string(page) + " -o '" + dir + "/ours_" + std::to_string(page) + ".png'",
+                                         std::to_string(page) + " -o '" + ours + std::to_string(page) + ".png'",
                                      &status);
     ASSERT_EQ(status, 0) << page << ": " << out;
   }
   const std::string theirs = count >= 10 ? "lo-{n:02d}.png" : "lo-{n}.png";
   const std::string report = PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" +
                                           PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_pptx_shapes.py' '" +
-                                          dir + "/" + stem + ".json' '" + dir + "/ours_{n}.png' '" + dir + "/" + theirs +
+                                          dir + "/" + stem + ".json' '" + ours + "{n}.png' '" + dir + "/" + theirs +
                                           "' 150",
                                       &status);
   EXPECT_EQ(status, 0) << report;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "PptxTestSupport.h"
+#include "VkScratch.h"
 
 namespace ppx_table_host_tests {
 namespace {
@@ -37,9 +38,11 @@ TEST(PptxTableHost, TableFillsAndLinesMatchLibreOffice) {
       std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/table_deck.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
   ASSERT_EQ(count, 9);
   const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
+  // The made folder is shared by every program reading it: ours go to this process's own.
+  const std::string ours = vk_scratch::ProcessDir() + "/table_deck-ours_";
   for (int page = 1; page <= count; ++page) {
     const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/table_deck.pptx' --dpi 150 --page " +
-                                               std::to_string(page) + " -o '" + dir + "/ours_" + std::to_string(page) +
+                                               std::to_string(page) + " -o '" + ours + std::to_string(page) +
                                                ".png'",
                                            &status);
     ASSERT_EQ(status, 0) << page << ": " << out;
@@ -47,7 +50,7 @@ TEST(PptxTableHost, TableFillsAndLinesMatchLibreOffice) {
   const std::string report =
       PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" +
                          PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_pptx_tables.py' '" + dir +
-                         "/table_deck.json' '" + dir + "/ours_{n}.png' '" + dir + "/lo-{n}.png' 150",
+                         "/table_deck.json' '" + ours + "{n}.png' '" + dir + "/lo-{n}.png' 150",
                      &status);
   EXPECT_EQ(status, 0) << report;
   std::printf("%s", report.c_str());

@@ -42,8 +42,12 @@ const std::string& PptxTest_FixtureDir() {
 std::string PptxTest_MadeFolder(const std::string& name, const std::function<std::string(const std::string&)>& command) {
   const std::string from = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
   const std::string dir = vk_fixture_cache::KeyedFolder("pptx_" + name, vk_fixture_cache::HashScripts(from));
-  const bool made =
-      vk_fixture_cache::MakeOnceByCommand(dir, "made", "{ " + command(dir) + "; } >'" + dir + "/.make.log' 2>&1");
+  // The profile LibreOffice leaves is not a reference: drop it with the command.
+  const std::string make = "{ " + command(dir) + " && rm -rf '" + dir + "/lo_profile'; } >'" + dir + "/.make.log' 2>&1";
+  // A changed command or an upgraded renderer makes the references again.
+  const std::string stamp = make + "\n" + vk_fixture_cache::FileStamps({"/usr/lib/libreoffice/program/libmergedlo.so",
+                                                                        "/usr/bin/pdftoppm"});
+  const bool made = vk_fixture_cache::MakeOnceByCommand(dir, vk_fixture_cache::Hex(vk_fixture_cache::HashBytes(stamp)), make);
   return made ? dir : std::string();
 }
 

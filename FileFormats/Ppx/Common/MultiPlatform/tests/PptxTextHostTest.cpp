@@ -78,10 +78,12 @@ TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
   const int count =
       std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/text_deck.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
   ASSERT_EQ(count, 11);
-  RenderEveryPage(dir + "/text_deck.pptx", count, 96, dir + "/ours_");
+  // The made folder is shared by every program reading it: ours go to this process's own.
+  const std::string ours = vk_scratch::ProcessDir() + "/text_deck-ours_";
+  RenderEveryPage(dir + "/text_deck.pptx", count, 96, ours);
   const std::string report = PptxTest_Shell(
       PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
-          "/compare_pptx_text.py' '" + dir + "/text_deck.json' '" + dir + "/ours_{n}.png' '" + dir +
+          "/compare_pptx_text.py' '" + dir + "/text_deck.json' '" + ours + "{n}.png' '" + dir +
           "/lo-{n:02d}.png' 96",
       &status);
   EXPECT_EQ(status, 0) << report;

@@ -21,6 +21,7 @@
 #include "XmlNesting.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 namespace xlsx_row_batches_test {
 
@@ -192,7 +193,7 @@ TEST(XlsxRowBatches, HelpersReadNumbersInTheCallersLocale) {
     const std::string n = std::to_string(r);
     rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + ".5</v></c></row>";
   }
-  const std::string path = testing::TempDir() + "/rows_locale_" + std::to_string(getpid()) + ".xlsx";
+  const std::string path = vk_scratch::ProcessDir() + "/rows_locale.xlsx";
   ASSERT_EQ(xlsx_test::WriteRowsWorkbook(path, rows), "");
   const std::string global = setlocale(LC_ALL, nullptr);
   ASSERT_NE(setlocale(LC_NUMERIC, comma), nullptr);
@@ -235,7 +236,7 @@ TEST(XlsxRowBatches, ConcurrentLoadsOfABatchedSheet) {
     if (r % 5 == 0) rows += "<c r=\"E" + n + "\"><f>A" + n + "*2</f></c>";
     rows += "</row>";
   }
-  const std::string path = testing::TempDir() + "/rows_concurrent_" + std::to_string(getpid()) + ".xlsx";
+  const std::string path = vk_scratch::ProcessDir() + "/rows_concurrent.xlsx";
   ASSERT_EQ(xlsx_test::WriteRowsWorkbook(path, rows, "<mergeCells count=\"1\"><mergeCell ref=\"F2:G3\"/></mergeCells>"),
             "");
   // The cells of a load, in order, as one text.

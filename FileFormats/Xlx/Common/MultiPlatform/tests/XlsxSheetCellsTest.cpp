@@ -23,6 +23,7 @@
 #include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "VkScratch.h"
 
 using namespace testing;
 
@@ -453,9 +454,9 @@ TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
   const std::string tail = "<mergeCells count=\"1\"><mergeCell ref=\"J1:K2\"/></mergeCells></worksheet>";
   const std::vector<std::pair<std::string, std::string>> common = OneSheetParts();
-  const std::string dir = testing::TempDir();
-  const std::string batched = dir + "/rows_batched_" + std::to_string(getpid()) + ".xlsx",
-                    whole = dir + "/rows_whole_" + std::to_string(getpid()) + ".xlsx";
+  const std::string dir = vk_scratch::ProcessDir();
+  const std::string batched = dir + "/rows_batched.xlsx",
+                    whole = dir + "/rows_whole.xlsx";
   auto parts = common;
   parts.emplace_back("xl/worksheets/sheet1.xml", head + "<sheetData>" + rows + "</sheetData>" + tail);
   ASSERT_EQ(WriteWorkbook(batched, parts), "");
@@ -496,7 +497,7 @@ TEST(XlsxSheetCells, PlainStringRowsShareTheirStylesHeight) {
   sheetXml += "</sheetData></worksheet>";
   auto parts = OneSheetParts();
   parts.emplace_back("xl/worksheets/sheet1.xml", sheetXml);
-  const std::string path = testing::TempDir() + "/plain_rows_" + std::to_string(getpid()) + ".xlsx";
+  const std::string path = vk_scratch::ProcessDir() + "/plain_rows.xlsx";
   ASSERT_EQ(WriteWorkbook(path, parts), "");
   xlsx_test::OpenedWorkbook opened(path);
   ASSERT_EQ(opened.status(), VK_SUCCESS);
@@ -567,9 +568,9 @@ TEST(XlsxSheetCells, FormulaColumnsShareOneBlockAndKeepTheirValues) {
   const std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-  const std::string dir = testing::TempDir();
-  const std::string batched = dir + "/groups_batched_" + std::to_string(getpid()) + ".xlsx",
-                    whole = dir + "/groups_whole_" + std::to_string(getpid()) + ".xlsx";
+  const std::string dir = vk_scratch::ProcessDir();
+  const std::string batched = dir + "/groups_batched.xlsx",
+                    whole = dir + "/groups_whole.xlsx";
   auto parts = OneSheetParts();
   parts.emplace_back("xl/worksheets/sheet1.xml", head + "<sheetData>" + rows + "</sheetData></worksheet>");
   ASSERT_EQ(WriteWorkbook(batched, parts), "");
@@ -645,7 +646,7 @@ TEST(XlsxSheetCells, NegativeSharedIndexIsNotAReaderGroup) {
     // are grouped.
     for (int32_t r = 4; r <= 4000; ++r)
       rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
-    const std::string path = testing::TempDir() + "/negative_si_" + std::to_string(getpid()) + ".xlsx";
+    const std::string path = vk_scratch::ProcessDir() + "/negative_si.xlsx";
     ASSERT_EQ(xlsx_test::WriteRowsWorkbook(path, rows), "");
     xlsx_test::OpenedWorkbook book(path);
     ASSERT_EQ(book.status(), VK_SUCCESS) << si;
