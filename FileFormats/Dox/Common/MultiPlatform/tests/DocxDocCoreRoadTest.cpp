@@ -298,12 +298,7 @@ TEST(DocxDocCoreRoad, APageBreakRunReachesTheBuilderOnceAfterItsParagraph) {
       "d.add_paragraph('closing words')\n"
       "d.save(sys.argv[1])\n"
       "print('\\n'.join(q.text.replace(chr(10), '') for q in docx.Document(sys.argv[1]).paragraphs))\n";
-  DocxTest_Run("mkdir -p " + dir);
-  {
-    std::ofstream out(dir + "/make.py");
-    out << script;
-  }
-  std::istringstream expected(DocxTest_Run(DocxTest_Python() + " " + dir + "/make.py " + docx));
+  std::istringstream expected(DocxTest_RunPythonIn(dir, script, docx));
   std::vector<std::string> texts;
   for (std::string line; std::getline(expected, line);) texts.push_back(line);
   ASSERT_EQ(texts.size(), 93u);
@@ -368,12 +363,7 @@ TEST(DocxDocCoreRoad, LineEndsInsideTextsAreBlanks) {
       "        data = s.encode()\n"
       "    out.writestr(item, data)\n"
       "out.close()\n";
-  DocxTest_Run("mkdir -p '" + dir + "'");
-  {
-    std::ofstream out(dir + "/make.py");
-    out << script;
-  }
-  DocxTest_Run(DocxTest_Python() + " '" + dir + "/make.py' '" + docx + "'");
+  DocxTest_RunPythonIn(dir, script, docx);
   int status = 0;
   const std::vector<RoadParagraph> paragraphs = LoadThroughHost(docx, &status);
   ASSERT_EQ(status, VK_SUCCESS);

@@ -755,12 +755,7 @@ TEST(DocxTableGrid, AutofitSplitsWordsAtLineEndsToo) {
       "        if item.filename == 'word/document.xml': data = data.replace(b'|', part.encode())\n"
       "        out.writestr(item, data)\n"
       "    out.close()\n";
-  DocxTest_Run("mkdir -p '" + dir + "'");
-  {
-    std::ofstream out(dir + "/make.py");
-    out << script;
-  }
-  DocxTest_Run(DocxTest_Python() + " '" + dir + "/make.py' '" + dir + "'");
+  DocxTest_RunPythonIn(dir, script, dir);
   auto placed = [&](const char* name) {
     const DocxTestLoadedRender render = DocxTest_LoadAndRenderPage(dir + "/" + name + ".docx", 1);
     EXPECT_EQ(render.page.status, VK_SUCCESS) << name;

@@ -54,6 +54,12 @@ std::string DocxTest_Run(const std::string& command) {
   return output;
 }
 
+std::string DocxTest_RunPythonIn(const std::string& dir, const std::string& script, const std::string& argument) {
+  DocxTest_Run("mkdir -p '" + dir + "'");
+  DocxTest_WriteFile(dir + "/make.py", script);
+  return DocxTest_Run(DocxTest_Python() + " '" + dir + "/make.py' '" + argument + "'");
+}
+
 namespace docx_test_support_detail {
 
 std::string RunFixtureScript(const std::string& dir, const char* flag) {

@@ -21,6 +21,9 @@ std::string DocxTest_DecryptFixture(const std::string& name);
 // Standard output of a shell command.
 std::string DocxTest_Run(const std::string& command);
 std::string DocxTest_Python();
+// Writes a Python script as dir/make.py (dir made) and runs it with one
+// argument; its standard output.
+std::string DocxTest_RunPythonIn(const std::string& dir, const std::string& script, const std::string& argument);
 // The document-core road of a package through the file host: its JSON
 // written to json. The first failing status (open, then load), else VK_SUCCESS.
 int DocxTest_WriteDocCore(const std::string& docx, const std::string& json);
