@@ -88,16 +88,6 @@ void ResetItems(Pager& g) {
 }
 
 // Lines from first on leave the column again (they move to the next one).
-// A line of a keep-with-next paragraph that follows others of its chain
-// takes the chain to the next column when the chain and the line fit in one:
-// the chain's lines placed so far and the line's height.
-bool ChainFits(const Pager& g, double line) {
-  double chain = line;
-  for (const Pager::Item& item : g.items)
-    if (item.first >= g.chainStart) chain += item.height + item.after;
-  return chain <= g.body - g.columnTop + 0.001;
-}
-
 void DropItems(Pager& g, int32_t first) {
   while (!g.items.empty() && g.items.back().first >= first) g.items.pop_back();
 }
@@ -153,6 +143,16 @@ double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* sect
 
 // The page's bottom that notes of this height take, with their separator.
 double NotesArea(double notes) { return notes > 0 ? notes + kDocNoteSeparatorSpace : 0; }
+
+// Whether the keep-with-next chain before the current paragraph, the lines
+// placed since (the chain's and the paragraph's) and the line fit in one
+// column beside the page's notes: only then does the chain move with it.
+bool ChainFits(const Pager& g, double line) {
+  double chain = line;
+  for (auto item = g.items.rbegin(); item != g.items.rend() && item->first >= g.chainStart; ++item)
+    chain += item->height + item->after;
+  return chain <= g.body - g.columnTop - NotesArea(g.notes) + 0.001;
+}
 
 // Footnotes referenced by the line first..last that the page does not hold yet.
 double LineNotes(Pager& g, int32_t first, int32_t last, double width) {
@@ -836,11 +836,11 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       } else if (para.widowControl && lastLine && g.linesHere > 2 && g.lastLineStart > g.paraFirst) {
         moveFrom = g.lastLineStart;
       }
-      if (moveFrom == cur && para.keepWithNext && g.chainStart >= 0 && g.chainStart < g.paraFirst &&
-          ChainFits(g, before + lineHeight))
+      // The chain before the paragraph goes with it only where it fits in one column.
+      const bool chainMoves = g.chainStart > g.columnFirst && g.chainStart < g.paraFirst;
+      if (moveFrom == cur && para.keepWithNext && chainMoves && ChainFits(g, before + lineHeight))
         moveFrom = g.chainStart;
-      if (moveFrom == g.paraFirst && g.linesHere == 0 && g.chainStart >= 0) moveFrom = g.chainStart;
-      if (moveFrom == g.paraFirst && g.chainStart >= 0 && g.linesHere > 0) moveFrom = g.chainStart;
+      if (moveFrom == g.paraFirst && chainMoves && ChainFits(g, before + lineHeight)) moveFrom = g.chainStart;
       // Nothing would stay on the column: the line goes here after all.
       if (moveFrom <= g.columnFirst) moveFrom = cur;
       if (moveFrom < cur) ClearMarks(story, moveFrom, cur - 1, rows);

@@ -61,7 +61,8 @@ std::string TheirText(const std::string& name, int32_t page, const std::string& 
 }
 
 // Each named document of a folder has LibreOffice's page count and each of
-// its pages LibreOffice's words, but for the pages listed as open.
+// its pages LibreOffice's words, but for the pages listed as open (drawn
+// all the same, their words not compared).
 void ExpectPagesAndWordsAgree(const std::string& folder, const std::vector<const char*>& names,
                               const std::set<std::string>& open) {
   for (const char* name : names) {
@@ -73,10 +74,9 @@ void ExpectPagesAndWordsAgree(const std::string& folder, const std::vector<const
     ASSERT_TRUE(opened.document);
     EXPECT_EQ(opened.pages, theirs);
     for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
-      if (open.count(std::string(name) + " " + std::to_string(page))) continue;
       const HostPage drawn = DrawIntoEngine(opened.document, page);
       EXPECT_EQ(drawn.status, VK_SUCCESS) << "page " << page;
-      if (drawn.status != VK_SUCCESS) continue;
+      if (drawn.status != VK_SUCCESS || open.count(std::string(name) + " " + std::to_string(page))) continue;
       EXPECT_GE(F1(Words(drawn.text), Words(TheirText(name, page, folder))), 0.97) << "page " << page;
     }
     V_FileHostClose(opened.document);

@@ -592,14 +592,24 @@ int32_t DocxDocument::SectionToBuilderProps(DocxBuilderSectionProps* out) const 
 // ---- Body pass --------------------------------------------------------------------
 
 // A text box behind the text lays its paragraphs out with the document's
-// styles: drawn before them, its text was lost.
-int32_t DocxDocument::DrawObjectsBehindText() {
-  const DocxDrawingObject* objects = behindObjects;
-  behindObjects = nullptr;
-  return objects ? DocxDrawing_DrawPageObjects(this, objects, behindObjectCount, 1) : VK_SUCCESS;
+// styles, its section's grid and its lists: drawn before them, its text was
+// lost or set off the grid without labels. Its numbered items do not advance
+// the body's numbering.
+int32_t DocxDocument::DrawObjectsBehindText(const DocxDrawingObject* objects, int32_t count) {
+  if (!objects || count <= 0) return VK_SUCCESS;
+  DocxAbstractNum* saved = nullptr;
+  int32_t savedCount = 0;
+  if (abstractNums && abstractNumCount > 0) {
+    DocxCopyAbstractNumArray(abstractNums, abstractNumCount, &saved, &savedCount);
+    if (!saved) return VK_ERR_NO_MEMORY;
+  }
+  const int status = DocxDrawing_DrawPageObjects(this, objects, count, 1);
+  if (saved && abstractNums && savedCount == abstractNumCount) DocxCopyAbstractNumCounters(saved, savedCount, abstractNums);
+  DocxFreeAbstractNumArray(saved, savedCount);
+  return status;
 }
 
-int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
+int32_t DocxDocument::LayoutBody(DocxLoadContext* context, const DocxDrawingObject* behind, int32_t behindCount) {
   using namespace docx_info_detail;
   if (!context || !context->mainPart.root) return VK_ERR_INVALID_PARAMETER;
   // Set-up.
@@ -615,7 +625,6 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   if (status == VK_SUCCESS) status = DocxWebSettings_Load(this);
   if (status == VK_SUCCESS) status = DocxStyle_LoadStyles(this);
   if (status == VK_SUCCESS) status = DocxFont_LoadFontTable(this);
-  if (status == VK_SUCCESS) status = DrawObjectsBehindText();
   if (status != VK_SUCCESS) return status;
   bool readSections = paginating || !context->sections;
   if (readSections) {
@@ -635,6 +644,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   }
   hasHeaderFooterParts = sections->hasHeaderFooterParts;
   if ((status = DocxList_LoadNumbering(this, context)) != VK_SUCCESS) return status;
+  if ((status = DrawObjectsBehindText(behind, behindCount)) != VK_SUCCESS) return status;
   // Until the layout binds its nested-area calls only the builder road lays headers out.
   if (paginating && !infoOnly && hasHeaderFooterParts && (builder || reader.areas))
     if ((status = DocxHdrFtr_LayoutAllSections(this)) != VK_SUCCESS) return status;
@@ -976,12 +986,7 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       // the text, those in front over it and the page borders.
       const int background = DocxSettings_ReadBackground(document);
       result = background == -100 ? background : VK_SUCCESS;
-      if (result == VK_SUCCESS) {
-        document->behindObjects = state.anchoredObjects;
-        document->behindObjectCount = state.anchoredObjectCount;
-        result = document->LayoutBody(context);
-        document->behindObjects = nullptr;
-      }
+      if (result == VK_SUCCESS) result = document->LayoutBody(context, state.anchoredObjects, state.anchoredObjectCount);
       if (result == VK_SUCCESS) result = DocxFlow_DrawColumnRules(document);
       if (result == VK_SUCCESS)
         result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 0);

@@ -784,10 +784,6 @@ struct DocxDocument {
   } floatTableArea;
   DocxDrawingObject* anchoredObjects;
   int32_t anchoredObjectCount;
-  // The page's objects behind the text, waiting for LayoutBody to load the
-  // styles and property records their text boxes' text needs (null: none).
-  const DocxDrawingObject* behindObjects;
-  int32_t behindObjectCount;
   // The note paragraph's own VML objects, held while it is laid out so
   // they are drawn in z order (null: drawn where met).
   DocxVmlHeldObjects* heldVml;
@@ -936,8 +932,10 @@ struct DocxDocument {
   int32_t LayoutHeaderFooterIfAny(int32_t page, const DocxSectionProps* section);
   DocxColumnStates* NewColumnStateTable(const DocxSectionList* sections);
 
-  int32_t LayoutBody(DocxLoadContext* context);
-  int32_t DrawObjectsBehindText();
+  // behind: the page's objects behind the text (a render's; null: none),
+  // drawn once the body has loaded what their text boxes' text needs.
+  int32_t LayoutBody(DocxLoadContext* context, const DocxDrawingObject* behind = nullptr, int32_t behindCount = 0);
+  int32_t DrawObjectsBehindText(const DocxDrawingObject* objects, int32_t count);
   int32_t CreatePageBitmap(FilterLoadRecord* load);
   int32_t SectionToBuilderProps(DocxBuilderSectionProps* out) const;
 

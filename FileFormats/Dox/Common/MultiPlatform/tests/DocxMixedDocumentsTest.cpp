@@ -243,15 +243,29 @@ TEST(DocxMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
   std::ifstream probe(mixed::ThirdDir() + "/frames.pages");
   if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::set<std::string> openCounts = {};
-  // Pages still open: the Hebrew page, whose words LibreOffice's PDF text
-  // gives in visual order (each word reversed); the safety steps' last page,
-  // where the steps kept with the next split at the page's end as a
-  // paragraph without widow control does, and LibreOffice moves them whole.
-  const std::set<std::string> openPages = {"rtl 1", "keeps 3"};
+  // Page still open: the safety steps' last page, where the steps kept with
+  // the next split at the page's end as a paragraph without widow control
+  // does, and LibreOffice moves them whole. The Hebrew page is judged on its
+  // other words: LibreOffice's PDF text gives the Hebrew ones in visual
+  // order (each word reversed).
+  const std::set<std::string> openPages = {"keeps 3"};
   DocxTest_ExpectPagesAndWordsAgree(mixed::ThirdDir(),
                                     {"frames", "figures", "nested", "spacing2", "keeps", "pagesizes", "prices",
                                      "biblio", "rtl", "comments"},
-                                    mixed::kJudge, openCounts, openPages);
+                                    mixed::kJudge, openCounts, openPages, {"rtl 1"});
+}
+
+// The text boxes behind the text on the frames document's first page keep
+// their text: their headings are drawn.
+TEST(DocxMixedDocuments, BoxesBehindTextDrawTheirHeadings) {
+  std::ifstream probe(mixed::ThirdDir() + "/frames.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(mixed::ThirdDir() + "/frames.docx", 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  std::string words = " ";
+  for (const DocxTestWord& word : DocxTest_DrawnWords(loaded.page.calls)) words += word.text + " ";
+  for (const char* heading : {" Notice to all staff ", " In brief ", " Key facts "})
+    EXPECT_NE(words.find(heading), std::string::npos) << heading << " not in:" << words;
 }
 
 // Mirrored margins: an even page has the wide inside margin on its right,

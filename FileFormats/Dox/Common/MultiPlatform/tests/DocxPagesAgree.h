@@ -36,6 +36,30 @@ inline std::vector<DocxTestWord> DocxTest_LetterWords(const std::vector<DocxTest
   return out;
 }
 
+// The words without a letter of the Hebrew script (U+0590-U+05FF,
+// U+FB1D-U+FB4F): LibreOffice's PDF text gives those in visual order, each
+// reversed, so a page's other words are compared without them.
+inline std::vector<DocxTestWord> DocxTest_WithoutHebrewWords(const std::vector<DocxTestWord>& words) {
+  std::vector<DocxTestWord> out;
+  for (const DocxTestWord& word : words) {
+    bool hebrew = false;
+    const std::string& t = word.text;
+    for (size_t i = 0; i < t.size() && !hebrew; ++i) {
+      const unsigned char c = static_cast<unsigned char>(t[i]);
+      if ((c == 0xD6 || c == 0xD7) && i + 1 < t.size()) {
+        const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(t[i + 1]) & 0x3Fu);
+        hebrew = code >= 0x590;
+      } else if (c == 0xEF && i + 2 < t.size()) {
+        const unsigned code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(t[i + 1]) & 0x3Fu) << 6) |
+                              (static_cast<unsigned char>(t[i + 2]) & 0x3Fu);
+        hebrew = code >= 0xFB1D && code <= 0xFB4F;
+      }
+    }
+    if (!hebrew) out.push_back(word);
+  }
+  return out;
+}
+
 // The words of `a` that `b` lacks (as bags), for failure messages.
 inline std::string DocxTest_MissingWords(const std::vector<DocxTestWord>& a, const std::vector<DocxTestWord>& b) {
   std::map<std::string, int> count;
@@ -55,12 +79,15 @@ struct DocxTestWordsJudge {
 
 // Each named DIR/NAME.docx has LibreOffice's page count and each page its
 // words, but for the documents whose count is still open (skipped whole)
-// and the pages listed as open ("NAME PAGE"). Every document is loaded once
-// and its pages rendered from that load.
+// and the pages listed as open ("NAME PAGE"; drawn all the same, their
+// words not compared); on the pages of hebrewPages ("NAME PAGE") the words
+// but the Hebrew-script ones. Every document is loaded once and its pages
+// rendered from that load.
 inline void DocxTest_ExpectPagesAndWordsAgree(const std::string& dir, const std::vector<const char*>& names,
                                               const DocxTestWordsJudge& judge,
                                               const std::set<std::string>& openCounts = {},
-                                              const std::set<std::string>& openPages = {}) {
+                                              const std::set<std::string>& openPages = {},
+                                              const std::set<std::string>& hebrewPages = {}) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const std::string stem = dir + "/" + name;
@@ -73,11 +100,16 @@ inline void DocxTest_ExpectPagesAndWordsAgree(const std::string& dir, const std:
     if (openCounts.count(name)) continue;
     EXPECT_EQ(context->pageCount, theirs);
     for (int32_t page = 1; page <= theirs && page <= context->pageCount; ++page) {
-      if (openPages.count(std::string(name) + " " + std::to_string(page))) continue;
+      const std::string key = std::string(name) + " " + std::to_string(page);
       const DocxTestPageRender render = DocxTest_RenderPage(stem + ".docx", context.get(), page);
       ASSERT_EQ(render.status, VK_SUCCESS) << "page " << page;
+      if (openPages.count(key)) continue;
       std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls);
       std::vector<DocxTestWord> lo = DocxTest_PdfPageWords(stem + ".pdf", page);
+      if (hebrewPages.count(key)) {
+        ours = DocxTest_WithoutHebrewWords(ours);
+        lo = DocxTest_WithoutHebrewWords(lo);
+      }
       if (judge.lettersOnly) {
         ours = DocxTest_LetterWords(ours);
         lo = DocxTest_LetterWords(lo);

@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -204,4 +205,166 @@ TEST(DocxShapeTextFit, ArgumentsAndShapesWithoutFit) {
     EXPECT_EQ(object.width, 300) << text;
   }
   DocxDocument::Delete(VK_SRC, document);
+}
+
+namespace docx_shape_text_test {
+
+// A package of the parts given (name, bytes) written by Python's zipfile.
+std::string ZipParts(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::string list;
+  int n = 0;
+  for (const auto& part : parts) {
+    const std::string file = folder + "/part" + std::to_string(n++);
+    DocxTest_WriteFile(file, part.second);
+    list += " '" + part.first + "' '" + file + "'";
+  }
+  const std::string package = folder + "/boxes.docx";
+  DocxTest_Run(DocxTest_Python() +
+               " -c \"import sys, zipfile; a = sys.argv[2:]; z = zipfile.ZipFile(sys.argv[1], 'w'); "
+               "[z.write(a[i + 1], a[i]) for i in range(0, len(a), 2)]; z.close()\" '" +
+               package + "'" + list);
+  return package;
+}
+
+// An anchored text box at x inches from the page's left,
+// 4 inches down, behind the text or in front, holding a plain paragraph and
+// two numbered ones.
+std::string GridListBox(int id, double x, bool behind) {
+  const std::string para = "<w:p><w:r><w:t>Gridline alpha</w:t></w:r></w:p>";
+  auto item = [](const char* text) {
+    return std::string("<w:p><w:pPr><w:numPr><w:ilvl w:val='0'/><w:numId w:val='1'/></w:numPr></w:pPr><w:r><w:t>") +
+           text + "</w:t></w:r></w:p>";
+  };
+  return "<w:p><w:r><w:drawing><wp:anchor distT='0' distB='0' distL='0' distR='0' simplePos='0' relativeHeight='" +
+         std::to_string(id) + "' behindDoc='" + (behind ? "1" : "0") +
+         "' locked='0' layoutInCell='1' allowOverlap='1'><wp:simplePos x='0' y='0'/>"
+         "<wp:positionH relativeFrom='page'><wp:posOffset>" + std::to_string(static_cast<long>(x * 914400)) +
+         "</wp:posOffset></wp:positionH><wp:positionV relativeFrom='page'><wp:posOffset>3657600</wp:posOffset>"
+         "</wp:positionV><wp:extent cx='2743200' cy='3657600'/><wp:wrapNone/><wp:docPr id='" + std::to_string(id) +
+         "' name='Box " + std::to_string(id) +
+         "'/><a:graphic><a:graphicData uri='http://schemas.microsoft.com/office/word/2010/wordprocessingShape'>"
+         "<wps:wsp><wps:cNvSpPr txBox='1'/><wps:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='2743200' cy='3657600'/>"
+         "</a:xfrm><a:prstGeom prst='rect'><a:avLst/></a:prstGeom><a:noFill/><a:ln><a:noFill/></a:ln></wps:spPr>"
+         "<wps:txbx><w:txbxContent>" + para + item("Listitem first") + item("Listitem second") +
+         "</w:txbxContent></wps:txbx><wps:bodyPr wrap='square' lIns='91440' tIns='45720' rIns='91440' bIns='45720'/>"
+         "</wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>";
+}
+
+// Page 1 of a package whose body holds a behind box at 0.5 in, a front box
+// at 4.5 in (the same content) and then `body`, in a section with a line grid of
+// 720 twips: the drawn pieces as (text, x, y) in drawing order.
+struct DrawnPiece {
+  std::string text;
+  double x, y;
+};
+std::vector<DrawnPiece> GridListPage(const std::string& body) {
+  const std::string ns =
+      "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main' "
+      "xmlns:wp='http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing' "
+      "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main' "
+      "xmlns:wps='http://schemas.microsoft.com/office/word/2010/wordprocessingShape' "
+      "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'";
+  const std::string document =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><w:document " + ns + "><w:body>" +
+      GridListBox(1, 0.5, true) + GridListBox(2, 4.5, false) + body +
+      "<w:sectPr><w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' w:bottom='1440' "
+      "w:left='1440' w:header='720' w:footer='720' w:gutter='0'/><w:docGrid w:type='lines' w:linePitch='720'/>"
+      "</w:sectPr></w:body></w:document>";
+  const std::string numbering =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><w:numbering "
+      "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'><w:abstractNum w:abstractNumId='0'>"
+      "<w:lvl w:ilvl='0'><w:start w:val='1'/><w:numFmt w:val='decimal'/><w:lvlText w:val='%1.'/>"
+      "<w:lvlJc w:val='left'/><w:pPr><w:ind w:left='720' w:hanging='360'/></w:pPr></w:lvl></w:abstractNum>"
+      "<w:num w:numId='1'><w:abstractNumId w:val='0'/></w:num></w:numbering>";
+  const std::string types =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Types "
+      "xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+      "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
+      "<Default Extension='xml' ContentType='application/xml'/>"
+      "<Override PartName='/word/document.xml' "
+      "ContentType='application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml'/>"
+      "<Override PartName='/word/numbering.xml' "
+      "ContentType='application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml'/></Types>";
+  const std::string rels =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Relationships "
+      "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' "
+      "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
+      "Target='word/document.xml'/></Relationships>";
+  const std::string documentRels =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Relationships "
+      "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' "
+      "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering' "
+      "Target='numbering.xml'/></Relationships>";
+  DocxTestScratch scratch("docx_behind_box");
+  const std::string path = ZipParts(scratch.path(), {{"[Content_Types].xml", types},
+                                                     {"_rels/.rels", rels},
+                                                     {"word/document.xml", document},
+                                                     {"word/_rels/document.xml.rels", documentRels},
+                                                     {"word/numbering.xml", numbering}});
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
+  EXPECT_EQ(loaded.page.status, VK_SUCCESS);
+  std::vector<DrawnPiece> pieces;
+  for (const std::string& call : loaded.page.calls) {
+    const size_t end = call.rfind("' at ");
+    DrawnPiece piece{"", 0, 0};
+    if (call.compare(0, 6, "text '") != 0 || end == std::string::npos || end < 6 ||
+        std::sscanf(call.c_str() + end + 5, "%lf,%lf", &piece.x, &piece.y) != 2)
+      continue;
+    piece.text = call.substr(6, end - 6);
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+// The pieces from x = from to to below the body's lines (at 96 dpi),
+// placed from their box's first piece.
+std::vector<DrawnPiece> BoxPieces(const std::vector<DrawnPiece>& pieces, double from, double to) {
+  std::vector<DrawnPiece> box;
+  for (const DrawnPiece& p : pieces)
+    if (p.x >= from && p.x < to && p.y >= 370) box.push_back(p);
+  std::sort(box.begin(), box.end(), [](const DrawnPiece& a, const DrawnPiece& b) {
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+  });
+  for (size_t i = 1; i < box.size(); ++i) box[i].x -= box[0].x, box[i].y -= box[0].y;
+  if (!box.empty()) box[0].x = box[0].y = 0;
+  return box;
+}
+
+}  // namespace docx_shape_text_test
+
+// A box behind the text sets its lines on its section's grid and labels its
+// list items as a box in front does, and its items leave the body's
+// numbering where it was.
+TEST(DocxShapeTextPages, BoxBehindTextKeepsGridAndListLabels) {
+  using namespace docx_shape_text_test;
+  const std::vector<DrawnPiece> pieces = GridListPage("<w:p><w:r><w:t>Bodyline</w:t></w:r></w:p>");
+  const std::vector<DrawnPiece> behind = BoxPieces(pieces, 0, 400), front = BoxPieces(pieces, 400, 1000);
+  std::string texts;
+  for (const DrawnPiece& p : behind) texts += "[" + p.text + "]";
+  EXPECT_NE(texts.find("[1.]"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("[2.]"), std::string::npos) << texts;
+  ASSERT_EQ(behind.size(), front.size()) << texts;
+  for (size_t i = 0; i < behind.size(); ++i) {
+    EXPECT_EQ(behind[i].text, front[i].text) << i;
+    EXPECT_NEAR(behind[i].x, front[i].x, 1) << behind[i].text;
+    EXPECT_NEAR(behind[i].y, front[i].y, 1) << behind[i].text;
+  }
+  // Lines at least a grid pitch (half an inch) apart, not the font's own height.
+  double lastY = -1;
+  for (const DrawnPiece& p : behind)
+    if (p.y > lastY + 1) {
+      if (lastY >= 0) {
+        EXPECT_GE(p.y - lastY, 47) << p.text;
+      }
+      lastY = p.y;
+    }
+  // The body's own first item after a behind box's two is still 1.
+  const std::vector<DrawnPiece> numbered = GridListPage(
+      "<w:p><w:pPr><w:numPr><w:ilvl w:val='0'/><w:numId w:val='1'/></w:numPr></w:pPr><w:r><w:t>Bodyitem</w:t>"
+      "</w:r></w:p>");
+  // Drawn in order: the behind box, the body, the front box.
+  std::string bodyLabel;
+  for (size_t i = 1; i < numbered.size(); ++i)
+    if (numbered[i].text.find("Bodyitem") != std::string::npos) bodyLabel = numbered[i - 1].text;
+  EXPECT_EQ(bodyLabel, "1.");
 }
