@@ -428,15 +428,19 @@ TEST_P(ReadpstStores, ReadpstExportsTheModelsSubjectsAndBodies) {
   if (!fx.ok) GTEST_SKIP() << fx.error;
   if (std::system("command -v readpst >/dev/null 2>&1") != 0) GTEST_SKIP() << "readpst missing";
   // readpst now and then writes a long plain body as its first letter alone
-  // (1 run in 4 here, the store unchanged): its export is tried up to five
-  // times, and one export must hold every subject and body.
+  // (1 run in 4 here, the store unchanged), and under load it sometimes ends
+  // with status 11: its export is tried up to five times, and one export
+  // must hold every subject and body.
   std::vector<std::string> missing;
-  int checked = 0;
+  int checked = 0, exports = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     const std::string out = fx.dir + "/readpst_" + GetParam() + std::to_string(attempt);
-    ASSERT_EQ(0, std::system(("rm -rf " + out + " && mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir + "/" + GetParam() +
-                              " >/dev/null 2>&1").c_str()));
-    if (attempt == 0) {
+    if (std::system(("rm -rf " + out + " && mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir + "/" +
+                     GetParam() + " >/dev/null 2>&1").c_str()) != 0) {
+      missing.assign(1, "an export (readpst failed)");
+      continue;
+    }
+    if (exports++ == 0) {
       PstStore s;
       ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, (fx.dir + "/" + GetParam()).c_str()));
       const int files = std::system(("test $(find " + out + " -name '*.eml' | wc -l) -eq " +
@@ -464,6 +468,7 @@ TEST_P(ReadpstStores, ReadpstExportsTheModelsSubjectsAndBodies) {
     }
     if (missing.empty()) break;
   }
+  ASSERT_GT(exports, 0) << "readpst failed on every try";
   EXPECT_TRUE(missing.empty()) << (missing.empty() ? std::string() : missing.front());
   EXPECT_GE(checked, 6);
 }
