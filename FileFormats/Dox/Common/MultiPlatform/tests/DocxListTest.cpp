@@ -45,22 +45,6 @@ std::string ListTestFolder() {
   return mkdtemp(folder) ? folder : "";
 }
 
-std::string ListTestZip(const std::string& folder, const std::map<std::string, std::string>& parts) {
-  std::string list;
-  int n = 0;
-  for (const auto& part : parts) {
-    const std::string file = folder + "/part" + std::to_string(n++);
-    DocxTest_WriteFile(file, part.second);
-    list += " '" + part.first + "' '" + file + "'";
-  }
-  const std::string package = folder + "/package.docx";
-  DocxTest_Run(DocxTest_Python() +
-               " -c \"import sys, zipfile; a = sys.argv[2:]; z = zipfile.ZipFile(sys.argv[1], 'w'); "
-               "[z.write(a[i + 1], a[i]) for i in range(0, len(a), 2)]; z.close()\" '" +
-               package + "'" + list);
-  return package;
-}
-
 // Text handed to the layout, one string per paragraph.
 struct ListRecorder {
   std::vector<std::string> paragraphs{std::string()};
@@ -148,7 +132,7 @@ std::vector<std::string> Labels(const std::string& numbering, const std::string&
   const std::string folder = ListTestFolder();
   std::vector<std::string> texts;
   {
-    ListTestDocument doc(ListTestZip(folder, {{"word/document.xml", ListBody(body)},
+    ListTestDocument doc(DocxTest_ZipParts(folder, "package.docx", {{"word/document.xml", ListBody(body)},
                                               {"word/numbering.xml", NumberingPart(numbering)}}));
     if (loadStatus) *loadStatus = doc.loadStatus;
     texts = doc.Walk();

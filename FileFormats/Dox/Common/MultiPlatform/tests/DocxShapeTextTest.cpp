@@ -209,23 +209,6 @@ TEST(DocxShapeTextFit, ArgumentsAndShapesWithoutFit) {
 
 namespace docx_shape_text_test {
 
-// A package of the parts given (name, bytes) written by Python's zipfile.
-std::string ZipParts(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& parts) {
-  std::string list;
-  int n = 0;
-  for (const auto& part : parts) {
-    const std::string file = folder + "/part" + std::to_string(n++);
-    DocxTest_WriteFile(file, part.second);
-    list += " '" + part.first + "' '" + file + "'";
-  }
-  const std::string package = folder + "/boxes.docx";
-  DocxTest_Run(DocxTest_Python() +
-               " -c \"import sys, zipfile; a = sys.argv[2:]; z = zipfile.ZipFile(sys.argv[1], 'w'); "
-               "[z.write(a[i + 1], a[i]) for i in range(0, len(a), 2)]; z.close()\" '" +
-               package + "'" + list);
-  return package;
-}
-
 // An anchored text box at x inches from the page's left,
 // 4 inches down, behind the text or in front, holding a plain paragraph and
 // two numbered ones.
@@ -296,7 +279,7 @@ std::vector<DrawnPiece> GridListPage(const std::string& body) {
       "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering' "
       "Target='numbering.xml'/></Relationships>";
   DocxTestScratch scratch("docx_behind_box");
-  const std::string path = ZipParts(scratch.path(), {{"[Content_Types].xml", types},
+  const std::string path = DocxTest_ZipParts(scratch.path(), "boxes.docx", {{"[Content_Types].xml", types},
                                                      {"_rels/.rels", rels},
                                                      {"word/document.xml", document},
                                                      {"word/_rels/document.xml.rels", documentRels},

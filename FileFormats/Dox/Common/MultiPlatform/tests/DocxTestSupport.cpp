@@ -54,6 +54,23 @@ std::string DocxTest_Run(const std::string& command) {
   return output;
 }
 
+std::string DocxTest_ZipParts(const std::string& folder, const std::string& file,
+                              const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::string list;
+  int n = 0;
+  for (const auto& part : parts) {
+    const std::string path = folder + "/part" + std::to_string(n++);
+    DocxTest_WriteFile(path, part.second);
+    list += " '" + part.first + "' '" + path + "'";
+  }
+  const std::string package = folder + "/" + file;
+  DocxTest_Run(DocxTest_Python() +
+               " -c \"import sys, zipfile; a = sys.argv[2:]; z = zipfile.ZipFile(sys.argv[1], 'w'); "
+               "[z.write(a[i + 1], a[i]) for i in range(0, len(a), 2)]; z.close()\" '" +
+               package + "'" + list);
+  return package;
+}
+
 std::string DocxTest_RunPythonIn(const std::string& dir, const std::string& script, const std::string& argument) {
   DocxTest_Run("mkdir -p '" + dir + "'");
   DocxTest_WriteFile(dir + "/make.py", script);

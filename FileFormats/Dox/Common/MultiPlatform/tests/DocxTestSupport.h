@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vkfil.h"
@@ -21,6 +22,10 @@ std::string DocxTest_DecryptFixture(const std::string& name);
 // Standard output of a shell command.
 std::string DocxTest_Run(const std::string& command);
 std::string DocxTest_Python();
+// A package of the parts given (name, bytes), written by Python's zipfile
+// as folder/file; its path.
+std::string DocxTest_ZipParts(const std::string& folder, const std::string& file,
+                              const std::vector<std::pair<std::string, std::string>>& parts);
 // Writes a Python script as dir/make.py (dir made) and runs it with one
 // argument; its standard output.
 std::string DocxTest_RunPythonIn(const std::string& dir, const std::string& script, const std::string& argument);
