@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "DocxLoadFixture.h"
 #include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "DocxPagesAgree.h"
@@ -100,13 +99,9 @@ TEST(DocxPandocDocuments, PageCountsAndWordsAgree) {
 TEST(DocxPandocDocuments, LineEndsInsideATextAreBlanks) {
   PANDOC_FIXTURES(dir);
   const std::string path = dir + "/custom-reference.docx";
-  DocxTestLoadedFixture loaded(path);
-  ASSERT_TRUE(loaded.Ok()) << loaded.status;
-  EXPECT_EQ(loaded.context->pageCount, 1);
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_NE(context, nullptr);
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
+  EXPECT_EQ(loaded.pageCount, 1);
+  const DocxTestPageRender& render = loaded.page;
   ASSERT_EQ(render.status, VK_SUCCESS);
   // The engine would break a drawn text at its line feed.
   int32_t texts = 0;
