@@ -838,9 +838,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       }
       // The chain before the paragraph goes with it only where it fits in one column.
       const bool chainMoves = g.chainStart > g.columnFirst && g.chainStart < g.paraFirst;
-      if (moveFrom == cur && para.keepWithNext && chainMoves && ChainFits(g, before + lineHeight))
+      if (chainMoves && ((moveFrom == cur && para.keepWithNext) || moveFrom == g.paraFirst) &&
+          ChainFits(g, before + lineHeight))
         moveFrom = g.chainStart;
-      if (moveFrom == g.paraFirst && chainMoves && ChainFits(g, before + lineHeight)) moveFrom = g.chainStart;
       // Nothing would stay on the column: the line goes here after all.
       if (moveFrom <= g.columnFirst) moveFrom = cur;
       if (moveFrom < cur) ClearMarks(story, moveFrom, cur - 1, rows);
