@@ -119,14 +119,9 @@ int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowCont
   const size_t full = std::strlen(text);
   if (full > static_cast<size_t>(INT32_MAX - 1)) return VK_ERR_FORMAT;
   int32_t length = static_cast<int32_t>(full);
-  int32_t preserve = document->preserveSpace;
   const pugi::xml_attribute space = element.attribute("xml:space");
-  if (space) {
-    preserve = std::strcmp(space.value(), "preserve") == 0;
-    if (!preserve) text = TrimBlanksAndLineEnds(text, &length);
-  } else if (!preserve) {
-    text = TrimBlanksAndLineEnds(text, &length);
-  }
+  const bool preserve = space ? std::strcmp(space.value(), "preserve") == 0 : document->preserveSpace != 0;
+  if (!preserve) text = TrimBlanksAndLineEnds(text, &length);
   int status = VK_SUCCESS;
   if (DocCoreBuilder* builder = document->builder) {
     if (document->collecting && document->secondFieldText && document->fieldDepth == 1 &&

@@ -997,9 +997,9 @@ double DocxText_GridTextLead(double textHeight, double lineHeight, int32_t gridT
 }
 
 int32_t DocxText_LineFits(double y, double height, double noteRoom, double bottom) {
-  // Half a pixel absorbs the rounding of metrics. A cell's line in a row
-  // split has none, as LibreOffice moved a table's line passing the page end
-  // by a fraction; a body line keeps it until a page shows LibreOffice moving
+  // Half a pixel absorbs the rounding of metrics. The table split's own fit
+  // test has none (LibreOffice moved a table's line passing the page end by
+  // a fraction); a body line keeps it until a page shows LibreOffice moving
   // a body line that passes by less.
   return y + height + (noteRoom > 0 ? noteRoom : 0) > bottom + 0.5 ? 0 : 1;
 }
