@@ -238,7 +238,10 @@ TEST(DocMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   // Still open: the Hebrew page, whose words LibreOffice's PDF text gives
   // in visual order (each word reversed); the A5 appendix's second page,
-  // whose lines break a word or two from LibreOffice's.
+  // which starts a line later than LibreOffice's: the heading that opens the
+  // A5 section's first page takes no space before at the page's top (only a
+  // page-break-before paragraph keeps it there), LibreOffice keeps it, so
+  // our first A5 page holds one line more. The lines break alike.
   mixed_doc::ExpectPagesAndWordsAgree(
       folder,
       {"frames", "figures", "nested", "spacing2", "keeps", "pagesizes", "prices", "biblio", "rtl", "comments"},

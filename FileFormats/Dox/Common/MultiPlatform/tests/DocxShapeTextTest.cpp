@@ -333,6 +333,8 @@ TEST(DocxShapeTextPages, BoxBehindTextKeepsGridAndListLabels) {
     EXPECT_NEAR(behind[i].y, front[i].y, 1) << behind[i].text;
   }
   // Lines at least a grid pitch (half an inch) apart, not the font's own height.
+  // LibreOffice sets a text box's lines off the section's grid; the grid's
+  // rule spares only tables and exact line heights, so both boxes keep it.
   double lastY = -1;
   for (const DrawnPiece& p : behind)
     if (p.y > lastY + 1) {
