@@ -19,8 +19,8 @@ struct xml_node_struct;
 // Line ends inside a text element are blanks, not line breaks (only w:br
 // and w:cr break the line): each line feed and carriage return of
 // text[0, length) becomes a blank in place, the length kept so the offsets
-// the passes share hold. The count blanked.
-int32_t DocxText_BlankLineEnds(char* text, int32_t length);
+// the passes share hold.
+void DocxText_BlankLineEnds(char* text, int32_t length);
 // Whether text[0, length) holds a line feed or carriage return.
 bool DocxText_HasLineEnds(const char* text, int32_t length);
 // A kernel copy of text[0, length) with its terminator; null without memory.
