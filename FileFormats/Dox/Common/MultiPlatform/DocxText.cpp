@@ -1335,6 +1335,14 @@ char* DocxText_TerminatedCopy(const char* text, int32_t length) {
   return copy;
 }
 
+DocxTextRead::DocxTextRead(const char* from, int32_t length) : text(from), copy(nullptr) {
+  if (!DocxText_HasLineEnds(from, length)) return;
+  text = copy = DocxText_TerminatedCopy(from, length);
+  DocxText_BlankLineEnds(copy, length);
+}
+
+DocxTextRead::~DocxTextRead() { V_LocalFree(copy, VK_SRC); }
+
 int32_t DocxText_LinkTarget(uint32_t kind, const char* target) {
   if (kind == 0 || !target || std::strlen(target) < 9) return 0;
   return strncasecmp(target, "http://", 7) == 0 || strncasecmp(target, "https://", 8) == 0 ? 1 : 0;

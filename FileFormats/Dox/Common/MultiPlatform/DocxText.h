@@ -25,6 +25,19 @@ void DocxText_BlankLineEnds(char* text, int32_t length);
 bool DocxText_HasLineEnds(const char* text, int32_t length);
 // A kernel copy of text[0, length) with its terminator; null without memory.
 char* DocxText_TerminatedCopy(const char* text, int32_t length);
+// The text of a text element (w:t, a:t, m:t) as it is read, its line ends
+// blanks, so that the builder and the layout never see one (a w:t that
+// wraps its words in line ends, as pandoc's reference document does, lays
+// them out on one line): from itself when it holds none, else a terminated
+// copy this frees. text is null without memory.
+struct DocxTextRead {
+  DocxTextRead(const char* from, int32_t length);
+  ~DocxTextRead();
+  DocxTextRead(const DocxTextRead&) = delete;
+  DocxTextRead& operator=(const DocxTextRead&) = delete;
+  const char* text;
+  char* copy;
+};
 
 // The calls table of the layout road: text, lines and font metrics.
 const DocxBodyCalls* DocxText_Calls();

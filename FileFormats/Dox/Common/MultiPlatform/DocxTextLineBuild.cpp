@@ -306,15 +306,6 @@ char* CapsCopy(const char* text, int32_t length) {
   return copy;
 }
 
-// The text with its line ends blanks: a w:t that wraps its words in line
-// ends, as pandoc's reference document does, lays them out on one line.
-// Null when no memory is left.
-char* BlankLineEndsCopy(const char* text, int32_t length, bool caps) {
-  char* copy = caps ? CapsCopy(text, length) : DocxText_TerminatedCopy(text, length);
-  if (copy) DocxText_BlankLineEnds(copy, length);
-  return copy;
-}
-
 }  // namespace docx_text_detail
 
 // w:balanceSingleByteDoubleByteWidth: a run of spaces widens by how much
@@ -573,8 +564,8 @@ int AddRunText(void*, DocxDocument* d, DocxFlowContext* flow, DocxRunProps* run,
   length -= startOffset;
   const char* link = flow && DocxText_LinkTarget(flow->hyperlinkKind, flow->hyperlinkTarget) ? flow->hyperlinkTarget
                                                                                             : nullptr;
-  if (run->caps || DocxText_HasLineEnds(text, length)) {
-    char* copy = BlankLineEndsCopy(text, length, run->caps);
+  if (run->caps) {
+    char* copy = CapsCopy(text, length);
     if (!copy) return VK_ERR_NO_MEMORY;
     const int status = LayOutScripts(d, run, copy, length, link);
     V_LocalFree(copy, VK_SRC);
