@@ -1373,6 +1373,15 @@ int32_t DocxText_ScriptStretch(const char* text, int32_t length, bool eastAsianF
   using docx_text_detail::FaceScriptOf;
   int32_t end = 0, cls = -1;
   while (end < length) {
+    // Once the stretch is of the other scripts no ASCII byte ends it: eight
+    // ASCII bytes at a time (the whole of most runs).
+    if (cls == 0) {
+      for (uint64_t eight = 0; length - end >= 8; end += 8) {
+        std::memcpy(&eight, text + end, sizeof eight);
+        if (eight & 0x8080808080808080ull) break;
+      }
+      if (end == length) break;
+    }
     const auto byte = static_cast<unsigned char>(text[end]);
     if (byte < 0x80) {
       // ASCII without the decoding: a letter is of the other scripts, the

@@ -509,25 +509,12 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
 // agree (the font description's rule), or where it is empty.
 const char* EastAsianFace(const DocxRunProps* run) { return DocxEastAsianFaceOf(run); }
 
-// Whether text is ASCII alone (read eight bytes at a time): one script
-// stretch of other or no script.
-bool AsciiOnly(const char* text, int32_t length) {
-  int32_t at = 0;
-  for (uint64_t eight = 0; length - at >= 8; at += 8) {
-    std::memcpy(&eight, text + at, sizeof eight);
-    if (eight & 0x8080808080808080ull) return false;
-  }
-  for (; at < length; ++at)
-    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
-  return true;
-}
-
 // Text of the complex scripts in a run that is not marked complex script
 // takes the run's complex-script face, size, bold and italic, and East
 // Asian text the run's East Asian face, as Word and LibreOffice choose the
 // face by the characters' script.
 int LayOutScripts(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
-  if (run->complexScript || run->rightToLeft || AsciiOnly(text, length)) return LayOutWords(d, run, text, length, link);
+  if (run->complexScript || run->rightToLeft) return LayOutWords(d, run, text, length, link);
   const char* eastAsianFace = EastAsianFace(run);
   const bool ownEastAsianFace = std::strcmp(eastAsianFace, run->fontAscii) != 0;
   int32_t script = -1;
