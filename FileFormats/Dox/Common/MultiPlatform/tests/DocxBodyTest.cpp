@@ -154,7 +154,9 @@ TEST(DocxBodyParser, TextTabsBreaksAndSymbolsInDocumentOrder) {
       {"<w:p><w:r><w:t xml:space=\"default\"> a </w:t></w:r></w:p>", {"T:a"}, 1},
       // Line ends at the edges of text without preserved space go with its blanks.
       {"<w:p><w:r><w:t>\nNoPreserve two\n</w:t></w:r></w:p>", {"T:NoPreserve two"}, 0},
-      {"<w:p><w:r><w:t> &#13;&#10; a&#13;b &#13;</w:t></w:r></w:p>", {"T:a\rb"}, 0},
+      // The layout gets the line ends inside as blanks: the reader blanks them.
+      {"<w:p><w:r><w:t> &#13;&#10; a&#13;b &#13;</w:t></w:r></w:p>", {"T:a b"}, 0},
+      {"<w:p><w:r><w:t xml:space=\"preserve\">a&#10;b&#13;</w:t></w:r></w:p>", {"T:a b "}, 0},
       {"<w:p><w:r><w:t>x</w:t><w:tab/><w:t>y</w:t></w:r></w:p>", {"T:x", "TAB", "T:y"}, 0},
       {"<w:p><w:r><w:rPr><w:vanish/></w:rPr><w:tab/></w:r></w:p>", {}, 0},
       {"<w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:cr/><w:t>c</w:t></w:r></w:p>",
