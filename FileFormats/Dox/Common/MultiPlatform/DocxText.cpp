@@ -1321,9 +1321,10 @@ void DocxText_BlankLineEnds(char* text, int32_t length) {
 }
 
 bool DocxText_HasLineEnds(const char* text, int32_t length) {
-  for (int32_t i = 0; text && i < length; ++i)
-    if (text[i] == '\n' || text[i] == '\r') return true;
-  return false;
+  // Every run's text is asked: the C library's scan is a fraction of a byte loop's work.
+  if (!text || length <= 0) return false;
+  const size_t n = static_cast<size_t>(length);
+  return std::memchr(text, '\n', n) || std::memchr(text, '\r', n);
 }
 
 char* DocxText_TerminatedCopy(const char* text, int32_t length) {
