@@ -118,11 +118,11 @@ int32_t FontImpl::Slot14(Engine* engine, uint32_t first, uint32_t last, AbcWidth
   const double k = SizeAt(EngineDpi(engine)) / face_->upem;
   for (uint32_t c = first; c <= last; ++c) {
     const uint32_t g = face_->Glyph(c);
-    const int32_t advance = Round(CharAdvance(face_, c) * k);
+    const int32_t advance = Round(GlyphCharAdvance(face_, c, g) * k);
     hb_glyph_extents_t ext{};
     AbcWidth w{0, advance, 0};
     // A space the face lacks draws nothing: no box extents.
-    if (!IsMissingSpace(face_, c) && hb_font_get_glyph_extents(face_->hbFont, g, &ext) && ext.width > 0) {
+    if (!IsMissingSpaceGlyph(c, g) && hb_font_get_glyph_extents(face_->hbFont, g, &ext) && ext.width > 0) {
       w.a = Round(ext.x_bearing * k);
       w.b = std::max(1, Round(ext.width * k));
       w.c = advance - w.a - w.b;

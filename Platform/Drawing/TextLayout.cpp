@@ -132,8 +132,12 @@ double MissingSpaceWidth(const Face* face, uint32_t c) {
 
 bool IsMissingSpace(const Face* face, uint32_t c) { return c != '\t' && IsSpace(c) && !face->Glyph(c); }
 
-double CharAdvance(const Face* face, uint32_t c) {
-  return IsMissingSpace(face, c) ? MissingSpaceWidth(face, c) : face->Advance(face->Glyph(c));
+bool IsMissingSpaceGlyph(uint32_t c, uint32_t glyph) { return !glyph && c != '\t' && IsSpace(c); }
+
+double CharAdvance(const Face* face, uint32_t c) { return GlyphCharAdvance(face, c, face->Glyph(c)); }
+
+double GlyphCharAdvance(const Face* face, uint32_t c, uint32_t glyph) {
+  return IsMissingSpaceGlyph(c, glyph) ? MissingSpaceWidth(face, c) : face->Advance(glyph);
 }
 
 LineMetrics MetricsAt(const Face* face, double size) {

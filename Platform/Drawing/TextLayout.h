@@ -72,6 +72,10 @@ bool IsMissingSpace(const Face* face, uint32_t c);
 // A character's advance (font units) as laid out: its glyph's, or for a
 // space the face lacks (tab aside) MissingSpaceWidth.
 double CharAdvance(const Face* face, uint32_t c);
+// IsMissingSpace and CharAdvance for the glyph the face gives c, which the
+// caller looked up once.
+bool IsMissingSpaceGlyph(uint32_t c, uint32_t glyph);
+double GlyphCharAdvance(const Face* face, uint32_t c, uint32_t glyph);
 // Vertical metrics of a face at a size, world units.
 struct LineMetrics {
   double ascent, descent, lineHeight;

@@ -80,14 +80,9 @@ class MathParse {
         const size_t length = std::strlen(text);
         if (length == 0) continue;
         if (length > static_cast<size_t>(INT32_MAX - 1)) return VK_ERR_FORMAT;
-        // Line ends are blanks, as in body text.
-        char* blanked = nullptr;
-        if (DocxText_HasLineEnds(text, static_cast<int32_t>(length))) {
-          if (!(blanked = DocxText_TerminatedCopy(text, static_cast<int32_t>(length)))) return VK_ERR_NO_MEMORY;
-          DocxText_BlankLineEnds(blanked, static_cast<int32_t>(length));
-        }
-        status = OmmlRun_SetText(run, blanked ? blanked : text, length);
-        V_LocalFree(blanked, VK_SRC);
+        const DocxTextRead read(text, static_cast<int32_t>(length));
+        if (!read.text) return VK_ERR_NO_MEMORY;
+        status = OmmlRun_SetText(run, read.text, length);
         if (status != VK_SUCCESS) return status;
       }
     }

@@ -242,15 +242,10 @@ int DocxMath_AddBuilderText(DocxDocument* document, DocxNode math) {
     if (std::strcmp(node.name(), "m:t") == 0) {
       const char* text = node.child_value();
       if (text[0]) {
-        // Line ends are blanks here as on the page.
         const int32_t length = static_cast<int32_t>(std::min<size_t>(std::strlen(text), INT32_MAX - 1));
-        char* blanked = nullptr;
-        if (DocxText_HasLineEnds(text, length)) {
-          if (!(blanked = DocxText_TerminatedCopy(text, length))) return VK_ERR_NO_MEMORY;
-          DocxText_BlankLineEnds(blanked, length);
-        }
-        const int status = builder->AddText(blanked ? blanked : text);
-        V_LocalFree(blanked, VK_SRC);
+        const DocxTextRead read(text, length);
+        if (!read.text) return VK_ERR_NO_MEMORY;
+        const int status = builder->AddText(read.text);
         if (status != VK_SUCCESS) return status;
         document->reader.paraHasText = 1;
       }

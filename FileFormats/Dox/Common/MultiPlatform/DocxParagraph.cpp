@@ -249,19 +249,14 @@ int ReadDrawingRun(ParagraphState& s, const pugi::xml_node& run) {
       const char* text = child.child_value();
       const size_t length = std::strlen(text);
       if (length > static_cast<size_t>(INT32_MAX - 1)) return VK_ERR_FORMAT;
+      const DocxTextRead read(text, static_cast<int32_t>(length));
+      if (!read.text) return VK_ERR_NO_MEMORY;
       if (document->builder && *text) {
-        // Line ends are blanks here as in the drawn text.
-        char* blanked = nullptr;
-        if (DocxText_HasLineEnds(text, static_cast<int32_t>(length))) {
-          if (!(blanked = DocxText_TerminatedCopy(text, static_cast<int32_t>(length)))) return VK_ERR_NO_MEMORY;
-          DocxText_BlankLineEnds(blanked, static_cast<int32_t>(length));
-        }
-        const int status = document->builder->AddText(blanked ? blanked : text);
-        V_LocalFree(blanked, VK_SRC);
+        const int status = document->builder->AddText(read.text);
         if (status != VK_SUCCESS) return status;
       }
       document->reader.paraHasText = 1;
-      const int status = calls->AddRunText(calls->user, document, nullptr, document->currentRun, text,
+      const int status = calls->AddRunText(calls->user, document, nullptr, document->currentRun, read.text,
                                            static_cast<int32_t>(length), 0, 0);
       if (status != VK_SUCCESS) return status;
     }

@@ -43,14 +43,10 @@ int FlushWithTabFlag(DocxDocument* document, DocxFlowContext* flow) {
 }
 
 // The builder takes terminated texts; a trimmed span needs its own copy.
-// Line ends in the text are blanks, as the layout lays them out ("\n" is
-// the builder's line break, which only w:br and w:cr make).
 int BuilderAddSpan(DocCoreBuilder* builder, const char* text, int32_t length) {
-  const bool lineEnds = DocxText_HasLineEnds(text, length);
-  if (text[length] == 0 && !lineEnds) return builder->AddText(text);
+  if (text[length] == 0) return builder->AddText(text);
   char* copy = DocxText_TerminatedCopy(text, length);
   if (!copy) return VK_ERR_NO_MEMORY;
-  if (lineEnds) DocxText_BlankLineEnds(copy, length);
   const int status = builder->AddText(copy);
   V_LocalFree(copy, VK_SRC);
   return status;
@@ -122,6 +118,11 @@ int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowCont
   const pugi::xml_attribute space = element.attribute("xml:space");
   const bool preserve = space ? std::strcmp(space.value(), "preserve") == 0 : document->preserveSpace != 0;
   if (!preserve) text = TrimBlanksAndLineEnds(text, &length);
+  // Line ends are blanks from here on ("\n" is the builder's line break,
+  // which only w:br and w:cr make).
+  const DocxTextRead read(text, length);
+  if (!read.text) return VK_ERR_NO_MEMORY;
+  text = read.text;
   int status = VK_SUCCESS;
   if (DocCoreBuilder* builder = document->builder) {
     if (document->collecting && document->secondFieldText && document->fieldDepth == 1 &&
@@ -240,6 +241,8 @@ int ReadSymbol(DocxDocument* document, const pugi::xml_node& element, DocxFlowCo
   if (DocCoreBuilder* builder = document->builder) {
     if ((status = builder->AddText(text)) != VK_SUCCESS) return status;
   }
+  // A line feed or carriage return symbol is a blank on the page.
+  DocxText_BlankLineEnds(text, length);
   // The face slots are the run's: the symbol's face lasts for the symbol.
   char saved[4][kDocxPropNameCapacity];
   char* slots[4] = {run->fontAscii, run->fontEastAsia, run->fontHAnsi, run->fontCs};

@@ -37,15 +37,12 @@ void Extents(DocxDocument* d, const DrawFontDesc* desc, const pugi::xml_node& pa
     if (!IsCalled(p, "w:p")) continue;
     double line = 0;
     for (const pugi::xpath_node& t : p.select_nodes(".//w:t")) {
-      const char* raw = t.node().text().get();
-      const int32_t length = static_cast<int32_t>(std::min<size_t>(std::strlen(raw), INT32_MAX - 1));
-      // Line ends are blanks between words, as the text is laid out.
-      char* blanked = DocxText_HasLineEnds(raw, length) ? DocxText_TerminatedCopy(raw, length) : nullptr;
-      if (blanked) DocxText_BlankLineEnds(blanked, length);
-      const char* text = blanked ? blanked : raw;
+      const char* text = t.node().text().get();
+      const int32_t length = static_cast<int32_t>(std::min<size_t>(std::strlen(text), INT32_MAX - 1));
       int32_t start = 0;
       for (int32_t i = 0; i <= length; ++i) {
-        if (i < length && text[i] != ' ') continue;
+        // Line ends are blanks between words, as the text is read.
+        if (i < length && text[i] != ' ' && text[i] != '\n' && text[i] != '\r') continue;
         if (i > start) {
           DrawTextSize word{};
           DocxMeasure_Text(d, text + start, i - start, desc, &word);
@@ -59,7 +56,6 @@ void Extents(DocxDocument* d, const DrawFontDesc* desc, const pugi::xml_node& pa
         }
         start = i + 1;
       }
-      V_LocalFree(blanked, VK_SRC);
     }
     if (line > *whole) *whole = line;
   }

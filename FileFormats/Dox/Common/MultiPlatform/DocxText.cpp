@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "DocxBody.h"
@@ -22,6 +23,7 @@
 #include "DocxTableDivisions.h"
 #include "DocxTableLayout.h"
 #include "DocxTextLine.h"
+#include "DocxTool.h"
 #include "DocxVmlRead.h"
 
 namespace docx_text_detail {
@@ -1309,4 +1311,94 @@ int32_t DocxText_PageLines(const DocxDocument* d, DocxShadingLine* lines, int32_
     ++count;
   }
   return count;
+}
+
+// ---- Plain text ------------------------------------------------------------
+
+void DocxText_BlankLineEnds(char* text, int32_t length) {
+  for (int32_t i = 0; text && i < length; ++i)
+    if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
+}
+
+bool DocxText_HasLineEnds(const char* text, int32_t length) {
+  // Every run's text is asked: the C library's scan is a fraction of a byte loop's work.
+  if (!text || length <= 0) return false;
+  const size_t n = static_cast<size_t>(length);
+  return std::memchr(text, '\n', n) || std::memchr(text, '\r', n);
+}
+
+char* DocxText_TerminatedCopy(const char* text, int32_t length) {
+  if (length < 0) return nullptr;
+  char* copy = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
+  if (!copy) return nullptr;
+  if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
+  copy[length] = 0;
+  return copy;
+}
+
+DocxTextRead::DocxTextRead(const char* from, int32_t length) : text(from), copy(nullptr) {
+  if (!DocxText_HasLineEnds(from, length)) return;
+  text = copy = DocxText_TerminatedCopy(from, length);
+  DocxText_BlankLineEnds(copy, length);
+}
+
+DocxTextRead::~DocxTextRead() { V_LocalFree(copy, VK_SRC); }
+
+int32_t DocxText_LinkTarget(uint32_t kind, const char* target) {
+  if (kind == 0 || !target || std::strlen(target) < 9) return 0;
+  return strncasecmp(target, "http://", 7) == 0 || strncasecmp(target, "https://", 8) == 0 ? 1 : 0;
+}
+
+namespace docx_text_detail {
+
+// A character's script for the face it takes: -1 none (spaces, digits,
+// punctuation), 0 other, 1 complex, 2 East Asian where the run has a face
+// of its own for it (else 0). w:hint does not move the characters of no
+// script, as LibreOffice leaves them.
+int32_t FaceScriptOf(const char* text, int32_t step, bool eastAsianFace) {
+  const uint32_t c = DocxUtf8Decode(text, step);
+  // Combining marks and variation selectors belong to the character before.
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) return -1;
+  // The ideographs of the supplementary planes and the kana supplements.
+  const bool astral = (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0x1B000 && c <= 0x1B16F);
+  if (eastAsianFace && (astral || DocxHasEastAsianText(text, step))) return 2;
+  return DocxScriptClassOf(c);
+}
+
+}  // namespace docx_text_detail
+
+// The length of the stretch at text whose characters share one script;
+// characters of no script join the stretch before them (at the start, the
+// first script after them). *script: the stretch's script.
+int32_t DocxText_ScriptStretch(const char* text, int32_t length, bool eastAsianFace, int32_t* script) {
+  using docx_text_detail::FaceScriptOf;
+  int32_t end = 0, cls = -1;
+  while (end < length) {
+    // Once the stretch is of the other scripts no ASCII byte ends it: eight
+    // ASCII bytes at a time (the whole of most runs).
+    if (cls == 0) {
+      for (uint64_t eight = 0; length - end >= 8; end += 8) {
+        std::memcpy(&eight, text + end, sizeof eight);
+        if (eight & 0x8080808080808080ull) break;
+      }
+      if (end == length) break;
+    }
+    const auto byte = static_cast<unsigned char>(text[end]);
+    if (byte < 0x80) {
+      // ASCII without the decoding: a letter is of the other scripts, the
+      // rest of none (FaceScriptOf's answer, at a fraction of its work).
+      const int32_t here = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z' ? 0 : -1;
+      if (here >= 0 && cls >= 0 && here != cls) break;
+      if (here >= 0) cls = here;
+      ++end;
+      continue;
+    }
+    const int32_t step = DocxUtf8CharLength(text + end, length - end);
+    const int32_t here = FaceScriptOf(text + end, step, eastAsianFace);
+    if (here >= 0 && cls >= 0 && here != cls) break;
+    if (here >= 0) cls = here;
+    end += step;
+  }
+  *script = cls;
+  return end;
 }

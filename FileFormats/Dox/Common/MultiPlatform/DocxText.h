@@ -19,12 +19,25 @@ struct xml_node_struct;
 // Line ends inside a text element are blanks, not line breaks (only w:br
 // and w:cr break the line): each line feed and carriage return of
 // text[0, length) becomes a blank in place, the length kept so the offsets
-// the passes share hold. The count blanked.
-int32_t DocxText_BlankLineEnds(char* text, int32_t length);
+// the passes share hold.
+void DocxText_BlankLineEnds(char* text, int32_t length);
 // Whether text[0, length) holds a line feed or carriage return.
 bool DocxText_HasLineEnds(const char* text, int32_t length);
 // A kernel copy of text[0, length) with its terminator; null without memory.
 char* DocxText_TerminatedCopy(const char* text, int32_t length);
+// The text of a text element (w:t, a:t, m:t) as it is read, its line ends
+// blanks, so that the builder and the layout never see one (a w:t that
+// wraps its words in line ends, as pandoc's reference document does, lays
+// them out on one line): from itself when it holds none, else a terminated
+// copy this frees. text is null without memory.
+struct DocxTextRead {
+  DocxTextRead(const char* from, int32_t length);
+  ~DocxTextRead();
+  DocxTextRead(const DocxTextRead&) = delete;
+  DocxTextRead& operator=(const DocxTextRead&) = delete;
+  const char* text;
+  char* copy;
+};
 
 // The calls table of the layout road: text, lines and font metrics.
 const DocxBodyCalls* DocxText_Calls();

@@ -306,41 +306,7 @@ char* CapsCopy(const char* text, int32_t length) {
   return copy;
 }
 
-// The text with its line ends blanks: a w:t that wraps its words in line
-// ends, as pandoc's reference document does, lays them out on one line.
-// Null when no memory is left.
-char* BlankLineEndsCopy(const char* text, int32_t length, bool caps) {
-  char* copy = caps ? CapsCopy(text, length) : DocxText_TerminatedCopy(text, length);
-  if (copy) DocxText_BlankLineEnds(copy, length);
-  return copy;
-}
-
 }  // namespace docx_text_detail
-
-int32_t DocxText_BlankLineEnds(char* text, int32_t length) {
-  int32_t blanked = 0;
-  for (int32_t i = 0; text && i < length; ++i)
-    if (text[i] == '\n' || text[i] == '\r') {
-      text[i] = ' ';
-      ++blanked;
-    }
-  return blanked;
-}
-
-bool DocxText_HasLineEnds(const char* text, int32_t length) {
-  for (int32_t i = 0; text && i < length; ++i)
-    if (text[i] == '\n' || text[i] == '\r') return true;
-  return false;
-}
-
-char* DocxText_TerminatedCopy(const char* text, int32_t length) {
-  if (length < 0) return nullptr;
-  char* copy = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
-  if (!copy) return nullptr;
-  if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
-  copy[length] = 0;
-  return copy;
-}
 
 // w:balanceSingleByteDoubleByteWidth: a run of spaces widens by how much
 // narrower the run's space is than the East Asian face's (both at 100 times
@@ -538,74 +504,21 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
   return VK_SUCCESS;
 }
 
-// A character's script for the face it takes: -1 none (spaces, digits,
-// punctuation), 0 other, 1 complex, 2 East Asian where the run has a face
-// of its own for it (else 0). w:hint does not move the characters of no
-// script, as LibreOffice leaves them.
-int32_t FaceScriptOf(const char* text, int32_t step, bool eastAsianFace) {
-  const uint32_t c = DocxUtf8Decode(text, step);
-  // Combining marks and variation selectors belong to the character before.
-  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) return -1;
-  // The ideographs of the supplementary planes and the kana supplements.
-  const bool astral = (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0x1B000 && c <= 0x1B16F);
-  if (eastAsianFace && (astral || DocxHasEastAsianText(text, step))) return 2;
-  return DocxScriptClassOf(c);
-}
-
-// The length of the stretch at text whose characters share one script;
-// characters of no script join the stretch before them (at the start, the
-// first script after them). *script: the stretch's script.
-int32_t ScriptStretch(const char* text, int32_t length, bool eastAsianFace, int32_t* script) {
-  int32_t end = 0, cls = -1;
-  while (end < length) {
-    const auto byte = static_cast<unsigned char>(text[end]);
-    if (byte < 0x80) {
-      // ASCII without the decoding: a letter is of the other scripts, the
-      // rest of none (FaceScriptOf's answer, at a fraction of its work).
-      const int32_t here = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z' ? 0 : -1;
-      if (here >= 0 && cls >= 0 && here != cls) break;
-      if (here >= 0) cls = here;
-      ++end;
-      continue;
-    }
-    const int32_t step = DocxUtf8CharLength(text + end, length - end);
-    const int32_t here = FaceScriptOf(text + end, step, eastAsianFace);
-    if (here >= 0 && cls >= 0 && here != cls) break;
-    if (here >= 0) cls = here;
-    end += step;
-  }
-  *script = cls;
-  return end;
-}
-
 // The face East Asian characters take: the run's w:eastAsia one, but the
 // ASCII face where it is still the default and the ASCII and hAnsi faces
 // agree (the font description's rule), or where it is empty.
 const char* EastAsianFace(const DocxRunProps* run) { return DocxEastAsianFaceOf(run); }
-
-// Whether text is ASCII alone (read eight bytes at a time): one script
-// stretch of other or no script.
-bool AsciiOnly(const char* text, int32_t length) {
-  int32_t at = 0;
-  for (uint64_t eight = 0; length - at >= 8; at += 8) {
-    std::memcpy(&eight, text + at, sizeof eight);
-    if (eight & 0x8080808080808080ull) return false;
-  }
-  for (; at < length; ++at)
-    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
-  return true;
-}
 
 // Text of the complex scripts in a run that is not marked complex script
 // takes the run's complex-script face, size, bold and italic, and East
 // Asian text the run's East Asian face, as Word and LibreOffice choose the
 // face by the characters' script.
 int LayOutScripts(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
-  if (run->complexScript || run->rightToLeft || AsciiOnly(text, length)) return LayOutWords(d, run, text, length, link);
+  if (run->complexScript || run->rightToLeft) return LayOutWords(d, run, text, length, link);
   const char* eastAsianFace = EastAsianFace(run);
   const bool ownEastAsianFace = std::strcmp(eastAsianFace, run->fontAscii) != 0;
   int32_t script = -1;
-  if (ScriptStretch(text, length, ownEastAsianFace, &script) == length && script != 1 && script != 2)
+  if (DocxText_ScriptStretch(text, length, ownEastAsianFace, &script) == length && script != 1 && script != 2)
     return LayOutWords(d, run, text, length, link);
   // [0] complex script, [1] East Asian.
   auto* scripted = static_cast<DocxRunProps*>(V_LocalAlloc(2, sizeof(DocxRunProps), VK_SRC));
@@ -622,7 +535,7 @@ int LayOutScripts(DocxDocument* d, DocxRunProps* run, const char* text, int32_t 
                 sizeof scripted[1].heightFace);
   int status = VK_SUCCESS;
   for (int32_t at = 0; at < length && status == VK_SUCCESS;) {
-    const int32_t n = ScriptStretch(text + at, length - at, ownEastAsianFace, &script);
+    const int32_t n = DocxText_ScriptStretch(text + at, length - at, ownEastAsianFace, &script);
     status = LayOutWords(d, script == 1 ? &scripted[0] : script == 2 ? &scripted[1] : run, text + at, n, link);
     at += n;
   }
@@ -638,8 +551,8 @@ int AddRunText(void*, DocxDocument* d, DocxFlowContext* flow, DocxRunProps* run,
   length -= startOffset;
   const char* link = flow && DocxText_LinkTarget(flow->hyperlinkKind, flow->hyperlinkTarget) ? flow->hyperlinkTarget
                                                                                             : nullptr;
-  if (run->caps || DocxText_HasLineEnds(text, length)) {
-    char* copy = BlankLineEndsCopy(text, length, run->caps);
+  if (run->caps) {
+    char* copy = CapsCopy(text, length);
     if (!copy) return VK_ERR_NO_MEMORY;
     const int status = LayOutScripts(d, run, copy, length, link);
     V_LocalFree(copy, VK_SRC);
@@ -873,10 +786,6 @@ int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, d
   return VK_SUCCESS;
 }
 
-int32_t DocxText_ScriptStretch(const char* text, int32_t length, bool eastAsianFace, int32_t* script) {
-  return docx_text_detail::ScriptStretch(text, length, eastAsianFace, script);
-}
-
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
 
 DocxTextLabelMark DocxText_MarkLabel(const DocxDocument* d) {
@@ -1093,11 +1002,6 @@ int32_t DocxText_LeaderCount(double gap, double characterWidth) {
   if (!(characterWidth > 0) || !(gap > 0)) return 0;
   const double count = std::floor(gap / characterWidth);
   return count > kDocxMaxLeaderCharacters ? kDocxMaxLeaderCharacters : static_cast<int32_t>(count);
-}
-
-int32_t DocxText_LinkTarget(uint32_t kind, const char* target) {
-  if (kind == 0 || !target || std::strlen(target) < 9) return 0;
-  return strncasecmp(target, "http://", 7) == 0 || strncasecmp(target, "https://", 8) == 0 ? 1 : 0;
 }
 
 uint32_t DocxText_AutoTextColour(uint32_t background) {

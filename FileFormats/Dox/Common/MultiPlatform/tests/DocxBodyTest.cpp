@@ -154,7 +154,9 @@ TEST(DocxBodyParser, TextTabsBreaksAndSymbolsInDocumentOrder) {
       {"<w:p><w:r><w:t xml:space=\"default\"> a </w:t></w:r></w:p>", {"T:a"}, 1},
       // Line ends at the edges of text without preserved space go with its blanks.
       {"<w:p><w:r><w:t>\nNoPreserve two\n</w:t></w:r></w:p>", {"T:NoPreserve two"}, 0},
-      {"<w:p><w:r><w:t> &#13;&#10; a&#13;b &#13;</w:t></w:r></w:p>", {"T:a\rb"}, 0},
+      // The layout gets the line ends inside as blanks: the reader blanks them.
+      {"<w:p><w:r><w:t> &#13;&#10; a&#13;b &#13;</w:t></w:r></w:p>", {"T:a b"}, 0},
+      {"<w:p><w:r><w:t xml:space=\"preserve\">a&#10;b&#13;</w:t></w:r></w:p>", {"T:a b "}, 0},
       {"<w:p><w:r><w:t>x</w:t><w:tab/><w:t>y</w:t></w:r></w:p>", {"T:x", "TAB", "T:y"}, 0},
       {"<w:p><w:r><w:rPr><w:vanish/></w:rPr><w:tab/></w:r></w:p>", {}, 0},
       {"<w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:cr/><w:t>c</w:t></w:r></w:p>",
@@ -165,6 +167,8 @@ TEST(DocxBodyParser, TextTabsBreaksAndSymbolsInDocumentOrder) {
        {"T:\xEF\x82\xB7", "T:z"}, 0},
       {"<w:p><w:r><w:sym w:char=\"zz\"/><w:sym w:char=\"0001F600\"/><w:sym w:char=\"DE00D83D\"/></w:r></w:p>",
        {"T:\xF0\x9F\x98\x80"}, 0},
+      // A line feed or carriage return symbol reaches the layout as a blank.
+      {"<w:p><w:r><w:sym w:char=\"000A\"/><w:sym w:char=\"000D\"/></w:r></w:p>", {"T: ", "T: "}, 0},
       {"<w:p><w:r><w:t>a</w:t><w:noBreakHyphen/><w:t>b</w:t></w:r></w:p>", {"T:a", "T:-", "T:b"}, 0},
       {"<w:p><w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins><w:r><w:t>new</w:t></w:r></w:ins></w:p>",
        {"T:new"}, 0},
