@@ -2,8 +2,10 @@
 // pagination, drawing and document-core output read (cells, margins,
 // spacing, shading, widths, borders), its cells laid out line by line, and
 // its height.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
@@ -67,6 +69,38 @@ bool TurnedAlone(uint16_t flags) {
   return (flow == 1 || flow == 3) && merge == 0;
 }
 
+// A nested row wider than its cell's room (from the cell's left text edge to
+// its right edge) keeps its columns and is cut at that edge; its text keeps
+// the lines of its own widths. So LibreOffice lays out the same file.
+void FitNested(const DocTableRowLayout& outer, int32_t cell, DocTableRowLayout* nested) {
+  const double room = outer.cells[cell].width - outer.cellMargins[0];
+  const int32_t n = DocTableRow_CellCount(nested);
+  if (!(room > 0) || n <= 0) return;
+  // Each cell's own width: a merge's first cell holds the widths it spans.
+  std::vector<double> own(static_cast<size_t>(n));
+  double total = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    double w = nested->cells[j].width;
+    if (nested->cells[j].horizontalMerge == 1)
+      for (int32_t k = j + 1; k < n && nested->cells[k].horizontalMerge == 2; ++k) w -= nested->cells[k].width;
+    own[j] = std::isfinite(w) && w > 0 ? w : 0;
+    total += own[j];
+  }
+  if (!(total > room + 1)) return;
+  double left = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double right = std::min(left + own[j], room), from = std::min(left, room);
+    left += own[j];
+    own[j] = right - from;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    DocTableCellLayout& c = nested->cells[j];
+    c.width = own[j];
+    if (c.horizontalMerge == 1)
+      for (int32_t k = j + 1; k < n && nested->cells[k].horizontalMerge == 2; ++k) c.width += own[k];
+  }
+}
+
 int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, int32_t cell, int32_t first,
                    int32_t end, const DocSection* section, int32_t depth) {
   DocTableCellLayout& c = row->cells[cell];
@@ -103,6 +137,7 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
       // A nested row laid out before its cell adds its height whole.
       const DocCharRecord& at = story->chars[i];
       if (at.rowLayouts && at.rowLayoutCount > depth && at.rowLayouts[depth].lastChar >= i) {
+        if (flow != 1 && flow != 3) FitNested(*row, cell, &at.rowLayouts[depth]);
         const DocTableRowLayout& nested = at.rowLayouts[depth];
         height += NestedRowHeight(nested);
         fine += NestedRowHeight(nested);

@@ -440,6 +440,39 @@ TEST(DocTablePages, TableNestedAtTheEndOfItsCellAddsNoLine) {
   EXPECT_NEAR(ours("Below") - ours("inner2"), theirs("Below") - theirs("inner2"), 3);
 }
 
+// A nested table wider than its cell is cut at the cell's right edge, its
+// text kept on the lines of its own widths, as LibreOffice draws it: the
+// words where LibreOffice's are, LibreOffice's rules, and no column rule of
+// ours where LibreOffice has none (the uncut table's right edge).
+TEST(DocTablePages, NestedTableWiderThanItsCellIsCutAtTheCellsEdge) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage("nestedwide", &document, &drawn));
+  EXPECT_EQ(std::atoi(Read(Folder() + "/nestedwide.pages").c_str()), 1);
+  EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/nestedwide-1.txt"))) << drawn.text;
+  BITMAPHANDLE ours{};
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-nestedwide-1.ppm", &ours));
+  ExpectStringsAtLibreOfficesWords("nestedwide", DrawnStrings(drawn.calls));
+  VkFileHostDocument* png = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/nestedwide-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
+  FileHostLoadRequest plain{};
+  plain.uStructSize = sizeof plain;
+  plain.Page = 1;
+  plain.BitsPerPixel = 24;
+  BITMAPHANDLE raster{};
+  ASSERT_EQ(V_FileHostLoadPage(png, &plain, &raster), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+  int32_t rules = 0;
+  EXPECT_GE(RulesFound(ours, raster, &rules), 0.95);
+  const std::vector<int32_t> theirs = Rules(raster, false, 384);
+  for (int32_t column : Rules(ours, false, 600))
+    EXPECT_TRUE(std::any_of(theirs.begin(), theirs.end(), [&](int32_t v) { return std::abs(v - column) <= 2; }))
+        << "a column rule at x " << column << " that LibreOffice does not draw";
+  V_FreeBitmap(&raster);
+  V_FreeBitmap(&ours);
+}
+
 // Occurrences of the text in the string.
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
