@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "MobFixtures.h"
 
@@ -226,11 +225,9 @@ TEST(MobiHuffCdic, MalformedTablesAreRejected) {
 TEST(MobiHuffCdic, FanOutDictionaryEndsQuickly) {
   ASSERT_FALSE(Dir().empty());
   OpenBook b(Path("huff_fanout.mobi"));
-  const auto start = std::chrono::steady_clock::now();
+  // A fan-out walk would take hours: the entry's timeout catches it.
   const int st = b.ReadAll();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(st == 1 || st == VK_ERR_FORMAT) << st;
-  EXPECT_LT(seconds, 10.0);  // bounded (a fan-out walk takes hours), not a speed goal
   EXPECT_LE(b.reader.text.length, 2u);
 }
 

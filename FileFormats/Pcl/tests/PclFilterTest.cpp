@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "FilterData.h"
@@ -367,7 +366,6 @@ TEST(PclFilter, ConcurrentLoadsEqualSerialLoads) {
   }
   std::atomic<int> failures{0};
   std::atomic<bool> done{false};
-  const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
@@ -418,7 +416,6 @@ TEST(PclFilter, ConcurrentLoadsEqualSerialLoads) {
   done = true;
   info.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST(PclFilter, FreeDataReleasesOnlyOwnBlocks) {

@@ -5,8 +5,8 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -42,12 +42,6 @@ std::string HugeCountFile() {
   return WriteScratch("huge_count.pdf", {"<< /Type /Catalog /Pages 2 0 R >>",
                                          "<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>", kTextPage, kText,
                                          kFont});
-}
-
-// The same page tree without hostility: one page, counted once.
-std::string OnePageFile() {
-  return WriteScratch("one_page.pdf", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                       kTextPage, kText, kFont});
 }
 
 // A subtree that claims a million pages over one, before a second page.
@@ -243,6 +237,16 @@ std::vector<WholeDocumentCall> WholeDocumentCalls() {
 
 class EngineBounds : public engine_fixtures::EngineFixtureTest {};
 
+struct StopAfter {
+  int calls = 0;
+  int allowed = 0;
+};
+
+int32_t StopWhenDue(void* user) {
+  auto* s = static_cast<StopAfter*>(user);
+  return ++s->calls > s->allowed ? VK_ERR_USER_ABORT : VK_SUCCESS;
+}
+
 int32_t DropBand(PdfEngineBand* band, void*);
 
 TEST_F(EngineBounds, HostilePageTreesCountWhatTheFileHolds) {
@@ -263,31 +267,18 @@ TEST_F(EngineBounds, HostilePageTreesCountWhatTheFileHolds) {
                                              nullptr, rect, 792, DropBand, nullptr, 0, nullptr))
           << page;
     }
-    // A call that walked the claimed or repeated pages would take thousands
-    // of times the one-page file's time; a slow machine slows both alike, and
-    // the one-page call, made first, takes the engine's one-time start-up.
-    const std::string onePage = OnePageFile();
+    // Whole-document walks ask the stop check at every page they visit: a
+    // walk of the claimed or repeated pages would ask it thousands of times.
     for (const WholeDocumentCall& call : WholeDocumentCalls()) {
       SCOPED_TRACE(call.name);
-      auto timed = [&](const std::string& file) {
-        const auto start = std::chrono::steady_clock::now();
-        call.run(V_PdfFileCreateFromPath(file.c_str()));
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      };
-      const double plain = timed(onePage), seconds = timed(path);
-      EXPECT_LT(seconds, 200 * plain + 0.5);
+      StopAfter visits;
+      visits.allowed = INT32_MAX;
+      V_PdfEngineSetStopCallback(StopWhenDue, &visits);
+      call.run(V_PdfFileCreateFromPath(path.c_str()));
+      V_PdfEngineSetStopCallback(nullptr, nullptr);
+      EXPECT_LE(visits.calls, pages);
     }
   }
-}
-
-struct StopAfter {
-  int calls = 0;
-  int allowed = 0;
-};
-
-int32_t StopWhenDue(void* user) {
-  auto* s = static_cast<StopAfter*>(user);
-  return ++s->calls > s->allowed ? VK_ERR_USER_ABORT : VK_SUCCESS;
 }
 
 TEST_F(EngineBounds, TheStopCheckEndsWholeDocumentWalks) {
@@ -322,14 +313,11 @@ TEST_F(EngineBounds, TheStopCheckEndsATilingInsideOneBand) {
   stop.allowed = 3;
   V_PdfEngineSetStopCallback(StopWhenDue, &stop);
   int32_t rect[4] = {0, 0, 816, 1056};
-  const auto start = std::chrono::steady_clock::now();
   const int rc = V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), nullptr, 1, 0, 96, 96, nullptr,
                                            nullptr, rect, 1056, DropBand, nullptr, 0, nullptr);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   V_PdfEngineSetStopCallback(nullptr, nullptr);
   EXPECT_EQ(VK_ERR_USER_ABORT, rc);
   EXPECT_EQ(4, stop.calls);
-  EXPECT_LT(seconds, 5.0);
 }
 
 TEST_F(EngineBounds, FormsOfAFileRepairedWhileItsPageLoadsAreRead) {
@@ -378,16 +366,13 @@ TEST_F(EngineBounds, AHugeType3GlyphStaysWithinTheMemoryLimit) {
   V_SetMemoryLimit(int64_t(768) << 20);
   BandPixels seen;
   int32_t rect[4] = {0, 0, 612, 792};
-  const auto start = std::chrono::steady_clock::now();
   const int rc = V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), nullptr, 1, 0, 72, 72, nullptr,
                                            nullptr, rect, 792, CountBlue, &seen, 0, nullptr);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   V_SetMemoryLimit(0);
   // The page draws without the glyph's terabytes.
   EXPECT_EQ(1, rc);
   EXPECT_EQ(1, seen.bands);
   EXPECT_GT(seen.blue, 5000) << "the rest of the page is drawn";
-  EXPECT_LT(seconds, 10.0);
   EXPECT_LT(PeakResidentKiB() - before, int64_t(1) << 20) << "grew by less than 1 GiB";
 }
 

@@ -4,7 +4,6 @@
 // rsvg-convert), and hostile files that end with a status or a picture.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -293,6 +292,7 @@ TEST(MetafileCodec, MatchesIndependentRenderers) {
   if (compared == 0) GTEST_SKIP() << "neither wmf2gd nor emf2svg-conv with rsvg-convert is installed";
 }
 
+// Bounded: a file that looped would hit the entry's timeout.
 TEST(MetafileCodec, HostileFilesEndWithAStatusOrAPictureInBoundedTime) {
   const Fixtures& f = MadeFixtures();
   ASSERT_FALSE(f.seeds.empty());
@@ -305,11 +305,9 @@ TEST(MetafileCodec, HostileFilesEndWithAStatusOrAPictureInBoundedTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const auto start = std::chrono::steady_clock::now();
     Loaded l;
     LoadMemory(ReadAll(f.seeds + "/" + c.file), l);
     EXPECT_EQ(c.status, l.status);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
   }
   // Cut anywhere, a picture never fails other than with a status.
   const std::vector<uint8_t> whole = ReadAll(f.dir + "/own_text.emf");

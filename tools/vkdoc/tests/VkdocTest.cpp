@@ -1,6 +1,7 @@
 // vkdoc end to end: the installed binary on files the test makes.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -801,7 +802,8 @@ TEST_F(Vkdoc, ProtectedOfficeDocumentsAreNamed) {
 TEST_F(Vkdoc, OnlyRegularFilesAreRead) {
   ASSERT_EQ(0, mkfifo(P("fifo").c_str(), 0600));
   ASSERT_EQ(0, mkdir(P("folder").c_str(), 0700));
-  const auto start = std::chrono::steady_clock::now();
+  // Nothing waits on the pipe (a wait for a writer would never end: the
+  // entry's timeout catches it).
   const FailureCase cases[] = {
       {"info " + P("fifo"), 1, "is a pipe (FIFO), not a regular file", ""},
       {"convert " + P("fifo") + " -o " + P("fifo.pdf"), 1, "not a regular file", P("fifo.pdf")},
@@ -809,7 +811,6 @@ TEST_F(Vkdoc, OnlyRegularFilesAreRead) {
       {"convert " + P("folder") + " -o " + P("folder.png"), 1, "is a directory", P("folder-1.png")},
   };
   for (const FailureCase& c : cases) ExpectFailure(c);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "nothing waits on the pipe";
 }
 
 TEST_F(Vkdoc, AFailureOnPageTwoLeavesNoOutput) {
@@ -838,11 +839,16 @@ TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
   for (const int signal : {SIGTERM, SIGINT}) {
     for (const char* out : {"big.pdf", "big.png"}) {
       const std::vector<std::string> before = Listing(m_dir);
+      // Its pages' progress, beside the folder whose listing is compared.
+      const std::string progress = m_dir + "-progress.txt";
       const pid_t child = fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
         const std::string bin = Bin(), in = P("big.tif"), target = P(out);
-        execl(bin.c_str(), bin.c_str(), "convert", in.c_str(), "-o", target.c_str(), static_cast<char*>(nullptr));
+        const int log = open(progress.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (log < 0 || dup2(log, STDERR_FILENO) < 0) _exit(126);
+        execl(bin.c_str(), bin.c_str(), "convert", in.c_str(), "-o", target.c_str(), "--progress",
+              static_cast<char*>(nullptr));
         _exit(127);
       }
       // Stop it once it is writing.
@@ -851,13 +857,16 @@ TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ASSERT_EQ(0, kill(child, signal));
-      const auto sent = std::chrono::steady_clock::now();
       int status = 0;
       ASSERT_EQ(child, waitpid(child, &status, 0));
-      EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5)) << out;
       ASSERT_TRUE(WIFEXITED(status)) << out;
       EXPECT_EQ(128 + signal, WEXITSTATUS(status)) << out;
       EXPECT_EQ(Joined(before), Joined(Listing(m_dir))) << out;
+      // Stopped where it was, not after its last page.
+      const std::string pages = ReadFile(progress);
+      std::remove(progress.c_str());
+      EXPECT_NE(std::string::npos, pages.find("page 1 of 200")) << out;
+      EXPECT_EQ(std::string::npos, pages.find("page 200 of 200")) << out;
     }
   }
 }
@@ -947,10 +956,10 @@ TEST_F(Vkdoc, SignalsStopAPageInTheMiddleOfItsDrawing) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(0, kill(child, signal));
-    const auto sent = std::chrono::steady_clock::now();
+    // Unstopped, the page's tiles take hours: the wait ends only if the
+    // signal stops the drawing.
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(128 + signal, WEXITSTATUS(status));
     EXPECT_EQ(Joined(before), Joined(Listing(m_dir))) << "no page file, no temporary file";

@@ -545,9 +545,6 @@ int DocxHdrFtr_LayoutPageParts(DocxDocument* document, int32_t page, const DocxS
   using namespace docx_hdrftr_detail;
   if (!document || !section) return VK_ERR_INVALID_PARAMETER;
   if (!document->rendering || !document->drawing) return VK_SUCCESS;
-  const int32_t set = document->HeaderFooterSetOf(page, section);  // 0 first, 1 default, 2 even
-  static const int32_t kHeaderOf[3] = {kDocxFirstHeader, kDocxDefaultHeader, kDocxEvenHeader};
-  static const int32_t kFooterOf[3] = {kDocxFirstFooter, kDocxDefaultFooter, kDocxEvenFooter};
   auto* props = const_cast<DocxSectionProps*>(section);
   const int32_t partKind = document->partKind;
   const double y = document->y;
@@ -555,7 +552,9 @@ int DocxHdrFtr_LayoutPageParts(DocxDocument* document, int32_t page, const DocxS
   document->currentSection = props;
   int status = VK_SUCCESS;
   for (int kind = 1; kind <= 2 && status == VK_SUCCESS; ++kind) {
-    DocxHdrFtrRef* slot = &props->references[kind == 1 ? kHeaderOf[set] : kFooterOf[set]];
+    const int32_t index = DocxSection_PartSlot(document, page, section, kind);
+    if (index < 0) continue;
+    DocxHdrFtrRef* slot = &props->references[index];
     DocxPart* part = PartOf(slot, kind);
     if (!part || !part->root) continue;
     document->partKind = kind;

@@ -459,12 +459,11 @@ int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t 
   // that): taller than their margins they push the body's edges.
   double headerHeight = 0, footerHeight = 0;
   if (section->hasHeaderOrFooter) {
-    static const int32_t kHeaderOfSet[3] = {kDocxFirstHeader, kDocxDefaultHeader, kDocxEvenHeader};
-    static const int32_t kFooterOfSet[3] = {kDocxFirstFooter, kDocxDefaultFooter, kDocxEvenFooter};
-    const int32_t set = document->HeaderFooterSetOf(page, section);
-    if (set >= 0 && set < 3) {
-      const DocxHdrFtrRef& header = section->references[kHeaderOfSet[set]];
-      const DocxHdrFtrRef& footer = section->references[kFooterOfSet[set]];
+    const int32_t headerSlot = DocxSection_PartSlot(document, page, section, 1);
+    const int32_t footerSlot = DocxSection_PartSlot(document, page, section, 2);
+    if (headerSlot >= 0 && footerSlot >= 0) {
+      const DocxHdrFtrRef& header = section->references[headerSlot];
+      const DocxHdrFtrRef& footer = section->references[footerSlot];
       if (header.id[0] && header.height > 0 && header.height < section->pageHeight) headerHeight = header.height;
       if (footer.id[0] && footer.height > 0 && footer.height < section->pageHeight) footerHeight = footer.height;
     }
@@ -492,6 +491,16 @@ int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t 
   const double height = section->pageHeight - (bottom + bodyTop);
   document->bodyBottom = height > 0 ? height : 0;
   return VK_SUCCESS;
+}
+
+int32_t DocxSection_PartSlot(const DocxDocument* document, int32_t page, const DocxSectionProps* section,
+                             int32_t kind) {
+  static const int32_t kHeaderOf[3] = {kDocxFirstHeader, kDocxDefaultHeader, kDocxEvenHeader};
+  static const int32_t kFooterOf[3] = {kDocxFirstFooter, kDocxDefaultFooter, kDocxEvenFooter};
+  if (!document || (kind != 1 && kind != 2)) return -1;
+  const int32_t set = document->HeaderFooterSetOf(page, section);
+  if (set < 0 || set > 2) return -1;
+  return kind == 1 ? kHeaderOf[set] : kFooterOf[set];
 }
 
 int32_t DocxSection_PageIsMirrored(const DocxDocument* document, int32_t page) {

@@ -135,6 +135,10 @@ int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t 
 // stays at the fold (the text width is the same on both).
 double DocxSection_LeftMargin(const DocxDocument* document, const DocxSectionProps* section);
 double DocxSection_RightMargin(const DocxDocument* document, const DocxSectionProps* section);
+// The slot of page's header (kind 1) or footer (kind 2) among section's
+// references: that of the page's set (first page, default, even); -1 for none.
+int32_t DocxSection_PartSlot(const DocxDocument* document, int32_t page, const DocxSectionProps* section,
+                             int32_t kind);
 // Whether page (1-based) trades its margins; the builder road keeps the
 // stored margins, its peer mirrors them itself.
 int32_t DocxSection_PageIsMirrored(const DocxDocument* document, int32_t page);

@@ -40,10 +40,11 @@ int32_t LastMarkWithin(const DocxCellLineMarks* m, double from, double limit, do
 // part's end: one reaching the end goes on too.
 bool EndsAbove(double bottom, double limit) { return bottom < limit - kFitSlack; }
 
-// The index of the last mark ending above limit and below from; -1 for none.
+// The index of the last mark below from that ends above limit, a
+// paragraph's last line with the spacing owed after it; -1 for none.
 int32_t LastMarkAbove(const DocxCellLineMarks* m, double from, double limit) {
   int32_t i = LastMarkWithin(m, from, limit, 0);
-  while (i >= 0 && !EndsAbove(m->marks[i].bottom, limit)) --i;
+  while (i >= 0 && m->marks[i].bottom > from + kSlack && !EndsAbove(m->marks[i].bottom + m->marks[i].owed, limit)) --i;
   return i >= 0 && m->marks[i].bottom > from + kSlack ? i : -1;
 }
 
@@ -139,10 +140,8 @@ double DocxTableSplit_NextCut(const DocxCellLineMarks* m, double contentHeight, 
     // owed by nothing.
     if (last.bottom + last.owed <= limit + kFitSlack) return contentHeight;
   }
-  int32_t i = LastMarkAbove(m, from, limit);
   // A paragraph's last line stays only with room for the spacing owed after it.
-  while (i >= 0 && m->marks[i].bottom > from + kSlack && !EndsAbove(m->marks[i].bottom + m->marks[i].owed, limit)) --i;
-  if (i >= 0 && m->marks[i].bottom <= from + kSlack) i = -1;
+  int32_t i = LastMarkAbove(m, from, limit);
   if (i >= 0 && widowRule) {
     const int32_t kept = WidowBreak(m, i, from);
     if (kept >= 0 && m->marks[kept].bottom > from + kSlack) i = kept;

@@ -153,7 +153,8 @@ struct DocxRunMeasure {
 };
 
 bool OnDocumentGrid(const DocxDocument* d);
-// Text or math on the line, beside its inline drawings.
+// Text other than blanks, or math, on the line beside its inline drawings
+// (hidden text counts).
 bool LineHoldsText(const DocxTextLine* line);
 double ObjectRaise(const DocxParaProps* para, const DocxTextLine* line);
 double ObjectLift(const DocxParaProps* para, const DocxTextLine* line);

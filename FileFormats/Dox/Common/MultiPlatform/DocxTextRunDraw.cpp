@@ -85,8 +85,7 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   if (line->wrapGap || line->positional) return x;
   double visible = line->usedWidth;
   if (const DocxTextPiece* last = line->lastPiece) {
-    int32_t n = last->length;
-    while (n > 0 && last->text[n - 1] == ' ') --n;
+    const int32_t n = last->length - TrailingSpaces(last);
     if (n < last->length) {
       // Trailing spaces do not count for alignment: measure them off.
       DocxRunMeasure user;

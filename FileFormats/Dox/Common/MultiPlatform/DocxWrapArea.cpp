@@ -177,12 +177,10 @@ namespace docx_wrap_area_detail {
 template <typename Take>
 int EachPagePart(const DocxDocument* d, int32_t page, const DocxSectionProps* section, Take take) {
   if (!section || !section->hasHeaderOrFooter) return VK_SUCCESS;
-  static const int32_t kHeaderOf[3] = {kDocxFirstHeader, kDocxDefaultHeader, kDocxEvenHeader};
-  static const int32_t kFooterOf[3] = {kDocxFirstFooter, kDocxDefaultFooter, kDocxEvenFooter};
-  const int32_t set = d->HeaderFooterSetOf(page, section);
-  if (set < 0 || set > 2) return VK_SUCCESS;
   for (int kind = 1; kind <= 2; ++kind) {
-    const DocxHdrFtrRef& slot = section->references[kind == 1 ? kHeaderOf[set] : kFooterOf[set]];
+    const int32_t index = DocxSection_PartSlot(d, page, section, kind);
+    if (index < 0) return VK_SUCCESS;
+    const DocxHdrFtrRef& slot = section->references[index];
     // Footers were laid out from their distance; they stand at the page's foot.
     const double shift =
         kind == 1 ? 0 : section->pageHeight - section->footerDistance - slot.height - section->footerDistance;

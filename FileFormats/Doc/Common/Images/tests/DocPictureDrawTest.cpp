@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -248,10 +247,10 @@ TEST(DocPictureDraw, InflationIsBoundedAndEndsOnDataCutShort) {
   // More than the bound: refused, nothing kept.
   EXPECT_LT(DocPictures_Inflate(packed.data(), static_cast<uint32_t>(packed.size()), 1 << 20, &out, &size), 0);
   EXPECT_EQ(out, nullptr);
-  // Cut short: ends at once with an error instead of waiting for more input.
-  const auto start = std::chrono::steady_clock::now();
+  // Cut short: ends with an error instead of waiting for more input (a
+  // wait would never end: the entry's timeout catches it).
   EXPECT_LT(DocPictures_Inflate(packed.data(), static_cast<uint32_t>(packed.size() / 2), 16 << 20, &out, &size), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(out, nullptr);
   const Bytes garbage(100, 0x55);
   EXPECT_LT(DocPictures_Inflate(garbage.data(), 100, 1 << 20, &out, &size), 0);
   EXPECT_LT(DocPictures_Inflate(garbage.data(), 0, 1 << 20, &out, &size), 0);

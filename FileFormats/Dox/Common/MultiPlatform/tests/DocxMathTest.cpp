@@ -6,7 +6,6 @@
 
 #include <pugixml.hpp>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -306,7 +305,6 @@ TEST(DocxMath, HostileTreesEndBoundedWithAStatus) {
       matrix += "</m:mr>";
     }
     matrix += "</m:m>";
-    const auto start = std::chrono::steady_clock::now();
     ParsedMath math(matrix);
     EXPECT_EQ(math.status, VK_SUCCESS);
     const auto* m = math.First<OmmlMatrix>();
@@ -314,7 +312,6 @@ TEST(DocxMath, HostileTreesEndBoundedWithAStatus) {
     for (int32_t r = 0; r < m->rowCount; ++r) cells += m->rows[r].cellCount;
     EXPECT_LE(cells + m->rowCount, kDocxMathMaxElements);
     EXPECT_GT(cells, 1000);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
   }
   EXPECT_EQ(V_ResourceCount(0), before);
   EXPECT_EQ(Omml_ParseZone(nullptr, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <tuple>
 
 #include "CfbTestSupport.h"
@@ -335,24 +334,26 @@ TEST(CfbReadTest, DamagedFilesFailCleanlyOrReadBounded) {
     SyntheticCfb synth(9);
     Bytes bytes = synth.Build(SampleTree());
     d.apply(bytes, synth);
-    const auto started = std::chrono::steady_clock::now();
     Opened opened(bytes);
     ASSERT_NE(opened.file, nullptr) << d.what;
     EXPECT_EQ(CfbFile_Result(&opened.file), d.result) << d.what;
     EXPECT_EQ(opened.ok, d.result == CfbResult::Ok) << d.what;
     std::vector<std::string> all;
     CfbFile_ListAllStreams(all, &opened.file, "/");
+    // Bounded by what the file holds: a chain or tree walked round a loop
+    // would read a sector or list an entry more than once.
+    const size_t entries = bytes.size() / 128;
+    EXPECT_LE(all.size(), entries) << d.what;
     for (const std::string& path : all) {
       const Bytes content = ReadWholeStream(&opened.file, path);
-      EXPECT_LE(content.size(), 0xFFFFFFFFu);
+      EXPECT_LE(content.size(), bytes.size()) << d.what << " " << path;
     }
     std::vector<std::string> names;
     CfbFile::ListEntries(names, &opened.file, "/");
     CfbFile::ListEntries(names, &opened.file, "Storage");
-    ReadWholeStream(&opened.file, "Big");
-    ReadWholeStream(&opened.file, "Storage/Inner");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(seconds, 5.0) << d.what;
+    EXPECT_LE(names.size(), entries) << d.what;
+    EXPECT_LE(ReadWholeStream(&opened.file, "Big").size(), bytes.size()) << d.what;
+    EXPECT_LE(ReadWholeStream(&opened.file, "Storage/Inner").size(), bytes.size()) << d.what;
   }
 }
 

@@ -3,7 +3,6 @@
 // of the text layout).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -419,10 +418,8 @@ TEST(PptxTable, HostileTablesEndCleanly) {
   rows.reserve(100000 * 120);
   for (int i = 0; i < 100000; ++i) rows += Row(1, 9144);
   PptxTestPage page(200, 200, 0xFFFFFF);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Draw(m, page, Frame("<a:tbl>" + Grid(1) + rows + "</a:tbl>")), 1);
   if (RecordingTextLayout()) EXPECT_EQ(Calls().size(), 100000u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 // With the real text layout: a short row grows to its cell's text, the

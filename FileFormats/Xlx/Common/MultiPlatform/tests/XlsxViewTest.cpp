@@ -3,7 +3,6 @@
 // layout decided by the sheet load (row growth, data-bar extremes, icon rules).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -188,17 +187,15 @@ TEST_F(XlsxViewLines, WidthsOfZeroOrLessKeepOneCharacterALine) {
   }
 }
 
-// 32,767 characters are measured once each, not every prefix again.
+// 32,767 characters, wrapped and not. That they are measured once each, not
+// every prefix again, bench_xlsx_text_lines judges against a tenth of them.
 TEST_F(XlsxViewLines, TheLongestCellTextIsLaidOutInLinearTime) {
   std::string text(32767, 'x');
   for (size_t i = 50; i < text.size(); i += 97) text[i] = ' ';
-  const auto start = std::chrono::steady_clock::now();
   XlsxTextLines* wrapped = Build(text.c_str(), 1, 200);
   XlsxTextLines* plain = Build(text.c_str(), 0, 200);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(XlsxTextLines_Count(wrapped), 100);
   EXPECT_EQ(XlsxTextLines_Count(plain), 1);
-  EXPECT_LT(seconds, 20.0);
   XlsxTextLines_Free(wrapped);
   XlsxTextLines_Free(plain);
 }
