@@ -3,6 +3,8 @@
 // rows are drawn by the table drawing, and each line's characters by kind.
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "CpsPropLayout.h"
 #include "DocFlow.h"
@@ -137,6 +139,85 @@ double ShapeJumps(const DocPageContext* ctx, const DocStory* story, int32_t firs
 
 }  // namespace
 
+namespace {
+
+// A segment: characters of one run up to a change of kind (and, on a
+// justified line, up to each space, which takes the extra width).
+int32_t SegmentEnd(const DocStory* story, int32_t i, int32_t last, double extra) {
+  const DocCharRecord& c = story->chars[i];
+  int32_t j = i;
+  while (j < last && !(extra > 0 && story->chars[j].ch == 0x20)) {
+    const DocCharRecord& next = story->chars[j + 1];
+    if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run || next.wrapFlags[0] != 0) break;
+    ++j;
+  }
+  return j;
+}
+
+// The segment [i, j] at the pen, with the justification's share of its
+// closing space: after it, or before it where the segment stands mirrored
+// (its closing space then lies on its left).
+int32_t DrawTextSegment(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t i, int32_t j,
+                        int32_t context, double extra, int32_t trailing, bool mirrored) {
+  const bool stretches = extra > 0 && j < trailing && Stretchable(story, j);
+  int32_t status = VK_SUCCESS;
+  // A highlighted or shaded space keeps its colour over the room it takes.
+  if (stretches && mirrored) {
+    status = DocText_FillSpaceBackground(ctx, story, j, context, extra);
+    DocPage_AdvanceX(ctx, extra);
+  }
+  if (status == VK_SUCCESS) {
+    // Raised and lowered characters are measured at the two thirds they are
+    // drawn at; the segment drawer places them from the full size's ascent.
+    const DocCharRecord& c = story->chars[i];
+    const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+    const bool script = run && (run->subSuper == 1 || run->subSuper == 2);
+    const TopPlacement top(ctx, script ? c.ascentPart * 1.5 : c.ascentPart);
+    status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
+  }
+  if (status == VK_SUCCESS && stretches && !mirrored) {
+    status = DocText_FillSpaceBackground(ctx, story, j, context, extra);
+    DocPage_AdvanceX(ctx, extra);
+  }
+  return status;
+}
+
+bool RightToLeftText(const DocStory* story, int32_t k) {
+  const DocCharRecord& c = story->chars[k];
+  if (!IsTextKind(c.kind) || c.ch < 0x20) return false;
+  const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+  return run && run->rightToLeft;
+}
+
+// The last character of the right-to-left text that starts at i on a
+// left-to-right line, or i when there is none.
+int32_t RightToLeftStretchEnd(const DocPageContext* ctx, const DocStory* story, const DocParaRecord& para, int32_t i,
+                              int32_t last) {
+  if ((para.rightToLeft == 1 && ctx->rightToLeft == 1) || !RightToLeftText(story, i)) return i;
+  int32_t b = i;
+  while (b < last && story->chars[b + 1].wrapFlags[0] == 0 && RightToLeftText(story, b + 1)) ++b;
+  return b;
+}
+
+// Right-to-left text inside a left-to-right line reads from its right end:
+// its segments (words, on a justified line) are set in reverse order, so
+// the spaces between its words stay between them.
+int32_t DrawRightToLeftStretch(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
+                               int32_t last, int32_t context, double extra, int32_t trailing) {
+  std::vector<std::pair<int32_t, int32_t>> segments;
+  for (int32_t i = first; i <= last;) {
+    const int32_t j = SegmentEnd(story, i, last, extra);
+    segments.emplace_back(i, j);
+    i = j + 1;
+  }
+  int32_t status = VK_SUCCESS;
+  for (auto it = segments.rbegin(); it != segments.rend() && status == VK_SUCCESS; ++it)
+    status = DrawTextSegment(ctx, target, story, it->first, it->second, context, extra, trailing, true);
+  return status;
+}
+
+}  // namespace
+
 int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
                               int32_t last, int32_t context, double, double, double, double, int32_t finalLine,
                               int32_t pass) {
@@ -255,27 +336,14 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       ++i;
       continue;
     }
-    // A segment: characters of one run up to a change of kind (and, on a
-    // justified line, up to each space, which takes the extra width).
-    int32_t j = i;
-    while (j < last && !(extra > 0 && story->chars[j].ch == 0x20)) {
-      const DocCharRecord& next = story->chars[j + 1];
-      if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run || next.wrapFlags[0] != 0) break;
-      ++j;
+    const int32_t stretch = RightToLeftStretchEnd(ctx, story, para, i, last);
+    if (stretch > i) {
+      status = DrawRightToLeftStretch(ctx, target, story, i, stretch, context, extra, trailing);
+      i = stretch + 1;
+      continue;
     }
-    {
-      // Raised and lowered characters are measured at the two thirds they are
-      // drawn at; the segment drawer places them from the full size's ascent.
-      const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
-      const bool script = run && (run->subSuper == 1 || run->subSuper == 2);
-      const TopPlacement top(ctx, script ? c.ascentPart * 1.5 : c.ascentPart);
-      status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
-    }
-    if (status == VK_SUCCESS && extra > 0 && j < trailing && Stretchable(story, j)) {
-      // A highlighted or shaded space keeps its colour over the room it takes.
-      status = DocText_FillSpaceBackground(ctx, story, j, context, extra);
-      DocPage_AdvanceX(ctx, extra);
-    }
+    const int32_t j = SegmentEnd(story, i, last, extra);
+    status = DrawTextSegment(ctx, target, story, i, j, context, extra, trailing, false);
     i = j + 1;
   }
   return status;
