@@ -182,37 +182,65 @@ int32_t DrawTextSegment(DocPageContext* ctx, const DocDrawTarget* target, DocSto
   return status;
 }
 
+bool PlainText(const DocStory* story, int32_t k) {
+  const DocCharRecord& c = story->chars[k];
+  return IsTextKind(c.kind) && c.ch >= 0x20 && c.wrapFlags[0] == 0;
+}
+
 bool RightToLeftText(const DocStory* story, int32_t k) {
   const DocCharRecord& c = story->chars[k];
-  if (!IsTextKind(c.kind) || c.ch < 0x20) return false;
   const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
-  return run && run->rightToLeft;
+  return PlainText(story, k) && run && run->rightToLeft;
+}
+
+// A letter of a left-to-right script (Latin, Greek, Cyrillic, the Indic and
+// East Asian scripts), which keeps its words in reading order on any line.
+bool LeftToRightLetter(uint16_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x00C0 && c < 0x0590 && c != 0x00D7 && c != 0x00F7) ||
+         (c >= 0x0900 && c < 0x2000) || (c >= 0x3040 && c < 0xFB1D);
+}
+
+bool LeftToRightSegment(const DocStory* story, int32_t i, int32_t j) {
+  for (int32_t k = i; k <= j; ++k)
+    if (LeftToRightLetter(story->chars[k].ch)) return true;
+  return false;
 }
 
 // The last character of the right-to-left text that starts at i on a
-// left-to-right line, or i when there is none.
-int32_t RightToLeftStretchEnd(const DocPageContext* ctx, const DocStory* story, const DocParaRecord& para, int32_t i,
-                              int32_t last) {
-  if ((para.rightToLeft == 1 && ctx->rightToLeft == 1) || !RightToLeftText(story, i)) return i;
+// left-to-right line, or i when there is none. A right-to-left paragraph's
+// pieces are already placed from the line's right end.
+int32_t RightToLeftStretchEnd(const DocStory* story, const DocParaRecord& para, int32_t i, int32_t last) {
+  if (para.rightToLeft == 1 || !RightToLeftText(story, i)) return i;
   int32_t b = i;
-  while (b < last && story->chars[b + 1].wrapFlags[0] == 0 && RightToLeftText(story, b + 1)) ++b;
+  while (b < last && RightToLeftText(story, b + 1)) ++b;
   return b;
 }
 
-// Right-to-left text inside a left-to-right line reads from its right end:
-// its segments (words, on a justified line) are set in reverse order, so
-// the spaces between its words stay between them.
+// Right-to-left text reads from its right end: its segments (words, on a
+// justified line) are set in reverse order, so the spaces between its words
+// stay between them; left-to-right words among them keep their own order.
 int32_t DrawRightToLeftStretch(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
                                int32_t last, int32_t context, double extra, int32_t trailing) {
-  std::vector<std::pair<int32_t, int32_t>> segments;
+  struct Segment {
+    int32_t first, last;
+    bool leftToRight;
+  };
+  std::vector<Segment> segments;
   for (int32_t i = first; i <= last;) {
     const int32_t j = SegmentEnd(story, i, last, extra);
-    segments.emplace_back(i, j);
+    segments.push_back({i, j, LeftToRightSegment(story, i, j)});
     i = j + 1;
   }
   int32_t status = VK_SUCCESS;
-  for (auto it = segments.rbegin(); it != segments.rend() && status == VK_SUCCESS; ++it)
-    status = DrawTextSegment(ctx, target, story, it->first, it->second, context, extra, trailing, true);
+  for (size_t end = segments.size(); end > 0 && status == VK_SUCCESS;) {
+    size_t begin = end - 1;
+    if (segments[begin].leftToRight)
+      while (begin > 0 && segments[begin - 1].leftToRight) --begin;
+    for (size_t k = begin; k < end && status == VK_SUCCESS; ++k)
+      status = DrawTextSegment(ctx, target, story, segments[k].first, segments[k].last, context, extra, trailing,
+                               !segments[k].leftToRight);
+    end = begin;
+  }
   return status;
 }
 
@@ -336,7 +364,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       ++i;
       continue;
     }
-    const int32_t stretch = RightToLeftStretchEnd(ctx, story, para, i, last);
+    const int32_t stretch = RightToLeftStretchEnd(story, para, i, last);
     if (stretch > i) {
       status = DrawRightToLeftStretch(ctx, target, story, i, stretch, context, extra, trailing);
       i = stretch + 1;

@@ -34,16 +34,40 @@ TEST(DocBidiLines, HebrewPhraseInLatinLineKeepsItsSpaceBetweenItsWords) {
   const std::string first = "דוח", second = "המשלוחים";
   const DrawnString *a = nullptr, *b = nullptr, *reads = nullptr, *after = nullptr;
   for (const DrawnString& s : DrawnStrings(drawn.calls)) {
-    if (s.text.find(second) != std::string::npos) b = &s;
-    else if (s.text.find(first) != std::string::npos) a = &s;
+    if (s.text == second) b = &s;
+    else if (s.text.compare(0, first.size(), first) == 0) a = &s;
     else if (s.text.find("reads") != std::string::npos) reads = &s;
     else if (!after && a && b && s.text.find("and") == 0) after = &s;
+    if (after) break;
   }
   ASSERT_TRUE(a && b && reads && after);
   EXPECT_EQ(a->text, first + " ");
   EXPECT_LT(reads->x, b->x);
   EXPECT_LT(b->x, a->x);
   EXPECT_LT(a->x, after->x);
+}
+
+// A right-to-left paragraph's comma, a run of its own after the first two
+// words, reads from its right end too: " ," stands between them and the
+// next words, its comma against the word it follows (it was set ", ", the
+// comma against the next word).
+TEST(DocBidiLines, CommaOfRightToLeftParagraphStandsAgainstTheWordItFollows) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  OpenedDocument doc = OpenDocument(Folder() + "/bidi.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  V_FileHostClose(doc.document);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const DrawnString *greeting = nullptr, *comma = nullptr, *rest = nullptr;
+  for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+    if (s.text == "שלום לכולם") greeting = &s;
+    else if (greeting && !comma && s.text.find(',') != std::string::npos) comma = &s;
+    else if (s.text == "זהו דוח") rest = &s;
+  }
+  ASSERT_TRUE(greeting && comma && rest);
+  EXPECT_EQ(comma->text, " ,");
+  EXPECT_LT(rest->x, comma->x);
+  EXPECT_LT(comma->x, greeting->x);
 }
 
 }  // namespace doc_bidi_lines_test
