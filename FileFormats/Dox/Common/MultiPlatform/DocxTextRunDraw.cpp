@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "DocxBody.h"
 #include "DocxDrawingObject.h"
@@ -191,6 +192,31 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
       ++i;
     }
   }
+}
+
+// Spaces and punctuation only (at least two): no letter or digit gives the
+// text a direction of its own.
+bool NeutralText(const DocxTextPiece* p) {
+  if (!p->text || p->length < 2) return false;
+  for (int32_t i = 0; i < p->length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p->text[i]);
+    if (c < 0x20 || c >= 0x7F || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+      return false;
+  }
+  return true;
+}
+
+// On a right-to-left line such text reads from its right end (", " after a
+// Hebrew word stands as " ," to its left); the shaper would set it left to
+// right, having no letter to take the direction from. Brackets turn round.
+std::string ReversedNeutral(const DocxTextPiece* p) {
+  std::string out(p->text, static_cast<size_t>(p->length));
+  std::reverse(out.begin(), out.end());
+  for (char& c : out) {
+    const char* pair = std::strchr("()[]{}<>", c);
+    if (pair) c = ")(][}{><"[pair - "()[]{}<>"];
+  }
+  return out;
 }
 
 constexpr uint32_t kFormFieldShade = 0xFFD3D3D3u;
@@ -630,6 +656,14 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         bare.trailingWidth = 0;
         at += p->trailingWidth;
         drawn = &bare;
+      }
+      DocxTextPiece turned;
+      std::string reversed;
+      if (mirroredLine && NeutralText(drawn)) {
+        reversed = ReversedNeutral(drawn);
+        turned = *drawn;
+        turned.text = &reversed[0];
+        drawn = &turned;
       }
       const int status = DrawPiece(d, para, line, drawn, at, drawn->width + grow, top, baseline);
       if (status != VK_SUCCESS) return status;

@@ -44,4 +44,29 @@ TEST(DocxBidiLines, HebrewPhraseInJustifiedLatinLineReadsFromTheRight) {
   EXPECT_EQ(first->y, second->y);
 }
 
+// A right-to-left paragraph's comma, a run of its own after the first two
+// words, reads from its right end: drawn " ,", between those words and the
+// next, its comma against the word it follows (it was drawn ", ", the comma
+// against the next word).
+TEST(DocxBidiLines, CommaOfRightToLeftParagraphStandsAgainstTheWordItFollows) {
+  const std::string path = FixtureDir() + "/bidi.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_TRUE(context);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  int32_t turned = 0, unturned = 0;
+  for (const DocxTestStyledText& item : render.styled) {
+    turned += item.text == " ,";
+    unturned += item.text == ", ";
+  }
+  EXPECT_EQ(turned, 1);
+  EXPECT_EQ(unturned, 0);
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls);
+  const DocxTestWord *greeting = Find(ours, "לכולם"), *comma = Find(ours, ","), *next = Find(ours, "זהו");
+  ASSERT_TRUE(greeting && comma && next);
+  EXPECT_LT(next->x, comma->x);
+  EXPECT_LT(comma->x, greeting->x);
+}
+
 }  // namespace docx_bidi_lines_test
