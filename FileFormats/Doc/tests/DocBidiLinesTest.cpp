@@ -33,7 +33,8 @@ TEST(DocBidiLines, HebrewPhraseInLatinLineKeepsItsSpaceBetweenItsWords) {
   ASSERT_EQ(drawn.status, VK_SUCCESS);
   const std::string first = "דוח", second = "המשלוחים";
   const DrawnString *a = nullptr, *b = nullptr, *reads = nullptr, *after = nullptr;
-  for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  for (const DrawnString& s : strings) {
     if (s.text == second) b = &s;
     else if (s.text.compare(0, first.size(), first) == 0) a = &s;
     else if (s.text.find("reads") != std::string::npos) reads = &s;
@@ -59,7 +60,8 @@ TEST(DocBidiLines, CommaOfRightToLeftParagraphStandsAgainstTheWordItFollows) {
   V_FileHostClose(doc.document);
   ASSERT_EQ(drawn.status, VK_SUCCESS);
   const DrawnString *greeting = nullptr, *comma = nullptr, *rest = nullptr;
-  for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  for (const DrawnString& s : strings) {
     if (s.text == "שלום לכולם") greeting = &s;
     else if (greeting && !comma && s.text.find(',') != std::string::npos) comma = &s;
     else if (s.text == "זהו דוח") rest = &s;
