@@ -207,12 +207,14 @@ bool LeftToRightSegment(const DocStory* story, int32_t i, int32_t j) {
 }
 
 // The last character of the right-to-left text that starts at i on a
-// left-to-right line, or i when there is none. A right-to-left paragraph's
-// pieces are already placed from the line's right end.
+// left-to-right line, or i when there is none. Spaces at its ends belong
+// to the line around it, which keeps them in its own order. A right-to-left
+// paragraph's pieces are already placed from the line's right end.
 int32_t RightToLeftStretchEnd(const DocStory* story, const DocParaRecord& para, int32_t i, int32_t last) {
-  if (para.rightToLeft == 1 || !RightToLeftText(story, i)) return i;
+  if (para.rightToLeft == 1 || story->chars[i].ch == 0x20 || !RightToLeftText(story, i)) return i;
   int32_t b = i;
   while (b < last && RightToLeftText(story, b + 1)) ++b;
+  while (b > i && story->chars[b].ch == 0x20) --b;
   return b;
 }
 
