@@ -3,6 +3,8 @@
 // rows are drawn by the table drawing, and each line's characters by kind.
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "CpsPropLayout.h"
 #include "DocFlow.h"
@@ -137,6 +139,115 @@ double ShapeJumps(const DocPageContext* ctx, const DocStory* story, int32_t firs
 
 }  // namespace
 
+namespace {
+
+// A segment: characters of one run up to a change of kind (and, on a
+// justified line, up to each space, which takes the extra width).
+int32_t SegmentEnd(const DocStory* story, int32_t i, int32_t last, double extra) {
+  const DocCharRecord& c = story->chars[i];
+  int32_t j = i;
+  while (j < last && !(extra > 0 && story->chars[j].ch == 0x20)) {
+    const DocCharRecord& next = story->chars[j + 1];
+    if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run || next.wrapFlags[0] != 0) break;
+    ++j;
+  }
+  return j;
+}
+
+// The segment [i, j] at the pen, with the justification's share of its
+// closing space: after it, or before it where the segment stands mirrored
+// (its closing space then lies on its left).
+int32_t DrawTextSegment(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t i, int32_t j,
+                        int32_t context, double extra, int32_t trailing, bool mirrored) {
+  const bool stretches = extra > 0 && j < trailing && Stretchable(story, j);
+  int32_t status = VK_SUCCESS;
+  // A highlighted or shaded space keeps its colour over the room it takes.
+  if (stretches && mirrored) {
+    status = DocText_FillSpaceBackground(ctx, story, j, context, extra);
+    DocPage_AdvanceX(ctx, extra);
+  }
+  if (status == VK_SUCCESS) {
+    // Raised and lowered characters are measured at the two thirds they are
+    // drawn at; the segment drawer places them from the full size's ascent.
+    const DocCharRecord& c = story->chars[i];
+    const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+    const bool script = run && (run->subSuper == 1 || run->subSuper == 2);
+    const TopPlacement top(ctx, script ? c.ascentPart * 1.5 : c.ascentPart);
+    status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
+  }
+  if (status == VK_SUCCESS && stretches && !mirrored) {
+    status = DocText_FillSpaceBackground(ctx, story, j, context, extra);
+    DocPage_AdvanceX(ctx, extra);
+  }
+  return status;
+}
+
+bool PlainText(const DocStory* story, int32_t k) {
+  const DocCharRecord& c = story->chars[k];
+  return IsTextKind(c.kind) && c.ch >= 0x20 && c.wrapFlags[0] == 0;
+}
+
+bool RightToLeftText(const DocStory* story, int32_t k) {
+  const DocCharRecord& c = story->chars[k];
+  const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+  return PlainText(story, k) && run && run->rightToLeft;
+}
+
+// A letter of a left-to-right script (Latin, Greek, Cyrillic, the Indic and
+// East Asian scripts), which keeps its words in reading order on any line.
+bool LeftToRightLetter(uint16_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x00C0 && c < 0x0590 && c != 0x00D7 && c != 0x00F7) ||
+         (c >= 0x0900 && c < 0x2000) || (c >= 0x3040 && c < 0xFB1D);
+}
+
+bool LeftToRightSegment(const DocStory* story, int32_t i, int32_t j) {
+  for (int32_t k = i; k <= j; ++k)
+    if (LeftToRightLetter(story->chars[k].ch)) return true;
+  return false;
+}
+
+// The last character of the right-to-left text that starts at i on a
+// left-to-right line, or i when there is none. Spaces at its ends belong
+// to the line around it, which keeps them in its own order. A right-to-left
+// paragraph's pieces are already placed from the line's right end.
+int32_t RightToLeftStretchEnd(const DocStory* story, const DocParaRecord& para, int32_t i, int32_t last) {
+  if (para.rightToLeft == 1 || story->chars[i].ch == 0x20 || !RightToLeftText(story, i)) return i;
+  int32_t b = i;
+  while (b < last && RightToLeftText(story, b + 1)) ++b;
+  while (b > i && story->chars[b].ch == 0x20) --b;
+  return b;
+}
+
+// Right-to-left text reads from its right end: its segments (words, on a
+// justified line) are set in reverse order, so the spaces between its words
+// stay between them; left-to-right words among them keep their own order.
+int32_t DrawRightToLeftStretch(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
+                               int32_t last, int32_t context, double extra, int32_t trailing) {
+  struct Segment {
+    int32_t first, last;
+    bool leftToRight;
+  };
+  std::vector<Segment> segments;
+  for (int32_t i = first; i <= last;) {
+    const int32_t j = SegmentEnd(story, i, last, extra);
+    segments.push_back({i, j, LeftToRightSegment(story, i, j)});
+    i = j + 1;
+  }
+  int32_t status = VK_SUCCESS;
+  for (size_t end = segments.size(); end > 0 && status == VK_SUCCESS;) {
+    size_t begin = end - 1;
+    if (segments[begin].leftToRight)
+      while (begin > 0 && segments[begin - 1].leftToRight) --begin;
+    for (size_t k = begin; k < end && status == VK_SUCCESS; ++k)
+      status = DrawTextSegment(ctx, target, story, segments[k].first, segments[k].last, context, extra, trailing,
+                               !segments[k].leftToRight);
+    end = begin;
+  }
+  return status;
+}
+
+}  // namespace
+
 int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
                               int32_t last, int32_t context, double, double, double, double, int32_t finalLine,
                               int32_t pass) {
@@ -255,27 +366,14 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       ++i;
       continue;
     }
-    // A segment: characters of one run up to a change of kind (and, on a
-    // justified line, up to each space, which takes the extra width).
-    int32_t j = i;
-    while (j < last && !(extra > 0 && story->chars[j].ch == 0x20)) {
-      const DocCharRecord& next = story->chars[j + 1];
-      if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run || next.wrapFlags[0] != 0) break;
-      ++j;
+    const int32_t stretch = RightToLeftStretchEnd(story, para, i, last);
+    if (stretch > i) {
+      status = DrawRightToLeftStretch(ctx, target, story, i, stretch, context, extra, trailing);
+      i = stretch + 1;
+      continue;
     }
-    {
-      // Raised and lowered characters are measured at the two thirds they are
-      // drawn at; the segment drawer places them from the full size's ascent.
-      const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
-      const bool script = run && (run->subSuper == 1 || run->subSuper == 2);
-      const TopPlacement top(ctx, script ? c.ascentPart * 1.5 : c.ascentPart);
-      status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
-    }
-    if (status == VK_SUCCESS && extra > 0 && j < trailing && Stretchable(story, j)) {
-      // A highlighted or shaded space keeps its colour over the room it takes.
-      status = DocText_FillSpaceBackground(ctx, story, j, context, extra);
-      DocPage_AdvanceX(ctx, extra);
-    }
+    const int32_t j = SegmentEnd(story, i, last, extra);
+    status = DrawTextSegment(ctx, target, story, i, j, context, extra, trailing, false);
     i = j + 1;
   }
   return status;

@@ -49,6 +49,47 @@ int32_t BuildSegment(const DocStory* story, int32_t first, int32_t last, Segment
   return UnitsToUtf8(out->units, out->count, &out->utf8, &out->bytes);
 }
 
+// Spaces and punctuation only: no letter or digit gives the text a
+// direction of its own.
+bool NeutralOnly(const SegmentText& s) {
+  if (s.count < 2) return false;
+  for (int32_t i = 0; i < s.count; ++i) {
+    const uint16_t c = s.units[i];
+    if (c < 0x20 || c >= 0x7F || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+      return false;
+  }
+  return true;
+}
+
+uint16_t Mirrored(uint16_t c) {
+  switch (c) {
+    case '(': return ')';
+    case ')': return '(';
+    case '[': return ']';
+    case ']': return '[';
+    case '{': return '}';
+    case '}': return '{';
+    case '<': return '>';
+    case '>': return '<';
+    default: return c;
+  }
+}
+
+// In a right-to-left paragraph such text reads from its right end (", " after a
+// Hebrew word stands as " ," to its left); the shaper would set it left to
+// right, having no letter to take the direction from.
+int32_t ReverseNeutral(SegmentText* s) {
+  for (int32_t i = 0, j = s->count - 1; i <= j; ++i, --j) {
+    const uint16_t a = s->units[i];
+    s->units[i] = Mirrored(s->units[j]);
+    s->units[j] = Mirrored(a);
+  }
+  if (s->utf8) V_LocalFree(s->utf8, VK_SRC);
+  s->utf8 = nullptr;
+  s->bytes = 0;
+  return UnitsToUtf8(s->units, s->count, &s->utf8, &s->bytes);
+}
+
 bool ValidRange(const DocPageContext* layout, const DocStory* story, int32_t first, int32_t last) {
   return layout && story && story->chars && first >= 0 && first <= last && last < story->charCount;
 }
@@ -217,6 +258,8 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
   SegmentText segment;
   int32_t status = PrepareSegment(layout, story, first, last, &run, &paragraph, &segment);
   if (status != VK_SUCCESS) return status;
+  if (paragraph->rightToLeft == 1 && NeutralOnly(segment) && (status = ReverseNeutral(&segment)) != VK_SUCCESS)
+    return status;
   int32_t state = 0;
   DocText_SelectRunFont(layout, run, story, first, &state);
   DrawTextSize size{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "DocxBody.h"
 #include "DocxDrawingObject.h"
@@ -143,8 +144,10 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
 // A left-to-right line: each run of right-to-left words reads from the
 // right, so its words take mirrored places within the room they fill (the
 // spaces after the run's last word stay at its right). out stays empty when
-// the line holds no run of two such pieces or more.
-void ReverseRightToLeftRuns(const DocxTextLine* line, std::vector<double>* out) {
+// the line holds no run of two such pieces or more. grows: the width each
+// piece's spaces gain on a justified line (empty when none do); the places
+// are mirrored within the widened room.
+void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>& grows, std::vector<double>* out) {
   const auto rightToLeft = [](const DocxTextPiece* p) {
     return p->text && !p->object && !p->mathNode && DocxHasRightToLeftText(p->text, p->length);
   };
@@ -166,10 +169,19 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, std::vector<double>* out) 
       // The first run found: every other piece keeps its place.
       if (out->empty())
         for (const DocxTextPiece* q = line->pieces; q; q = q->next) out->push_back(q->x);
-      const double start = first->x, end = p->x + p->width - p->trailingWidth;
+      // Widening before a piece shifts it: its place is mirrored as drawn,
+      // then the shift it will still get is taken off.
+      std::vector<double> shift(i - from + 1, 0.0);
+      double before = 0;
+      for (size_t k = 0; k < from && k < grows.size(); ++k) before += grows[k];
+      for (size_t k = from; k <= i; ++k) {
+        shift[k - from] = before;
+        if (k < grows.size()) before += grows[k];
+      }
+      const double start = first->x + shift.front(), end = p->x + shift.back() + p->width - p->trailingWidth;
       size_t k = from;
       for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k)
-        (*out)[k] = start + end - (q->x + q->width - q->trailingWidth);
+        (*out)[k] = start + end - (q->x + shift[k - from] + q->width - q->trailingWidth) - shift[k - from];
     }
     // The piece after the run, if any, was tested and is not right to left.
     p = p->next;
@@ -179,6 +191,31 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, std::vector<double>* out) 
       ++i;
     }
   }
+}
+
+// Spaces and punctuation only (at least two): no letter or digit gives the
+// text a direction of its own.
+bool NeutralText(const DocxTextPiece* p) {
+  if (!p->text || p->length < 2) return false;
+  for (int32_t i = 0; i < p->length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p->text[i]);
+    if (c < 0x20 || c >= 0x7F || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+      return false;
+  }
+  return true;
+}
+
+// On a right-to-left line such text reads from its right end (", " after a
+// Hebrew word stands as " ," to its left); the shaper would set it left to
+// right, having no letter to take the direction from. Brackets turn round.
+std::string ReversedNeutral(const DocxTextPiece* p) {
+  std::string out(p->text, static_cast<size_t>(p->length));
+  std::reverse(out.begin(), out.end());
+  for (char& c : out) {
+    const char* pair = std::strchr("()[]{}<>", c);
+    if (pair) c = ")(][}{><"[pair - "()[]{}<>"];
+  }
+  return out;
 }
 
 constexpr uint32_t kFormFieldShade = 0xFFD3D3D3u;
@@ -530,6 +567,20 @@ int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& 
   return status == VK_SUCCESS ? DocxCallStatusCallback(d->status) : status;
 }
 
+// The width each piece's spaces gain on a justified line, as the line's
+// drawing hands it out: none before the first justified piece, none to the
+// last piece.
+std::vector<double> JustifiedGrowth(const DocxTextLine* line, double perSpace) {
+  std::vector<double> grows;
+  if (perSpace == 0) return grows;
+  bool widen = line->firstJustified == nullptr;
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
+    grows.push_back(widen && p != line->lastPiece ? perSpace * TrailingSpaces(p) : 0);
+    if (p == line->firstJustified) widen = true;
+  }
+  return grows;
+}
+
 int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top) {
   const double x0 = StartX(d, para, line);
   // Extra height of a proportional line rule goes below the text; exact and
@@ -571,8 +622,8 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     if (line->wrapShifted && line->pieces)
       for (double& x : mirrored) x += line->pieces->x;
     perSpace = 0;  // justified right-to-left lines keep their spaces
-  } else if (perSpace == 0 && line->tabCount == 0 && !line->positional && !line->wrapGap) {
-    ReverseRightToLeftRuns(line, &mirrored);
+  } else if (line->tabCount == 0 && !line->positional && !line->wrapGap) {
+    ReverseRightToLeftRuns(line, JustifiedGrowth(line, perSpace), &mirrored);
   }
   size_t index = 0;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
@@ -604,6 +655,14 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         bare.trailingWidth = 0;
         at += p->trailingWidth;
         drawn = &bare;
+      }
+      DocxTextPiece turned;
+      std::string reversed;
+      if (mirroredLine && NeutralText(drawn)) {
+        reversed = ReversedNeutral(drawn);
+        turned = *drawn;
+        turned.text = &reversed[0];
+        drawn = &turned;
       }
       const int status = DrawPiece(d, para, line, drawn, at, drawn->width + grow, top, baseline);
       if (status != VK_SUCCESS) return status;
