@@ -525,6 +525,72 @@ TEST(DocxFlowEndnotes, PlacedAfterTheLastContentUnderTheSeparator) {
   }
 }
 
+// Endnotes after the last paragraph stop above the page's footnotes: a
+// tall footnote on the last page sends them to a page of their own instead
+// of under the note's text; without it they stay below the paragraph.
+TEST(DocxFlowEndnotes, StopAboveThePagesFootnotes) {
+  // Paragraphs of one word each.
+  const auto lines = [](const char* word, int count) {
+    std::string paragraphs;
+    for (int i = 1; i <= count; ++i)
+      paragraphs += "<w:p><w:r><w:t>" + (word + std::to_string(i)) + "</w:t></w:r></w:p>";
+    return paragraphs;
+  };
+  const std::string ns = "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'";
+  const std::string head = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
+  const std::string footnotes = head + "<w:footnotes " + ns +
+                                "><w:footnote w:type='separator' w:id='-1'><w:p><w:r><w:separator/></w:r></w:p>"
+                                "</w:footnote><w:footnote w:id='1'>" +
+                                lines("Footline", 45) + "</w:footnote></w:footnotes>";
+  const std::string endnotes = head + "<w:endnotes " + ns + "><w:endnote w:id='1'>" + lines("Endline", 30) +
+                               "</w:endnote></w:endnotes>";
+  const std::string rels =
+      head + "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship "
+             "Id='rId1' Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
+             "Target='word/document.xml'/></Relationships>";
+  const std::string documentRels =
+      head + "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+             "<Relationship Id='rId1' Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+             "footnotes' Target='footnotes.xml'/><Relationship Id='rId2' "
+             "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes' "
+             "Target='endnotes.xml'/></Relationships>";
+  const struct {
+    const char* name;
+    bool footnote;
+    int32_t pages;
+    int32_t endnotePage;
+  } cases[] = {{"with_footnote", true, 2, 2}, {"without_footnote", false, 1, 1}};
+  for (const auto& c : cases) {
+    const std::string document =
+        head + "<w:document " + ns + "><w:body>" + lines("Bodyline", 4) + "<w:p><w:r><w:t>Bodyline5</w:t></w:r>" +
+        (c.footnote ? "<w:r><w:footnoteReference w:id='1'/></w:r>" : "") +
+        "<w:r><w:endnoteReference w:id='1'/></w:r></w:p><w:sectPr><w:pgSz w:w='12240' w:h='15840'/>"
+        "<w:pgMar w:top='1440' w:right='1440' w:bottom='1440' w:left='1440' w:header='720' w:footer='720' "
+        "w:gutter='0'/></w:sectPr></w:body></w:document>";
+    DocxTestScratch scratch(std::string("docx_endnotes_") + c.name);
+    const std::string path = DocxTest_ZipParts(scratch.path(), "notes.docx",
+                                               {{"_rels/.rels", rels},
+                                                {"word/document.xml", document},
+                                                {"word/_rels/document.xml.rels", documentRels},
+                                                {"word/footnotes.xml", footnotes},
+                                                {"word/endnotes.xml", endnotes}});
+    LoadedFlow loaded(path);
+    ASSERT_TRUE(loaded.Ok()) << c.name;
+    EXPECT_EQ(loaded.context->pageCount, c.pages) << c.name;
+    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+      int status = 0;
+      const RenderedPage rendered = loaded.Page(page, &status);
+      ASSERT_EQ(status, VK_SUCCESS) << c.name << " page " << page;
+      const FlowWord* first = docx_flow_test::FindWord(rendered.words, "Endline1");
+      const FlowWord* last = docx_flow_test::FindWord(rendered.words, "Endline30");
+      EXPECT_EQ(first != nullptr, page == c.endnotePage) << c.name << " page " << page;
+      EXPECT_EQ(last != nullptr, page == c.endnotePage) << c.name << " page " << page;
+      const FlowWord* note = docx_flow_test::FindWord(rendered.words, "Footline1");
+      if (note && last) EXPECT_LT(last->y, note->y) << c.name << ": the endnotes end above the footnotes";
+    }
+  }
+}
+
 // Each page draws the footnotes of the references it holds, below its body.
 TEST(DocxFlowFootnotes, EachPageDrawsTheNotesOfItsReferencesBelowItsBody) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
