@@ -92,6 +92,13 @@ double SeparatorHeight(DocxDocument* d) {
   return metrics.height > 0 ? metrics.height : 0;
 }
 
+// The room the footnotes placed on the current page take at its foot, with
+// their separator: endnotes after the last content stop above it.
+double PageFootnoteRoom(const DocxDocument* d) {
+  if (d->para.notePage != d->pageNumber) return 0;
+  return DocxFlow_NotesBelow(d, 0, false, 0);
+}
+
 // The list of the current section (per-section notes) or the document's.
 DocxEndnoteList* CurrentList(DocxDocument* d) { return DocxNotes_EndnoteList(d); }
 
@@ -922,7 +929,7 @@ int DocxFlow_PlaceNotes(DocxDocument* d, const DocxEndnoteList* source, int32_t 
     double height = entry.height - (i == 0 ? separator : 0);
     if (!(height > 0)) height = 0;
     if (height > 1e7) height = 1e7;
-    const double bottom = d->headerBlockHeight + d->bodyBottom;
+    const double bottom = d->headerBlockHeight + d->bodyBottom - PageFootnoteRoom(d);
     const bool atTop = block.noteCount == 0 && d->y <= d->headerBlockHeight + 0.5;
     if (!atTop && d->y + h + height > bottom + 0.5) {
       if (block.noteCount > 0) {

@@ -461,7 +461,9 @@ int DocxParser_Break(DocxDocument* document, int32_t kind, int32_t clear, DocxRu
   std::memset(&metrics, 0, sizeof metrics);
   int status = calls->GetFontMetrics(calls->user, document, run, 0, &metrics);
   if (status != VK_SUCCESS) return status;
-  if (document->measuring || document->paginating) {
+  // Header, footer and note paragraphs are broken into lines in every pass
+  // (their tabs too): a line break there ends its line as in the body.
+  if (document->measuring || document->paginating || calls == DocxText_Calls()) {
     const double height = metrics.typoAscent - metrics.typoDescent + metrics.maxWidth;
     // The line breaker moves the new line below the floating objects the clear names.
     document->breakClear = clear >= 1 && clear <= 3 && !document->inTableCell ? clear : 0;

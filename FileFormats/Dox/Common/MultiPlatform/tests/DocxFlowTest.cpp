@@ -525,6 +525,145 @@ TEST(DocxFlowEndnotes, PlacedAfterTheLastContentUnderTheSeparator) {
   }
 }
 
+namespace docx_flow_test {
+
+const char* const kWordNs = "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'";
+const char* const kXmlHead = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
+
+// Paragraphs of one word each: word1, word2, ...
+std::string OneWordParagraphs(const char* word, int count) {
+  std::string paragraphs;
+  for (int i = 1; i <= count; ++i) paragraphs += "<w:p><w:r><w:t>" + (word + std::to_string(i)) + "</w:t></w:r></w:p>";
+  return paragraphs;
+}
+
+// One run of word1 to wordN split by w:br.
+std::string BrokenRun(const char* word, int count) {
+  std::string run = "<w:r>";
+  for (int i = 1; i <= count; ++i)
+    run += std::string(i > 1 ? "<w:br/>" : "") + "<w:t>" + word + std::to_string(i) + "</w:t>";
+  return run + "</w:r>";
+}
+
+// A Letter page's package of a body (its paragraphs, before the section's
+// own properties, which may add a default header), footnotes (their w:footnote
+// elements after the separator), endnotes and a header (the w:hdr's paragraphs).
+std::string NotesPackage(const std::string& folder, const std::string& body, const std::string& footnotes,
+                         const std::string& endnotes, const std::string& header) {
+  const std::string head = kXmlHead, ns = kWordNs;
+  const std::string relation = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string rels = head +
+                           "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+                           "<Relationship Id='rId1' Type='" + relation +
+                           "officeDocument' Target='word/document.xml'/></Relationships>";
+  std::string documentRels =
+      head + "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>";
+  std::vector<std::pair<std::string, std::string>> parts = {{"_rels/.rels", rels}};
+  if (!footnotes.empty()) {
+    documentRels += "<Relationship Id='rId1' Type='" + relation + "footnotes' Target='footnotes.xml'/>";
+    parts.push_back({"word/footnotes.xml", head + "<w:footnotes " + ns +
+                                               "><w:footnote w:type='separator' w:id='-1'><w:p><w:r><w:separator/>"
+                                               "</w:r></w:p></w:footnote>" + footnotes + "</w:footnotes>"});
+  }
+  if (!endnotes.empty()) {
+    documentRels += "<Relationship Id='rId2' Type='" + relation + "endnotes' Target='endnotes.xml'/>";
+    parts.push_back({"word/endnotes.xml", head + "<w:endnotes " + ns + ">" + endnotes + "</w:endnotes>"});
+  }
+  std::string headerReference;
+  if (!header.empty()) {
+    documentRels += "<Relationship Id='rId3' Type='" + relation + "header' Target='header1.xml'/>";
+    parts.push_back({"word/header1.xml", head + "<w:hdr " + ns + ">" + header + "</w:hdr>"});
+    headerReference = "<w:headerReference w:type='default' r:id='rId3'/>";
+  }
+  parts.push_back({"word/_rels/document.xml.rels", documentRels + "</Relationships>"});
+  parts.push_back({"word/document.xml",
+                   head + "<w:document " + ns + " xmlns:r='" +
+                       "http://schemas.openxmlformats.org/officeDocument/2006/relationships'><w:body>" + body +
+                       "<w:sectPr>" + headerReference +
+                       "<w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' w:bottom='1440' "
+                       "w:left='1440' w:header='720' w:footer='720' w:gutter='0'/></w:sectPr></w:body></w:document>"});
+  return DocxTest_ZipParts(folder, "notes.docx", parts);
+}
+
+}  // namespace docx_flow_test
+
+// Endnotes after the last paragraph stop above the page's footnotes: a
+// tall footnote on the last page sends them to a page of their own instead
+// of under the note's text; without it they stay below the paragraph.
+TEST(DocxFlowEndnotes, StopAboveThePagesFootnotes) {
+  using docx_flow_test::OneWordParagraphs;
+  const struct {
+    const char* name;
+    bool footnote;
+    int32_t pages;
+    int32_t endnotePage;
+  } cases[] = {{"with_footnote", true, 2, 2}, {"without_footnote", false, 1, 1}};
+  for (const auto& c : cases) {
+    const std::string body = OneWordParagraphs("Bodyline", 4) + "<w:p><w:r><w:t>Bodyline5</w:t></w:r>" +
+                             (c.footnote ? "<w:r><w:footnoteReference w:id='1'/></w:r>" : "") +
+                             "<w:r><w:endnoteReference w:id='1'/></w:r></w:p>";
+    DocxTestScratch scratch(std::string("docx_endnotes_") + c.name);
+    LoadedFlow loaded(docx_flow_test::NotesPackage(
+        scratch.path(), body, "<w:footnote w:id='1'>" + OneWordParagraphs("Footline", 45) + "</w:footnote>",
+        "<w:endnote w:id='1'>" + OneWordParagraphs("Endline", 30) + "</w:endnote>", ""));
+    ASSERT_TRUE(loaded.Ok()) << c.name;
+    EXPECT_EQ(loaded.context->pageCount, c.pages) << c.name;
+    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+      int status = 0;
+      const RenderedPage rendered = loaded.Page(page, &status);
+      ASSERT_EQ(status, VK_SUCCESS) << c.name << " page " << page;
+      const FlowWord* first = docx_flow_test::FindWord(rendered.words, "Endline1");
+      const FlowWord* last = docx_flow_test::FindWord(rendered.words, "Endline30");
+      EXPECT_EQ(first != nullptr, page == c.endnotePage) << c.name << " page " << page;
+      EXPECT_EQ(last != nullptr, page == c.endnotePage) << c.name << " page " << page;
+      const FlowWord* note = docx_flow_test::FindWord(rendered.words, "Footline1");
+      if (note && last) EXPECT_LT(last->y, note->y) << c.name << ": the endnotes end above the footnotes";
+    }
+  }
+}
+
+// A w:br in a header's or a note's paragraph ends its line, as in the body:
+// each word stands on a line of its own, one under the other, and a
+// footnote of four such lines takes four lines' room at the page foot.
+TEST(DocxFlowFootnotes, LineBreaksInNotesAndHeadersEndTheirLines) {
+  using docx_flow_test::BrokenRun;
+  DocxTestScratch scratch("docx_note_breaks");
+  LoadedFlow loaded(docx_flow_test::NotesPackage(
+      scratch.path(), "<w:p>" + BrokenRun("Bodyline", 3) +
+                          "<w:r><w:footnoteReference w:id='1'/></w:r><w:r><w:endnoteReference w:id='1'/></w:r></w:p>",
+      "<w:footnote w:id='1'><w:p>" + BrokenRun("Footline", 4) + "</w:p></w:footnote>",
+      "<w:endnote w:id='1'><w:p>" + BrokenRun("Endline", 3) + "</w:p></w:endnote>",
+      "<w:p>" + BrokenRun("Headline", 3) + "</w:p>"));
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, 1);
+  int status = 0;
+  const RenderedPage rendered = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const struct {
+    const char* word;
+    int count;
+  } cases[] = {{"Bodyline", 3}, {"Headline", 3}, {"Footline", 4}, {"Endline", 3}};
+  for (const auto& c : cases) {
+    double previousY = -1, x = -1;
+    for (int i = 1; i <= c.count; ++i) {
+      const std::string word = c.word + std::to_string(i);
+      const FlowWord* found = docx_flow_test::FindWord(rendered.words, word);
+      ASSERT_NE(found, nullptr) << word;
+      if (i > 1) {
+        EXPECT_GT(found->y, previousY + 5) << word << " stands below the word before it";
+        EXPECT_NEAR(found->x, x, 1) << word << " starts its line";
+      }
+      previousY = found->y;
+      x = found->x;
+    }
+  }
+  // The page foot holds the whole note: its last line lies above the bottom
+  // margin (an inch, at 150 dpi).
+  const FlowWord* last = docx_flow_test::FindWord(rendered.words, "Footline4");
+  ASSERT_NE(last, nullptr);
+  EXPECT_LT(last->y, (11 - 1) * 150);
+}
+
 // Each page draws the footnotes of the references it holds, below its body.
 TEST(DocxFlowFootnotes, EachPageDrawsTheNotesOfItsReferencesBelowItsBody) {
   const std::string dir = docx_flow_test::FlowFixtureDir();

@@ -172,15 +172,16 @@ TEST(DocxMixedDocuments, SecondSetPageCountsAndWordsAgree) {
   // LibreOffice cannot write them without an office installed.
   std::ifstream probe(mixed::SecondDir() + "/notes.pages");
   if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  // Page counts still open: the long footnote is not carried over to the
-  // next page, and the long table's rows stand a little shorter than
-  // LibreOffice's, so a row that LibreOffice splits stays whole.
-  const std::set<std::string> openCounts = {"notes", "longtable"};
+  // Page counts still open: the long table's rows stand a little shorter
+  // than LibreOffice's, so a row that LibreOffice splits stays whole.
+  const std::set<std::string> openCounts = {"longtable"};
   // Pages still open: the last list item of the outline's first page, which
   // LibreOffice's slightly taller paragraphs push whole to page 2; the
   // contents page, whose web link is drawn by a call the words are not read
-  // from.
-  const std::set<std::string> openPages = {"outline 2", "contents 1"};
+  // from; the notes' first two pages, where the long footnote goes whole
+  // with the line of its reference to page 2 and LibreOffice carries its end
+  // over instead (the endnotes' page 3 is judged).
+  const std::set<std::string> openPages = {"outline 2", "contents 1", "notes 1", "notes 2"};
   DocxTest_ExpectPagesAndWordsAgree(mixed::SecondDir(),
                                     {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes",
                                      "columns3", "contents", "charfmt"},
