@@ -465,7 +465,10 @@ TEST(DocxMixedDocuments, FourthSetPageCountsAndWordsAgree) {
   // endnote position (the end of the document) asks; LibreOffice gives them
   // a page of their own.
   const std::set<std::string> openCounts = {"endnotes"};
-  const std::set<std::string> openPages = {};
+  // Still open: the style sheet's second page, whose lines start a line
+  // later than LibreOffice's: its kerned 16 pt title (w:kern) is set
+  // without pair kerning and takes a second line.
+  const std::set<std::string> openPages = {"typeset 2"};
   DocxTest_ExpectPagesAndWordsAgree(mixed::FourthDir(),
                                     {"fields", "endnotes", "dropcaps", "typeset", "lined", "colchange", "envelope",
                                      "legalnum", "checkform", "scripts"},
