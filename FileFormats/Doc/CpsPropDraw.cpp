@@ -23,11 +23,12 @@ bool IsTextKind(int32_t kind) {
   return kind == kDocCharText || kind == kDocCharOpenParen || kind == kDocCharBreakOpportunity;
 }
 
+// A hidden space is not on the line: it takes none of the justification.
 bool Stretchable(const DocStory* s, int32_t i) {
   const DocCharRecord& c = s->chars[i];
-  if (c.ch != 0x20) return false;
+  if (c.ch != 0x20 || c.kind == kDocCharHidden) return false;
   const DocRunRecord* run = c.run >= 0 && c.run < s->runCount ? &s->runs[c.run] : nullptr;
-  return !(run && run->underline);
+  return !(run && (run->underline || run->hidden));
 }
 
 // Width of the line's characters that are drawn, trailing spaces and marks left out.

@@ -202,6 +202,22 @@ void EmBox(DocReader* reader, const DocRunRecord& run, int32_t size, double box[
   box[1] = em.height;
 }
 
+// The end marks of locked fields (fLocked of the main text's field table):
+// such a field keeps its stored result, a fixed date the day it was written.
+int32_t MarkLockedFields(const DocReader* reader, DocStory* story, int32_t count) {
+  for (int32_t i = 0; i < reader->fieldCount; ++i) {
+    const DocFieldEntry& field = reader->fields[i];
+    const int64_t at = static_cast<int64_t>(field.cp) - story->firstCp;
+    if ((field.fld[0] & 0x1F) != 0x15 || !(field.fld[1] & 0x10) || at < 0 || at >= count ||
+        story->chars[at].ch != 0x15)
+      continue;
+    DocCharExtra* extra = DocStory_CharExtra(story, static_cast<int32_t>(at));
+    if (!extra) return VK_ERR_NO_MEMORY;
+    extra->fieldLocked = 1;
+  }
+  return VK_SUCCESS;
+}
+
 }  // namespace
 
 
@@ -562,6 +578,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   if ((!w.closedRows.empty() || !w.nestedRows.empty()) && (status = BuildClosedRows(reader, story, w)) != VK_SUCCESS)
     return status;
   if (chunks && (status = CpsProp_AddChunkLimit(layout, count)) != VK_SUCCESS) return status;
+  if (story->kind == kDocStoryMain && (status = MarkLockedFields(reader, story, count)) != VK_SUCCESS) return status;
   cursor->piece = piece;
   cursor->charsRead += count;
   cursor->bytesRead += bytes;

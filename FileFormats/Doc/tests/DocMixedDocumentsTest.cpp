@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,14 @@ const std::string& SecondFolder() {
 const std::string& ThirdFolder() {
   static const std::string folder =
       ScriptFixtures("vk-doc-mixed3", "make_word_mixed_documents3.py",
+                     {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "docx_fixture_common.py"});
+  return folder;
+}
+
+// The fourth set (make_word_mixed_documents4.py).
+const std::string& FourthFolder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-mixed4", "make_word_mixed_documents4.py",
                      {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "docx_fixture_common.py"});
   return folder;
 }
@@ -371,4 +380,86 @@ TEST(DocMixedDocuments, JustifiedHighlightStandsUnbroken) {
     for (int32_t x = line.left; x <= line.right; ++x) gaps += !line.inked[static_cast<size_t>(x)];
     EXPECT_EQ(gaps, 0);
   }
+}
+
+// Every document of the fourth set has LibreOffice's page count and every
+// page its words, but for the pages listed as open.
+TEST(DocMixedDocuments, FourthSetPageCountsAndWordsAgree) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  mixed_doc::ExpectPagesAndWordsAgree(
+      folder,
+      {"fields", "endnotes", "dropcaps", "typeset", "lined", "colchange", "envelope", "legalnum", "checkform",
+       "scripts"},
+      {"fields 1", "endnotes 1", "endnotes 2", "dropcaps 2", "typeset 1", "lined 1", "lined 2"});
+}
+
+// A locked date field (fLocked on its end in the field table, as
+// LibreOffice writes a fixed date) shows the date stored with it, not
+// today's.
+TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/fields.doc");
+  ASSERT_TRUE(opened.document);
+  const doc_host_pages::HostPage first = doc_host_pages::DrawIntoEngine(opened.document, 1);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(first.status, VK_SUCCESS);
+  // The result is drawn a character a call: the texts are compared without their blanks.
+  auto bare = [](std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); }), text.end());
+    return text;
+  };
+  ASSERT_NE(bare(mixed_doc::TheirText("fields", 1, folder)).find("Issued14March2026at09:30"), std::string::npos);
+  EXPECT_NE(bare(first.text).find("Issued14March2026at09:30"), std::string::npos) << first.text.substr(0, 200);
+}
+
+// A hidden run inside a justified line takes none of the widening of its
+// spaces: the line's last word stands where LibreOffice puts it, at the
+// right margin (the hidden spaces took their share unseen and the line
+// ended short). In the layout's 150 dpi, within 4 pixels of LibreOffice's.
+TEST(DocMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/typeset.doc");
+  ASSERT_TRUE(opened.document);
+  const doc_host_pages::HostPage first = doc_host_pages::DrawIntoEngine(opened.document, 1);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(first.status, VK_SUCCESS);
+  // Ours: the last string on the line of the "Agreed" after the hidden run.
+  const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(first.calls);
+  double lineY = -1, ours = -1;
+  for (const doc_host_pages::DrawnString& s : strings)
+    if (lineY < 0 && s.text.compare(0, 6, "Agreed") == 0) lineY = s.y;
+  for (const doc_host_pages::DrawnString& s : strings)
+    if (lineY >= 0 && std::fabs(s.y - lineY) < 2) ours = std::max(ours, s.x);
+  // LibreOffice's: the word after "next year." "Agreed" on its line, from pdftotext's boxes (points).
+  const std::string command = "pdftotext -q -bbox -f 1 -l 1 '" + folder + "/typeset-doc.pdf' - 2>/dev/null";
+  std::string boxes;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) boxes.append(buffer, n);
+    pclose(pipe);
+  }
+  struct Box {
+    double x, y;
+    std::string text;
+  };
+  std::vector<Box> words;
+  for (size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+    Box box{};
+    char text[256] = {};
+    if (std::sscanf(boxes.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" %*[^>]>%255[^<]", &box.x, &box.y, text) == 3) {
+      box.text = text;
+      words.push_back(box);
+    }
+  }
+  double theirY = -1, theirs = -1;
+  for (size_t i = 1; i < words.size() && theirY < 0; ++i)
+    if (words[i].text == "Agreed" && words[i - 1].text == "year.") theirY = words[i].y;
+  for (const Box& box : words)
+    if (theirY >= 0 && std::fabs(box.y - theirY) < 2) theirs = std::max(theirs, box.x * 150 / 72);
+  ASSERT_GT(ours, 0);
+  ASSERT_GT(theirs, 0);
+  EXPECT_NEAR(ours, theirs, 4);
 }

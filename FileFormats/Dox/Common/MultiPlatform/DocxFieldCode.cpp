@@ -122,7 +122,7 @@ void CloseField(DocxDocument* d) {
   PopFieldLevel(d);
 }
 
-int FieldBegin(DocxDocument* d) {
+int FieldBegin(DocxDocument* d, bool locked) {
   V_LocalFree(d->instructionText, VK_SRC);
   d->instructionText = nullptr;
   if (d->measuring && d->fieldLevelCount < 5) {
@@ -141,7 +141,10 @@ int FieldBegin(DocxDocument* d) {
       // Past the bound the field only counts: its instruction is not kept.
       if (d->fieldDepth < INT32_MAX) ++d->fieldDepth;
       ClearFieldFlag(d, d->fieldDepth - 1);
-      if (d->fieldDepth <= kDocxMaxFieldFlags) d->fieldResultMarks[d->fieldDepth - 1] = -1;
+      if (d->fieldDepth <= kDocxMaxFieldFlags) {
+        d->fieldResultMarks[d->fieldDepth - 1] = -1;
+        d->fieldLocks[d->fieldDepth - 1] = locked;
+      }
     } else {
       const int status = DocxConv_AppendText(&d->secondFieldText, " {");
       if (status != VK_SUCCESS) {
@@ -153,6 +156,7 @@ int FieldBegin(DocxDocument* d) {
       if (d->fieldDepth <= kDocxMaxFieldFlags) {
         d->fieldFlags[d->fieldDepth - 1] = old + 1;
         d->fieldResultMarks[d->fieldDepth - 1] = mark;
+        d->fieldLocks[d->fieldDepth - 1] = locked;
       }
     }
   } else {
@@ -162,6 +166,7 @@ int FieldBegin(DocxDocument* d) {
     d->fieldDepth = 1;
     d->fieldFlags[0] = 1;
     d->fieldResultMarks[0] = -1;
+    d->fieldLocks[0] = locked;
   }
   d->collectSecond = 1;
   d->showCollected = 0;
@@ -209,6 +214,7 @@ int ShowCheckBox(DocxDocument* d, DocxRunProps* run) {
 int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char* instruction, const char* result) {
   int evaluated = 0;
   if (DocxParser_IsFieldInstruction(instruction, nullptr, &evaluated) != 1) return VK_ERR_NO_MEMORY;
+  if (d->fieldLocks[ended]) evaluated = 0;
   const std::string collected = d->fieldText ? d->fieldText : "";
   const size_t mark = std::min(static_cast<size_t>(d->fieldResultMarks[ended]), collected.size());
   const std::string kept = collected.substr(0, mark) + (evaluated ? std::string(result) : collected.substr(mark));
@@ -246,7 +252,14 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
   DocxFieldResult result = {nullptr, 0};
   int32_t kind = 0;
   int status = DocxFieldResult_Reserve(&result, 128) ? VK_SUCCESS : VK_ERR_NO_MEMORY;
-  if (status == VK_SUCCESS) status = DocxParser_FieldResult(d, instruction.c_str(), &result, &kind);
+  // A locked field is never brought up to date: a fixed date shows the day
+  // it was written, not today.
+  const bool locked = ended >= 0 && ended < kDocxMaxFieldFlags && d->fieldLocks[ended];
+  if (status == VK_SUCCESS && locked) {
+    if (d->fieldText && !DocxFieldResult_Set(&result, d->fieldText)) status = VK_ERR_NO_MEMORY;
+  } else if (status == VK_SUCCESS) {
+    status = DocxParser_FieldResult(d, instruction.c_str(), &result, &kind);
+  }
   if (status == VK_SUCCESS && kind == 3) {
     // A date takes the place of the field like any result, nested ones too.
     if (d->fieldOutputMode == 0) {
@@ -414,13 +427,13 @@ int DocxParser_FieldChar(DocxDocument* document, pugi::xml_node_struct* fldChar,
   (void)flow;
   if (!document || !fldChar || !run) return VK_ERR_INVALID_PARAMETER;
   const pugi::xml_node element(fldChar);
-  // w:dirty and w:fldLock of a complex field change nothing.
+  // A locked field shows its cached result (w:dirty changes nothing).
   if (const pugi::xml_node data = element.child("w:ffData"))
     DocxParser_ReadFormFieldData(document, data.internal_object(), &document->formField);
   const char* type = element.attribute("w:fldCharType").value();
   int status = VK_SUCCESS;
   if (std::strcmp(type, "begin") == 0)
-    status = FieldBegin(document);
+    status = FieldBegin(document, DocxRead_IsOn(element.attribute("w:fldLock").value(), 0) != 0);
   else if (std::strcmp(type, "separate") == 0)
     status = FieldSeparate(document);
   else if (std::strcmp(type, "end") == 0)

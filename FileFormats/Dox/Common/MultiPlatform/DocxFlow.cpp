@@ -529,6 +529,7 @@ int DocxFlow_NoteLine(DocxDocument* d, double top, double height, int32_t elemen
       at.line == fs->switchAt.line)
     gap = fs->switchGap;
   fs->switchGap = 0;
+  if (fs->lineCount == 0) fs->firstTop = top;
   fs->lines[fs->lineCount] = height > 0 ? height : 0;
   fs->gaps[fs->lineCount] = gap;
   fs->lineAt[fs->lineCount] = at;
@@ -794,10 +795,15 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
       } else {
         // A column begins only where the widow and keep rules let one begin:
         // the tallest column so filled may stand above the balanced height.
+        // The first column holds the room above its first line too (the
+        // spacing before of a heading opening the section).
+        const double saved = fs->lines[0], lead = fs->firstTop - ColumnsTop(d);
+        if (lead > 0) fs->lines[0] += lead;
         height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns, fs->mayStart);
         double heights[kDocxColumnRecords];
         const int32_t used = DocxFlow_FillColumns(fs->lines, fs->gaps, fs->lineCount, height, columns, nullptr,
                                                   fs->mayStart, heights);
+        fs->lines[0] = saved;
         if (height > 0 && used >= 1 && used <= columns)
           height = std::max(height, *std::max_element(heights, heights + used) + 0.1);
       }

@@ -116,6 +116,7 @@ struct DocxFlowState {
   int32_t lineCount;
   int32_t lineCapacity;
   double lastBottom;  // where the last of those lines ended
+  double firstTop;  // where the first of them began
   // The gap above the line a column switch moved on, as it stood before
   // the switch: the line's gap wherever a balanced fill places it.
   double switchGap;

@@ -846,6 +846,9 @@ struct DocxDocument {
   // began inside the result of the field around it (its result then stays
   // part of that result), or -1 when it began in the instruction.
   int32_t fieldResultMarks[100];
+  // Per nesting level: 1 when the field is locked (w:fldLock): it keeps its
+  // cached result.
+  uint8_t fieldLocks[100];
   DocxEndnoteList* endnotes;
   int32_t endnoteNumber;
   DocxDivMap* divMap;

@@ -592,13 +592,14 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       GridLead(d, para, line);
   // Justified lines widen their spaces, all but those ending the line, to
   // fill the line; not the paragraph's last line nor one ending at a w:br.
+  // A hidden run's spaces take no room on the page, so none of the widening.
   double perSpace = 0;
   if (para->justification == kJustifyBoth && line->nextLine && !line->manualBreak && line->lastPiece &&
       !line->wrapGap) {
     int32_t spaces = 0;
     for (const DocxTextPiece* p = line->firstJustified ? line->firstJustified->next : line->pieces;
          p && p != line->lastPiece; p = p->next)
-      spaces += TrailingSpaces(p);
+      spaces += p->run.vanish ? 0 : TrailingSpaces(p);
     const DocxTextPiece* last = line->lastPiece;
     const double visible = last->x + last->width - (TrailingSpaces(last) > 0 ? last->trailingWidth : 0);
     if (spaces > 0 && AlignWidth(line) > visible) perSpace = (AlignWidth(line) - visible) / spaces;
@@ -627,7 +628,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   }
   size_t index = 0;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
-    const double grow = widen && p != line->lastPiece ? perSpace * TrailingSpaces(p) : 0;
+    const double grow = widen && p != line->lastPiece && !p->run.vanish ? perSpace * TrailingSpaces(p) : 0;
     const double px = index < mirrored.size() ? mirrored[index] : p->x;
     if (p->mathNode && !p->run.vanish) {
       const double x = p->mathDisplay ? p->mathX : x0 + px + added;

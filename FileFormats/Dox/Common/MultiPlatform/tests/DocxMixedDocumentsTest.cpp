@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -429,4 +430,82 @@ TEST(DocxMixedDocuments, MirroredMarginsLeaveTheBuilderRoadsMargins) {
     ++images;
   }
   EXPECT_EQ(images, 2);
+}
+
+namespace docx_mixed_documents_test {
+
+// The fourth set (make_word_mixed_documents4.py): a contents list with
+// cross-references and fixed dates, endnotes in Roman numerals, drop caps,
+// character spacing, kerning, capitals, hidden text and highlights, a page
+// border with line numbers, one to three columns on one page, an envelope
+// section, legal outline numbering, a check-box form, Greek and Cyrillic.
+const std::string& FourthDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("word_mixed4", "make_word_mixed_documents4.py");
+  return dir;
+}
+
+// The texts of the `count` words after the first word `text` of the list.
+std::vector<std::string> WordsAfter(const std::vector<DocxTestWord>& words, const std::string& text, size_t count) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i].text != text) continue;
+    for (size_t k = i + 1; k < words.size() && out.size() < count; ++k) out.push_back(words[k].text);
+    break;
+  }
+  return out;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// Every document of the fourth set has LibreOffice's page count and every
+// page its words, but for those still open.
+TEST(DocxMixedDocuments, FourthSetPageCountsAndWordsAgree) {
+  std::ifstream probe(mixed::FourthDir() + "/fields.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  // The endnotes follow the text on its last page, as the document's
+  // endnote position (the end of the document) asks; LibreOffice gives them
+  // a page of their own.
+  const std::set<std::string> openCounts = {"endnotes"};
+  // Still open: the style sheet's second page, whose lines start a line
+  // later than LibreOffice's: its kerned 16 pt title (w:kern) is set
+  // without pair kerning and takes a second line.
+  const std::set<std::string> openPages = {"typeset 2"};
+  DocxTest_ExpectPagesAndWordsAgree(mixed::FourthDir(),
+                                    {"fields", "endnotes", "dropcaps", "typeset", "lined", "colchange", "envelope",
+                                     "legalnum", "checkform", "scripts"},
+                                    mixed::kJudge, openCounts, openPages);
+}
+
+// A locked date and time (w:fldLock, as LibreOffice writes its fixed
+// fields) show the result stored with them, not today's date (both showed
+// the current date).
+TEST(DocxMixedDocuments, LockedDateKeepsItsResult) {
+  std::ifstream probe(mixed::FourthDir() + "/fields.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::FourthDir(), "fields", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const std::vector<std::string> theirs = mixed::WordsAfter(words.theirs, "Issued", 5);
+  ASSERT_EQ(theirs.size(), 5u);
+  EXPECT_EQ(theirs[2], "2026");
+  EXPECT_EQ(mixed::WordsAfter(words.ours, "Issued", 5), theirs);
+}
+
+// A hidden run inside a justified line takes none of the room the line's
+// spaces are widened by: the word after it stands where LibreOffice puts
+// it (the hidden run's seven spaces took their share, a wide gap before
+// "Agreed"). At 150 dpi, within 4 pixels of LibreOffice's gap.
+TEST(DocxMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
+  std::ifstream probe(mixed::FourthDir() + "/typeset.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::FourthDir(), "typeset", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  auto gap = [](const std::vector<DocxTestWord>& list) {
+    for (size_t i = 1; i < list.size(); ++i)
+      if (list[i].text == "Agreed" && list[i - 1].text == "year." && std::fabs(list[i].y - list[i - 1].y) < 3)
+        return list[i].x - list[i - 1].x;
+    return -1.0;
+  };
+  const double theirs = gap(words.theirs), ours = gap(words.ours);
+  ASSERT_GT(theirs, 0);
+  EXPECT_NEAR(ours, theirs, 4);
 }
