@@ -734,67 +734,84 @@ void MakeSeven(OcrCharacterRecord& q) {
   std::swap(confidence, q.Confidence);
 }
 
-// The question marks of the list that are 7s, adding the count changed to
-// *changed as it goes. The zone's pass takes the word's own evidence or a
-// folded sibling of the zone; the page's (`page`) a sibling alone: the same
-// letters as read, as many figures as the word's and its marks together,
-// and two such siblings unless the marks end their line or cell (a
-// question's word may share a page's numbered word: "Do you use IPv6?"
-// beside "IPv4", "Which sheet?" beside "Sheet1").
-void SevensReadAsQuestion(OcrZoneCharactersRecord* list, const std::vector<NumberedStem>& stems, bool page,
-                          int32_t* changed) {
+// Calls mark(from, to, i) for each question mark c[i] of the list offered a
+// 7 past its word's first character, word by word; mark returns the last
+// index it dealt with, the walk going on after it.
+template <class Mark>
+void ForEachMarkOfferedSeven(OcrZoneCharactersRecord* list, Mark mark) {
   OcrCharacterRecord* c = list->Characters;
-  const int32_t count = static_cast<int32_t>(list->Count);
+  ForEachWord(c, static_cast<int32_t>(list->Count), [&](int32_t from, int32_t to) {
+    for (int32_t i = from + 1; i <= to; ++i)
+      if (c[i].Code == L'?' && OfferedSeven(c[i])) i = mark(from, to, i);
+  });
+}
+
+// The question marks of the zone that are 7s, adding the count changed to
+// *changed: the word's own evidence or a folded sibling of the zone.
+void SevensReadAsQuestionInZone(OcrZoneCharactersRecord* list, const std::vector<NumberedStem>& stems,
+                                int32_t* changed) {
+  OcrCharacterRecord* c = list->Characters;
+  // Words come in order, so a 7 made in an earlier word never stands
+  // just before a later word's mark.
+  int32_t madeAt = -2;
   // Only the word's own evidence counts: a real question mark may end a
   // sentence before a small letter or a figure ("you?" then "3. Were").
-  ForEachWord(c, count, [&](int32_t from, int32_t to) {
-    for (int32_t i = from + 1, madeAt = -2; i <= to; ++i) {
-      OcrCharacterRecord& q = c[i];
-      if (q.Code != L'?' || !OfferedSeven(q)) continue;
-      if (page) {
-        // The run of marks offered 7, nothing of the word after it but marks.
-        int32_t end = i;
-        while (end < to && c[end + 1].Code == L'?' && OfferedSeven(c[end + 1])) ++end;
-        bool alone = true;
-        for (int32_t k = end + 1; k <= to; ++k) alone = alone && !IsLetter(c[k].Code) && !IsDigit(c[k].Code);
-        int32_t figures = 0;
-        const std::wstring own = Stem(c, from, i - 1, 0, false, &figures);
-        if (alone && !own.empty()) {
-          NumberedStem want;
-          want.letters = own;
-          want.count = figures + end - i + 1;
-          const auto range = std::equal_range(
-              stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
-                return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
-              });
-          const auto siblings = range.second - range.first;
-          if (siblings >= 2 || (siblings == 1 && (LineEnd(c[end]) || end + 1 == count)))
-            for (int32_t k = i; k <= end; ++k) MakeSeven(c[k]), ++*changed;
-        }
-        i = end;
-        continue;
-      }
-      // A quote between is the 7's serif cut off ("word'?"); the debris
-      // rule joins it to the 7 after.
-      int32_t k = i - 1;
-      if (k > from && In(L"'\x2019`", c[k].Code)) --k;
-      if (!(IsLetter(c[k].Code) || IsDigit(c[k].Code))) continue;
-      // The word goes on in a small letter or a figure, or two such marks
-      // are two figures ("word??" for "word77").
-      bool goesOn = madeAt == i - 1 ||
-                    (i < to && (IsLower(c[i + 1].Code) || IsDigit(c[i + 1].Code) ||
-                                (c[i + 1].Code == L'?' && OfferedSeven(c[i + 1]))));
-      // Letters alone, or letters and figures: a sibling of the numbered
-      // words.
-      if (!goesOn) {
-        const std::wstring own = Stem(c, from, i - 1, 0);
-        goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), NumberedStem{own, 0, {}});
-      }
-      if (!goesOn) continue;
-      MakeSeven(q);
-      madeAt = i;
-      ++*changed;
+  ForEachMarkOfferedSeven(list, [&](int32_t from, int32_t to, int32_t i) {
+    // A quote between is the 7's serif cut off ("word'?"); the debris
+    // rule joins it to the 7 after.
+    int32_t k = i - 1;
+    if (k > from && In(L"'\x2019`", c[k].Code)) --k;
+    if (!(IsLetter(c[k].Code) || IsDigit(c[k].Code))) return i;
+    // The word goes on in a small letter or a figure, or two such marks
+    // are two figures ("word??" for "word77").
+    bool goesOn = madeAt == i - 1 ||
+                  (i < to && (IsLower(c[i + 1].Code) || IsDigit(c[i + 1].Code) ||
+                              (c[i + 1].Code == L'?' && OfferedSeven(c[i + 1]))));
+    // Letters alone, or letters and figures: a sibling of the numbered
+    // words.
+    if (!goesOn) {
+      const std::wstring own = Stem(c, from, i - 1, 0);
+      goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), NumberedStem{own, 0, {}});
     }
+    if (!goesOn) return i;
+    MakeSeven(c[i]);
+    madeAt = i;
+    ++*changed;
+    return i;
+  });
+}
+
+// The question marks of the zone that are 7s by a sibling of the page's
+// alone, adding the count changed to *changed: the same letters as read,
+// as many figures as the word's and its marks together, and two such
+// siblings unless the marks end their line or cell (a question's word may
+// share a page's numbered word: "Do you use IPv6?" beside "IPv4", "Which
+// sheet?" beside "Sheet1").
+void SevensReadAsQuestionOnPage(OcrZoneCharactersRecord* list, const std::vector<NumberedStem>& stems,
+                                int32_t* changed) {
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  ForEachMarkOfferedSeven(list, [&](int32_t from, int32_t to, int32_t i) {
+    // The run of marks offered 7, nothing of the word after it but marks.
+    int32_t end = i;
+    while (end < to && c[end + 1].Code == L'?' && OfferedSeven(c[end + 1])) ++end;
+    bool alone = true;
+    for (int32_t k = end + 1; k <= to; ++k) alone = alone && !IsLetter(c[k].Code) && !IsDigit(c[k].Code);
+    int32_t figures = 0;
+    const std::wstring own = Stem(c, from, i - 1, 0, false, &figures);
+    if (alone && !own.empty()) {
+      NumberedStem want;
+      want.letters = own;
+      want.count = figures + end - i + 1;
+      const auto range = std::equal_range(
+          stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
+            return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
+          });
+      const auto siblings = range.second - range.first;
+      if (siblings >= 2 || (siblings == 1 && (LineEnd(c[end]) || end + 1 == count)))
+        for (int32_t k = i; k <= end; ++k) MakeSeven(c[k]), ++*changed;
+    }
+    return end;
   });
 }
 
@@ -812,7 +829,7 @@ int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
     std::vector<NumberedStem> stems;
     AddNumberedStems(*list, false, &stems);
     SortStems(&stems);
-    SevensReadAsQuestion(list, stems, false, &changed);
+    SevensReadAsQuestionInZone(list, stems, &changed);
   } catch (...) {
     return changed;  // out of memory: the rule is an improvement only
   }
@@ -830,7 +847,7 @@ int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, 
     if (stems.empty()) return 0;
     SortStems(&stems);
     for (uint32_t z = 0; z < page->Count; ++z)
-      if ((!take || take[z]) && page->Zones[z].Characters) SevensReadAsQuestion(&page->Zones[z], stems, true, &changed);
+      if ((!take || take[z]) && page->Zones[z].Characters) SevensReadAsQuestionOnPage(&page->Zones[z], stems, &changed);
   } catch (...) {
     return changed;  // out of memory: the rule is an improvement only
   }
