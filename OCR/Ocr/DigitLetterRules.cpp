@@ -1234,6 +1234,28 @@ int32_t WordEnd(const OcrCharacterRecord* c, int32_t a, int32_t last) {
 // flag and foot make it wider than a plain l ("filler1", "tall000",
 // "col1"). The line's l's between letters and lone 1's (in words of
 // figures) give the widths.
+// Whether the strokes s..e inside small letters of the word a..b are l's
+// of a word whose figures are all 1s ("fi1ler11"): the run holds an l as
+// read after two letters at least, and the word a 1 outside the run and
+// outside small letters. A lone 1 there, or one after a word's first
+// letter, is a code's figure ("r1c1", "r1line1"), and a 1 between small
+// letters may be a misread l itself.
+bool LettersBeforeOnes(const OcrCharacterRecord* c, int32_t a, int32_t b, int32_t s, int32_t e) {
+  if (s - a < 2) return false;
+  bool l = false;
+  for (int32_t k = s; k <= e; ++k) l = l || c[k].Code == L'l';
+  if (!l) return false;
+  for (int32_t k = a; k <= b; ++k) {
+    if ((k >= s && k <= e) || c[k].Code != L'1') continue;
+    int32_t from = k, to = k;
+    while (from > a && Stroke(c[from - 1].Code)) --from;
+    while (to < b && Stroke(c[to + 1].Code)) ++to;
+    const int32_t before = from > a ? c[from - 1].Code : 0, after = to < b ? c[to + 1].Code : 0;
+    if (!(IsLower(before) && !Stroke(before) && IsLower(after) && !Stroke(after))) return true;
+  }
+  return false;
+}
+
 int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   std::vector<int32_t> ls, ones, openers;
   for (int32_t a = first, b; a <= last; a = b + 1) {
@@ -1285,7 +1307,8 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
       if ((figureBefore && (figureAfter || !IsLetter(after))) || (figureAfter && !IsLetter(before))) {
         to = L'1';  // in a run of figures
       } else if (IsLower(outBefore) && !Stroke(outBefore) && IsLower(outAfter) && !Stroke(outAfter)) {
-        if (figure) to = L'l';  // strokes inside small letters: no figure stands there
+        // strokes inside small letters: no figure stands there
+        if (figure || LettersBeforeOnes(c, a, b, s, e)) to = L'l';
       } else if (l > 0 && (figure || after == 0 || after == L'%')) {
         const int32_t w = Width(c[i]);
         if (one > 0 && one - l >= 2) {

@@ -259,6 +259,10 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
       {L"ro?^l line", L"ro?^l line", false},             // which a word of letters does not go by
       {L"filler?^l line", L"filler?^l line", true},      // an italic stroke leans: left alone
       {L"fi?.1ler line", L"fi1ler line", false},         // a word of letters is the word rules' own
+      {L"fi?.1ler11 allow", L"filler11 allow", false},   // beside an l, figures that are all 1s
+      {L"r?.1c1 allow", L"r1c1 allow", false},           // a lone 1 there is a code's figure
+      {L"r?.1line1 allow", L"r1line1 allow", false},
+      {L"fi?.1ler?.1i line", L"fi1ler1i line", false},   // 1s inside letters alone are no figures
       {L"word?^l wordl", L"word?^l wordl", false},       // no l inside letters: no width to go by
   };
   for (const Case& k : cases) {
