@@ -854,6 +854,49 @@ int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, 
   return changed;
 }
 
+int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const bool* take) {
+  if (!page || !page->Zones) return 0;
+  int32_t changed = 0;
+  try {
+    std::vector<NumberedStem> stems;
+    for (uint32_t z = 0; z < page->Count; ++z)
+      if (!take || take[z]) AddNumberedStems(page->Zones[z], true, &stems);
+    if (stems.empty()) return 0;
+    SortStems(&stems);
+    for (uint32_t z = 0; z < page->Count; ++z) {
+      OcrZoneCharactersRecord* list = &page->Zones[z];
+      if ((take && !take[z]) || !list->Characters) continue;
+      OcrCharacterRecord* c = list->Characters;
+      ForEachWord(c, static_cast<int32_t>(list->Count), [&](int32_t from, int32_t to) {
+        // The word's closing run of l's offered another stroke (a 1 after
+        // letters may be offered i and I alone), nothing after it but marks.
+        auto doubted = [&](const OcrCharacterRecord& x) {
+          return x.Code == L'l' && (HasGuess(x, L'1') || HasGuess(x, L'i') || HasGuess(x, L'I'));
+        };
+        int32_t end = to;
+        while (end >= from && !IsLetter(c[end].Code) && !IsDigit(c[end].Code)) --end;
+        int32_t start = end + 1;
+        while (start > from && doubted(c[start - 1])) --start;
+        if (start > end || start - from < 3) return;
+        const std::wstring own = Stem(c, from, start - 1, 0, false);
+        if (own.empty() || own.size() != static_cast<size_t>(start - from)) return;
+        NumberedStem want;
+        want.letters = own;
+        want.count = end - start + 1;
+        const auto range =
+            std::equal_range(stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
+              return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
+            });
+        if (range.second - range.first < 2) return;
+        for (int32_t k = start; k <= end; ++k) OcrCharacters_ReplaceCode(c, k, L'1'), ++changed;
+      });
+    }
+  } catch (...) {
+    return changed;  // out of memory: the rule is an improvement only
+  }
+  return changed;
+}
+
 int32_t PagesHelper_FixShortStrokeOpeningWord(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
                                               int32_t language) {
   if (!list || !list->Characters) return 0;
