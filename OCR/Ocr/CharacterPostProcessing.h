@@ -132,6 +132,11 @@ int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list);
 // numbered words of any zone take[z] marks (all when take is null). The
 // count changed.
 int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, const bool* take);
+// A word's closing l's offered 1, i or I are figures when its letters, as read
+// and three at least, are those of two numbered words or more of the
+// page's zones that take[z] marks with as many figures ("item0", "iteml",
+// "item2" a cell each). The count changed.
+int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const bool* take);
 // A stroke (1, l, J or a bar) opening a word before two small letters, on
 // the base line of the word's short letters and no wider than 0.6 of them,
 // is an i when no taller than they (its dot lost: "1nner101" under a

@@ -734,67 +734,84 @@ void MakeSeven(OcrCharacterRecord& q) {
   std::swap(confidence, q.Confidence);
 }
 
-// The question marks of the list that are 7s, adding the count changed to
-// *changed as it goes. The zone's pass takes the word's own evidence or a
-// folded sibling of the zone; the page's (`page`) a sibling alone: the same
-// letters as read, as many figures as the word's and its marks together,
-// and two such siblings unless the marks end their line or cell (a
-// question's word may share a page's numbered word: "Do you use IPv6?"
-// beside "IPv4", "Which sheet?" beside "Sheet1").
-void SevensReadAsQuestion(OcrZoneCharactersRecord* list, const std::vector<NumberedStem>& stems, bool page,
-                          int32_t* changed) {
+// Calls mark(from, to, i) for each question mark c[i] of the list offered a
+// 7 past its word's first character, word by word; mark returns the last
+// index it dealt with, the walk going on after it.
+template <class Mark>
+void ForEachMarkOfferedSeven(OcrZoneCharactersRecord* list, Mark mark) {
   OcrCharacterRecord* c = list->Characters;
-  const int32_t count = static_cast<int32_t>(list->Count);
+  ForEachWord(c, static_cast<int32_t>(list->Count), [&](int32_t from, int32_t to) {
+    for (int32_t i = from + 1; i <= to; ++i)
+      if (c[i].Code == L'?' && OfferedSeven(c[i])) i = mark(from, to, i);
+  });
+}
+
+// The question marks of the zone that are 7s, adding the count changed to
+// *changed: the word's own evidence or a folded sibling of the zone.
+void SevensReadAsQuestionInZone(OcrZoneCharactersRecord* list, const std::vector<NumberedStem>& stems,
+                                int32_t* changed) {
+  OcrCharacterRecord* c = list->Characters;
+  // Words come in order, so a 7 made in an earlier word never stands
+  // just before a later word's mark.
+  int32_t madeAt = -2;
   // Only the word's own evidence counts: a real question mark may end a
   // sentence before a small letter or a figure ("you?" then "3. Were").
-  ForEachWord(c, count, [&](int32_t from, int32_t to) {
-    for (int32_t i = from + 1, madeAt = -2; i <= to; ++i) {
-      OcrCharacterRecord& q = c[i];
-      if (q.Code != L'?' || !OfferedSeven(q)) continue;
-      if (page) {
-        // The run of marks offered 7, nothing of the word after it but marks.
-        int32_t end = i;
-        while (end < to && c[end + 1].Code == L'?' && OfferedSeven(c[end + 1])) ++end;
-        bool alone = true;
-        for (int32_t k = end + 1; k <= to; ++k) alone = alone && !IsLetter(c[k].Code) && !IsDigit(c[k].Code);
-        int32_t figures = 0;
-        const std::wstring own = Stem(c, from, i - 1, 0, false, &figures);
-        if (alone && !own.empty()) {
-          NumberedStem want;
-          want.letters = own;
-          want.count = figures + end - i + 1;
-          const auto range = std::equal_range(
-              stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
-                return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
-              });
-          const auto siblings = range.second - range.first;
-          if (siblings >= 2 || (siblings == 1 && (LineEnd(c[end]) || end + 1 == count)))
-            for (int32_t k = i; k <= end; ++k) MakeSeven(c[k]), ++*changed;
-        }
-        i = end;
-        continue;
-      }
-      // A quote between is the 7's serif cut off ("word'?"); the debris
-      // rule joins it to the 7 after.
-      int32_t k = i - 1;
-      if (k > from && In(L"'\x2019`", c[k].Code)) --k;
-      if (!(IsLetter(c[k].Code) || IsDigit(c[k].Code))) continue;
-      // The word goes on in a small letter or a figure, or two such marks
-      // are two figures ("word??" for "word77").
-      bool goesOn = madeAt == i - 1 ||
-                    (i < to && (IsLower(c[i + 1].Code) || IsDigit(c[i + 1].Code) ||
-                                (c[i + 1].Code == L'?' && OfferedSeven(c[i + 1]))));
-      // Letters alone, or letters and figures: a sibling of the numbered
-      // words.
-      if (!goesOn) {
-        const std::wstring own = Stem(c, from, i - 1, 0);
-        goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), NumberedStem{own, 0, {}});
-      }
-      if (!goesOn) continue;
-      MakeSeven(q);
-      madeAt = i;
-      ++*changed;
+  ForEachMarkOfferedSeven(list, [&](int32_t from, int32_t to, int32_t i) {
+    // A quote between is the 7's serif cut off ("word'?"); the debris
+    // rule joins it to the 7 after.
+    int32_t k = i - 1;
+    if (k > from && In(L"'\x2019`", c[k].Code)) --k;
+    if (!(IsLetter(c[k].Code) || IsDigit(c[k].Code))) return i;
+    // The word goes on in a small letter or a figure, or two such marks
+    // are two figures ("word??" for "word77").
+    bool goesOn = madeAt == i - 1 ||
+                  (i < to && (IsLower(c[i + 1].Code) || IsDigit(c[i + 1].Code) ||
+                              (c[i + 1].Code == L'?' && OfferedSeven(c[i + 1]))));
+    // Letters alone, or letters and figures: a sibling of the numbered
+    // words.
+    if (!goesOn) {
+      const std::wstring own = Stem(c, from, i - 1, 0);
+      goesOn = !own.empty() && std::binary_search(stems.begin(), stems.end(), NumberedStem{own, 0, {}});
     }
+    if (!goesOn) return i;
+    MakeSeven(c[i]);
+    madeAt = i;
+    ++*changed;
+    return i;
+  });
+}
+
+// The question marks of the zone that are 7s by a sibling of the page's
+// alone, adding the count changed to *changed: the same letters as read,
+// as many figures as the word's and its marks together, and two such
+// siblings unless the marks end their line or cell (a question's word may
+// share a page's numbered word: "Do you use IPv6?" beside "IPv4", "Which
+// sheet?" beside "Sheet1").
+void SevensReadAsQuestionOnPage(OcrZoneCharactersRecord* list, const std::vector<NumberedStem>& stems,
+                                int32_t* changed) {
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  ForEachMarkOfferedSeven(list, [&](int32_t from, int32_t to, int32_t i) {
+    // The run of marks offered 7, nothing of the word after it but marks.
+    int32_t end = i;
+    while (end < to && c[end + 1].Code == L'?' && OfferedSeven(c[end + 1])) ++end;
+    bool alone = true;
+    for (int32_t k = end + 1; k <= to; ++k) alone = alone && !IsLetter(c[k].Code) && !IsDigit(c[k].Code);
+    int32_t figures = 0;
+    const std::wstring own = Stem(c, from, i - 1, 0, false, &figures);
+    if (alone && !own.empty()) {
+      NumberedStem want;
+      want.letters = own;
+      want.count = figures + end - i + 1;
+      const auto range = std::equal_range(
+          stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
+            return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
+          });
+      const auto siblings = range.second - range.first;
+      if (siblings >= 2 || (siblings == 1 && (LineEnd(c[end]) || end + 1 == count)))
+        for (int32_t k = i; k <= end; ++k) MakeSeven(c[k]), ++*changed;
+    }
+    return end;
   });
 }
 
@@ -812,7 +829,7 @@ int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
     std::vector<NumberedStem> stems;
     AddNumberedStems(*list, false, &stems);
     SortStems(&stems);
-    SevensReadAsQuestion(list, stems, false, &changed);
+    SevensReadAsQuestionInZone(list, stems, &changed);
   } catch (...) {
     return changed;  // out of memory: the rule is an improvement only
   }
@@ -830,7 +847,50 @@ int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, 
     if (stems.empty()) return 0;
     SortStems(&stems);
     for (uint32_t z = 0; z < page->Count; ++z)
-      if ((!take || take[z]) && page->Zones[z].Characters) SevensReadAsQuestion(&page->Zones[z], stems, true, &changed);
+      if ((!take || take[z]) && page->Zones[z].Characters) SevensReadAsQuestionOnPage(&page->Zones[z], stems, &changed);
+  } catch (...) {
+    return changed;  // out of memory: the rule is an improvement only
+  }
+  return changed;
+}
+
+int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const bool* take) {
+  if (!page || !page->Zones) return 0;
+  int32_t changed = 0;
+  try {
+    std::vector<NumberedStem> stems;
+    for (uint32_t z = 0; z < page->Count; ++z)
+      if (!take || take[z]) AddNumberedStems(page->Zones[z], true, &stems);
+    if (stems.empty()) return 0;
+    SortStems(&stems);
+    for (uint32_t z = 0; z < page->Count; ++z) {
+      OcrZoneCharactersRecord* list = &page->Zones[z];
+      if ((take && !take[z]) || !list->Characters) continue;
+      OcrCharacterRecord* c = list->Characters;
+      ForEachWord(c, static_cast<int32_t>(list->Count), [&](int32_t from, int32_t to) {
+        // The word's closing run of l's offered another stroke (a 1 after
+        // letters may be offered i and I alone), nothing after it but marks.
+        auto doubted = [&](const OcrCharacterRecord& x) {
+          return x.Code == L'l' && (HasGuess(x, L'1') || HasGuess(x, L'i') || HasGuess(x, L'I'));
+        };
+        int32_t end = to;
+        while (end >= from && !IsLetter(c[end].Code) && !IsDigit(c[end].Code)) --end;
+        int32_t start = end + 1;
+        while (start > from && doubted(c[start - 1])) --start;
+        if (start > end || start - from < 3) return;
+        const std::wstring own = Stem(c, from, start - 1, 0, false);
+        if (own.empty() || own.size() != static_cast<size_t>(start - from)) return;
+        NumberedStem want;
+        want.letters = own;
+        want.count = end - start + 1;
+        const auto range =
+            std::equal_range(stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
+              return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
+            });
+        if (range.second - range.first < 2) return;
+        for (int32_t k = start; k <= end; ++k) OcrCharacters_ReplaceCode(c, k, L'1'), ++changed;
+      });
+    }
   } catch (...) {
     return changed;  // out of memory: the rule is an improvement only
   }
@@ -1217,6 +1277,28 @@ int32_t WordEnd(const OcrCharacterRecord* c, int32_t a, int32_t last) {
 // flag and foot make it wider than a plain l ("filler1", "tall000",
 // "col1"). The line's l's between letters and lone 1's (in words of
 // figures) give the widths.
+// Whether the strokes s..e inside small letters of the word a..b are l's
+// of a word whose figures are all 1s ("fi1ler11"): the run holds an l as
+// read after two letters at least, and the word a 1 outside the run and
+// outside small letters. A lone 1 there, or one after a word's first
+// letter, is a code's figure ("r1c1", "r1line1"), and a 1 between small
+// letters may be a misread l itself.
+bool LettersBeforeOnes(const OcrCharacterRecord* c, int32_t a, int32_t b, int32_t s, int32_t e) {
+  if (s - a < 2) return false;
+  bool l = false;
+  for (int32_t k = s; k <= e; ++k) l = l || c[k].Code == L'l';
+  if (!l) return false;
+  for (int32_t k = a; k <= b; ++k) {
+    if ((k >= s && k <= e) || c[k].Code != L'1') continue;
+    int32_t from = k, to = k;
+    while (from > a && Stroke(c[from - 1].Code)) --from;
+    while (to < b && Stroke(c[to + 1].Code)) ++to;
+    const int32_t before = from > a ? c[from - 1].Code : 0, after = to < b ? c[to + 1].Code : 0;
+    if (!(IsLower(before) && !Stroke(before) && IsLower(after) && !Stroke(after))) return true;
+  }
+  return false;
+}
+
 int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   std::vector<int32_t> ls, ones, openers;
   for (int32_t a = first, b; a <= last; a = b + 1) {
@@ -1268,7 +1350,8 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
       if ((figureBefore && (figureAfter || !IsLetter(after))) || (figureAfter && !IsLetter(before))) {
         to = L'1';  // in a run of figures
       } else if (IsLower(outBefore) && !Stroke(outBefore) && IsLower(outAfter) && !Stroke(outAfter)) {
-        if (figure) to = L'l';  // strokes inside small letters: no figure stands there
+        // strokes inside small letters: no figure stands there
+        if (figure || LettersBeforeOnes(c, a, b, s, e)) to = L'l';
       } else if (l > 0 && (figure || after == 0 || after == L'%')) {
         const int32_t w = Width(c[i]);
         if (one > 0 && one - l >= 2) {

@@ -409,6 +409,7 @@ void SevensReadAsQuestionAcrossZones(OcrPage* page, OcrPageCharactersRecord* res
     take[z] = (type == OcrZoneType_Text || type == OcrZoneType_Table) && !Ideographic(ZoneLanguage(page, z));
   }
   PagesHelper_FixSevenReadAsQuestionOnPage(results, take.get());
+  PagesHelper_FixClosingStrokesOnPage(results, take.get());
 }
 
 }  // namespace

@@ -259,6 +259,10 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
       {L"ro?^l line", L"ro?^l line", false},             // which a word of letters does not go by
       {L"filler?^l line", L"filler?^l line", true},      // an italic stroke leans: left alone
       {L"fi?.1ler line", L"fi1ler line", false},         // a word of letters is the word rules' own
+      {L"fi?.1ler11 allow", L"filler11 allow", false},   // beside an l, figures that are all 1s
+      {L"r?.1c1 allow", L"r1c1 allow", false},           // a lone 1 there is a code's figure
+      {L"r?.1line1 allow", L"r1line1 allow", false},
+      {L"fi?.1ler?.1i line", L"fi1ler1i line", false},   // 1s inside letters alone are no figures
       {L"word?^l wordl", L"word?^l wordl", false},       // no l inside letters: no width to go by
   };
   for (const Case& k : cases) {
@@ -1258,6 +1262,61 @@ TEST(DigitLetterRules, SevenReadAsQuestionMarkBesideANumberedWordOfAnotherZone) 
   EXPECT_EQ(mark[4].Confidence, 80);
   EXPECT_EQ(mark[4].GuessCode2, L'?');
   EXPECT_EQ(PagesHelper_FixSevenReadAsQuestionOnPage(nullptr, nullptr), 0);
+}
+
+TEST(DigitLetterRules, ClosingStrokesBesideNumberedWordsOfOtherZones) {
+  // Zones apart by '/'; '!' opens a zone the rule does not take; '~' after
+  // an l offers it 1, '^' I.
+  struct Case {
+    const char* name;
+    const wchar_t* zones;
+    const wchar_t* want;
+    int32_t changed;
+  } cases[] = {
+      {"a cell of its own", L"item0/iteml~/item2", L"item0/item1/item2", 1},
+      {"before a mark", L"item0/iteml~./item2", L"item0/item1./item2", 1},
+      {"offered a stroke alone", L"item0/iteml^/item2", L"item0/item1/item2", 1},
+      {"two strokes, two figures", L"item10/iteml~l~/item12", L"item10/item11/item12", 2},
+      {"one sibling", L"item0/iteml~", L"item0/iteml", 0},
+      {"one sibling twice", L"item0 item0/iteml~", L"item0 item0/iteml", 0},
+      {"the siblings' figures fewer", L"item10/iteml~/item12", L"item10/iteml/item12", 0},
+      {"not offered 1", L"item0/iteml/item2", L"item0/iteml/item2", 0},
+      {"another case", L"Item0/iteml~/Item2", L"Item0/iteml/Item2", 0},
+      {"two letters", L"ab0/abl~/ab2", L"ab0/abl/ab2", 0},
+      {"figures before", L"r01hote0/r01hotel~/r01hote2", L"r01hote0/r01hotel/r01hote2", 0},
+      {"other numbered words", L"Row0/cell~/Row2", L"Row0/cell/Row2", 0},
+      {"the sibling's zone not taken", L"!item0/iteml~/item2", L"item0/iteml/item2", 0},
+      {"the stroke's zone not taken", L"item0/!iteml~/item2", L"item0/iteml/item2", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::unique_ptr<ZoneList>> lists;
+    std::vector<bool> taken;
+    std::wstring text(k.zones);
+    for (size_t from = 0; from <= text.size();) {
+      size_t to = text.find(L'/', from);
+      if (to == std::wstring::npos) to = text.size();
+      std::wstring zone = text.substr(from, to - from), plain;
+      taken.push_back(zone.empty() || zone[0] != L'!');
+      if (!taken.back()) zone.erase(0, 1);
+      std::vector<std::pair<size_t, wchar_t>> offered;
+      for (wchar_t ch : zone)
+        if (ch == L'~' || ch == L'^') offered.push_back({plain.size() - 1, ch == L'~' ? L'1' : L'I'});
+        else plain += ch;
+      lists.push_back(std::make_unique<ZoneList>(plain));
+      for (const auto& o : offered) Guess((*lists.back())[static_cast<uint32_t>(o.first)], o.second, 80);
+      from = to + 1;
+    }
+    std::vector<OcrZoneCharactersRecord> zones;
+    std::unique_ptr<bool[]> take(new bool[lists.size()]);
+    for (size_t z = 0; z < lists.size(); ++z) zones.push_back(lists[z]->record), take[z] = taken[z];
+    OcrPageCharactersRecord page{sizeof(OcrPageCharactersRecord), zones.data(), static_cast<uint32_t>(zones.size())};
+    EXPECT_EQ(PagesHelper_FixClosingStrokesOnPage(&page, take.get()), k.changed);
+    std::wstring got;
+    for (size_t z = 0; z < lists.size(); ++z) got += (z ? L"/" : L"") + lists[z]->Text();
+    EXPECT_EQ(got, k.want);
+  }
+  EXPECT_EQ(PagesHelper_FixClosingStrokesOnPage(nullptr, nullptr), 0);
 }
 
 TEST(DigitLetterRules, FiveReadAsSBesideAWordsFigures) {
