@@ -172,13 +172,16 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       }
     }
     if (c.kind == kDocCharTab && reader) {
-      const double fine = CpsProp_TabAdvance(reader, story, i, 1, 0, line, q->tabOrigin);
+      // Stops stand from the margin, as the drawing places them, not from the
+      // paragraph's left indent (a right-to-left one counts its right indent).
+      const double origin = q->tabOrigin + (para.rightToLeft ? 0 : indent);
+      const double fine = CpsProp_TabAdvance(reader, story, i, 1, 0, line, origin);
       c.fineWidth = fine < 0 ? 0 : fine;
       c.width = c.fineWidth * kDocTwipsPerFineUnit / kDocTwipsPerPixel;
       if (c.tabStop >= 0 && para.tabs && c.tabStop < para.tabCount) {
         const DocTabStop& stop = para.tabs[c.tabStop];
         // Stops count from the tabs' origin, the line's end from its own.
-        const double at = stop.position / kDocTwipsPerFineUnit - q->tabOrigin;
+        const double at = stop.position / kDocTwipsPerFineUnit - origin;
         if (stop.alignment == 2 && at > available) {
           available = at + 0.5;
           if (q->cellMode) noBreak = true;

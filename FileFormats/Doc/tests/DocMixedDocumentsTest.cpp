@@ -463,3 +463,58 @@ TEST(DocMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
   ASSERT_GT(theirs, 0);
   EXPECT_NEAR(ours, theirs, 4);
 }
+
+// Tab stops count from the margin, not from the paragraph's indent: the
+// page numbers of the contents, at a right tab with dot leaders, end at
+// the margin on every level, as LibreOffice puts them (the indented
+// levels ended further right by their indent).
+TEST(DocMixedDocuments, ContentsRightTabsEndAtTheMarginOnEveryLevel) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/fields.doc");
+  ASSERT_TRUE(opened.document);
+  const doc_host_pages::HostPage first = doc_host_pages::DrawIntoEngine(opened.document, 1);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(first.status, VK_SUCCESS);
+  const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(first.calls);
+  // The rightmost string on the line of each entry: its page number (the
+  // text is drawn a character a call; a line's strings are joined by y).
+  const auto number = [&](const std::string& entry) {
+    std::map<double, std::string> lines;
+    for (const doc_host_pages::DrawnString& s : strings) lines[s.y] += s.text;
+    double x = -1;
+    for (const auto& [y, text] : lines) {
+      if (text.compare(0, entry.size(), entry) != 0) continue;
+      for (const doc_host_pages::DrawnString& s : strings)
+        if (std::fabs(s.y - y) < 0.5) x = std::max(x, s.x);
+      break;
+    }
+    return x;
+  };
+  // Levels 1, 2 and 3 of the contents (indents 0, 0.5 and 1 cm).
+  const double top = number("Introduction"), second = number("Purpose"), third = number("Sites");
+  ASSERT_GT(top, 0);
+  EXPECT_NEAR(second, top, 2);
+  EXPECT_NEAR(third, top, 2);
+  // LibreOffice's: the right edge of the "Introduction" line (points), at the layout's 150 dpi.
+  const std::string command = "pdftotext -q -bbox -f 1 -l 1 '" + folder + "/fields-doc.pdf' - 2>/dev/null";
+  std::string boxes;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) boxes.append(buffer, n);
+    pclose(pipe);
+  }
+  double theirY = -1, theirs = -1;
+  for (size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+    double yMin = 0, xMax = 0;
+    char text[512] = {};
+    if (std::sscanf(boxes.c_str() + at, "<word xMin=\"%*f\" yMin=\"%lf\" xMax=\"%lf\" %*[^>]>%511[^<]", &yMin, &xMax,
+                    text) != 3)
+      continue;
+    if (theirY < 0 && std::string(text).compare(0, 12, "Introduction") == 0) theirY = yMin;
+    if (theirY >= 0 && std::fabs(yMin - theirY) < 2) theirs = std::max(theirs, xMax * 150 / 72);
+  }
+  ASSERT_GT(theirs, 0);
+  // Our number's left edge stands one digit's width (about 13 pixels) before their right edge.
+  EXPECT_NEAR(top, theirs - 13, 6) << theirs;
+}
