@@ -235,6 +235,8 @@ struct DocParaRecord {
   DocBorderSpec borders[4];  // top, left, right, bottom
   DocShading shading;
   int32_t dropCapKind, dropCapLines;
+  // A dropped capital's distance from the text beside it (twips).
+  int16_t dropCapFromText;
   // Text drawing: nonzero keeps form fields of the paragraph unshaded.
   int32_t noFormShading;
 };

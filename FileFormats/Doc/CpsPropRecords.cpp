@@ -217,6 +217,7 @@ int32_t CpsProp_BuildParaRecord(DocReader* reader, DocCharRecord* first, DocPara
   if (pap->dcs & 7) {
     out->dropCapKind = pap->dcs & 7;
     out->dropCapLines = static_cast<uint16_t>(pap->dcs) >> 3;
+    out->dropCapFromText = pap->dxaFromText > 0 ? pap->dxaFromText : 0;
   }
   DocBorder borders[4];
   CpsProp_DecodeParaBorders(borders, pap);

@@ -783,6 +783,17 @@ TEST(DocExclusions, FramesAndDroppedCapitals) {
   EXPECT_DOUBLE_EQ(d.height, 50);
   EXPECT_DOUBLE_EQ(d.width, 10);
   EXPECT_DOUBLE_EQ(d.top, 10);
+  // A dropped capital's area reaches its distance from the text further:
+  // 144 twips are 38.4 fine units of 3.75 twips and 15 pixels at 150 dpi;
+  // a paragraph without a drop cap keeps the letter's own width.
+  for (const int32_t kind : {1, 0}) {
+    l.story.paras[0].dropCapKind = kind;
+    l.story.paras[0].dropCapFromText = 144;
+    ASSERT_EQ(CpsProp_AddCharExclusion(&l.reader, &l.story, 1, 10, 5), 1);
+    const DocExclusion& e = l.reader.exclusions[l.reader.exclusionCount - 1];
+    EXPECT_DOUBLE_EQ(e.width, kind ? 10 + 144 / 3.75 : 10);
+    EXPECT_DOUBLE_EQ(e.widthPixels, l.story.chars[1].width + (kind ? 15 : 0));
+  }
   EXPECT_LT(CpsProp_AddCharExclusion(&l.reader, &l.story, 99, 0, 0), 0);
   CpsProp_FreeExclusions(&l.reader);
 }
