@@ -162,9 +162,16 @@ int32_t DrawTextSegment(DocPageContext* ctx, const DocDrawTarget* target, DocSto
                         int32_t context, double extra, int32_t trailing, bool mirrored) {
   const bool stretches = extra > 0 && j < trailing && Stretchable(story, j);
   int32_t status = VK_SUCCESS;
+  // A mirrored segment's closing space is laid out on its left here: the
+  // shaper puts it there only within one right-to-left face run, not after
+  // digits or text of a fallback face.
+  if (mirrored && j > i && story->chars[j].ch == 0x20) {
+    status = DocText_DrawSegment(ctx, target, story, j, j, 0, context);
+    --j;
+  }
   // A highlighted or shaded space keeps its colour over the room it takes.
-  if (stretches && mirrored) {
-    status = DocText_FillSpaceBackground(ctx, story, j, context, extra);
+  if (status == VK_SUCCESS && stretches && mirrored) {
+    status = DocText_FillSpaceBackground(ctx, story, j + 1, context, extra);
     DocPage_AdvanceX(ctx, extra);
   }
   if (status == VK_SUCCESS) {
