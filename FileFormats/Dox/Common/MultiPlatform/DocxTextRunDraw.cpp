@@ -116,10 +116,16 @@ bool RightToLeftPiece(const DocxTextPiece* p) {
 
 // Mirrored x (from the line's start) of each piece of a right-to-left line,
 // in piece order: runs of left-to-right pieces keep their order inside, the
-// rest is set from the right. span: the line's visible width.
-void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* out) {
+// rest is set from the right. span: the line's visible width. alone: per
+// piece, whether it was placed as a group of its own (a piece inside a
+// left-to-right group reads in the group's order).
+void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* out, std::vector<bool>* alone) {
   out->clear();
-  for (const DocxTextPiece* p = line->pieces; p; p = p->next) out->push_back(p->x);
+  alone->clear();
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
+    out->push_back(p->x);
+    alone->push_back(true);
+  }
   size_t i = 0;
   for (const DocxTextPiece* p = line->pieces; p;) {
     // A run of left-to-right text pieces, or one piece of any other kind.
@@ -135,7 +141,10 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
     // with its spaces at its left, so they stand past the line's left end.
     const double start = first->x, end = ltr ? std::min(p->x + p->width, span) : p->x + p->width;
     size_t k = i;
-    for (const DocxTextPiece* q = first; k < i + count; q = q->next, ++k) (*out)[k] = span - end + (q->x - start);
+    for (const DocxTextPiece* q = first; k < i + count; q = q->next, ++k) {
+      (*out)[k] = span - end + (q->x - start);
+      (*alone)[k] = count == 1;
+    }
     i += count;
     p = p->next;
   }
@@ -612,12 +621,13 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   double added = 0;
   bool widen = line->firstJustified == nullptr;
   std::vector<double> mirrored;
+  std::vector<bool> alone;
   const bool mirroredLine = MirroredLine(d, para, line);
   if (mirroredLine) {
     const DocxTextPiece* last = line->lastPiece;
     double visible = line->usedWidth;
     if (last && last->text && TrailingSpaces(last) > 0) visible = last->x + last->width - last->trailingWidth;
-    MirrorPieces(line, visible, &mirrored);
+    MirrorPieces(line, visible, &mirrored, &alone);
     // A line moved right of an area keeps the room before it: its text is
     // set from the right within what is left beside the area.
     if (line->wrapShifted && line->pieces)
@@ -659,7 +669,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       }
       DocxTextPiece turned;
       std::string reversed;
-      if (mirroredLine && NeutralText(drawn)) {
+      if (mirroredLine && index < alone.size() && alone[index] && NeutralText(drawn)) {
         reversed = ReversedNeutral(drawn);
         turned = *drawn;
         turned.text = &reversed[0];
