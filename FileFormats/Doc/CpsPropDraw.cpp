@@ -214,20 +214,35 @@ bool LeftToRightSegment(const DocStory* story, int32_t i, int32_t j) {
   return false;
 }
 
+// Spaces, ASCII punctuation and digits only: between two right-to-left
+// segments such text reads with them.
+bool WeakSegment(const DocStory* story, int32_t i, int32_t j) {
+  for (int32_t k = i; k <= j; ++k) {
+    const uint16_t c = story->chars[k].ch;
+    if (c < 0x20 || c >= 0x7F || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
+  }
+  return true;
+}
+
 // The last character of the right-to-left text that starts at i on a
 // left-to-right line, or i when there is none. Spaces at its ends belong
 // to the line around it, which keeps them in its own order. A segment with
 // a left-to-right letter ends it: the words after it keep their own order
-// as a bidirectional reading does. A right-to-left paragraph's pieces are
+// as a bidirectional reading does. Neutrals and digits are carried through
+// when right-to-left text follows them. A right-to-left paragraph's pieces are
 // already placed from the line's right end.
 int32_t RightToLeftStretchEnd(const DocStory* story, const DocParaRecord& para, int32_t i, int32_t last,
                               double extra) {
   if (para.rightToLeft == 1 || story->chars[i].ch == 0x20 || !RightToLeftText(story, i)) return i;
   int32_t b = i;
-  for (int32_t k = i; k <= last && RightToLeftText(story, k);) {
+  for (int32_t k = i; k <= last && PlainText(story, k);) {
     const int32_t j = SegmentEnd(story, k, last, extra);
-    if (LeftToRightSegment(story, k, j)) break;
-    b = j;
+    if (RightToLeftText(story, k)) {
+      if (LeftToRightSegment(story, k, j)) break;
+      b = j;
+    } else if (!WeakSegment(story, k, j)) {
+      break;
+    }
     k = j + 1;
   }
   while (b > i && story->chars[b].ch == 0x20) --b;

@@ -108,6 +108,13 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   return x;
 }
 
+namespace {
+// A space or ASCII punctuation: no direction of its own.
+bool IsAsciiNeutralByte(unsigned char c) {
+  return c >= 0x20 && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
+}
+}  // namespace
+
 // Whether a piece reads right to left: its run says so, or its text holds
 // a Hebrew or Arabic letter.
 bool RightToLeftPiece(const DocxTextPiece* p) {
@@ -160,6 +167,19 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
   const auto rightToLeft = [](const DocxTextPiece* p) {
     return p->text && !p->object && !p->mathNode && DocxHasRightToLeftText(p->text, p->length);
   };
+  // Neutrals and digits between two right-to-left pieces read with them.
+  const auto weak = [](const DocxTextPiece* p) {
+    if (!p->text || p->object || p->mathNode || p->length < 1) return false;
+    for (int32_t k = 0; k < p->length; ++k) {
+      const unsigned char c = static_cast<unsigned char>(p->text[k]);
+      if (!(c >= '0' && c <= '9') && !IsAsciiNeutralByte(c)) return false;
+    }
+    return true;
+  };
+  const auto joins = [&](const DocxTextPiece* q) {
+    while (q && weak(q)) q = q->next;
+    return q && rightToLeft(q);
+  };
   out->clear();
   size_t i = 0;
   for (const DocxTextPiece* p = line->pieces; p;) {
@@ -170,7 +190,7 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
     }
     const DocxTextPiece* first = p;
     const size_t from = i;
-    while (p->next && rightToLeft(p->next)) {
+    while (p->next && (rightToLeft(p->next) || (weak(p->next) && joins(p->next)))) {
       p = p->next;
       ++i;
     }
@@ -206,11 +226,8 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
 // text a direction of its own.
 bool NeutralText(const DocxTextPiece* p) {
   if (!p->text || p->length < 2) return false;
-  for (int32_t i = 0; i < p->length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(p->text[i]);
-    if (c < 0x20 || c >= 0x7F || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-      return false;
-  }
+  for (int32_t i = 0; i < p->length; ++i)
+    if (!IsAsciiNeutralByte(static_cast<unsigned char>(p->text[i]))) return false;
   return true;
 }
 
