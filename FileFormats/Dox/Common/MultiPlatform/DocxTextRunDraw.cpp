@@ -222,10 +222,10 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
   }
 }
 
-// Spaces and punctuation only (at least two): no letter or digit gives the
-// text a direction of its own.
+// Spaces and punctuation only (a lone bracket too): no letter or digit
+// gives the text a direction of its own.
 bool NeutralText(const DocxTextPiece* p) {
-  if (!p->text || p->length < 2) return false;
+  if (!p->text || p->length < 1) return false;
   for (int32_t i = 0; i < p->length; ++i)
     if (!IsAsciiNeutralByte(static_cast<unsigned char>(p->text[i]))) return false;
   return true;
