@@ -180,6 +180,10 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
     while (q && weak(q)) q = q->next;
     return q && rightToLeft(q);
   };
+  // Widening before a piece shifts it: the growth of the pieces before it.
+  std::vector<double> before(1, 0.0);
+  for (double g : grows) before.push_back(before.back() + g);
+  const auto shift = [&before](size_t k) { return before[std::min(k, before.size() - 1)]; };
   out->clear();
   size_t i = 0;
   for (const DocxTextPiece* p = line->pieces; p;) {
@@ -198,19 +202,12 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
       // The first run found: every other piece keeps its place.
       if (out->empty())
         for (const DocxTextPiece* q = line->pieces; q; q = q->next) out->push_back(q->x);
-      // Widening before a piece shifts it: its place is mirrored as drawn,
-      // then the shift it will still get is taken off.
-      std::vector<double> shift(i - from + 1, 0.0);
-      double before = 0;
-      for (size_t k = 0; k < from && k < grows.size(); ++k) before += grows[k];
-      for (size_t k = from; k <= i; ++k) {
-        shift[k - from] = before;
-        if (k < grows.size()) before += grows[k];
-      }
-      const double start = first->x + shift.front(), end = p->x + shift.back() + p->width - p->trailingWidth;
+      // A place is mirrored as drawn, then the shift it will still get is
+      // taken off.
+      const double start = first->x + shift(from), end = p->x + shift(i) + p->width - p->trailingWidth;
       size_t k = from;
       for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k)
-        (*out)[k] = start + end - (q->x + shift[k - from] + q->width - q->trailingWidth) - shift[k - from];
+        (*out)[k] = start + end - (q->x + shift(k) + q->width - q->trailingWidth) - shift(k);
     }
     // The piece after the run, if any, was tested and is not right to left.
     p = p->next;
@@ -593,15 +590,13 @@ int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& 
   return status == VK_SUCCESS ? DocxCallStatusCallback(d->status) : status;
 }
 
-// The width each piece's spaces gain on a justified line, as the line's
-// drawing hands it out: none before the first justified piece, none to the
-// last piece.
+// The width each piece's spaces gain on a justified line: none before the
+// first justified piece, none to the last piece nor to hidden text.
 std::vector<double> JustifiedGrowth(const DocxTextLine* line, double perSpace) {
   std::vector<double> grows;
-  if (perSpace == 0) return grows;
   bool widen = line->firstJustified == nullptr;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
-    grows.push_back(widen && p != line->lastPiece ? perSpace * TrailingSpaces(p) : 0);
+    grows.push_back(widen && p != line->lastPiece && !p->run.vanish ? perSpace * TrailingSpaces(p) : 0);
     if (p == line->firstJustified) widen = true;
   }
   return grows;
@@ -636,7 +631,6 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     if (status != VK_SUCCESS) return status;
   }
   double added = 0;
-  bool widen = line->firstJustified == nullptr;
   std::vector<double> mirrored;
   std::vector<bool> alone;
   const bool mirroredLine = MirroredLine(d, para, line);
@@ -650,12 +644,13 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     if (line->wrapShifted && line->pieces)
       for (double& x : mirrored) x += line->pieces->x;
     perSpace = 0;  // justified right-to-left lines keep their spaces
-  } else if (line->tabCount == 0 && !line->positional && !line->wrapGap) {
-    ReverseRightToLeftRuns(line, JustifiedGrowth(line, perSpace), &mirrored);
   }
+  const std::vector<double> grows = JustifiedGrowth(line, perSpace);
+  if (!mirroredLine && line->tabCount == 0 && !line->positional && !line->wrapGap)
+    ReverseRightToLeftRuns(line, grows, &mirrored);
   size_t index = 0;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
-    const double grow = widen && p != line->lastPiece && !p->run.vanish ? perSpace * TrailingSpaces(p) : 0;
+    const double grow = grows[index];
     const double px = index < mirrored.size() ? mirrored[index] : p->x;
     if (p->mathNode && !p->run.vanish) {
       const double x = p->mathDisplay ? p->mathX : x0 + px + added;
@@ -696,7 +691,6 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       if (status != VK_SUCCESS) return status;
     }
     added += grow;
-    if (p == line->firstJustified) widen = true;
   }
   return VK_SUCCESS;
 }
