@@ -162,9 +162,16 @@ int32_t DrawTextSegment(DocPageContext* ctx, const DocDrawTarget* target, DocSto
                         int32_t context, double extra, int32_t trailing, bool mirrored) {
   const bool stretches = extra > 0 && j < trailing && Stretchable(story, j);
   int32_t status = VK_SUCCESS;
+  // A mirrored segment's closing space is laid out on its left here: the
+  // shaper puts it there only within one right-to-left face run, not after
+  // digits or text of a fallback face.
+  if (mirrored && j > i && story->chars[j].ch == 0x20) {
+    status = DocText_DrawSegment(ctx, target, story, j, j, 0, context);
+    --j;
+  }
   // A highlighted or shaded space keeps its colour over the room it takes.
-  if (stretches && mirrored) {
-    status = DocText_FillSpaceBackground(ctx, story, j, context, extra);
+  if (status == VK_SUCCESS && stretches && mirrored) {
+    status = DocText_FillSpaceBackground(ctx, story, j + 1, context, extra);
     DocPage_AdvanceX(ctx, extra);
   }
   if (status == VK_SUCCESS) {
@@ -207,43 +214,56 @@ bool LeftToRightSegment(const DocStory* story, int32_t i, int32_t j) {
   return false;
 }
 
+// Spaces, ASCII punctuation and digits only: between two right-to-left
+// segments such text reads with them.
+bool WeakSegment(const DocStory* story, int32_t i, int32_t j) {
+  for (int32_t k = i; k <= j; ++k) {
+    const uint16_t c = story->chars[k].ch;
+    if (c < 0x20 || c >= 0x7F || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
+  }
+  return true;
+}
+
 // The last character of the right-to-left text that starts at i on a
 // left-to-right line, or i when there is none. Spaces at its ends belong
-// to the line around it, which keeps them in its own order. A right-to-left
-// paragraph's pieces are already placed from the line's right end.
-int32_t RightToLeftStretchEnd(const DocStory* story, const DocParaRecord& para, int32_t i, int32_t last) {
+// to the line around it, which keeps them in its own order. A segment with
+// a left-to-right letter ends it: the words after it keep their own order
+// as a bidirectional reading does. Neutrals and digits are carried through
+// when right-to-left text follows them. A right-to-left paragraph's pieces are
+// already placed from the line's right end.
+int32_t RightToLeftStretchEnd(const DocStory* story, const DocParaRecord& para, int32_t i, int32_t last,
+                              double extra) {
   if (para.rightToLeft == 1 || story->chars[i].ch == 0x20 || !RightToLeftText(story, i)) return i;
   int32_t b = i;
-  while (b < last && RightToLeftText(story, b + 1)) ++b;
+  for (int32_t k = i; k <= last && PlainText(story, k);) {
+    const int32_t j = SegmentEnd(story, k, last, extra);
+    if (RightToLeftText(story, k)) {
+      if (LeftToRightSegment(story, k, j)) break;
+      b = j;
+    } else if (!WeakSegment(story, k, j)) {
+      break;
+    }
+    k = j + 1;
+  }
   while (b > i && story->chars[b].ch == 0x20) --b;
   return b;
 }
 
 // Right-to-left text reads from its right end: its segments (words, on a
 // justified line) are set in reverse order, so the spaces between its words
-// stay between them; left-to-right words among them keep their own order.
+// stay between them.
 int32_t DrawRightToLeftStretch(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
                                int32_t last, int32_t context, double extra, int32_t trailing) {
-  struct Segment {
-    int32_t first, last;
-    bool leftToRight;
-  };
-  std::vector<Segment> segments;
+  std::vector<std::pair<int32_t, int32_t>> segments;
   for (int32_t i = first; i <= last;) {
     const int32_t j = SegmentEnd(story, i, last, extra);
-    segments.push_back({i, j, LeftToRightSegment(story, i, j)});
+    segments.push_back({i, j});
     i = j + 1;
   }
   int32_t status = VK_SUCCESS;
-  for (size_t end = segments.size(); end > 0 && status == VK_SUCCESS;) {
-    size_t begin = end - 1;
-    if (segments[begin].leftToRight)
-      while (begin > 0 && segments[begin - 1].leftToRight) --begin;
-    for (size_t k = begin; k < end && status == VK_SUCCESS; ++k)
-      status = DrawTextSegment(ctx, target, story, segments[k].first, segments[k].last, context, extra, trailing,
-                               !segments[k].leftToRight);
-    end = begin;
-  }
+  for (size_t k = segments.size(); k > 0 && status == VK_SUCCESS; --k)
+    status = DrawTextSegment(ctx, target, story, segments[k - 1].first, segments[k - 1].second, context, extra,
+                             trailing, true);
   return status;
 }
 
@@ -367,7 +387,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       ++i;
       continue;
     }
-    const int32_t stretch = RightToLeftStretchEnd(story, para, i, last);
+    const int32_t stretch = RightToLeftStretchEnd(story, para, i, last, extra);
     if (stretch > i) {
       status = DrawRightToLeftStretch(ctx, target, story, i, stretch, context, extra, trailing);
       i = stretch + 1;

@@ -3,6 +3,7 @@
 // justified paragraph with a Hebrew phrase of two words.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ TEST(DocBidiLines, HebrewPhraseInLatinLineKeepsItsSpaceBetweenItsWords) {
     if (after) break;
   }
   ASSERT_TRUE(a && b && reads && after);
-  EXPECT_EQ(a->text, first + " ");
+  EXPECT_EQ(a->text, first);
   EXPECT_LT(reads->x, b->x);
   EXPECT_LT(b->x, a->x);
   EXPECT_LT(a->x, after->x);
@@ -70,6 +71,106 @@ TEST(DocBidiLines, CommaOfRightToLeftParagraphStandsAgainstTheWordItFollows) {
   EXPECT_EQ(comma->text, " ,");
   EXPECT_LT(rest->x, comma->x);
   EXPECT_LT(comma->x, greeting->x);
+}
+
+// A word of the line that holds anchor: a drawn string that is the word
+// once spaces and closing punctuation are taken off.
+const DrawnString* DrawnWordNear(const std::vector<DrawnString>& strings, const std::string& anchor,
+                                 const std::string& word) {
+  const auto bare = [](std::string t) {
+    while (!t.empty() && (t.back() == ' ' || t.back() == ',' || t.back() == '.' || t.back() == ';')) t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    return t;
+  };
+  const DrawnString* line = nullptr;
+  for (const DrawnString& s : strings)
+    if (bare(s.text) == anchor || s.text.find(anchor + " ") == 0) line = line ? line : &s;
+  if (!line) return nullptr;
+  for (const DrawnString& s : strings)
+    if (std::fabs(s.y - line->y) < 2 && bare(s.text) == word) return &s;
+  return nullptr;
+}
+
+// LibreOffice's page draws the glyphs left to right: a Hebrew word's
+// letters come reversed, its punctuation first.
+std::string Visual(const std::string& word) {
+  std::vector<std::string> letters;
+  for (size_t i = 0; i < word.size();) {
+    size_t n = 1;
+    while (i + n < word.size() && (static_cast<unsigned char>(word[i + n]) & 0xC0) == 0x80) ++n;
+    letters.push_back(word.substr(i, n));
+    i += n;
+  }
+  if (static_cast<unsigned char>(word[0]) < 0x80) return word;
+  std::string out;
+  for (size_t k = letters.size(); k > 0; --k) out += letters[k - 1];
+  return out;
+}
+
+const PdfWord* PdfWordNear(const std::vector<PdfWord>& words, const std::string& anchor, const std::string& word) {
+  const auto bare = [](std::string t) {
+    while (!t.empty() && (t.front() == ',' || t.front() == '.' || t.front() == ';')) t.erase(0, 1);
+    while (!t.empty() && (t.back() == ',' || t.back() == '.' || t.back() == ';')) t.pop_back();
+    return t;
+  };
+  const PdfWord* line = nullptr;
+  for (const PdfWord& w : words)
+    if (!line && bare(w.text) == Visual(anchor)) line = &w;
+  if (!line) return nullptr;
+  for (const PdfWord& w : words)
+    if (std::fabs(w.yMin - line->yMin) < 2 && bare(w.text) == Visual(word)) return &w;
+  return nullptr;
+}
+
+// Words of one line, left before right on LibreOffice's page of the DOC
+// and on ours: Latin words inside Hebrew text keep the Hebrew words around
+// them in stored order; a semicolon or a number between two Hebrew words
+// joins their right-to-left order.
+TEST(DocBidiLines, WordsOfMixedLinesStandInLibreOfficeOrder) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  struct Case {
+    const char *anchor, *left, *right;
+  };
+  const Case cases[] = {
+      {"opening", "דוח", "abc"},      {"opening", "abc", "המשלוחים"}, {"closing", "לכולם", "שלום"},
+      {"closing", "סוף", "2024"},    {"closing", "2024", "זהו"},    {"ראשון", "שני", "ראשון"},
+  };
+  const std::vector<PdfWord> theirs = PdfWords(Folder() + "/bidi-doc-1.words");
+  OpenedDocument doc = OpenDocument(Folder() + "/bidi.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  V_FileHostClose(doc.document);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<DrawnString> ours = DrawnStrings(drawn.calls);
+  std::string dump;
+  for (const DrawnString& s : ours) dump += "'" + s.text + "' " + std::to_string(s.x) + "," + std::to_string(s.y) + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.left) + " before " + c.right);
+    const PdfWord *a = PdfWordNear(theirs, c.anchor, c.left), *b = PdfWordNear(theirs, c.anchor, c.right);
+    ASSERT_TRUE(a && b);
+    ASSERT_LT(a->xMin, b->xMin);
+    const DrawnString *x = DrawnWordNear(ours, c.anchor, c.left), *y = DrawnWordNear(ours, c.anchor, c.right);
+    ASSERT_TRUE(x && y) << dump;
+    EXPECT_LT(x->x, y->x) << dump;
+  }
+}
+
+// A lone bracket in a right-to-left paragraph, a run of its own, is
+// mirrored as a longer neutral run is.
+TEST(DocBidiLines, LoneBracketOfRightToLeftParagraphIsMirrored) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  OpenedDocument doc = OpenDocument(Folder() + "/bidi.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  V_FileHostClose(doc.document);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  int32_t turned = 0, unturned = 0;
+  for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+    turned += s.text == ")";
+    unturned += s.text == "(";
+  }
+  EXPECT_EQ(turned, 1);
+  EXPECT_EQ(unturned, 0);
 }
 
 }  // namespace doc_bidi_lines_test

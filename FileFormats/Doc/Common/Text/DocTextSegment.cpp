@@ -52,7 +52,7 @@ int32_t BuildSegment(const DocStory* story, int32_t first, int32_t last, Segment
 // Spaces and punctuation only: no letter or digit gives the text a
 // direction of its own.
 bool NeutralOnly(const SegmentText& s) {
-  if (s.count < 2) return false;
+  if (s.count < 1) return false;
   for (int32_t i = 0; i < s.count; ++i) {
     const uint16_t c = s.units[i];
     if (c < 0x20 || c >= 0x7F || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))

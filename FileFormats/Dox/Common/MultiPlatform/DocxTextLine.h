@@ -246,7 +246,7 @@ double AlignWidth(const DocxTextLine* line);
 bool MirroredLine(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line);
 double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line);
 bool RightToLeftPiece(const DocxTextPiece* p);
-void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* out);
+void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* out, std::vector<bool>* alone);
 int FillRect(DocxDocument* d, uint32_t colour, double x, double y, double width, double height);
 bool RunFill(const DocxRunProps* run, uint32_t* colour);
 int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double y, double width, double height);

@@ -108,6 +108,13 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   return x;
 }
 
+namespace {
+// A space or ASCII punctuation: no direction of its own.
+bool IsAsciiNeutralByte(unsigned char c) {
+  return c >= 0x20 && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
+}
+}  // namespace
+
 // Whether a piece reads right to left: its run says so, or its text holds
 // a Hebrew or Arabic letter.
 bool RightToLeftPiece(const DocxTextPiece* p) {
@@ -116,10 +123,16 @@ bool RightToLeftPiece(const DocxTextPiece* p) {
 
 // Mirrored x (from the line's start) of each piece of a right-to-left line,
 // in piece order: runs of left-to-right pieces keep their order inside, the
-// rest is set from the right. span: the line's visible width.
-void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* out) {
+// rest is set from the right. span: the line's visible width. alone: per
+// piece, whether it was placed as a group of its own (a piece inside a
+// left-to-right group reads in the group's order).
+void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* out, std::vector<bool>* alone) {
   out->clear();
-  for (const DocxTextPiece* p = line->pieces; p; p = p->next) out->push_back(p->x);
+  alone->clear();
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
+    out->push_back(p->x);
+    alone->push_back(true);
+  }
   size_t i = 0;
   for (const DocxTextPiece* p = line->pieces; p;) {
     // A run of left-to-right text pieces, or one piece of any other kind.
@@ -135,7 +148,10 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
     // with its spaces at its left, so they stand past the line's left end.
     const double start = first->x, end = ltr ? std::min(p->x + p->width, span) : p->x + p->width;
     size_t k = i;
-    for (const DocxTextPiece* q = first; k < i + count; q = q->next, ++k) (*out)[k] = span - end + (q->x - start);
+    for (const DocxTextPiece* q = first; k < i + count; q = q->next, ++k) {
+      (*out)[k] = span - end + (q->x - start);
+      (*alone)[k] = count == 1;
+    }
     i += count;
     p = p->next;
   }
@@ -151,6 +167,23 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
   const auto rightToLeft = [](const DocxTextPiece* p) {
     return p->text && !p->object && !p->mathNode && DocxHasRightToLeftText(p->text, p->length);
   };
+  // Neutrals and digits between two right-to-left pieces read with them.
+  const auto weak = [](const DocxTextPiece* p) {
+    if (!p->text || p->object || p->mathNode || p->length < 1) return false;
+    for (int32_t k = 0; k < p->length; ++k) {
+      const unsigned char c = static_cast<unsigned char>(p->text[k]);
+      if (!(c >= '0' && c <= '9') && !IsAsciiNeutralByte(c)) return false;
+    }
+    return true;
+  };
+  const auto joins = [&](const DocxTextPiece* q) {
+    while (q && weak(q)) q = q->next;
+    return q && rightToLeft(q);
+  };
+  // Widening before a piece shifts it: the growth of the pieces before it.
+  std::vector<double> before(1, 0.0);
+  for (double g : grows) before.push_back(before.back() + g);
+  const auto shift = [&before](size_t k) { return before[std::min(k, before.size() - 1)]; };
   out->clear();
   size_t i = 0;
   for (const DocxTextPiece* p = line->pieces; p;) {
@@ -161,7 +194,7 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
     }
     const DocxTextPiece* first = p;
     const size_t from = i;
-    while (p->next && rightToLeft(p->next)) {
+    while (p->next && (rightToLeft(p->next) || (weak(p->next) && joins(p->next)))) {
       p = p->next;
       ++i;
     }
@@ -169,19 +202,12 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
       // The first run found: every other piece keeps its place.
       if (out->empty())
         for (const DocxTextPiece* q = line->pieces; q; q = q->next) out->push_back(q->x);
-      // Widening before a piece shifts it: its place is mirrored as drawn,
-      // then the shift it will still get is taken off.
-      std::vector<double> shift(i - from + 1, 0.0);
-      double before = 0;
-      for (size_t k = 0; k < from && k < grows.size(); ++k) before += grows[k];
-      for (size_t k = from; k <= i; ++k) {
-        shift[k - from] = before;
-        if (k < grows.size()) before += grows[k];
-      }
-      const double start = first->x + shift.front(), end = p->x + shift.back() + p->width - p->trailingWidth;
+      // A place is mirrored as drawn, then the shift it will still get is
+      // taken off.
+      const double start = first->x + shift(from), end = p->x + shift(i) + p->width - p->trailingWidth;
       size_t k = from;
       for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k)
-        (*out)[k] = start + end - (q->x + shift[k - from] + q->width - q->trailingWidth) - shift[k - from];
+        (*out)[k] = start + end - (q->x + shift(k) + q->width - q->trailingWidth) - shift(k);
     }
     // The piece after the run, if any, was tested and is not right to left.
     p = p->next;
@@ -193,15 +219,12 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
   }
 }
 
-// Spaces and punctuation only (at least two): no letter or digit gives the
-// text a direction of its own.
+// Spaces and punctuation only (a lone bracket too): no letter or digit
+// gives the text a direction of its own.
 bool NeutralText(const DocxTextPiece* p) {
-  if (!p->text || p->length < 2) return false;
-  for (int32_t i = 0; i < p->length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(p->text[i]);
-    if (c < 0x20 || c >= 0x7F || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-      return false;
-  }
+  if (!p->text || p->length < 1) return false;
+  for (int32_t i = 0; i < p->length; ++i)
+    if (!IsAsciiNeutralByte(static_cast<unsigned char>(p->text[i]))) return false;
   return true;
 }
 
@@ -567,15 +590,13 @@ int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& 
   return status == VK_SUCCESS ? DocxCallStatusCallback(d->status) : status;
 }
 
-// The width each piece's spaces gain on a justified line, as the line's
-// drawing hands it out: none before the first justified piece, none to the
-// last piece.
+// The width each piece's spaces gain on a justified line: none before the
+// first justified piece, none to the last piece nor to hidden text.
 std::vector<double> JustifiedGrowth(const DocxTextLine* line, double perSpace) {
   std::vector<double> grows;
-  if (perSpace == 0) return grows;
   bool widen = line->firstJustified == nullptr;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
-    grows.push_back(widen && p != line->lastPiece ? perSpace * TrailingSpaces(p) : 0);
+    grows.push_back(widen && p != line->lastPiece && !p->run.vanish ? perSpace * TrailingSpaces(p) : 0);
     if (p == line->firstJustified) widen = true;
   }
   return grows;
@@ -610,25 +631,26 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     if (status != VK_SUCCESS) return status;
   }
   double added = 0;
-  bool widen = line->firstJustified == nullptr;
   std::vector<double> mirrored;
+  std::vector<bool> alone;
   const bool mirroredLine = MirroredLine(d, para, line);
   if (mirroredLine) {
     const DocxTextPiece* last = line->lastPiece;
     double visible = line->usedWidth;
     if (last && last->text && TrailingSpaces(last) > 0) visible = last->x + last->width - last->trailingWidth;
-    MirrorPieces(line, visible, &mirrored);
+    MirrorPieces(line, visible, &mirrored, &alone);
     // A line moved right of an area keeps the room before it: its text is
     // set from the right within what is left beside the area.
     if (line->wrapShifted && line->pieces)
       for (double& x : mirrored) x += line->pieces->x;
     perSpace = 0;  // justified right-to-left lines keep their spaces
-  } else if (line->tabCount == 0 && !line->positional && !line->wrapGap) {
-    ReverseRightToLeftRuns(line, JustifiedGrowth(line, perSpace), &mirrored);
   }
+  const std::vector<double> grows = JustifiedGrowth(line, perSpace);
+  if (!mirroredLine && line->tabCount == 0 && !line->positional && !line->wrapGap)
+    ReverseRightToLeftRuns(line, grows, &mirrored);
   size_t index = 0;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
-    const double grow = widen && p != line->lastPiece && !p->run.vanish ? perSpace * TrailingSpaces(p) : 0;
+    const double grow = grows[index];
     const double px = index < mirrored.size() ? mirrored[index] : p->x;
     if (p->mathNode && !p->run.vanish) {
       const double x = p->mathDisplay ? p->mathX : x0 + px + added;
@@ -659,7 +681,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       }
       DocxTextPiece turned;
       std::string reversed;
-      if (mirroredLine && NeutralText(drawn)) {
+      if (mirroredLine && index < alone.size() && alone[index] && NeutralText(drawn)) {
         reversed = ReversedNeutral(drawn);
         turned = *drawn;
         turned.text = &reversed[0];
@@ -669,7 +691,6 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       if (status != VK_SUCCESS) return status;
     }
     added += grow;
-    if (p == line->firstJustified) widen = true;
   }
   return VK_SUCCESS;
 }

@@ -3,6 +3,7 @@
 // paragraph with a Hebrew phrase of two words in one run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,92 @@ TEST(DocxBidiLines, CommaOfRightToLeftParagraphStandsAgainstTheWordItFollows) {
   ASSERT_TRUE(greeting && comma && next);
   EXPECT_LT(next->x, comma->x);
   EXPECT_LT(comma->x, greeting->x);
+}
+
+// The word of the line that holds anchor, punctuation at its ends taken
+// off. LibreOffice's page gives a Hebrew word's letters left to right
+// (reversed): visual asks for that form.
+const DocxTestWord* WordNear(const std::vector<DocxTestWord>& words, const std::string& anchor,
+                             const std::string& word, bool visual) {
+  const auto form = [visual](const std::string& w) {
+    if (!visual || static_cast<unsigned char>(w[0]) < 0x80) return w;
+    std::string out;
+    for (size_t i = w.size(); i > 0;) {
+      size_t start = i - 1;
+      while (start > 0 && (static_cast<unsigned char>(w[start]) & 0xC0) == 0x80) --start;
+      out += w.substr(start, i - start);
+      i = start;
+    }
+    return out;
+  };
+  const auto bare = [](std::string t) {
+    while (t.size() > 1 && (t.front() == ',' || t.front() == '.' || t.front() == ';')) t.erase(0, 1);
+    while (t.size() > 1 && (t.back() == ',' || t.back() == '.' || t.back() == ';')) t.pop_back();
+    return t;
+  };
+  const DocxTestWord* line = nullptr;
+  for (const DocxTestWord& w : words)
+    if (!line && bare(w.text) == form(anchor)) line = &w;
+  if (!line) return nullptr;
+  for (const DocxTestWord& w : words)
+    if (std::fabs(w.y - line->y) < 3 && bare(w.text) == form(word)) return &w;
+  return nullptr;
+}
+
+// Words of one line, left before right on LibreOffice's page of the same
+// document and on ours: Latin words inside Hebrew text keep the Hebrew
+// words around them in stored order; a number between two Hebrew words
+// joins their right-to-left order; Latin words with a dash in a
+// right-to-left paragraph keep their own order.
+TEST(DocxBidiLines, WordsOfMixedLinesStandInLibreOfficeOrder) {
+  struct Case {
+    const char *anchor, *left, *right;
+  };
+  const Case cases[] = {
+      {"opening", "דוח", "abc"},      {"opening", "abc", "המשלוחים"}, {"closing", "לכולם", "שלום"},
+      {"closing", "סוף", "2024"},    {"closing", "2024", "זהו"},    {"ראשון", "abc", "-"},
+      {"ראשון", "-", "def"},        {"ראשון", "def", "ראשון"},    {"ראשון", "שני", "def"},
+  };
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(FixtureDir() + "/bidi-doc.pdf", 1);
+  const std::string path = FixtureDir() + "/bidi.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_TRUE(context);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls);
+  std::string dump;
+  for (const DocxTestWord& w : ours) dump += "'" + w.text + "' " + std::to_string(w.x) + "," + std::to_string(w.y) + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.left) + " before " + c.right);
+    const DocxTestWord *a = WordNear(theirs, c.anchor, c.left, true), *b = WordNear(theirs, c.anchor, c.right, true);
+    ASSERT_TRUE(a && b);
+    ASSERT_LT(a->x, b->x);
+    const DocxTestWord *x = WordNear(ours, c.anchor, c.left, false), *y = WordNear(ours, c.anchor, c.right, false);
+    ASSERT_TRUE(x && y) << dump;
+    EXPECT_LT(x->x, y->x) << dump;
+  }
+}
+
+// A lone bracket in a right-to-left paragraph, a run of its own, is
+// mirrored as a longer neutral run is; a dash inside Latin words there
+// keeps its place ("- ", not " -").
+TEST(DocxBidiLines, LoneBracketTurnsAndDashAmongLatinWordsKeepsItsOrder) {
+  const std::string path = FixtureDir() + "/bidi.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_TRUE(context);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  int32_t turned = 0, unturned = 0, dashTurned = 0;
+  for (const DocxTestStyledText& item : render.styled) {
+    turned += item.text == ")";
+    unturned += item.text == "(";
+    dashTurned += item.text == " -" || item.text == " - ";
+  }
+  EXPECT_EQ(turned, 1);
+  EXPECT_EQ(unturned, 0);
+  EXPECT_EQ(dashTurned, 0);
 }
 
 }  // namespace docx_bidi_lines_test
