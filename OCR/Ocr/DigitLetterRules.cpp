@@ -751,8 +751,7 @@ void SortStems(std::vector<NumberedStem>* stems) {
   stems->erase(std::unique(stems->begin(), stems->end()), stems->end());
 }
 
-// How many of the sorted stems have the letters and the figures' count of
-// stem.
+// How many of the sorted stems have these letters and as many figures.
 std::ptrdiff_t Siblings(const std::vector<NumberedStem>& stems, const std::wstring& letters, int32_t count) {
   NumberedStem want;
   want.letters = letters;
@@ -785,6 +784,7 @@ void MakeOne(OcrCharacterRecord& q) {
   q.Code = L'1';
 }
 
+// The question marks of the zone that are 7s, adding the count changed to
 // *changed: the word's own evidence or a folded sibling of the zone.
 void SevensReadAsQuestionInZone(OcrZoneCharactersRecord* list, const std::vector<NumberedStem>& stems,
                                 int32_t* changed) {
@@ -845,7 +845,6 @@ void SevensReadAsQuestionOnPage(OcrZoneCharactersRecord* list, const std::vector
     return end;
   });
 }
-
 
 }  // namespace
 
