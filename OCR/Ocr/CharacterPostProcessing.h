@@ -135,8 +135,13 @@ int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, 
 // A word's closing l's offered 1, i or I are figures when its letters, as read
 // and three at least, are those of two numbered words or more of the
 // page's zones that take[z] marks with as many figures ("item0", "iteml",
-// "item2" a cell each). The count changed.
-int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const bool* take);
+// "item2" a cell each), unless checkers[z] (when given) knows the zone's
+// word as read in languages[z] ("Model" beside "Mode1" and "Mode2"). The
+// 1's guess slot takes the l, their confidences trading places. The count
+// changed.
+int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const bool* take,
+                                            vkspellchecker::ISpellChecker* const* checkers = nullptr,
+                                            const int32_t* languages = nullptr);
 // A stroke (1, l, J or a bar) opening a word before two small letters, on
 // the base line of the word's short letters and no wider than 0.6 of them,
 // is an i when no taller than they (its dot lost: "1nner101" under a

@@ -746,6 +746,44 @@ void ForEachMarkOfferedSeven(OcrZoneCharactersRecord* list, Mark mark) {
   });
 }
 
+void SortStems(std::vector<NumberedStem>* stems) {
+  std::sort(stems->begin(), stems->end());
+  stems->erase(std::unique(stems->begin(), stems->end()), stems->end());
+}
+
+// How many of the sorted stems have these letters and as many figures.
+std::ptrdiff_t Siblings(const std::vector<NumberedStem>& stems, const std::wstring& letters, int32_t count) {
+  NumberedStem want;
+  want.letters = letters;
+  want.count = count;
+  const auto range =
+      std::equal_range(stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
+        return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
+      });
+  return range.second - range.first;
+}
+
+// Turns the doubted l q into a 1: the 1's slot takes the l and the
+// confidences trade places; offered i or I alone, the l goes to a free
+// slot with its confidence, or, both slots full, takes the stroke's.
+void MakeOne(OcrCharacterRecord& q) {
+  const int slot = q.GuessCode1 == L'1'   ? 1
+                   : q.GuessCode2 == L'1' ? 2
+                   : q.GuessCode1 == 0    ? 1
+                   : q.GuessCode2 == 0    ? 2
+                   : In(L"iI", q.GuessCode1) ? 1
+                                            : 2;
+  int32_t& code = slot == 1 ? q.GuessCode1 : q.GuessCode2;
+  int32_t& confidence = slot == 1 ? q.GuessConfidence1 : q.GuessConfidence2;
+  if (code == 0) {
+    confidence = q.Confidence;
+  } else {
+    std::swap(confidence, q.Confidence);
+  }
+  code = q.Code;
+  q.Code = L'1';
+}
+
 // The question marks of the zone that are 7s, adding the count changed to
 // *changed: the word's own evidence or a folded sibling of the zone.
 void SevensReadAsQuestionInZone(OcrZoneCharactersRecord* list, const std::vector<NumberedStem>& stems,
@@ -800,24 +838,12 @@ void SevensReadAsQuestionOnPage(OcrZoneCharactersRecord* list, const std::vector
     int32_t figures = 0;
     const std::wstring own = Stem(c, from, i - 1, 0, false, &figures);
     if (alone && !own.empty()) {
-      NumberedStem want;
-      want.letters = own;
-      want.count = figures + end - i + 1;
-      const auto range = std::equal_range(
-          stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
-            return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
-          });
-      const auto siblings = range.second - range.first;
+      const auto siblings = Siblings(stems, own, figures + end - i + 1);
       if (siblings >= 2 || (siblings == 1 && (LineEnd(c[end]) || end + 1 == count)))
         for (int32_t k = i; k <= end; ++k) MakeSeven(c[k]), ++*changed;
     }
     return end;
   });
-}
-
-void SortStems(std::vector<NumberedStem>* stems) {
-  std::sort(stems->begin(), stems->end());
-  stems->erase(std::unique(stems->begin(), stems->end()), stems->end());
 }
 
 }  // namespace
@@ -854,7 +880,8 @@ int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, 
   return changed;
 }
 
-int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const bool* take) {
+int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const bool* take,
+                                            vkspellchecker::ISpellChecker* const* checkers, const int32_t* languages) {
   if (!page || !page->Zones) return 0;
   int32_t changed = 0;
   try {
@@ -880,15 +907,15 @@ int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const
         if (start > end || start - from < 3) return;
         const std::wstring own = Stem(c, from, start - 1, 0, false);
         if (own.empty() || own.size() != static_cast<size_t>(start - from)) return;
-        NumberedStem want;
-        want.letters = own;
-        want.count = end - start + 1;
-        const auto range =
-            std::equal_range(stems.begin(), stems.end(), want, [](const NumberedStem& x, const NumberedStem& y) {
-              return std::tie(x.letters, x.count) < std::tie(y.letters, y.count);
-            });
-        if (range.second - range.first < 2) return;
-        for (int32_t k = start; k <= end; ++k) OcrCharacters_ReplaceCode(c, k, L'1'), ++changed;
+        if (Siblings(stems, own, end - start + 1) < 2) return;
+        // A word the zone's checker knows as read stays ("Model" beside
+        // "Mode1" and "Mode2").
+        if (checkers && checkers[z]) {
+          std::wstring read;
+          for (int32_t k = from; k <= end; ++k) read += static_cast<wchar_t>(c[k].Code);
+          if (PagesHelper_IsWordCorrect(checkers[z], read.c_str(), languages ? languages[z] : 0)) return;
+        }
+        for (int32_t k = start; k <= end; ++k) MakeOne(c[k]), ++changed;
       });
     }
   } catch (...) {
@@ -1271,12 +1298,6 @@ int32_t WordEnd(const OcrCharacterRecord* c, int32_t a, int32_t last) {
   return b;
 }
 
-// One line's strokes: a stroke the engine read as l or 1 with the other
-// among its guesses is a 1 between figures and an l between small letters;
-// beside a letter and a figure (or the word's end) its width tells: a 1's
-// flag and foot make it wider than a plain l ("filler1", "tall000",
-// "col1"). The line's l's between letters and lone 1's (in words of
-// figures) give the widths.
 // Whether the strokes s..e inside small letters of the word a..b are l's
 // of a word whose figures are all 1s ("fi1ler11"): the run holds an l as
 // read after two letters at least, and the word a 1 outside the run and
@@ -1295,10 +1316,17 @@ bool LettersBeforeOnes(const OcrCharacterRecord* c, int32_t a, int32_t b, int32_
     while (to < b && Stroke(c[to + 1].Code)) ++to;
     const int32_t before = from > a ? c[from - 1].Code : 0, after = to < b ? c[to + 1].Code : 0;
     if (!(IsLower(before) && !Stroke(before) && IsLower(after) && !Stroke(after))) return true;
+    k = to;
   }
   return false;
 }
 
+// One line's strokes: a stroke the engine read as l or 1 with the other
+// among its guesses is a 1 between figures and an l between small letters;
+// beside a letter and a figure (or the word's end) its width tells: a 1's
+// flag and foot make it wider than a plain l ("filler1", "tall000",
+// "col1"). The line's l's between letters and lone 1's (in words of
+// figures) give the widths.
 int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   std::vector<int32_t> ls, ones, openers;
   for (int32_t a = first, b; a <= last; a = b + 1) {

@@ -12,6 +12,7 @@
 #include "OcrMemory.h"
 #include "OcrPage.h"
 #include "OcrSettingManager.h"
+#include "OcrSpellCheckManager.h"
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
 #include "RecognitionPipeline.h"
@@ -403,13 +404,19 @@ void SevensReadAsQuestionAcrossZones(OcrPage* page, OcrPageCharactersRecord* res
   const uint32_t zones = ZoneCount(page, results);
   if (zones < 2) return;
   std::unique_ptr<bool[]> take(new (std::nothrow) bool[results->Count]());
-  if (!take) return;  // out of memory: the rule is an improvement only
+  std::unique_ptr<vkspellchecker::ISpellChecker*[]> checkers(
+      new (std::nothrow) vkspellchecker::ISpellChecker*[results->Count]());
+  std::unique_ptr<int32_t[]> languages(new (std::nothrow) int32_t[results->Count]());
+  if (!take || !checkers || !languages) return;  // out of memory: the rule is an improvement only
+  OcrSpellCheckManager* spelling = page->Engine()->GetSpellCheckManager();
   for (uint32_t z = 0; z < zones; ++z) {
     const int32_t type = ZoneType(page, z);
-    take[z] = (type == OcrZoneType_Text || type == OcrZoneType_Table) && !Ideographic(ZoneLanguage(page, z));
+    languages[z] = ZoneLanguage(page, z);
+    take[z] = (type == OcrZoneType_Text || type == OcrZoneType_Table) && !Ideographic(languages[z]);
+    if (take[z] && spelling) checkers[z] = spelling->GetSpellChecker(languages[z]);
   }
   PagesHelper_FixSevenReadAsQuestionOnPage(results, take.get());
-  PagesHelper_FixClosingStrokesOnPage(results, take.get());
+  PagesHelper_FixClosingStrokesOnPage(results, take.get(), checkers.get(), languages.get());
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
       {L"filler?^l line", L"filler?^l line", true},      // an italic stroke leans: left alone
       {L"fi?.1ler line", L"fi1ler line", false},         // a word of letters is the word rules' own
       {L"fi?.1ler11 allow", L"filler11 allow", false},   // beside an l, figures that are all 1s
-      {L"r?.1c1 allow", L"r1c1 allow", false},           // a lone 1 there is a code's figure
+      {L"ro?.1c1 allow", L"ro1c1 allow", false},         // a lone 1 there is a code's figure
       {L"r?.1line1 allow", L"r1line1 allow", false},
       {L"fi?.1ler?.1i line", L"fi1ler1i line", false},   // 1s inside letters alone are no figures
       {L"word?^l wordl", L"word?^l wordl", false},       // no l inside letters: no width to go by
@@ -1266,7 +1266,8 @@ TEST(DigitLetterRules, SevenReadAsQuestionMarkBesideANumberedWordOfAnotherZone) 
 
 TEST(DigitLetterRules, ClosingStrokesBesideNumberedWordsOfOtherZones) {
   // Zones apart by '/'; '!' opens a zone the rule does not take; '~' after
-  // an l offers it 1, '^' I.
+  // an l offers it 1, '^' I, '*' i. The zones' checker knows "Model" and
+  // "item".
   struct Case {
     const char* name;
     const wchar_t* zones;
@@ -1287,7 +1288,13 @@ TEST(DigitLetterRules, ClosingStrokesBesideNumberedWordsOfOtherZones) {
       {"other numbered words", L"Row0/cell~/Row2", L"Row0/cell/Row2", 0},
       {"the sibling's zone not taken", L"!item0/iteml~/item2", L"item0/iteml/item2", 0},
       {"the stroke's zone not taken", L"item0/!iteml~/item2", L"item0/iteml/item2", 0},
+      {"offered a small i", L"item0/iteml*/item2", L"item0/item1/item2", 1},
+      {"figures then l", L"item0/item0l~/item2", L"item0/item0l/item2", 0},
+      {"three letters", L"abc0/abcl~/abc2", L"abc0/abc1/abc2", 1},
+      {"a word the checker knows", L"Mode1/Model~/Mode2", L"Mode1/Model/Mode2", 0},
+      {"a word the checker knows before a mark", L"Mode1/Model~./Mode2", L"Mode1/Model./Mode2", 0},
   };
+  WordSetChecker checker(1, {L"Model", L"item"});
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     std::vector<std::unique_ptr<ZoneList>> lists;
@@ -1301,7 +1308,8 @@ TEST(DigitLetterRules, ClosingStrokesBesideNumberedWordsOfOtherZones) {
       if (!taken.back()) zone.erase(0, 1);
       std::vector<std::pair<size_t, wchar_t>> offered;
       for (wchar_t ch : zone)
-        if (ch == L'~' || ch == L'^') offered.push_back({plain.size() - 1, ch == L'~' ? L'1' : L'I'});
+        if (ch == L'~' || ch == L'^' || ch == L'*')
+          offered.push_back({plain.size() - 1, ch == L'~' ? L'1' : ch == L'^' ? L'I' : L'i'});
         else plain += ch;
       lists.push_back(std::make_unique<ZoneList>(plain));
       for (const auto& o : offered) Guess((*lists.back())[static_cast<uint32_t>(o.first)], o.second, 80);
@@ -1309,14 +1317,46 @@ TEST(DigitLetterRules, ClosingStrokesBesideNumberedWordsOfOtherZones) {
     }
     std::vector<OcrZoneCharactersRecord> zones;
     std::unique_ptr<bool[]> take(new bool[lists.size()]);
+    std::vector<vkspellchecker::ISpellChecker*> checkers(lists.size(), &checker);
+    std::vector<int32_t> languages(lists.size(), 1);
     for (size_t z = 0; z < lists.size(); ++z) zones.push_back(lists[z]->record), take[z] = taken[z];
     OcrPageCharactersRecord page{sizeof(OcrPageCharactersRecord), zones.data(), static_cast<uint32_t>(zones.size())};
-    EXPECT_EQ(PagesHelper_FixClosingStrokesOnPage(&page, take.get()), k.changed);
+    EXPECT_EQ(PagesHelper_FixClosingStrokesOnPage(&page, take.get(), checkers.data(), languages.data()), k.changed);
     std::wstring got;
     for (size_t z = 0; z < lists.size(); ++z) got += (z ? L"/" : L"") + lists[z]->Text();
     EXPECT_EQ(got, k.want);
   }
   EXPECT_EQ(PagesHelper_FixClosingStrokesOnPage(nullptr, nullptr), 0);
+}
+
+TEST(DigitLetterRules, ClosingStrokeTradesConfidenceWithItsGuess) {
+  // The l read at 60 with its guesses; the 1 made of it and the slots after.
+  struct Case {
+    const char* name;
+    int32_t g1, c1, g2, c2;
+    int32_t confidence, w1, wc1, w2, wc2;
+  } cases[] = {
+      {"1 first", L'1', 80, 0, 0, 80, L'l', 60, 0, 0},
+      {"1 second", L'i', 70, L'1', 80, 80, L'i', 70, L'l', 60},
+      {"i alone, a slot free", L'i', 70, 0, 0, 60, L'i', 70, L'l', 60},
+      {"i and I, no slot free", L'i', 70, L'I', 65, 70, L'l', 60, L'I', 65},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZoneList a(L"item0"), b(L"iteml"), d(L"item2");
+    OcrCharacterRecord& l = b[4];
+    l.Confidence = 60;
+    Guess(l, k.g1, k.c1, k.g2, k.c2);
+    OcrZoneCharactersRecord zones[] = {a.record, b.record, d.record};
+    OcrPageCharactersRecord page{sizeof(OcrPageCharactersRecord), zones, 3};
+    ASSERT_EQ(PagesHelper_FixClosingStrokesOnPage(&page, nullptr), 1);
+    EXPECT_EQ(l.Code, L'1');
+    EXPECT_EQ(l.Confidence, k.confidence);
+    EXPECT_EQ(l.GuessCode1, k.w1);
+    EXPECT_EQ(l.GuessConfidence1, k.wc1);
+    EXPECT_EQ(l.GuessCode2, k.w2);
+    EXPECT_EQ(l.GuessConfidence2, k.wc2);
+  }
 }
 
 TEST(DigitLetterRules, FiveReadAsSBesideAWordsFigures) {
