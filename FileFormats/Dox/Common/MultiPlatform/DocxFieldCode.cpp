@@ -60,13 +60,9 @@ int LayOutFieldSpan(DocxDocument* d, DocxRunProps* run, const char* text, size_t
   if (length == 0) return VK_SUCCESS;
   if (length > static_cast<size_t>(INT32_MAX - 1)) return VK_ERR_FORMAT;
   const DocxBodyCalls* calls = DocxBody_Calls(d);
-  // A result's line ends (a property's or a drop-down entry's) are blanks on
-  // the page, as in run text.
-  const DocxTextRead read(text, static_cast<int32_t>(length));
-  if (!read.text) return VK_ERR_NO_MEMORY;
   int status;
   try {
-    status = calls->AddRunText(calls->user, d, nullptr, run, read.text, static_cast<int32_t>(length), 0, 0);
+    status = calls->AddRunText(calls->user, d, nullptr, run, text, static_cast<int32_t>(length), 0, 0);
   } catch (...) {
     status = VK_ERR_EXCEPTION;
   }

@@ -580,10 +580,7 @@ int DocxParser_LayoutListLabel(DocxDocument* document, DocxParaProps* para, Docx
     document->reader.paraHasText = 1;
     const DocxTextLabelMark mark = DocxText_MarkLabel(document);
     const int32_t length = static_cast<int32_t>(std::strlen(list->labelText));
-    // A line end of w:lvlText is a blank on the page, as in run text.
-    const DocxTextRead read(list->labelText, length);
-    status = read.text ? calls->AddRunText(calls->user, document, nullptr, label, read.text, length, 0, 1)
-                       : VK_ERR_NO_MEMORY;
+    status = calls->AddRunText(calls->user, document, nullptr, label, list->labelText, length, 0, 1);
     document->reader.paraHasText = hadText;
     // A right-justified label ends at the paragraph's start, its tab then
     // measured from there.

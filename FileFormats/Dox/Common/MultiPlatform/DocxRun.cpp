@@ -241,8 +241,6 @@ int ReadSymbol(DocxDocument* document, const pugi::xml_node& element, DocxFlowCo
   if (DocCoreBuilder* builder = document->builder) {
     if ((status = builder->AddText(text)) != VK_SUCCESS) return status;
   }
-  // A line feed or carriage return symbol is a blank on the page.
-  DocxText_BlankLineEnds(text, length);
   // The face slots are the run's: the symbol's face lasts for the symbol.
   char saved[4][kDocxPropNameCapacity];
   char* slots[4] = {run->fontAscii, run->fontEastAsia, run->fontHAnsi, run->fontCs};

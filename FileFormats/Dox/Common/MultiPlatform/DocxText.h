@@ -36,6 +36,8 @@ struct DocxTextRead {
   DocxTextRead(const DocxTextRead&) = delete;
   DocxTextRead& operator=(const DocxTextRead&) = delete;
   const char* text;
+
+ private:
   char* copy;
 };
 

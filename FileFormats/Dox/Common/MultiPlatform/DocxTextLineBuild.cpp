@@ -551,9 +551,12 @@ int AddRunText(void*, DocxDocument* d, DocxFlowContext* flow, DocxRunProps* run,
   length -= startOffset;
   const char* link = flow && DocxText_LinkTarget(flow->hyperlinkKind, flow->hyperlinkTarget) ? flow->hyperlinkTarget
                                                                                             : nullptr;
-  if (run->caps) {
-    char* copy = CapsCopy(text, length);
+  // Line ends are blanks on the page wherever the text comes from: a field's
+  // result or a footnote's mark may hold one that no text element blanked.
+  if (run->caps || DocxText_HasLineEnds(text, length)) {
+    char* copy = run->caps ? CapsCopy(text, length) : DocxText_TerminatedCopy(text, length);
     if (!copy) return VK_ERR_NO_MEMORY;
+    DocxText_BlankLineEnds(copy, length);
     const int status = LayOutScripts(d, run, copy, length, link);
     V_LocalFree(copy, VK_SRC);
     return status;

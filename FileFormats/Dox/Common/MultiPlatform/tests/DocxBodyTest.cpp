@@ -167,8 +167,9 @@ TEST(DocxBodyParser, TextTabsBreaksAndSymbolsInDocumentOrder) {
        {"T:\xEF\x82\xB7", "T:z"}, 0},
       {"<w:p><w:r><w:sym w:char=\"zz\"/><w:sym w:char=\"0001F600\"/><w:sym w:char=\"DE00D83D\"/></w:r></w:p>",
        {"T:\xF0\x9F\x98\x80"}, 0},
-      // A line feed or carriage return symbol reaches the layout as a blank.
-      {"<w:p><w:r><w:sym w:char=\"000A\"/><w:sym w:char=\"000D\"/></w:r></w:p>", {"T: ", "T: "}, 0},
+      // A line feed or carriage return symbol reaches the layout as it is: the
+      // layout's text entry blanks it (DocxFieldPages.LineEnds... draws it).
+      {"<w:p><w:r><w:sym w:char=\"000A\"/><w:sym w:char=\"000D\"/></w:r></w:p>", {"T:\n", "T:\r"}, 0},
       {"<w:p><w:r><w:t>a</w:t><w:noBreakHyphen/><w:t>b</w:t></w:r></w:p>", {"T:a", "T:-", "T:b"}, 0},
       {"<w:p><w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins><w:r><w:t>new</w:t></w:r></w:ins></w:p>",
        {"T:new"}, 0},

@@ -675,3 +675,45 @@ TEST(DocxFieldDocCore, CheckBoxReachesTheBuilderAsAPicture) {
   EXPECT_EQ(text.find("\xE2\x98\x92"), std::string::npos);
   EXPECT_EQ(text.find("\\u2612"), std::string::npos);
 }
+
+// Line ends that no text element blanked (an IF's quoted result, field code
+// met after the separator and still collected at the paragraph's end, a
+// table cell's footnote mark, which is the raw w:id, a line end symbol) are
+// blanks on the page.
+TEST(DocxFieldPages, LineEndsOfResultsAndMarksAreDrawnAsBlanks) {
+  const std::string instr = "<w:r><w:instrText xml:space='preserve'>";
+  const std::string begin = "<w:r><w:fldChar w:fldCharType='begin'/></w:r>";
+  const std::string separate = "<w:r><w:fldChar w:fldCharType='separate'/></w:r>";
+  const std::string end = "<w:r><w:fldChar w:fldCharType='end'/></w:r>";
+  const struct {
+    const char* name;
+    std::string body, footnotes;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"if", "<w:p>" + begin + instr + "IF 1 = 1 \"Yes&#10;There&#13;Now\" \"No\"</w:instrText></w:r>" + separate +
+                 "<w:r><w:t>old</w:t></w:r>" + end + "</w:p>",
+       "", {"Yes", "There", "Now"}},
+      {"collected", "<w:p>" + begin + instr + " QUOTE </w:instrText></w:r>" + separate + instr +
+                        "Left&#10;Right</w:instrText></w:r></w:p>",
+       "", {"Left", "Right"}},
+      {"cell mark",
+       "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>Cell</w:t></w:r>"
+       "<w:r><w:footnoteReference w:id='1&#10;'/></w:r><w:r><w:t>After</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+       "<w:p/>",
+       "<w:footnote w:id='1'><w:p><w:r><w:t>Note</w:t></w:r></w:p></w:footnote>", {"Cell", "1", "After"}},
+      {"symbol", "<w:p><w:r><w:t>Up</w:t><w:sym w:char='000A'/><w:t>Down</w:t><w:sym w:char='000D'/></w:r></w:p>",
+       "", {"Up", "Down"}},
+  };
+  DocxTestScratch scratch("docx_field_line_ends");
+  for (const auto& c : cases) {
+    const std::string path =
+        DocxTest_BodyPackage(scratch.path(), std::string(c.name) + ".docx", c.body, {}, c.footnotes);
+    const std::string text = DocxTest_FirstPageText(path);
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << c.name << ": " << text;
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    for (const std::string& word : c.words)
+      EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << c.name << ": " << word << " in " << text;
+  }
+}

@@ -27,6 +27,7 @@
 #include "DocxStructs.h"
 #include "DocxStyle.h"
 #include "DocxOpenPackage.h"
+#include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "DocxTestSupport.h"
 #include "DocxUnZip.h"
@@ -563,3 +564,18 @@ TEST(DocxList, ConcurrentLoadsOfOneNumberedFileAgree) {
 }
 
 }  // namespace docx_list_test
+
+// A line end of w:lvlText is a blank on the page, as in run text.
+TEST(DocxList, LineEndsOfALabelAreDrawnAsBlanks) {
+  DocxTestScratch scratch("docx_list_line_ends");
+  const std::string numbering =
+      "<w:abstractNum w:abstractNumId='0'><w:lvl w:ilvl='0'><w:start w:val='1'/><w:numFmt w:val='decimal'/>"
+      "<w:lvlText w:val='Item&#10;%1.'/></w:lvl></w:abstractNum><w:num w:numId='1'><w:abstractNumId w:val='0'/></w:num>";
+  const std::string body = "<w:p><w:pPr><w:numPr><w:ilvl w:val='0'/><w:numId w:val='1'/></w:numPr></w:pPr>"
+                           "<w:r><w:t>Body</w:t></w:r></w:p>";
+  const std::string text = DocxTest_FirstPageText(DocxTest_BodyPackage(scratch.path(), "label.docx", body, numbering));
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Item"), std::string::npos) << text;
+  EXPECT_NE(text.find("1."), std::string::npos) << text;
+  EXPECT_NE(text.find("Body"), std::string::npos) << text;
+}

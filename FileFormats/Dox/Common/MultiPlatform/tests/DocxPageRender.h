@@ -11,6 +11,7 @@
 #include "DocxLayout.h"
 #include "DocxLoadFixture.h"
 #include "DocxStructs.h"
+#include "DocxTestSupport.h"
 #include "RecordingEngine.h"
 #include "vkdrw.h"
 #include "vkfil.h"
@@ -25,6 +26,37 @@ inline std::string DocxTest_DrawnText(const std::vector<std::string>& calls) {
     if (end != std::string::npos && end > 6) all += call.substr(6, end - 6) + " ";
   }
   return all;
+}
+
+// A Letter package of a body's paragraphs and, when given, a numbering part
+// (the w:numbering's inner elements) and footnotes (w:footnote elements),
+// written as folder/file; its path.
+inline std::string DocxTest_BodyPackage(const std::string& folder, const std::string& file, const std::string& body,
+                                        const std::string& numbering = {}, const std::string& footnotes = {}) {
+  const std::string head = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
+  const std::string w = "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'";
+  const std::string relation = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string relations = "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>";
+  std::vector<std::pair<std::string, std::string>> parts = {
+      {"_rels/.rels", head + relations + "<Relationship Id='rId1' Type='" + relation +
+                          "officeDocument' Target='word/document.xml'/></Relationships>"}};
+  std::string documentRels = head + relations;
+  if (!numbering.empty()) {
+    documentRels += "<Relationship Id='rId1' Type='" + relation + "numbering' Target='numbering.xml'/>";
+    parts.push_back({"word/numbering.xml", head + "<w:numbering " + w + ">" + numbering + "</w:numbering>"});
+  }
+  if (!footnotes.empty()) {
+    documentRels += "<Relationship Id='rId2' Type='" + relation + "footnotes' Target='footnotes.xml'/>";
+    parts.push_back({"word/footnotes.xml", head + "<w:footnotes " + w +
+                                               "><w:footnote w:type='separator' w:id='-1'><w:p><w:r><w:separator/>"
+                                               "</w:r></w:p></w:footnote>" + footnotes + "</w:footnotes>"});
+  }
+  parts.push_back({"word/_rels/document.xml.rels", documentRels + "</Relationships>"});
+  parts.push_back({"word/document.xml", head + "<w:document " + w + "><w:body>" + body +
+                                            "<w:sectPr><w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' "
+                                            "w:right='1440' w:bottom='1440' w:left='1440' w:header='720' "
+                                            "w:footer='720' w:gutter='0'/></w:sectPr></w:body></w:document>"});
+  return DocxTest_ZipParts(folder, file, parts);
 }
 
 // The fixture loaded (paginated) for renders; null when it does not load.
@@ -170,6 +202,16 @@ inline DocxTestPageWords DocxTest_PageWordsBeside(const std::string& dir, const 
   out.ours = DocxTest_DrawnWords(render.calls);
   out.theirs = DocxTest_PdfPageWords(dir + "/" + name + ".pdf", page);
   return out;
+}
+
+// The texts drawn on page 1 of a package, each followed by a blank; empty
+// when it does not load.
+inline std::string DocxTest_FirstPageText(const std::string& path) {
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  if (!context) return {};
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  return render.status == VK_SUCCESS ? DocxTest_DrawnText(render.calls) : std::string();
 }
 
 #endif

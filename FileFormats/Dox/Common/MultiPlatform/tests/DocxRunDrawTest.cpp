@@ -676,11 +676,12 @@ TEST(DocxRunDraw, ScriptClassesOfCharacters) {
 TEST(DocxRunDraw, FaceStretchCuts) {
   const std::string kanji = "\xe6\xbc\xa2", astral = "\xf0\xa0\xae\xb7", kana = "\xf0\x9b\x80\x81";
   const std::string selector = "\xef\xb8\x80", ivs = "\xf3\xa0\x84\x80", acute = "\xcc\x81";
-  const struct {
+  struct Case {
     std::string text;
     bool eastAsianFace;
     std::vector<int32_t> cuts, scripts;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"ab" + astral + "cd", true, {2, 6, 8}, {0, 2, 0}},                  // U+20BB7 does not join the ASCII
       {"ab" + kana, true, {2, 6}, {0, 2}},                                 // U+1B001
       {kanji + ivs + "x", true, {7, 8}, {2, 0}},                           // U+E0100 after a kanji
@@ -690,6 +691,19 @@ TEST(DocxRunDraw, FaceStretchCuts) {
       {"ab" + astral + "cd", false, {8}, {0}},                             // no East Asian face: one stretch
       {acute + "a", true, {3}, {0}},                                       // a mark at the start
   };
+  // Letters before and past the eight ASCII bytes read at a time: the cut is
+  // at the first Hebrew letter or kanji wherever it falls.
+  const std::string alef = "\xd7\x90", letters = "abcdefghijklmnopq";
+  for (int32_t n = 1; n <= 17; ++n) {
+    const std::string ascii = letters.substr(0, static_cast<size_t>(n));
+    cases.push_back({ascii + alef, false, {n, n + 2}, {0, 1}});
+    cases.push_back({ascii + kanji, true, {n, n + 3}, {0, 2}});
+  }
+  // A two-byte Latin letter anywhere in sixteen ASCII letters: one stretch.
+  for (size_t at = 0; at <= 16; ++at) {
+    const std::string ascii = letters.substr(0, 16);
+    cases.push_back({ascii.substr(0, at) + "\xc3\xa9" + ascii.substr(at), true, {18}, {0}});
+  }
   for (const auto& c : cases) {
     std::vector<int32_t> cuts, scripts;
     const int32_t length = static_cast<int32_t>(c.text.size());
