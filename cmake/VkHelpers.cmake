@@ -3,6 +3,10 @@
 
 set(VK_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/Platform/include)
 
+# Every test entry's time limit unless it sets a longer or shorter one: plain
+# ctest allows 10^7 s, so a hang would never end the run.
+set(VK_TEST_TIMEOUT 900)
+
 # Where the tests keep LibreOffice's conversions of their fixtures: one
 # folder for every tree of a checkout, so the second tree converts nothing.
 set(VK_SOFFICE_CACHE ${CMAKE_SOURCE_DIR}/build/soffice-cache CACHE PATH
@@ -151,9 +155,11 @@ endfunction()
 
 function(vk_register_test test exe files env)
   add_test(NAME ${test} COMMAND ${exe} --vk_sources=${files})
+  # Entries that need another limit set their own TIMEOUT after this.
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${env}"
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    TIMEOUT ${VK_TEST_TIMEOUT})
   vk_test_scratch_env(${test})
 endfunction()
 
@@ -176,6 +182,11 @@ function(vk_test_scratch_env test)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
     "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/scripts/testbin" "VK_SOFFICE_CACHE=set:${VK_SOFFICE_CACHE}"
     "TMPDIR=set:${tmp}" "TEST_TMPDIR=set:${shared}" "VK_EPUB_PAGE_CACHE=set:off")
+  # The common time limit, for entries added with add_test that set none.
+  get_test_property(${test} TIMEOUT limit)
+  if(NOT limit)
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT})
+  endif()
   if(VK_TSAN)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
       "TSAN_OPTIONS=string_append: suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
@@ -226,7 +237,7 @@ function(vk_add_fuzzer name)
   else()
     add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:vk_fuzz_replay_main>)
     add_test(NAME ${name} COMMAND ${name} ${A_SEEDS})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VK_EPUB_PAGE_CACHE=off")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VK_EPUB_PAGE_CACHE=off" TIMEOUT ${VK_TEST_TIMEOUT})
     # The replaying harness is test code: the libraries it feeds keep their
     # tree's flags and sanitizers, and it compiles once for both trees.
     vk_test_code_options(${name})

@@ -841,6 +841,10 @@ TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
       const std::vector<std::string> before = Listing(m_dir);
       // Its pages' progress, beside the folder whose listing is compared.
       const std::string progress = m_dir + "-progress.txt";
+      struct Remove {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+      } remove{progress};
       const pid_t child = fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
@@ -851,11 +855,12 @@ TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
               static_cast<char*>(nullptr));
         _exit(127);
       }
-      // Stop it once it is writing.
+      // Stop it once it is writing and has said page 1 (the PNG road says a
+      // page only once it is written, after its file appears).
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (Listing(m_dir).size() == before.size() && std::chrono::steady_clock::now() < deadline)
+      while ((Listing(m_dir).size() == before.size() || ReadFile(progress).find("page 1 of") == std::string::npos) &&
+             std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ASSERT_EQ(0, kill(child, signal));
       int status = 0;
       ASSERT_EQ(child, waitpid(child, &status, 0));
@@ -864,7 +869,6 @@ TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
       EXPECT_EQ(Joined(before), Joined(Listing(m_dir))) << out;
       // Stopped where it was, not after its last page.
       const std::string pages = ReadFile(progress);
-      std::remove(progress.c_str());
       EXPECT_NE(std::string::npos, pages.find("page 1 of 200")) << out;
       EXPECT_EQ(std::string::npos, pages.find("page 200 of 200")) << out;
     }

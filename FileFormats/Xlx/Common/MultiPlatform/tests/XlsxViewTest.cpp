@@ -189,7 +189,7 @@ TEST_F(XlsxViewLines, WidthsOfZeroOrLessKeepOneCharacterALine) {
 
 // 32,767 characters, wrapped and not. That they are measured once each, not
 // every prefix again, bench_xlsx_text_lines judges against a tenth of them.
-TEST_F(XlsxViewLines, TheLongestCellTextIsLaidOutInLinearTime) {
+TEST_F(XlsxViewLines, TheLongestCellTextIsLaidOut) {
   std::string text(32767, 'x');
   for (size_t i = 50; i < text.size(); i += 97) text[i] = ' ';
   XlsxTextLines* wrapped = Build(text.c_str(), 1, 200);
