@@ -160,7 +160,7 @@ struct DocCharExtra {
   // the length of a formula's text (fieldText).
   int32_t fieldType, fieldEnd;
   int32_t fieldTextLength;
-  // On a field's end mark: 1 when the field is locked (it keeps its result).
+  // On a field's begin mark: 1 when the field is locked (it keeps its result).
   int32_t fieldLocked;
   DocFrameRecord frame;
 };

@@ -202,20 +202,47 @@ void EmBox(DocReader* reader, const DocRunRecord& run, int32_t size, double box[
   box[1] = em.height;
 }
 
-// The end marks of locked fields (fLocked of the main text's field table):
-// such a field keeps its stored result, a fixed date the day it was written.
-int32_t MarkLockedFields(const DocReader* reader, DocStory* story, int32_t count) {
-  for (int32_t i = 0; i < reader->fieldCount; ++i) {
-    const DocFieldEntry& field = reader->fields[i];
-    const int64_t at = static_cast<int64_t>(field.cp) - story->firstCp;
-    if ((field.fld[0] & 0x1F) != 0x15 || !(field.fld[1] & 0x10) || at < 0 || at >= count ||
-        story->chars[at].ch != 0x15)
-      continue;
-    DocCharExtra* extra = DocStory_CharExtra(story, static_cast<int32_t>(at));
-    if (!extra) return VK_ERR_NO_MEMORY;
-    extra->fieldLocked = 1;
+// The part whose field table holds a story's fields; -1 for none.
+int32_t FieldPartOf(int32_t kind) {
+  switch (kind) {
+    case kDocStoryMain: return kDocFieldsMain;
+    case kDocStoryFootnotes: return kDocFieldsFootnotes;
+    case kDocStoryHeaderSeparators:
+    case kDocStoryMarginal: return kDocFieldsHeaders;
+    case kDocStoryEndnotes: return kDocFieldsEndnotes;
+    case kDocStoryTextBoxes: return kDocFieldsTextBoxes;
+    case kDocStoryHeaderTextBoxes: return kDocFieldsHeaderTextBoxes;
+    default: return -1;
   }
-  return VK_SUCCESS;
+}
+
+// The begin marks of locked fields (fLocked of a field's end entry in its
+// part's field table, paired with its begin): such a field keeps its stored
+// result, a fixed date the day it was written. The open begins are at most
+// the table's entries.
+int32_t MarkLockedFields(const DocReader* reader, DocStory* story, int32_t count) {
+  const int32_t part = FieldPartOf(story->kind);
+  if (part < 0 || reader->fieldCount[part] < 1) return VK_SUCCESS;
+  const DocFieldEntry* fields = reader->fields[part];
+  const int32_t n = reader->fieldCount[part];
+  auto* open = static_cast<int32_t*>(V_LocalAllocInit(static_cast<size_t>(n), sizeof(int32_t), VK_SRC));
+  if (!open) return VK_ERR_NO_MEMORY;
+  const int64_t first = static_cast<int64_t>(story->firstCp) - reader->fieldBase[part];
+  int32_t depth = 0, status = VK_SUCCESS;
+  for (int32_t i = 0; i < n && status == VK_SUCCESS; ++i) {
+    const uint8_t type = fields[i].fld[0] & 0x1F;
+    if (type == 0x13) {
+      open[depth++] = fields[i].cp;
+    } else if (type == 0x15 && depth > 0) {
+      const int64_t at = open[--depth] - first;
+      if (!(fields[i].fld[1] & 0x10) || at < 0 || at >= count || story->chars[at].ch != 0x13) continue;
+      DocCharExtra* extra = DocStory_CharExtra(story, static_cast<int32_t>(at));
+      if (extra) extra->fieldLocked = 1;
+      else status = VK_ERR_NO_MEMORY;
+    }
+  }
+  V_LocalFree(open, VK_SRC);
+  return status;
 }
 
 }  // namespace
@@ -578,7 +605,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   if ((!w.closedRows.empty() || !w.nestedRows.empty()) && (status = BuildClosedRows(reader, story, w)) != VK_SUCCESS)
     return status;
   if (chunks && (status = CpsProp_AddChunkLimit(layout, count)) != VK_SUCCESS) return status;
-  if (story->kind == kDocStoryMain && (status = MarkLockedFields(reader, story, count)) != VK_SUCCESS) return status;
+  if ((status = MarkLockedFields(reader, story, count)) != VK_SUCCESS) return status;
   cursor->piece = piece;
   cursor->charsRead += count;
   cursor->bytesRead += bytes;

@@ -48,14 +48,17 @@ int32_t CpsProp_ReadStories(DocReader* reader) {
   // A story that would start past the largest character position (lengths
   // from a damaged FIB) is absent.
   const auto length = [&](int k) { return lw[k] > 0 && lw[k] <= INT32_MAX - cp ? lw[k] : 0; };
+  reader->fieldBase[kDocFieldsMain] = cp;
   if (length(kFibCcpText) > 0 && (status = ReadStory(reader, &cursor, kDocStoryMain, cp, length(kFibCcpText), 1)) != VK_SUCCESS)
     return status;
   cp += length(kFibCcpText);
+  reader->fieldBase[kDocFieldsFootnotes] = cp;
   if (length(kFibCcpFtn) > 0 && (status = ReadStory(reader, &cursor, kDocStoryFootnotes, cp, length(kFibCcpFtn), 0)) != VK_SUCCESS)
     return status;
   cp += length(kFibCcpFtn);
   if ((status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) return status;
   const int32_t hdd = length(kFibCcpHdd);
+  reader->fieldBase[kDocFieldsHeaders] = cp;
   if (hdd > 0) {
     const int32_t sections = layout->sectionCount;
     const int32_t* cps = reader->headerCps;
@@ -94,12 +97,15 @@ int32_t CpsProp_ReadStories(DocReader* reader) {
   if (length(kFibCcpAtn) > 0 && (status = ReadStory(reader, &cursor, kDocStoryComments, cp, length(kFibCcpAtn), 0)) != VK_SUCCESS)
     return status;
   cp += length(kFibCcpAtn);
+  reader->fieldBase[kDocFieldsEndnotes] = cp;
   if (length(kFibCcpEdn) > 0 && (status = ReadStory(reader, &cursor, kDocStoryEndnotes, cp, length(kFibCcpEdn), 0)) != VK_SUCCESS)
     return status;
   cp += length(kFibCcpEdn);
+  reader->fieldBase[kDocFieldsTextBoxes] = cp;
   if (length(kFibCcpTxbx) > 0 && (status = ReadStory(reader, &cursor, kDocStoryTextBoxes, cp, length(kFibCcpTxbx), 3)) != VK_SUCCESS)
     return status;
   cp += length(kFibCcpTxbx);
+  reader->fieldBase[kDocFieldsHeaderTextBoxes] = cp;
   if (length(kFibCcpHdrTxbx) > 0 &&
       (status = ReadStory(reader, &cursor, kDocStoryHeaderTextBoxes, cp, length(kFibCcpHdrTxbx), 4)) != VK_SUCCESS)
     return status;

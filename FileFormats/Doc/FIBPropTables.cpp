@@ -271,30 +271,47 @@ int32_t FIBProp_ReadFootnoteTexts(DocReader* reader) {
   return VK_SUCCESS;
 }
 
-int32_t FIBProp_ReadFieldTable(DocReader* reader) {
-  if (!reader) return VK_ERR_INVALID_PARAMETER;
-  const uint32_t lcb = reader->fib.lcb(kFibPlcfFldMom);
+namespace {
+
+int32_t ReadFieldTableOf(DocReader* reader, int32_t part, int pair) {
+  const uint32_t lcb = reader->fib.lcb(pair);
   const int64_t n = lcb >= 4 ? (static_cast<int64_t>(lcb) - 4) / 6 : 0;
   if (n < 1) return VK_SUCCESS;
-  if (!InTable(reader, kFibPlcfFldMom)) return VK_ERR_FILE_READ;
+  if (!InTable(reader, pair)) return VK_ERR_FILE_READ;
   int32_t status = VK_SUCCESS;
   auto* cps = static_cast<int32_t*>(Alloc(4 * static_cast<size_t>(n), &status));
   auto* flds = cps ? static_cast<uint8_t*>(Alloc(2 * static_cast<size_t>(n), &status)) : nullptr;
   auto* fields = flds ? static_cast<DocFieldEntry*>(Alloc(sizeof(DocFieldEntry) * static_cast<size_t>(n), &status))
                       : nullptr;
-  if (fields && !ReadPlc(reader, kFibPlcfFldMom, n, 2, cps, flds, nullptr)) status = VK_ERR_FILE_READ;
+  if (fields && !ReadPlc(reader, pair, n, 2, cps, flds, nullptr)) status = VK_ERR_FILE_READ;
   if (fields && status == VK_SUCCESS) {
     for (int64_t i = 0; i < n; ++i) {
       fields[i].cp = cps[i];
       std::memcpy(fields[i].fld, flds + 2 * i, 2);
     }
-    reader->fields = fields;
-    reader->fieldCount = static_cast<int32_t>(n);
+    Free(reader->fields[part]);
+    reader->fields[part] = fields;
+    reader->fieldCount[part] = static_cast<int32_t>(n);
   } else {
     Free(fields);
   }
   Free(cps);
   Free(flds);
+  return status;
+}
+
+}  // namespace
+
+int32_t FIBProp_ReadFieldTable(DocReader* reader) {
+  if (!reader) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = ReadFieldTableOf(reader, kDocFieldsMain, kFibPlcfFldMom);
+  // The other parts' tables only say which fields are locked: a damaged
+  // one is left out rather than failing the file.
+  const int pairs[] = {kFibPlcfFldFtn, kFibPlcfFldHdr, kFibPlcfFldEdn, kFibPlcfFldTxbx, kFibPlcfFldHdrTxbx};
+  for (int32_t part = 1; part < kDocFieldParts && status == VK_SUCCESS; ++part) {
+    status = ReadFieldTableOf(reader, part, pairs[part - 1]);
+    if (status == VK_ERR_FILE_READ) status = VK_SUCCESS;
+  }
   return status;
 }
 
@@ -605,9 +622,11 @@ void FIBProp_FreeStoryTables(DocReader* reader) {
   Free(reader->headerCps);
   reader->headerCps = nullptr;
   reader->headerCpCount = 0;
-  Free(reader->fields);
-  reader->fields = nullptr;
-  reader->fieldCount = 0;
+  for (int32_t part = 0; part < kDocFieldParts; ++part) {
+    Free(reader->fields[part]);
+    reader->fields[part] = nullptr;
+    reader->fieldCount[part] = 0;
+  }
   FIBProp_FreeListTables(reader->lists, reader->listCount);
   reader->lists = nullptr;
   reader->listCount = 0;

@@ -35,13 +35,18 @@ enum DocFibPair {
   kFibPlcfBtePapx = 13,
   kFibSttbfFfn = 15,
   kFibPlcfFldMom = 16,
+  kFibPlcfFldHdr = 17,
+  kFibPlcfFldFtn = 18,
   kFibDop = 31,
   kFibClx = 33,
   kFibPlcSpaMom = 40,
   kFibPlcSpaHdr = 41,
+  kFibPlcfFldEdn = 48,
   kFibDggInfo = 50,
   kFibPlcftxbxTxt = 56,
+  kFibPlcfFldTxbx = 57,
   kFibPlcfHdrtxbxTxt = 58,
+  kFibPlcfFldHdrTxbx = 59,
   kFibPlfLst = 73,
   kFibPlfLfo = 74,
   kFibPlcfTch = 93,
@@ -49,6 +54,17 @@ enum DocFibPair {
 };
 
 // Story lengths: words of FibRgLw97.
+// The document parts with a field table of their own, in reader order.
+enum DocFieldPart : int32_t {
+  kDocFieldsMain = 0,
+  kDocFieldsFootnotes = 1,
+  kDocFieldsHeaders = 2,
+  kDocFieldsEndnotes = 3,
+  kDocFieldsTextBoxes = 4,
+  kDocFieldsHeaderTextBoxes = 5,
+  kDocFieldParts = 6,
+};
+
 enum DocFibLength { kFibCcpText = 3, kFibCcpFtn = 4, kFibCcpHdd = 5, kFibCcpAtn = 7, kFibCcpEdn = 8,
                     kFibCcpTxbx = 9, kFibCcpHdrTxbx = 10 };
 
@@ -242,8 +258,13 @@ struct DocReader {
   int32_t sectionEntryCount = 0;
   int32_t* headerCps = nullptr;
   int32_t headerCpCount = 0;
-  DocFieldEntry* fields = nullptr;
-  int32_t fieldCount = 0;
+  // The field tables of the main text, footnotes, header document,
+  // endnotes, text boxes and header text boxes (DocFieldPart order); each
+  // entry's CP is from the start of its part.
+  DocFieldEntry* fields[kDocFieldParts] = {};
+  int32_t fieldCount[kDocFieldParts] = {};
+  // The CP each part starts at, set as its stories are read.
+  int32_t fieldBase[kDocFieldParts] = {};
   DocList* lists = nullptr;
   int32_t listCount = 0;
   DocListOverrides overrides{};

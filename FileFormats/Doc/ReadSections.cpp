@@ -145,7 +145,7 @@ int32_t FIBProp_ReadTables(DocReader* reader) {
   if ((status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) return status;
   if (fib.lcb(kFibPlfLfo) != 0 && (status = FIBProp_ReadListOverrides(reader)) != VK_SUCCESS) return status;
   if (fib.lcb(kFibPlfLst) != 0 && (status = FIBProp_ReadListTables(reader)) != VK_SUCCESS) return status;
-  if (fib.lcb(kFibPlcfFldMom) != 0 && (status = FIBProp_ReadFieldTable(reader)) != VK_SUCCESS) return status;
+  if ((status = FIBProp_ReadFieldTable(reader)) != VK_SUCCESS) return status;
   if (fib.lcb(kFibPlcffndTxt) != 0 && (status = FIBProp_ReadFootnoteTexts(reader)) != VK_SUCCESS) return status;
   if (fib.lcb(kFibPlcffndRef) != 0 && (status = FIBProp_ReadFootnoteRefs(reader)) != VK_SUCCESS) return status;
   if (reader->effectiveFib > kDocWord97Fib) {

@@ -396,7 +396,7 @@ TEST(DocMixedDocuments, FourthSetPageCountsAndWordsAgree) {
 
 // A locked date field (fLocked on its end in the field table, as
 // LibreOffice writes a fixed date) shows the date stored with it, not
-// today's.
+// today's: in the main text and in a footnote (its own field table).
 TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
   const std::string& folder = mixed_doc::FourthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
@@ -412,6 +412,8 @@ TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
   };
   ASSERT_NE(bare(mixed_doc::TheirText("fields", 1, folder)).find("Issued14March2026at09:30"), std::string::npos);
   EXPECT_NE(bare(first.text).find("Issued14March2026at09:30"), std::string::npos) << first.text.substr(0, 200);
+  ASSERT_NE(bare(mixed_doc::TheirText("fields", 1, folder)).find("Revised2February2025"), std::string::npos);
+  EXPECT_NE(bare(first.text).find("Revised2February2025"), std::string::npos) << first.text.substr(0, 200);
 }
 
 // A hidden run inside a justified line takes none of the widening of its

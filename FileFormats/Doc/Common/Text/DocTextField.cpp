@@ -58,18 +58,6 @@ int32_t FindResultMark(const DocStory* story, int32_t begin, int32_t end) {
   return -1;
 }
 
-// Whether the field whose separator stands at `separator` is locked (the
-// mark on its end, past any field nested in its result).
-bool LockedField(const DocStory* story, int32_t separator) {
-  int32_t depth = 0;
-  for (int32_t i = separator + 1; i < story->charCount; ++i) {
-    const uint16_t ch = story->chars[i].ch;
-    if (ch == kFieldBegin) ++depth;
-    if (ch == kFieldEnd && depth-- == 0) return DocChar_Extra(story->chars[i]).fieldLocked != 0;
-  }
-  return false;
-}
-
 // UTF-8 of the story's characters [first, limit); an empty text for none.
 int32_t RangeToUtf8(const DocStory* story, int32_t first, int32_t limit, std::string* out) {
   out->clear();
@@ -483,7 +471,7 @@ int32_t DocField_Draw(DocPageContext* layout, const DocDrawTarget* target, DocSt
         }
       if (mark < 0 || story->chars[mark].ch != kFieldSeparator)
         return DrawStoredResult(layout, target, story, begin + 1, begin, end, context, extra, true);
-      if (LockedField(story, mark)) return DrawStoredResult(layout, target, story, mark, mark - 1, end, context, extra, false);
+      if (fields.fieldLocked) return DrawStoredResult(layout, target, story, mark, mark - 1, end, context, extra, false);
       std::string code;
       if ((status = RangeToUtf8(story, begin + 1, mark, &code)) != VK_SUCCESS) return status;
       char date[kDateCapacity] = {};

@@ -248,11 +248,14 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
   DocxFieldResult result = {nullptr, 0};
   int32_t kind = 0;
   int status = DocxFieldResult_Reserve(&result, 128) ? VK_SUCCESS : VK_ERR_NO_MEMORY;
-  // A locked field is never brought up to date: a fixed date shows the day
-  // it was written, not today.
-  const bool locked = ended >= 0 && ended < kDocxMaxFieldFlags && d->fieldLocks[ended];
+  // A locked field is never brought up to date (a fixed date shows the day
+  // it was written, not today, and a sequence does not count); a check box
+  // or drop-down still draws.
+  const bool locked = ended >= 0 && ended < kDocxMaxFieldFlags && d->fieldLocks[ended] &&
+                      !DocxField_FirstWordIs(instruction.c_str(), "FORMCHECKBOX") &&
+                      !DocxField_FirstWordIs(instruction.c_str(), "FORMDROPDOWN");
   if (status == VK_SUCCESS && locked) {
-    if (d->fieldText && !DocxFieldResult_Set(&result, d->fieldText)) status = VK_ERR_NO_MEMORY;
+    if (!DocxFieldResult_Set(&result, d->fieldText ? d->fieldText : "")) status = VK_ERR_NO_MEMORY;
   } else if (status == VK_SUCCESS) {
     status = DocxParser_FieldResult(d, instruction.c_str(), &result, &kind);
   }

@@ -449,6 +449,38 @@ TEST(DocxFieldCode, NestedFieldsEvaluateFromTheInsideOut) {
   }
 }
 
+// A locked complex field keeps its cached result (w:dirty changes nothing),
+// but a locked check box still draws its box and a drop-down its entry.
+TEST(DocxFieldCode, LockedComplexFieldsKeepTheirResult) {
+  struct LockCase {
+    const char* attributes;
+    const char* data;
+    const char* instruction;
+    const char* cached;
+    const char* expected;
+  };
+  const LockCase cases[] = {
+      {" w:fldLock=\"1\"", "", " DATE \\@ \"d MMMM yyyy\" ", "1 May 2020", "1 May 2020"},
+      {" w:fldLock=\"1\" w:dirty=\"1\"", "", " PAGE ", "9", "9"},
+      {"", "", " PAGE ", "9", "3"},
+      {" w:fldLock=\"1\"", "<w:checkBox><w:default w:val=\"1\"/></w:checkBox>", " FORMCHECKBOX ", "", "\xE2\x98\x92"},
+      {" w:fldLock=\"1\"",
+       "<w:ddList><w:result w:val=\"1\"/><w:listEntry w:val=\"red\"/><w:listEntry w:val=\"green\"/></w:ddList>",
+       " FORMDROPDOWN ", "", "green"},
+  };
+  for (const LockCase& c : cases) {
+    FieldDocument doc(3, 5);
+    const std::string begin = FieldRun(std::string("<w:fldChar w:fldCharType=\"begin\"") + c.attributes + "><w:ffData>" +
+                                       c.data + "</w:ffData></w:fldChar>");
+    const std::string cached = *c.cached ? FieldText(c.cached) : std::string();
+    EXPECT_EQ(doc.Parse("<w:p>" + begin + FieldInstr(c.instruction) + FieldChar("separate") + cached +
+                        FieldChar("end") + "</w:p>"),
+              c.expected)
+        << c.instruction;
+    EXPECT_EQ(doc.document->fieldDepth, 0);
+  }
+}
+
 // Stray ends, deep nesting and long field code: statuses, no index out of
 // range, bounded state.
 TEST(DocxFieldCode, HostileFieldCodeStaysBounded) {
