@@ -589,36 +589,62 @@ std::string NotesPackage(const std::string& folder, const std::string& body, con
 
 // Endnotes after the last paragraph stop above the page's footnotes: a
 // tall footnote on the last page sends them to a page of their own instead
-// of under the note's text; without it they stay below the paragraph.
+// of under the note's text; a short one leaves them room above it, whole or
+// (when they outgrow it) split, the rest on the next page; without a
+// footnote they stay below the paragraph.
 TEST(DocxFlowEndnotes, StopAboveThePagesFootnotes) {
   using docx_flow_test::OneWordParagraphs;
   const struct {
     const char* name;
-    bool footnote;
+    int footLines;  // 0 no footnote
+    int endnotes, endLines;  // endnotes, and the lines of each
     int32_t pages;
-    int32_t endnotePage;
-  } cases[] = {{"with_footnote", true, 2, 2}, {"without_footnote", false, 1, 1}};
+    int32_t firstPage, lastPage;  // of the endnotes
+  } cases[] = {{"with_footnote", 45, 1, 30, 2, 2, 2},
+               {"without_footnote", 0, 1, 30, 1, 1, 1},
+               {"short_footnote", 3, 1, 30, 1, 1, 1},
+               {"split_above_footnote", 3, 4, 15, 2, 1, 2}};
   for (const auto& c : cases) {
+    // Endnote k's lines are Endline<letter k><line>.
+    std::string references, endnotes;
+    for (int k = 0; k < c.endnotes; ++k) {
+      const std::string id = std::to_string(k + 1);
+      references += "<w:r><w:endnoteReference w:id='" + id + "'/></w:r>";
+      endnotes += "<w:endnote w:id='" + id + "'>" +
+                  OneWordParagraphs(("Endline" + std::string(1, static_cast<char>('a' + k))).c_str(), c.endLines) +
+                  "</w:endnote>";
+    }
     const std::string body = OneWordParagraphs("Bodyline", 4) + "<w:p><w:r><w:t>Bodyline5</w:t></w:r>" +
-                             (c.footnote ? "<w:r><w:footnoteReference w:id='1'/></w:r>" : "") +
-                             "<w:r><w:endnoteReference w:id='1'/></w:r></w:p>";
+                             (c.footLines ? "<w:r><w:footnoteReference w:id='1'/></w:r>" : "") + references +
+                             "</w:p>";
     DocxTestScratch scratch(std::string("docx_endnotes_") + c.name);
     LoadedFlow loaded(docx_flow_test::NotesPackage(
-        scratch.path(), body, "<w:footnote w:id='1'>" + OneWordParagraphs("Footline", 45) + "</w:footnote>",
-        "<w:endnote w:id='1'>" + OneWordParagraphs("Endline", 30) + "</w:endnote>", ""));
+        scratch.path(), body,
+        "<w:footnote w:id='1'>" + OneWordParagraphs("Footline", c.footLines ? c.footLines : 1) + "</w:footnote>",
+        endnotes, ""));
     ASSERT_TRUE(loaded.Ok()) << c.name;
     EXPECT_EQ(loaded.context->pageCount, c.pages) << c.name;
+    const std::string lastWord =
+        "Endline" + std::string(1, static_cast<char>('a' + c.endnotes - 1)) + std::to_string(c.endLines);
+    int32_t checked = 0;
     for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
       int status = 0;
       const RenderedPage rendered = loaded.Page(page, &status);
       ASSERT_EQ(status, VK_SUCCESS) << c.name << " page " << page;
-      const FlowWord* first = docx_flow_test::FindWord(rendered.words, "Endline1");
-      const FlowWord* last = docx_flow_test::FindWord(rendered.words, "Endline30");
-      EXPECT_EQ(first != nullptr, page == c.endnotePage) << c.name << " page " << page;
-      EXPECT_EQ(last != nullptr, page == c.endnotePage) << c.name << " page " << page;
+      const FlowWord* first = docx_flow_test::FindWord(rendered.words, "Endlinea1");
+      const FlowWord* last = docx_flow_test::FindWord(rendered.words, lastWord);
+      EXPECT_EQ(first != nullptr, page == c.firstPage) << c.name << " page " << page;
+      EXPECT_EQ(last != nullptr, page == c.lastPage) << c.name << " page " << page;
       const FlowWord* note = docx_flow_test::FindWord(rendered.words, "Footline1");
-      if (note && last) EXPECT_LT(last->y, note->y) << c.name << ": the endnotes end above the footnotes";
+      if (!note) continue;
+      // Every endnote line of the footnote's page ends above the footnote.
+      for (const FlowWord& w : rendered.words)
+        if (w.text.compare(0, 7, "Endline") == 0) {
+          EXPECT_LT(w.y, note->y) << c.name << ": " << w.text << " stands above the footnotes";
+          ++checked;
+        }
     }
+    if (c.footLines && c.firstPage == 1) EXPECT_GT(checked, 0) << c.name << ": endnotes share the footnote's page";
   }
 }
 
