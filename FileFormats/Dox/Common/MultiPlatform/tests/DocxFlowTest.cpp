@@ -648,16 +648,22 @@ TEST(DocxFlowEndnotes, StopAboveThePagesFootnotes) {
   }
 }
 
-// A w:br in a header's or a note's paragraph ends its line, as in the body:
-// each word stands on a line of its own, one under the other, and a
-// footnote of four such lines takes four lines' room at the page foot.
+// A w:br in a header's, a note's or a text box's paragraph ends its line, as
+// in the body: each word stands on a line of its own, one under the other,
+// and a footnote of four such lines takes four lines' room at the page foot.
+// A page or column break in a note ends its line the same way.
 TEST(DocxFlowFootnotes, LineBreaksInNotesAndHeadersEndTheirLines) {
   using docx_flow_test::BrokenRun;
   DocxTestScratch scratch("docx_note_breaks");
   LoadedFlow loaded(docx_flow_test::NotesPackage(
       scratch.path(), "<w:p>" + BrokenRun("Bodyline", 3) +
-                          "<w:r><w:footnoteReference w:id='1'/></w:r><w:r><w:endnoteReference w:id='1'/></w:r></w:p>",
-      "<w:footnote w:id='1'><w:p>" + BrokenRun("Footline", 4) + "</w:p></w:footnote>",
+                          "<w:r><w:footnoteReference w:id='1'/></w:r><w:r><w:endnoteReference w:id='1'/></w:r></w:p>"
+                          "<w:p><w:r><w:pict><v:rect xmlns:v='urn:schemas-microsoft-com:vml' style='width:200pt;"
+                          "height:90pt'><v:textbox><w:txbxContent><w:p>" + BrokenRun("Boxline", 3) +
+                          "</w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r></w:p>",
+      "<w:footnote w:id='1'><w:p>" + BrokenRun("Footline", 4) +
+          "</w:p><w:p><w:r><w:t>Notea</w:t><w:br w:type='page'/><w:t>Noteb</w:t><w:br w:type='column'/>"
+          "<w:t>Notec</w:t></w:r></w:p></w:footnote>",
       "<w:endnote w:id='1'><w:p>" + BrokenRun("Endline", 3) + "</w:p></w:endnote>",
       "<w:p>" + BrokenRun("Headline", 3) + "</w:p>"));
   ASSERT_TRUE(loaded.Ok());
@@ -668,11 +674,13 @@ TEST(DocxFlowFootnotes, LineBreaksInNotesAndHeadersEndTheirLines) {
   const struct {
     const char* word;
     int count;
-  } cases[] = {{"Bodyline", 3}, {"Headline", 3}, {"Footline", 4}, {"Endline", 3}};
+  } cases[] = {{"Bodyline", 3}, {"Headline", 3}, {"Footline", 4}, {"Endline", 3}, {"Boxline", 3}, {"Note", 3}};
   for (const auto& c : cases) {
     double previousY = -1, x = -1;
     for (int i = 1; i <= c.count; ++i) {
-      const std::string word = c.word + std::to_string(i);
+      // Note takes the letters a to c: the note's page and column breaks.
+      const std::string word = c.word + (std::string(c.word) == "Note" ? std::string(1, static_cast<char>('a' + i - 1))
+                                                                          : std::to_string(i));
       const FlowWord* found = docx_flow_test::FindWord(rendered.words, word);
       ASSERT_NE(found, nullptr) << word;
       if (i > 1) {
@@ -685,7 +693,7 @@ TEST(DocxFlowFootnotes, LineBreaksInNotesAndHeadersEndTheirLines) {
   }
   // The page foot holds the whole note: its last line lies above the bottom
   // margin (an inch, at 150 dpi).
-  const FlowWord* last = docx_flow_test::FindWord(rendered.words, "Footline4");
+  const FlowWord* last = docx_flow_test::FindWord(rendered.words, "Notec");
   ASSERT_NE(last, nullptr);
   EXPECT_LT(last->y, (11 - 1) * 150);
 }
