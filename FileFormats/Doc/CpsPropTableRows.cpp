@@ -73,7 +73,8 @@ bool TurnedAlone(uint16_t flags) {
 // its right edge) keeps its columns and is cut at that edge; its text keeps
 // the lines of its own widths. So LibreOffice lays out the same file.
 void FitNested(const DocTableRowLayout& outer, int32_t cell, DocTableRowLayout* nested) {
-  const double room = outer.cells[cell].width - outer.cellMargins[0];
+  // The leading margin: the right one in a right-to-left row.
+  const double room = outer.cells[cell].width - outer.cellMargins[outer.rightToLeft ? 2 : 0];
   const int32_t n = DocTableRow_CellCount(nested);
   if (!(room > 0) || n <= 0) return;
   // Each cell's own width: a merge's first cell holds the widths it spans.
