@@ -119,7 +119,8 @@ double TrailingSpaces(const DocStory* story, const Line& line) {
 double NestedWidth(const DocTableRow* row, double divisor) {
   double w = 0;
   const int32_t n = DocTableRow_CellCount(row);
-  for (int32_t i = 0; i < n; ++i) w += row->cells[i].width / divisor;
+  for (int32_t i = 0; i < n; ++i)
+    if (row->cells[i].horizontalMerge != 2) w += row->cells[i].width / divisor;
   return w;
 }
 

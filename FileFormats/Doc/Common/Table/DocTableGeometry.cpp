@@ -37,7 +37,10 @@ int32_t TableTruncate(double v) {
 
 int32_t TableWidth(const DocTableRow* row, double tpp) {
   int32_t tw = 0;
-  for (int32_t i = 0; i < CellCount(row); ++i) tw = TableTruncate(tw + row->cells[i].width / tpp);
+  // A merge's first cell holds the widths it spans; the cells it continues
+  // over add none again.
+  for (int32_t i = 0; i < CellCount(row); ++i)
+    if (row->cells[i].horizontalMerge != 2) tw = TableTruncate(tw + row->cells[i].width / tpp);
   return tw;
 }
 
