@@ -76,6 +76,7 @@ void FitNested(const DocTableRowLayout& outer, int32_t cell, DocTableRowLayout* 
   // The leading margin: the right one in a right-to-left row.
   const double room = outer.cells[cell].width - outer.cellMargins[outer.rightToLeft ? 2 : 0];
   const int32_t n = DocTableRow_CellCount(nested);
+  for (int32_t j = 0; j < n; ++j) nested->cells[j].drawnWidth = 0;
   if (!(room > 0) || n <= 0) return;
   // Each cell's own width: a merge's first cell holds the widths it spans.
   std::vector<double> own(static_cast<size_t>(n));
@@ -94,11 +95,13 @@ void FitNested(const DocTableRowLayout& outer, int32_t cell, DocTableRowLayout* 
     left += own[j];
     own[j] = right - from;
   }
+  // Only the drawing is cut: width keeps the cell's own.
   for (int32_t j = 0; j < n; ++j) {
     DocTableCellLayout& c = nested->cells[j];
-    c.width = own[j];
+    double w = own[j];
     if (c.horizontalMerge == 1)
-      for (int32_t k = j + 1; k < n && nested->cells[k].horizontalMerge == 2; ++k) c.width += own[k];
+      for (int32_t k = j + 1; k < n && nested->cells[k].horizontalMerge == 2; ++k) w += own[k];
+    c.drawnWidth = w > 0 ? w : -1;
   }
 }
 
@@ -333,6 +336,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     DocTableCellLayout& cell = row.cells[j];
     const uint8_t* tc = def.tc80 && j < def.tc80Count ? def.tc80 + 20 * j : nullptr;
     cell.flags = tc ? U16(tc) : 0;
+    cell.drawnWidth = 0;
     // A text-flow range {itcFirst, itcLim, flow} turns its cells; the
     // East Asian vertical flows turn Latin text as their plain forms do.
     const uint32_t flow = static_cast<uint32_t>(tap->textFlow);
