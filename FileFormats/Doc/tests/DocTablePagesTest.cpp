@@ -474,6 +474,8 @@ TEST(DocTablePages, NestedTableWiderThanItsCellIsCutAtTheCellsEdge) {
 }
 
 
+void ExpectNoRuleLibreOfficeLacks(const std::string& stem);
+
 // A nested table of three 1.5-inch columns in a 2-inch cell: the document
 // core keeps its three columns at their own widths (the cut is the
 // drawing's only: cut widths lost the third column, merged into the
@@ -500,13 +502,22 @@ TEST(DocTablePages, NestedTablePastItsCellKeepsItsWidthsInTheCoreAndIsCutWhenDra
     EXPECT_NEAR(std::atof(json.c_str() + value + 9), 1.5, 0.01) << "cell " << cell;
     ++at;
   }
+  // A third level in a cut cell is cut at the same edge.
+  for (const char* stem : {"nestedthree", "nesteddeep"}) {
+    SCOPED_TRACE(stem);
+    ExpectNoRuleLibreOfficeLacks(stem);
+  }
+}
+
+void ExpectNoRuleLibreOfficeLacks(const std::string& stem) {
+  VkFileHostDocument* document = nullptr;
   HostPage drawn;
-  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage("nestedthree", &document, &drawn));
-  EXPECT_EQ(std::atoi(Read(Folder() + "/nestedthree.pages").c_str()), 1);
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage(stem, &document, &drawn));
+  EXPECT_EQ(std::atoi(Read(Folder() + "/" + stem + ".pages").c_str()), 1);
   BITMAPHANDLE ours{};
-  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-nestedthree-1.ppm", &ours));
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-" + stem + "-1.ppm", &ours));
   VkFileHostDocument* png = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/nestedthree-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + "-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
   FileHostLoadRequest plain{};
   plain.uStructSize = sizeof plain;
   plain.Page = 1;
