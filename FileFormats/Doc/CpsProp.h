@@ -422,7 +422,16 @@ struct DocTableCellLayout {
   // Turned text in a row of automatic height: the length (twips) its lines
   // run along, the height the row's other cells give it; 0 otherwise.
   double turnedLength;
+  // A nested cell cut at its outer cell's edge: the width (twips) its frame
+  // is drawn with, -1 when wholly past the edge, 0 when not cut. width keeps
+  // the cell's own for its text and the document core.
+  double drawnWidth;
 };
+
+// The width (twips) a cell's frame and shading are drawn with.
+inline double DocTableCell_DrawnWidth(const DocTableCellLayout& c) {
+  return c.drawnWidth > 0 ? c.drawnWidth : c.drawnWidth < 0 ? 0 : c.width;
+}
 
 constexpr int kDocMaxRowCells = 63;
 // Cells a row record holds in itself. A row of more keeps the rest in a

@@ -346,7 +346,10 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
     std::vector<double> b;
     double x = 0;
     const int32_t cells = DocTableRow_CellCount(row);
-    for (int32_t c = 0; c < cells; ++c) b.push_back(x += std::max(row->cells[c].width, 0.0));
+    // A merge's first cell holds the widths it spans: the cells it continues
+    // over are no columns of their own.
+    for (int32_t c = 0; c < cells; ++c)
+      if (row->cells[c].horizontalMerge != 2) b.push_back(x += std::max(row->cells[c].width, 0.0));
     bounds.push_back(b);
     at = row->lastChar + 1;
     if (rowFirst.size() > 100000) break;
@@ -387,6 +390,10 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
     double x = 0;
     const int32_t cells = std::min(DocTableRow_CellCount(&row), n);
     for (int32_t c = 0; c < cells && status == VK_SUCCESS; ++c) {
+      if (row.cells[c].horizontalMerge == 2) {
+        cellFirst = std::max(cellFirst, std::min(ends[c], row.lastChar + 1));
+        continue;
+      }
       const int32_t column = columnAt(x);
       x += std::max(row.cells[c].width, 0.0);
       // The grid column whose right edge is the cell's.

@@ -69,12 +69,18 @@ bool TurnedAlone(uint16_t flags) {
   return (flow == 1 || flow == 3) && merge == 0;
 }
 
+// The room a cell drawn width wide leaves its nested rows (its leading
+// margin, the right one in a right-to-left row, taken off).
+double NestedRoom(const DocTableRowLayout& outer, double width) {
+  return width - outer.cellMargins[outer.rightToLeft ? 2 : 0];
+}
+
 // A nested row wider than its cell's room (from the cell's left text edge to
 // its right edge) keeps its columns and is cut at that edge; its text keeps
 // the lines of its own widths. So LibreOffice lays out the same file.
-void FitNested(const DocTableRowLayout& outer, int32_t cell, DocTableRowLayout* nested) {
-  const double room = outer.cells[cell].width - outer.cellMargins[0];
+void FitNestedTo(double room, DocTableRowLayout* nested) {
   const int32_t n = DocTableRow_CellCount(nested);
+  for (int32_t j = 0; j < n; ++j) nested->cells[j].drawnWidth = 0;
   if (!(room > 0) || n <= 0) return;
   // Each cell's own width: a merge's first cell holds the widths it spans.
   std::vector<double> own(static_cast<size_t>(n));
@@ -93,12 +99,49 @@ void FitNested(const DocTableRowLayout& outer, int32_t cell, DocTableRowLayout* 
     left += own[j];
     own[j] = right - from;
   }
+  // Only the drawing is cut: width keeps the cell's own.
   for (int32_t j = 0; j < n; ++j) {
     DocTableCellLayout& c = nested->cells[j];
-    c.width = own[j];
+    double w = own[j];
     if (c.horizontalMerge == 1)
-      for (int32_t k = j + 1; k < n && nested->cells[k].horizontalMerge == 2; ++k) c.width += own[k];
+      for (int32_t k = j + 1; k < n && nested->cells[k].horizontalMerge == 2; ++k) w += own[k];
+    c.drawnWidth = w > 0 ? w : -1;
   }
+}
+
+constexpr int32_t kMaxRefitDepth = 8;
+
+// Deeper rows are laid out (and fitted to their cells' own widths) before
+// their cells are cut: the rows in each cut cell of a fitted row are fitted
+// again to the cut, a level at a time, to a bounded depth.
+void RefitDeeper(const DocStory* story, const DocTableRowLayout& row, int32_t depth) {
+  if (depth >= kMaxRefitDepth) return;
+  const int32_t n = DocTableRow_CellCount(&row);
+  for (int32_t k = 0; k < n; ++k) {
+    const DocTableCellLayout& c = row.cells[k];
+    if (c.drawnWidth == 0) continue;
+    const double room = NestedRoom(row, c.drawnWidth < 0 ? 0 : c.drawnWidth);
+    for (int32_t i = std::max(c.firstChar, 0); i < c.endChar && i < story->charCount;) {
+      const DocCharRecord& at = story->chars[i];
+      if (!(at.rowLayouts && at.rowLayoutCount > depth + 1 && at.rowLayouts[depth + 1].lastChar >= i)) {
+        ++i;
+        continue;
+      }
+      DocTableRowLayout& deeper = at.rowLayouts[depth + 1];
+      FitNestedTo(room, &deeper);
+      // In a cell wholly past the edge, the whole row is.
+      if (c.drawnWidth < 0)
+        for (int32_t j = 0; j < DocTableRow_CellCount(&deeper); ++j) deeper.cells[j].drawnWidth = -1;
+      RefitDeeper(story, deeper, depth + 1);
+      i = deeper.lastChar + 1;
+    }
+  }
+}
+
+void FitNested(const DocStory* story, const DocTableRowLayout& outer, int32_t cell, DocTableRowLayout* nested,
+               int32_t depth) {
+  FitNestedTo(NestedRoom(outer, outer.cells[cell].width), nested);
+  RefitDeeper(story, *nested, depth);
 }
 
 int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, int32_t cell, int32_t first,
@@ -137,7 +180,7 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
       // A nested row laid out before its cell adds its height whole.
       const DocCharRecord& at = story->chars[i];
       if (at.rowLayouts && at.rowLayoutCount > depth && at.rowLayouts[depth].lastChar >= i) {
-        if (flow != 1 && flow != 3) FitNested(*row, cell, &at.rowLayouts[depth]);
+        if (flow != 1 && flow != 3) FitNested(story, *row, cell, &at.rowLayouts[depth], depth);
         const DocTableRowLayout& nested = at.rowLayouts[depth];
         height += NestedRowHeight(nested);
         fine += NestedRowHeight(nested);
@@ -332,6 +375,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     DocTableCellLayout& cell = row.cells[j];
     const uint8_t* tc = def.tc80 && j < def.tc80Count ? def.tc80 + 20 * j : nullptr;
     cell.flags = tc ? U16(tc) : 0;
+    cell.drawnWidth = 0;
     // A text-flow range {itcFirst, itcLim, flow} turns its cells; the
     // East Asian vertical flows turn Latin text as their plain forms do.
     const uint32_t flow = static_cast<uint32_t>(tap->textFlow);

@@ -473,6 +473,66 @@ TEST(DocTablePages, NestedTableWiderThanItsCellIsCutAtTheCellsEdge) {
   V_FreeBitmap(&ours);
 }
 
+
+void ExpectNoRuleLibreOfficeLacks(const std::string& stem);
+
+// A nested table of three 1.5-inch columns in a 2-inch cell: the document
+// core keeps its three columns at their own widths (the cut is the
+// drawing's only: cut widths lost the third column, merged into the
+// second's), and the drawn page has no column rule of ours where
+// LibreOffice draws none (the cut-off columns' edges).
+TEST(DocTablePages, NestedTablePastItsCellKeepsItsWidthsInTheCoreAndIsCutWhenDrawn) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/nestedthree.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const std::string out = vk_scratch::ProcessDir() + "/nestedthree-ours.json";
+  DocCoreOutputRecord output{};
+  output.uStructSize = sizeof output;
+  output.OutputFile = out.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  const std::string json = Read(out);
+  const size_t nested = json.find("\"rows\":2,\"columns\":3");
+  ASSERT_NE(nested, std::string::npos) << "the nested table's three columns";
+  size_t at = nested;
+  for (int cell = 0; cell < 6; ++cell) {
+    at = json.find("\"key\":\"width\"", at);
+    ASSERT_NE(at, std::string::npos) << cell;
+    const size_t value = json.rfind("\"value\":\"", at);
+    EXPECT_NEAR(std::atof(json.c_str() + value + 9), 1.5, 0.01) << "cell " << cell;
+    ++at;
+  }
+  // A third level in a cut cell is cut at the same edge.
+  for (const char* stem : {"nestedthree", "nesteddeep"}) {
+    SCOPED_TRACE(stem);
+    ExpectNoRuleLibreOfficeLacks(stem);
+  }
+}
+
+void ExpectNoRuleLibreOfficeLacks(const std::string& stem) {
+  VkFileHostDocument* document = nullptr;
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage(stem, &document, &drawn));
+  EXPECT_EQ(std::atoi(Read(Folder() + "/" + stem + ".pages").c_str()), 1);
+  BITMAPHANDLE ours{};
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-" + stem + "-1.ppm", &ours));
+  VkFileHostDocument* png = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + "-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
+  FileHostLoadRequest plain{};
+  plain.uStructSize = sizeof plain;
+  plain.Page = 1;
+  plain.BitsPerPixel = 24;
+  BITMAPHANDLE raster{};
+  ASSERT_EQ(V_FileHostLoadPage(png, &plain, &raster), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+  const std::vector<int32_t> theirs = Rules(raster, false, 384);
+  for (int32_t column : Rules(ours, false, 600))
+    EXPECT_TRUE(std::any_of(theirs.begin(), theirs.end(), [&](int32_t v) { return std::abs(v - column) <= 2; }))
+        << "a column rule at x " << column << " that LibreOffice does not draw";
+  V_FreeBitmap(&raster);
+  V_FreeBitmap(&ours);
+}
+
 // Occurrences of the text in the string.
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

@@ -119,7 +119,8 @@ double TrailingSpaces(const DocStory* story, const Line& line) {
 double NestedWidth(const DocTableRow* row, double divisor) {
   double w = 0;
   const int32_t n = DocTableRow_CellCount(row);
-  for (int32_t i = 0; i < n; ++i) w += row->cells[i].width / divisor;
+  for (int32_t i = 0; i < n; ++i)
+    if (row->cells[i].horizontalMerge != 2) w += DocTableCell_DrawnWidth(row->cells[i]) / divisor;
   return w;
 }
 
@@ -411,7 +412,7 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
       const DocParaRecord* p =
           cell.firstChar >= 0 && cell.firstChar < story->charCount ? DrawParagraphRecord(story, story->chars[cell.firstChar].paragraph) : nullptr;
       status = DocText_FillRunBackground(layout, p, cell.shadingColour, kDocPlaceCell, 0, layout->penY,
-                                         cell.width / divisor, h);
+                                         DocTableCell_DrawnWidth(cell) / divisor, h);
       if (status != VK_SUCCESS) return status;
       layout->cellShading = cell.shadingColour;
     }

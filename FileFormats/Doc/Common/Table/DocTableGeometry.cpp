@@ -37,7 +37,10 @@ int32_t TableTruncate(double v) {
 
 int32_t TableWidth(const DocTableRow* row, double tpp) {
   int32_t tw = 0;
-  for (int32_t i = 0; i < CellCount(row); ++i) tw = TableTruncate(tw + row->cells[i].width / tpp);
+  // A merge's first cell holds the widths it spans; the cells it continues
+  // over add none again.
+  for (int32_t i = 0; i < CellCount(row); ++i)
+    if (row->cells[i].horizontalMerge != 2) tw = TableTruncate(tw + DocTableCell_DrawnWidth(row->cells[i]) / tpp);
   return tw;
 }
 
@@ -309,7 +312,7 @@ int32_t DocTable_BuildCellFrame(const DocPageContext* layout, GraphicsCellProper
   const double tpp = layout && layout->twipsPerPixel > 0 ? layout->twipsPerPixel : kDocTwipsPerPixel;
   const DocTableCell& cell = row->cells[index];
   const double d = row->cells[index].columnLeft.firstBoundary / tpp;
-  const double w = cell.width / tpp;
+  const double w = DocTableCell_DrawnWidth(cell) / tpp;
   out->x = row->rightToLeft ? x - d - w : x + d;
   out->y = y;
   out->width = w;
@@ -328,6 +331,9 @@ int32_t DocTable_BuildCellFrame(const DocPageContext* layout, GraphicsCellProper
   out->borders[kCellBorderLeft].endDiffers = l != b;
   out->borders[kCellBorderRight].startDiffers = t != r;
   out->borders[kCellBorderRight].endDiffers = r != b;
+  // A nested cell wholly past its outer cell's edge is cut away: no rule.
+  if (cell.drawnWidth < 0)
+    for (GraphicsCellBorder& border : out->borders) border.present = 0;
   return VK_SUCCESS;
 }
 

@@ -405,6 +405,10 @@ int DocxParser_Break(DocxDocument* document, int32_t kind, int32_t clear, DocxRu
   const DocxSectionProps* section = document->currentSection;
   const int32_t columns = section && section->columnCount > 0 ? section->columnCount : 1;
   const bool boxed = document->inFrame || document->textBoxContent;
+  // An area paragraph drawn outside pagination has no page or column to
+  // leave: its page and column breaks end the line, and the body's column
+  // (which the note or header is drawn in) stays as it is.
+  if ((kind == 1 || kind == 2) && !document->paginating && calls == DocxText_Calls() && !document->inTableCell) kind = 0;
   if (kind == 1 && document->inTableCell) return VK_SUCCESS;
   if (kind == 1 && boxed) kind = 0;
   if (kind == 2) {
@@ -459,8 +463,9 @@ int DocxParser_Break(DocxDocument* document, int32_t kind, int32_t clear, DocxRu
   std::memset(&metrics, 0, sizeof metrics);
   int status = calls->GetFontMetrics(calls->user, document, run, 0, &metrics);
   if (status != VK_SUCCESS) return status;
-  // Header, footer and note paragraphs are broken into lines in every pass
-  // (their tabs too): a line break there ends its line as in the body.
+  // Area paragraphs (headers, footers, notes, text boxes) are broken into
+  // lines in every pass (their tabs too): a line break there ends its line
+  // as in the body.
   if (document->measuring || document->paginating || calls == DocxText_Calls()) {
     const double height = metrics.typoAscent - metrics.typoDescent + metrics.maxWidth;
     // The line breaker moves the new line below the floating objects the clear names.

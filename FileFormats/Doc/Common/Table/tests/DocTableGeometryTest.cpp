@@ -288,6 +288,49 @@ TEST(DocTableBorders, FrameTakesEdgesPlacesTheCellAndMarksOuterEdges) {
   EXPECT_EQ(c.borders[kCellBorderRight].startDiffers, 1);
 }
 
+// A nested cell cut at its outer cell's edge keeps its own width (for its
+// text and the document core) and draws its frame with the cut one; a cell
+// wholly past the edge draws no frame and no rule.
+TEST(DocTableBorders, FrameOfACutCellTakesItsDrawnWidth) {
+  TablePage page;
+  const struct {
+    double drawnWidth;
+    double frame;  // pixels
+  } cases[] = {{0, 150}, {480, 50}, {-1, 0}};
+  for (const auto& c : cases) {
+    DocTableRow r = Sources(true, false, false, 0, 0);
+    const double own = r.cells[1].width;
+    r.cells[1].drawnWidth = c.drawnWidth;
+    GraphicsCellProperties p{};
+    ASSERT_EQ(DocTable_BuildCellFrame(&page.ctx, &p, &r, 1, 0, 50, 20, 30), 1);
+    EXPECT_DOUBLE_EQ(p.x, 50 + 150) << c.drawnWidth;
+    EXPECT_DOUBLE_EQ(p.width, c.frame) << c.drawnWidth;
+    EXPECT_DOUBLE_EQ(r.cells[1].width, own);
+    EXPECT_EQ(p.borders[kCellBorderLeft].present, c.drawnWidth < 0 ? 0 : 1) << c.drawnWidth;
+  }
+}
+
+// A merge's first cell holds the widths it spans: the continued cells add
+// none again to the row's drawn width, and a cut row is as wide as its cut.
+TEST(DocTableRowStart, MergedAndCutCellsCountOnceInTheRowWidth) {
+  DocSection s{};
+  s.currentColumn = 1;
+  s.columnWidths[0] = 9600;
+  const double tpp = 9.6;
+  DocTableRow r{};
+  r.cellCount = 3;
+  r.cells[0].width = 1920;  // 960 of its own and the 960 it spans
+  r.cells[0].horizontalMerge = 1;
+  r.cells[1].width = 960;
+  r.cells[1].horizontalMerge = 2;
+  r.cells[2].width = 960;
+  DocTable_RowLeft(&r, &s, tpp);
+  EXPECT_EQ(r.drawnWidth, 300);
+  r.cells[2].drawnWidth = -1;
+  DocTable_RowLeft(&r, &s, tpp);
+  EXPECT_EQ(r.drawnWidth, 200);
+}
+
 TEST(DocTableBorders, Type255RemovesAndWidthZeroIsOnePixel) {
   GraphicsCellBorder line{};
   DocBorderRecord thin = B(1, 0, 0x00FF0000);

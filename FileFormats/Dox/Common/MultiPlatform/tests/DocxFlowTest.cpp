@@ -589,49 +589,81 @@ std::string NotesPackage(const std::string& folder, const std::string& body, con
 
 // Endnotes after the last paragraph stop above the page's footnotes: a
 // tall footnote on the last page sends them to a page of their own instead
-// of under the note's text; without it they stay below the paragraph.
+// of under the note's text; a short one leaves them room above it, whole or
+// (when they outgrow it) split, the rest on the next page; without a
+// footnote they stay below the paragraph.
 TEST(DocxFlowEndnotes, StopAboveThePagesFootnotes) {
   using docx_flow_test::OneWordParagraphs;
   const struct {
     const char* name;
-    bool footnote;
+    int footLines;  // 0 no footnote
+    int endnotes, endLines;  // endnotes, and the lines of each
     int32_t pages;
-    int32_t endnotePage;
-  } cases[] = {{"with_footnote", true, 2, 2}, {"without_footnote", false, 1, 1}};
+    int32_t firstPage, lastPage;  // of the endnotes
+  } cases[] = {{"with_footnote", 45, 1, 30, 2, 2, 2},
+               {"without_footnote", 0, 1, 30, 1, 1, 1},
+               {"short_footnote", 3, 1, 30, 1, 1, 1},
+               {"split_above_footnote", 3, 4, 15, 2, 1, 2}};
   for (const auto& c : cases) {
+    // Endnote k's lines are Endline<letter k><line>.
+    std::string references, endnotes;
+    for (int k = 0; k < c.endnotes; ++k) {
+      const std::string id = std::to_string(k + 1);
+      references += "<w:r><w:endnoteReference w:id='" + id + "'/></w:r>";
+      endnotes += "<w:endnote w:id='" + id + "'>" +
+                  OneWordParagraphs(("Endline" + std::string(1, static_cast<char>('a' + k))).c_str(), c.endLines) +
+                  "</w:endnote>";
+    }
     const std::string body = OneWordParagraphs("Bodyline", 4) + "<w:p><w:r><w:t>Bodyline5</w:t></w:r>" +
-                             (c.footnote ? "<w:r><w:footnoteReference w:id='1'/></w:r>" : "") +
-                             "<w:r><w:endnoteReference w:id='1'/></w:r></w:p>";
+                             (c.footLines ? "<w:r><w:footnoteReference w:id='1'/></w:r>" : "") + references +
+                             "</w:p>";
     DocxTestScratch scratch(std::string("docx_endnotes_") + c.name);
     LoadedFlow loaded(docx_flow_test::NotesPackage(
-        scratch.path(), body, "<w:footnote w:id='1'>" + OneWordParagraphs("Footline", 45) + "</w:footnote>",
-        "<w:endnote w:id='1'>" + OneWordParagraphs("Endline", 30) + "</w:endnote>", ""));
+        scratch.path(), body,
+        "<w:footnote w:id='1'>" + OneWordParagraphs("Footline", c.footLines ? c.footLines : 1) + "</w:footnote>",
+        endnotes, ""));
     ASSERT_TRUE(loaded.Ok()) << c.name;
     EXPECT_EQ(loaded.context->pageCount, c.pages) << c.name;
+    const std::string lastWord =
+        "Endline" + std::string(1, static_cast<char>('a' + c.endnotes - 1)) + std::to_string(c.endLines);
+    int32_t checked = 0;
     for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
       int status = 0;
       const RenderedPage rendered = loaded.Page(page, &status);
       ASSERT_EQ(status, VK_SUCCESS) << c.name << " page " << page;
-      const FlowWord* first = docx_flow_test::FindWord(rendered.words, "Endline1");
-      const FlowWord* last = docx_flow_test::FindWord(rendered.words, "Endline30");
-      EXPECT_EQ(first != nullptr, page == c.endnotePage) << c.name << " page " << page;
-      EXPECT_EQ(last != nullptr, page == c.endnotePage) << c.name << " page " << page;
+      const FlowWord* first = docx_flow_test::FindWord(rendered.words, "Endlinea1");
+      const FlowWord* last = docx_flow_test::FindWord(rendered.words, lastWord);
+      EXPECT_EQ(first != nullptr, page == c.firstPage) << c.name << " page " << page;
+      EXPECT_EQ(last != nullptr, page == c.lastPage) << c.name << " page " << page;
       const FlowWord* note = docx_flow_test::FindWord(rendered.words, "Footline1");
-      if (note && last) EXPECT_LT(last->y, note->y) << c.name << ": the endnotes end above the footnotes";
+      if (!note) continue;
+      // Every endnote line of the footnote's page ends above the footnote.
+      for (const FlowWord& w : rendered.words)
+        if (w.text.compare(0, 7, "Endline") == 0) {
+          EXPECT_LT(w.y, note->y) << c.name << ": " << w.text << " stands above the footnotes";
+          ++checked;
+        }
     }
+    if (c.footLines && c.firstPage == 1) EXPECT_GT(checked, 0) << c.name << ": endnotes share the footnote's page";
   }
 }
 
-// A w:br in a header's or a note's paragraph ends its line, as in the body:
-// each word stands on a line of its own, one under the other, and a
-// footnote of four such lines takes four lines' room at the page foot.
+// A w:br in a header's, a note's or a text box's paragraph ends its line, as
+// in the body: each word stands on a line of its own, one under the other,
+// and a footnote of four such lines takes four lines' room at the page foot.
+// A page or column break in a note ends its line the same way.
 TEST(DocxFlowFootnotes, LineBreaksInNotesAndHeadersEndTheirLines) {
   using docx_flow_test::BrokenRun;
   DocxTestScratch scratch("docx_note_breaks");
   LoadedFlow loaded(docx_flow_test::NotesPackage(
       scratch.path(), "<w:p>" + BrokenRun("Bodyline", 3) +
-                          "<w:r><w:footnoteReference w:id='1'/></w:r><w:r><w:endnoteReference w:id='1'/></w:r></w:p>",
-      "<w:footnote w:id='1'><w:p>" + BrokenRun("Footline", 4) + "</w:p></w:footnote>",
+                          "<w:r><w:footnoteReference w:id='1'/></w:r><w:r><w:endnoteReference w:id='1'/></w:r></w:p>"
+                          "<w:p><w:r><w:pict><v:rect xmlns:v='urn:schemas-microsoft-com:vml' style='width:200pt;"
+                          "height:90pt'><v:textbox><w:txbxContent><w:p>" + BrokenRun("Boxline", 3) +
+                          "</w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r></w:p>",
+      "<w:footnote w:id='1'><w:p>" + BrokenRun("Footline", 4) +
+          "</w:p><w:p><w:r><w:t>Notea</w:t><w:br w:type='page'/><w:t>Noteb</w:t><w:br w:type='column'/>"
+          "<w:t>Notec</w:t></w:r></w:p></w:footnote>",
       "<w:endnote w:id='1'><w:p>" + BrokenRun("Endline", 3) + "</w:p></w:endnote>",
       "<w:p>" + BrokenRun("Headline", 3) + "</w:p>"));
   ASSERT_TRUE(loaded.Ok());
@@ -642,11 +674,13 @@ TEST(DocxFlowFootnotes, LineBreaksInNotesAndHeadersEndTheirLines) {
   const struct {
     const char* word;
     int count;
-  } cases[] = {{"Bodyline", 3}, {"Headline", 3}, {"Footline", 4}, {"Endline", 3}};
+  } cases[] = {{"Bodyline", 3}, {"Headline", 3}, {"Footline", 4}, {"Endline", 3}, {"Boxline", 3}, {"Note", 3}};
   for (const auto& c : cases) {
     double previousY = -1, x = -1;
     for (int i = 1; i <= c.count; ++i) {
-      const std::string word = c.word + std::to_string(i);
+      // Note takes the letters a to c: the note's page and column breaks.
+      const std::string word = c.word + (std::string(c.word) == "Note" ? std::string(1, static_cast<char>('a' + i - 1))
+                                                                          : std::to_string(i));
       const FlowWord* found = docx_flow_test::FindWord(rendered.words, word);
       ASSERT_NE(found, nullptr) << word;
       if (i > 1) {
@@ -659,7 +693,7 @@ TEST(DocxFlowFootnotes, LineBreaksInNotesAndHeadersEndTheirLines) {
   }
   // The page foot holds the whole note: its last line lies above the bottom
   // margin (an inch, at 150 dpi).
-  const FlowWord* last = docx_flow_test::FindWord(rendered.words, "Footline4");
+  const FlowWord* last = docx_flow_test::FindWord(rendered.words, "Notec");
   ASSERT_NE(last, nullptr);
   EXPECT_LT(last->y, (11 - 1) * 150);
 }
