@@ -140,6 +140,7 @@ int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level,
           const bool nestedAtTop = atTop && !w->somethingFitted;
           const int32_t r = SplitRow(s, c, static_cast<uint8_t>(level + 1), curY + w->fitted.layout, nestedAtTop);
           if (r < 0) return r;
+          nested = &ch.rowLayouts[level];  // the split may have grown (moved) the records
           w->lastFitting = r;
           if (r > c) {
             w->fitted.layout += nested->computedHeight;
@@ -228,41 +229,46 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
   int32_t covered = 0;
 
   for (int32_t i = 0; i < cellCount && !movesWhole; ++i) {
-    DocTableCell& cell = row->cells[i];
+    DocTableCell* cell = &row->cells[i];
     DocTableCell& rest = work.cells[i];
     // Cells holding only their mark, and ranges outside the story or before
     // the row's start (the pagination must move forwards), are not split;
     // a continuation's cells resume where the page before left them, before
     // the record's own character.
-    if ((cell.firstChar < rowChar && !cell.continued) || cell.firstChar < 0 || cell.endChar > s.story->charCount ||
-        cell.firstChar >= cell.endChar - 1)
+    if ((cell->firstChar < rowChar && !cell->continued) || cell->firstChar < 0 || cell->endChar > s.story->charCount ||
+        cell->firstChar >= cell->endChar - 1)
       continue;
     // Cells follow one another; one that overlaps an earlier cell would walk
     // the same text (and its nested rows) again.
-    if (cell.firstChar < covered) continue;
-    covered = cell.endChar;
-    if (cell.contentHeight <= s.pageBottom - curY) {
-      rest.firstChar = cell.endChar;
+    if (cell->firstChar < covered) continue;
+    covered = cell->endChar;
+    if (cell->contentHeight <= s.pageBottom - curY) {
+      rest.firstChar = cell->endChar;
       continue;
     }
     CellWalk walk;
-    const int32_t status = WalkCell(s, cell, level, curY, atTop, &walk);
+    const int32_t status = WalkCell(s, *cell, level, curY, atTop, &walk);
+    // A nested row split in the walk may grow this character's records,
+    // moving the row (and its inline cells) elsewhere.
+    row = SplitRecord(s.story, rowChar, level);
+    if (!row) return VK_ERR_NULL_POINTER;
+    cell = &row->cells[i];
     if (status < 0) {
       DocTableRow_Copy(row, copies.backup);
       return status;
     }
     lastFitting = std::max(lastFitting, walk.lastFitting);
-    const int32_t cellEnd = cell.endChar;
+    const int32_t cellEnd = cell->endChar;
     if (level == 1 && walk.stoppedEarly && !walk.somethingFitted) {
       movesWhole = true;
       break;
     }
     // The kept part ends after its last line's last character (an oversized
     // line may end at a visible one).
-    cell.endChar = walk.somethingFitted ? walk.lastFitting + 1 : walk.lastFitting;
-    cell.contentHeight = walk.fitted.layout;
-    cell.contentHeightFine = walk.fitted.output;
-    rest.firstChar = cell.endChar;
+    cell->endChar = walk.somethingFitted ? walk.lastFitting + 1 : walk.lastFitting;
+    cell->contentHeight = walk.fitted.layout;
+    cell->contentHeightFine = walk.fitted.output;
+    rest.firstChar = cell->endChar;
     // The continued part opens on its next page without the lead its first
     // line took below the kept lines.
     rest.contentHeight -= walk.fitted.layout + walk.restLead.layout;
