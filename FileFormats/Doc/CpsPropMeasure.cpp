@@ -378,8 +378,7 @@ double CpsProp_TabAdvance(DocReader* reader, DocStory* story, int32_t index, int
   tab.tabStop = found;
   tab.tabFlag = 1;
   tab.tabLeader = stop.leader;
-  const double m = para.rightToLeft ? para.rightIndent / t : 0;
-  const double v = stop.position / t - (x + m);
+  const double v = stop.position / t - x;
   if (mode == 2 || stop.alignment == 0 || stop.alignment == 4) return v;
   tab.tabFlag = 0;
   double sum = 0;

@@ -668,6 +668,27 @@ TEST(DocExclusions, FrameBlockTabsInALaterColumnKeepTheirStops) {
     }
 }
 
+// A right-to-left paragraph's tabs count from its right indent both when
+// finding the stop and when measuring to it: a stop the indent already
+// passes is skipped for the next default stop, not reached backwards.
+TEST(DocLines, RightToLeftTabsCountFromTheRightIndent) {
+  const struct {
+    int16_t stop;
+    double end;  // where the tab ends, fine units from the margin
+  } cases[] = {{900, 240}, {600, 384}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.stop);
+    Line l(u"a\tb");
+    l.tabs[0] = DocTabStop{k.stop, 0, 0};
+    l.story.paras[0].tabs = l.tabs;
+    l.story.paras[0].tabCount = 1;
+    l.story.paras[0].rightToLeft = 1;
+    l.story.paras[0].rightIndent = 720;  // 192 fine units
+    ASSERT_EQ(l.Build(1000), 2);
+    EXPECT_DOUBLE_EQ(192 + 10 + l.story.chars[1].fineWidth, k.end);
+  }
+}
+
 // A frame's lines start at its left without the paragraph's indent (the
 // drawing places them there too), so an indented framed paragraph's tabs
 // reach their stops, and a right stop past the frame widens the line to it.
