@@ -91,6 +91,9 @@ struct DocLineRequest {
   // Where the line's positions stand from the tab stops' origin (a frame
   // block in a later column counts its lines from the column).
   double tabOrigin = 0;
+  // A Word frame's lines start at the frame's left without the paragraph's
+  // indent, so the tabs' origin does not take it either.
+  int32_t frameLine = 0;
   int32_t firstLine = 1;
   int32_t cellMode = 0;
   const DocSection* section = nullptr;

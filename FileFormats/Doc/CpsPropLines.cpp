@@ -174,7 +174,8 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     if (c.kind == kDocCharTab && reader) {
       // Stops stand from the margin, as the drawing places them, not from the
       // paragraph's left indent (a right-to-left one counts its right indent).
-      const double origin = q->tabOrigin + (para.rightToLeft ? 0 : indent);
+      const double lead = para.rightToLeft ? para.rightIndent / kDocTwipsPerFineUnit : indent;
+      const double origin = q->tabOrigin + (q->frameLine ? 0 : lead);
       const double fine = CpsProp_TabAdvance(reader, story, i, 1, 0, line, origin);
       c.fineWidth = fine < 0 ? 0 : fine;
       c.width = c.fineWidth * kDocTwipsPerFineUnit / kDocTwipsPerPixel;

@@ -63,6 +63,7 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
       q.available = x + width;
       q.leftOffset = x;
       q.tabOrigin = tabOrigin;
+      q.frameLine = 1;
       q.firstLine = firstLine ? 1 : 0;
       q.section = section;
       q.top = y + total;

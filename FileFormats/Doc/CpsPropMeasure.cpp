@@ -360,7 +360,10 @@ double CpsProp_TabAdvance(DocReader* reader, DocStory* story, int32_t index, int
   double step = 0;
   if (d != 0) {
     const int64_t unit = static_cast<int64_t>(d / t);
-    step = d / t - static_cast<double>(static_cast<int64_t>(x) % unit);
+    // Floor modulo: text left of the margin (x < 0) still steps to the next stop.
+    int64_t into = static_cast<int64_t>(std::floor(x)) % unit;
+    if (into < 0) into += unit;
+    step = d / t - static_cast<double>(into);
   }
   DocCharRecord& tab = story->chars[index];
   tab.tabStop = -1;
@@ -375,8 +378,7 @@ double CpsProp_TabAdvance(DocReader* reader, DocStory* story, int32_t index, int
   tab.tabStop = found;
   tab.tabFlag = 1;
   tab.tabLeader = stop.leader;
-  const double m = para.rightToLeft ? para.rightIndent / t : 0;
-  const double v = stop.position / t - (x + m);
+  const double v = stop.position / t - x;
   if (mode == 2 || stop.alignment == 0 || stop.alignment == 4) return v;
   tab.tabFlag = 0;
   double sum = 0;

@@ -282,7 +282,7 @@ int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32
     area.height2 = c.lineHeight;
   }
   // The text beside a dropped capital keeps its distance from it.
-  const double fromText = para && para->dropCapKind != 0 && para->dropCapFromText > 0 ? para->dropCapFromText : 0;
+  const double fromText = para && para->dropCapKind != 0 ? para->dropCapFromText : 0;
   area.width += reader->units.unitMode == kDocFineUnitMode ? fromText / kDocTwipsPerFineUnit : fromText / kDocTwipsPerPixel;
   area.widthPixels += fromText / kDocTwipsPerPixel;
   area.anchor = index;

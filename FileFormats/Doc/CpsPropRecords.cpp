@@ -214,11 +214,11 @@ int32_t CpsProp_BuildParaRecord(DocReader* reader, DocCharRecord* first, DocPara
     out->lineRule = line == 240 ? 0 : line == 480 ? 4 : 1;
   else
     out->lineRule = 0;
-  if (pap->dcs & 7) {
-    out->dropCapKind = pap->dcs & 7;
-    out->dropCapLines = static_cast<uint16_t>(pap->dcs) >> 3;
-    out->dropCapFromText = pap->dxaFromText > 0 ? pap->dxaFromText : 0;
-  }
+  // Set on every call: a record built again for a plain paragraph keeps no
+  // earlier drop cap, and its distance is never negative.
+  out->dropCapKind = pap->dcs & 7;
+  out->dropCapLines = out->dropCapKind ? static_cast<uint16_t>(pap->dcs) >> 3 : 0;
+  out->dropCapFromText = out->dropCapKind && pap->dxaFromText > 0 ? pap->dxaFromText : 0;
   DocBorder borders[4];
   CpsProp_DecodeParaBorders(borders, pap);
   for (int side = 0; side < 4; ++side) ToSpec(borders[side], &out->borders[side]);
@@ -252,7 +252,10 @@ int32_t CpsProp_BuildParaRecord(DocReader* reader, DocCharRecord* first, DocPara
   } else if (reader) {
     reader->currentFrame = DocFrameRecord{};
   }
-  const int32_t firstLine = out->firstLineKind | out->firstLineIndent << 8;
+  // Stops count from the margin: a hanging paragraph's hidden stop stands
+  // where its later lines start, not at the hang's width.
+  const int32_t hangAt = out->firstLineKind == 2 ? out->leftIndent + out->firstLineIndent : out->firstLineIndent;
+  const int32_t firstLine = out->firstLineKind | static_cast<int32_t>(static_cast<uint32_t>(hangAt) << 8);
   return DocRead_MergeTabStops(reader, &out->tabs, &out->tabCount, pap, firstLine);
 }
 

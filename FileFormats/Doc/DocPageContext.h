@@ -121,7 +121,8 @@ uint32_t Doc_ResolveColor(const uint8_t record[4], uint32_t defaultColour);
 
 // Merges the paragraph's tab changes into one sorted list of at most 64 stops
 // (a kernel block the caller owns; one already at *tabs is released). firstLine packs the first-line kind in
-// the low byte and its magnitude above it. Returns the status callback's
+// the low byte and, above it, where a hanging paragraph's hidden stop
+// stands from the margin. Returns the status callback's
 // answer, or the allocation failure's.
 int32_t DocRead_MergeTabStops(const DocReader* reader, DocTabStop** tabs, int16_t* tabCount, const DocPap* pap,
                               int32_t firstLine);

@@ -668,6 +668,52 @@ TEST(DocExclusions, FrameBlockTabsInALaterColumnKeepTheirStops) {
     }
 }
 
+// A right-to-left paragraph's tabs count from its right indent both when
+// finding the stop and when measuring to it: a stop the indent already
+// passes is skipped for the next default stop, not reached backwards.
+TEST(DocLines, RightToLeftTabsCountFromTheRightIndent) {
+  const struct {
+    int16_t stop;
+    double end;  // where the tab ends, fine units from the margin
+  } cases[] = {{900, 240}, {600, 384}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.stop);
+    Line l(u"a\tb");
+    l.tabs[0] = DocTabStop{k.stop, 0, 0};
+    l.story.paras[0].tabs = l.tabs;
+    l.story.paras[0].tabCount = 1;
+    l.story.paras[0].rightToLeft = 1;
+    l.story.paras[0].rightIndent = 720;  // 192 fine units
+    ASSERT_EQ(l.Build(1000), 2);
+    EXPECT_DOUBLE_EQ(192 + 10 + l.story.chars[1].fineWidth, k.end);
+  }
+}
+
+// A frame's lines start at its left without the paragraph's indent (the
+// drawing places them there too), so an indented framed paragraph's tabs
+// reach their stops, and a right stop past the frame widens the line to it.
+TEST(DocExclusions, IndentedFrameBlockTabsReachTheirStops) {
+  const struct {
+    const char16_t* text;
+    uint8_t alignment;
+    double frameWidth;
+  } cases[] = {{u"a\tb", 0, 300}, {u"a\tbb cc", 2, 200}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.alignment);
+    Line l(k.text);
+    l.tabs[0] = DocTabStop{900, k.alignment, 0};  // 240 fine units
+    l.story.paras[0].tabs = l.tabs;
+    l.story.paras[0].tabCount = 1;
+    l.story.paras[0].leftIndent = 360;  // 96 fine units
+    const int32_t last = l.story.charCount - 1;
+    double height = 0;
+    ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, nullptr, 0, last, &height, 0, 0, k.frameWidth, 0), 1);
+    const double tail = k.alignment == 2 ? (l.story.charCount - 2) * 10 : 0;
+    EXPECT_DOUBLE_EQ(10 + l.story.chars[1].fineWidth + tail, 240);
+    EXPECT_DOUBLE_EQ(height, 20);  // one line: the right stop widens it
+  }
+}
+
 // A right tab past a frame block's width widens its line to the stop in a
 // later column as in the first: the stop counts from the margin, the line's
 // end from the column, so the block takes as many lines either way.

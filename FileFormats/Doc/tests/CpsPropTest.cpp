@@ -100,6 +100,33 @@ TEST(DocRecords, IndentsSpacingAndLineRules) {
   }
 }
 
+// The drop cap and its distance from the text come from every build of a
+// record: a negative distance is none, a plain paragraph has neither.
+TEST(DocRecords, DropCapDistanceFromTheText) {
+  DocReader reader{};
+  DocParaRecord r{};
+  const struct {
+    int16_t dcs, fromText;
+    int32_t kind, lines;
+    int16_t kept;
+  } cases[] = {
+      {1 | 3 << 3, -200, 1, 3, 0}, {1 | 3 << 3, 0, 1, 3, 0}, {1 | 3 << 3, 32767, 1, 3, 32767},
+      {0, -200, 0, 0, 0},          {0, 0, 0, 0, 0},          {0, 32767, 0, 0, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.dcs << " " << k.fromText);
+    DocPap pap = Pap();
+    pap.dcs = k.dcs;
+    pap.dxaFromText = k.fromText;
+    // The same record each time, as for the paragraphs of one story.
+    ASSERT_EQ(CpsProp_BuildParaRecord(&reader, nullptr, &r, &pap), 1);
+    EXPECT_EQ(r.dropCapKind, k.kind);
+    EXPECT_EQ(r.dropCapLines, k.lines);
+    EXPECT_EQ(r.dropCapFromText, k.kept);
+  }
+  V_LocalFree(r.tabs, __LINE__, __FILE__);
+}
+
 TEST(DocRecords, RunFontColourAndBaseline) {
   DocReader reader{};
   reader.defaultFont = 3;
@@ -405,6 +432,47 @@ TEST(DocLists, LabelAdvanceToTabStopsAndTheHangingIndent) {
   CpsProp_FreeListLabel(first.listLabel);
   first.listLabel = nullptr;
   V_Drw_Destroy(l.layout.engine);
+}
+
+// A hanging paragraph's hidden stop stands where its later lines start,
+// from the margin like every stop: a numbered contents line's first tab
+// ends there, not at the right stop.
+TEST(DocRecords, TheHangingStopStandsAtTheLeftIndent) {
+  DocLayout layout{};
+  layout.defaultTab = 720;
+  DocReader reader{};
+  reader.layout = &layout;
+  DocPap pap = Pap();
+  pap.dxaLeft = 1440;
+  pap.leftIndentSource = 1;
+  pap.dxaLeft1 = -360;
+  pap.firstLineSource = 1;
+  pap.chgTabs.cAdd = 1;
+  pap.chgTabs.add[0] = DocTabAdd{9000, 2, 0};
+  Story s(u"1\tHeading\t5", 10);
+  DocParaRecord& r = s.story.paras[0];
+  ASSERT_EQ(CpsProp_BuildParaRecord(&reader, nullptr, &r, &pap), 1);
+  ASSERT_EQ(r.tabCount, 2);
+  EXPECT_EQ(r.tabs[0].position, 1440);
+  EXPECT_EQ(r.tabs[1].position, 9000);
+  // The first line starts at 1080 twips; "1" is 10 pixels of 9.6 twips.
+  const double pen = 1080 / 9.6 + 10;
+  EXPECT_DOUBLE_EQ(pen + CpsProp_TabAdvance(&reader, &s.story, 1, 0, 0, pen, 0), 1440 / 9.6);
+}
+
+// Text left of the margin (a negative indent, a table pulled out) steps to
+// the next default stop, not one interval past it.
+TEST(DocTabs, DefaultStepsLeftOfTheMargin) {
+  DocLayout layout{};
+  layout.defaultTab = 720;  // 75 pixels of 9.6 twips
+  DocReader reader{};
+  reader.layout = &layout;
+  Story plain(u"\tabc", 10);
+  const struct {
+    double at, step;
+  } cases[] = {{100, 50}, {0, 75}, {-30, 30}, {-75, 75}, {-120, 45}, {-150, 75}};
+  for (const auto& k : cases)
+    EXPECT_DOUBLE_EQ(CpsProp_TabAdvance(&reader, &plain.story, 0, 0, 0, k.at, 0), k.step) << k.at;
 }
 
 TEST(DocTabs, DefaultStepsAndCustomStops) {

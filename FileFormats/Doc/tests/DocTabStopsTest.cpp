@@ -98,4 +98,31 @@ TEST(DocTabStops, TextAfterRightAndCentreStopsStartsWhereLibreOfficesDoes) {
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
 }
 
+// Numbered contents lines with a hanging indent and a dotted right stop:
+// the first tab ends at the hidden stop where the later lines start (1 in
+// from the margin), as LibreOffice's titles do, not at the right stop.
+TEST(DocTabStops, HangingNumbersTabToTheLeftIndent) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  OpenedDocument doc = OpenDocument(Folder() + "/hang.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  std::vector<std::pair<std::string, double>> lo, ours;
+  for (const PdfWord& w : PdfWords(Folder() + "/hang-1.words"))
+    if (w.text.compare(0, 5, "Title") == 0) lo.push_back({w.text, w.xMin});
+  ASSERT_EQ(lo.size(), 8u);
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  constexpr double kPoints = 72.0 / 150;  // layout pixels of 150 dpi
+  for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+    std::string first;
+    std::istringstream(s.text) >> first;
+    if (first.compare(0, 5, "Title") == 0) ours.push_back({first, s.x * kPoints});
+  }
+  ASSERT_EQ(ours.size(), lo.size());
+  for (size_t k = 0; k < ours.size(); ++k) {
+    EXPECT_EQ(ours[k].first, lo[k].first);
+    EXPECT_NEAR(ours[k].second, lo[k].second, 1.5) << lo[k].first;
+  }
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
 }  // namespace doc_tab_stops_test
