@@ -846,6 +846,19 @@ void SevensReadAsQuestionOnPage(OcrZoneCharactersRecord* list, const std::vector
   });
 }
 
+// A page pass: the stems of every taken zone, then each taken zone that
+// holds characters, beside them.
+template <class Zone>
+void ForEachTakenZoneWithPageStems(OcrPageCharactersRecord* page, const bool* take, Zone zone) {
+  std::vector<NumberedStem> stems;
+  for (uint32_t z = 0; z < page->Count; ++z)
+    if (!take || take[z]) AddNumberedStems(page->Zones[z], true, &stems);
+  if (stems.empty()) return;
+  SortStems(&stems);
+  for (uint32_t z = 0; z < page->Count; ++z)
+    if ((!take || take[z]) && page->Zones[z].Characters) zone(z, &page->Zones[z], stems);
+}
+
 }  // namespace
 
 int32_t PagesHelper_FixSevenReadAsQuestion(OcrZoneCharactersRecord* list) {
@@ -867,13 +880,10 @@ int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, 
   int32_t changed = 0;
   try {
     // Two siblings are two words ("filler6", "filler8"), not one twice.
-    std::vector<NumberedStem> stems;
-    for (uint32_t z = 0; z < page->Count; ++z)
-      if (!take || take[z]) AddNumberedStems(page->Zones[z], true, &stems);
-    if (stems.empty()) return 0;
-    SortStems(&stems);
-    for (uint32_t z = 0; z < page->Count; ++z)
-      if ((!take || take[z]) && page->Zones[z].Characters) SevensReadAsQuestionOnPage(&page->Zones[z], stems, &changed);
+    ForEachTakenZoneWithPageStems(page, take, [&](uint32_t, OcrZoneCharactersRecord* list,
+                                                  const std::vector<NumberedStem>& stems) {
+      SevensReadAsQuestionOnPage(list, stems, &changed);
+    });
   } catch (...) {
     return changed;  // out of memory: the rule is an improvement only
   }
@@ -885,14 +895,8 @@ int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const
   if (!page || !page->Zones) return 0;
   int32_t changed = 0;
   try {
-    std::vector<NumberedStem> stems;
-    for (uint32_t z = 0; z < page->Count; ++z)
-      if (!take || take[z]) AddNumberedStems(page->Zones[z], true, &stems);
-    if (stems.empty()) return 0;
-    SortStems(&stems);
-    for (uint32_t z = 0; z < page->Count; ++z) {
-      OcrZoneCharactersRecord* list = &page->Zones[z];
-      if ((take && !take[z]) || !list->Characters) continue;
+    ForEachTakenZoneWithPageStems(page, take, [&](uint32_t z, OcrZoneCharactersRecord* list,
+                                                  const std::vector<NumberedStem>& stems) {
       OcrCharacterRecord* c = list->Characters;
       ForEachWord(c, static_cast<int32_t>(list->Count), [&](int32_t from, int32_t to) {
         // The word's closing run of l's offered another stroke (a 1 after
@@ -917,7 +921,7 @@ int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const
         }
         for (int32_t k = start; k <= end; ++k) MakeOne(c[k]), ++changed;
       });
-    }
+    });
   } catch (...) {
     return changed;  // out of memory: the rule is an improvement only
   }

@@ -21,20 +21,26 @@ const std::string& Folder() {
   return folder;
 }
 
+// The strings drawn on the fixture's first page.
+void DrawnStringsOfPage1(std::vector<DrawnString>* strings) {
+  OpenedDocument doc = OpenDocument(Folder() + "/bidi.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  V_FileHostClose(doc.document);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  *strings = DrawnStrings(drawn.calls);
+}
+
 // The phrase reads from its right end: its second word stands left of its
 // first, the space between them still between them (on a justified line
 // each word is drawn apart; they were set in reading order, the space
 // pushed to the phrase's left end and the words touching).
 TEST(DocBidiLines, HebrewPhraseInLatinLineKeepsItsSpaceBetweenItsWords) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  OpenedDocument doc = OpenDocument(Folder() + "/bidi.doc");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
-  V_FileHostClose(doc.document);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  std::vector<DrawnString> strings;
+  ASSERT_NO_FATAL_FAILURE(DrawnStringsOfPage1(&strings));
   const std::string first = "דוח", second = "המשלוחים";
   const DrawnString *a = nullptr, *b = nullptr, *reads = nullptr, *after = nullptr;
-  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
   for (const DrawnString& s : strings) {
     if (s.text == second) b = &s;
     else if (s.text.compare(0, first.size(), first) == 0) a = &s;
@@ -55,13 +61,9 @@ TEST(DocBidiLines, HebrewPhraseInLatinLineKeepsItsSpaceBetweenItsWords) {
 // comma against the next word).
 TEST(DocBidiLines, CommaOfRightToLeftParagraphStandsAgainstTheWordItFollows) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  OpenedDocument doc = OpenDocument(Folder() + "/bidi.doc");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
-  V_FileHostClose(doc.document);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  std::vector<DrawnString> strings;
+  ASSERT_NO_FATAL_FAILURE(DrawnStringsOfPage1(&strings));
   const DrawnString *greeting = nullptr, *comma = nullptr, *rest = nullptr;
-  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
   for (const DrawnString& s : strings) {
     if (s.text == "שלום לכולם") greeting = &s;
     else if (greeting && !comma && s.text.find(',') != std::string::npos) comma = &s;
@@ -136,12 +138,8 @@ TEST(DocBidiLines, WordsOfMixedLinesStandInLibreOfficeOrder) {
       {"closing", "סוף", "2024"},    {"closing", "2024", "זהו"},    {"ראשון", "שני", "ראשון"},
   };
   const std::vector<PdfWord> theirs = PdfWords(Folder() + "/bidi-doc-1.words");
-  OpenedDocument doc = OpenDocument(Folder() + "/bidi.doc");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
-  V_FileHostClose(doc.document);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
-  const std::vector<DrawnString> ours = DrawnStrings(drawn.calls);
+  std::vector<DrawnString> ours;
+  ASSERT_NO_FATAL_FAILURE(DrawnStringsOfPage1(&ours));
   std::string dump;
   for (const DrawnString& s : ours) dump += "'" + s.text + "' " + std::to_string(s.x) + "," + std::to_string(s.y) + "\n";
   for (const Case& c : cases) {
@@ -159,13 +157,10 @@ TEST(DocBidiLines, WordsOfMixedLinesStandInLibreOfficeOrder) {
 // mirrored as a longer neutral run is.
 TEST(DocBidiLines, LoneBracketOfRightToLeftParagraphIsMirrored) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  OpenedDocument doc = OpenDocument(Folder() + "/bidi.doc");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
-  V_FileHostClose(doc.document);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  std::vector<DrawnString> strings;
+  ASSERT_NO_FATAL_FAILURE(DrawnStringsOfPage1(&strings));
   int32_t turned = 0, unturned = 0;
-  for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+  for (const DrawnString& s : strings) {
     turned += s.text == ")";
     unturned += s.text == "(";
   }

@@ -92,6 +92,15 @@ void ExpectPagesAndWordsAgree(const std::string& folder, const std::vector<const
   }
 }
 
+// The document's first page drawn, the document closed.
+void DrawFirstPage(const std::string& path, doc_host_pages::HostPage* page) {
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
+  ASSERT_TRUE(opened.document);
+  *page = doc_host_pages::DrawIntoEngine(opened.document, 1);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(page->status, VK_SUCCESS);
+}
+
 }  // namespace doc_mixed_documents_test
 
 namespace mixed_doc = doc_mixed_documents_test;
@@ -200,11 +209,8 @@ TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
 // its line, where rounding wrapped them to a line of their own.
 TEST(DocMixedDocuments, RightTabAtTheLineEndKeepsItsText) {
   if (mixed_doc::Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(mixed_doc::Folder() + "/leaders.doc");
-  ASSERT_TRUE(opened.document);
-  const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, 1);
-  V_FileHostClose(opened.document);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  doc_host_pages::HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(mixed_doc::Folder() + "/leaders.doc", &drawn));
   const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(drawn.calls);
   const auto top = [&](const std::string& text) {
     for (const doc_host_pages::DrawnString& s : strings)
@@ -400,11 +406,8 @@ TEST(DocMixedDocuments, FourthSetPageCountsAndWordsAgree) {
 TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
   const std::string& folder = mixed_doc::FourthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/fields.doc");
-  ASSERT_TRUE(opened.document);
-  const doc_host_pages::HostPage first = doc_host_pages::DrawIntoEngine(opened.document, 1);
-  V_FileHostClose(opened.document);
-  ASSERT_EQ(first.status, VK_SUCCESS);
+  doc_host_pages::HostPage first;
+  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/fields.doc", &first));
   // The result is drawn a character a call: the texts are compared without their blanks.
   auto bare = [](std::string text) {
     text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); }), text.end());
@@ -423,11 +426,8 @@ TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
 TEST(DocMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
   const std::string& folder = mixed_doc::FourthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/typeset.doc");
-  ASSERT_TRUE(opened.document);
-  const doc_host_pages::HostPage first = doc_host_pages::DrawIntoEngine(opened.document, 1);
-  V_FileHostClose(opened.document);
-  ASSERT_EQ(first.status, VK_SUCCESS);
+  doc_host_pages::HostPage first;
+  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/typeset.doc", &first));
   // Ours: the last string on the line of the "Agreed" after the hidden run.
   const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(first.calls);
   double lineY = -1, ours = -1;
@@ -473,11 +473,8 @@ TEST(DocMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
 TEST(DocMixedDocuments, ContentsRightTabsEndAtTheMarginOnEveryLevel) {
   const std::string& folder = mixed_doc::FourthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/fields.doc");
-  ASSERT_TRUE(opened.document);
-  const doc_host_pages::HostPage first = doc_host_pages::DrawIntoEngine(opened.document, 1);
-  V_FileHostClose(opened.document);
-  ASSERT_EQ(first.status, VK_SUCCESS);
+  doc_host_pages::HostPage first;
+  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/fields.doc", &first));
   const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(first.calls);
   // The rightmost string on the line of each entry: its page number (the
   // text is drawn a character a call; a line's strings are joined by y).

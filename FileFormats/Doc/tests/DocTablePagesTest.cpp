@@ -440,35 +440,51 @@ TEST(DocTablePages, TableNestedAtTheEndOfItsCellAddsNoLine) {
   EXPECT_NEAR(ours("Below") - ours("inner2"), theirs("Below") - theirs("inner2"), 3);
 }
 
+// LibreOffice's raster of the fixture's first page.
+void LoadLibreOfficesFirstPage(const std::string& stem, BITMAPHANDLE* raster) {
+  VkFileHostDocument* png = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + "-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
+  FileHostLoadRequest plain{};
+  plain.uStructSize = sizeof plain;
+  plain.Page = 1;
+  plain.BitsPerPixel = 24;
+  ASSERT_EQ(V_FileHostLoadPage(png, &plain, raster), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+}
+
+// Every column rule of ours stands where LibreOffice's raster has one.
+void ExpectNoColumnRuleLibreOfficeLacks(const BITMAPHANDLE& ours, const BITMAPHANDLE& raster) {
+  const std::vector<int32_t> theirs = Rules(raster, false, 384);
+  for (int32_t column : Rules(ours, false, 600))
+    EXPECT_TRUE(std::any_of(theirs.begin(), theirs.end(), [&](int32_t v) { return std::abs(v - column) <= 2; }))
+        << "a column rule at x " << column << " that LibreOffice does not draw";
+}
+
+// The fixture's first page drawn and loaded beside LibreOffice's: its
+// words, its strings at LibreOffice's words, LibreOffice's rules found in
+// ours (rules counts ours).
+void ExpectFirstPageAsLibreOffices(const std::string& stem, BITMAPHANDLE* ours, BITMAPHANDLE* raster, int32_t* rules) {
+  VkFileHostDocument* document = nullptr;
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage(stem, &document, &drawn));
+  EXPECT_EQ(std::atoi(Read(Folder() + "/" + stem + ".pages").c_str()), 1);
+  EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/" + stem + "-1.txt"))) << drawn.text;
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-" + stem + "-1.ppm", ours));
+  ExpectStringsAtLibreOfficesWords(stem, DrawnStrings(drawn.calls));
+  ASSERT_NO_FATAL_FAILURE(LoadLibreOfficesFirstPage(stem, raster));
+  EXPECT_GE(RulesFound(*ours, *raster, rules), 0.95);
+}
+
 // A nested table wider than its cell is cut at the cell's right edge, its
 // text kept on the lines of its own widths, as LibreOffice draws it: the
 // words where LibreOffice's are, LibreOffice's rules, and no column rule of
 // ours where LibreOffice has none (the uncut table's right edge).
 TEST(DocTablePages, NestedTableWiderThanItsCellIsCutAtTheCellsEdge) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  VkFileHostDocument* document = nullptr;
-  HostPage drawn;
-  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage("nestedwide", &document, &drawn));
-  EXPECT_EQ(std::atoi(Read(Folder() + "/nestedwide.pages").c_str()), 1);
-  EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/nestedwide-1.txt"))) << drawn.text;
-  BITMAPHANDLE ours{};
-  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-nestedwide-1.ppm", &ours));
-  ExpectStringsAtLibreOfficesWords("nestedwide", DrawnStrings(drawn.calls));
-  VkFileHostDocument* png = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/nestedwide-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
-  FileHostLoadRequest plain{};
-  plain.uStructSize = sizeof plain;
-  plain.Page = 1;
-  plain.BitsPerPixel = 24;
-  BITMAPHANDLE raster{};
-  ASSERT_EQ(V_FileHostLoadPage(png, &plain, &raster), VK_SUCCESS) << V_FileHostLastError();
-  EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+  BITMAPHANDLE ours{}, raster{};
   int32_t rules = 0;
-  EXPECT_GE(RulesFound(ours, raster, &rules), 0.95);
-  const std::vector<int32_t> theirs = Rules(raster, false, 384);
-  for (int32_t column : Rules(ours, false, 600))
-    EXPECT_TRUE(std::any_of(theirs.begin(), theirs.end(), [&](int32_t v) { return std::abs(v - column) <= 2; }))
-        << "a column rule at x " << column << " that LibreOffice does not draw";
+  ASSERT_NO_FATAL_FAILURE(ExpectFirstPageAsLibreOffices("nestedwide", &ours, &raster, &rules));
+  ExpectNoColumnRuleLibreOfficeLacks(ours, raster);
   V_FreeBitmap(&raster);
   V_FreeBitmap(&ours);
 }
@@ -516,19 +532,9 @@ void ExpectNoRuleLibreOfficeLacks(const std::string& stem) {
   EXPECT_EQ(std::atoi(Read(Folder() + "/" + stem + ".pages").c_str()), 1);
   BITMAPHANDLE ours{};
   ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-" + stem + "-1.ppm", &ours));
-  VkFileHostDocument* png = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + "-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
-  FileHostLoadRequest plain{};
-  plain.uStructSize = sizeof plain;
-  plain.Page = 1;
-  plain.BitsPerPixel = 24;
   BITMAPHANDLE raster{};
-  ASSERT_EQ(V_FileHostLoadPage(png, &plain, &raster), VK_SUCCESS) << V_FileHostLastError();
-  EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
-  const std::vector<int32_t> theirs = Rules(raster, false, 384);
-  for (int32_t column : Rules(ours, false, 600))
-    EXPECT_TRUE(std::any_of(theirs.begin(), theirs.end(), [&](int32_t v) { return std::abs(v - column) <= 2; }))
-        << "a column rule at x " << column << " that LibreOffice does not draw";
+  ASSERT_NO_FATAL_FAILURE(LoadLibreOfficesFirstPage(stem, &raster));
+  ExpectNoColumnRuleLibreOfficeLacks(ours, raster);
   V_FreeBitmap(&raster);
   V_FreeBitmap(&ours);
 }
@@ -547,24 +553,9 @@ size_t Count(const std::string& text, const std::string& what) {
 TEST(DocTablePages, RowsWhosePropertiesLieInTheDataStreamAreTables) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   VkFileHostDocument* document = nullptr;
-  HostPage drawn;
-  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage("wide", &document, &drawn));
-  EXPECT_EQ(std::atoi(Read(Folder() + "/wide.pages").c_str()), 1);
-  EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/wide-1.txt"))) << drawn.text;
-  BITMAPHANDLE ours{};
-  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-wide-1.ppm", &ours));
-  ExpectStringsAtLibreOfficesWords("wide", DrawnStrings(drawn.calls));
-  VkFileHostDocument* png = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/wide-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
-  FileHostLoadRequest plain{};
-  plain.uStructSize = sizeof plain;
-  plain.Page = 1;
-  plain.BitsPerPixel = 24;
-  BITMAPHANDLE raster{};
-  ASSERT_EQ(V_FileHostLoadPage(png, &plain, &raster), VK_SUCCESS) << V_FileHostLastError();
-  EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+  BITMAPHANDLE ours{}, raster{};
   int32_t rules = 0;
-  EXPECT_GE(RulesFound(ours, raster, &rules), 0.95);
+  ASSERT_NO_FATAL_FAILURE(ExpectFirstPageAsLibreOffices("wide", &ours, &raster, &rules));
   EXPECT_GE(rules, 8 + 13) << "the rows' and the columns' rules";
   V_FreeBitmap(&raster);
   V_FreeBitmap(&ours);

@@ -1198,6 +1198,41 @@ TEST(DigitLetterRules, SevenReadAsQuestionMarkAfterItsWord) {
   EXPECT_EQ(PagesHelper_FixSevenReadAsQuestion(nullptr), 0);
 }
 
+namespace {
+
+// A page of zones apart by '/'; '!' opens a zone the page rule does not
+// take. `read` makes one zone's characters of its text.
+struct ZonedPage {
+  template <class Read>
+  ZonedPage(const wchar_t* text, Read read) {
+    std::vector<bool> taken;
+    const std::wstring all(text);
+    for (size_t from = 0; from <= all.size();) {
+      size_t to = all.find(L'/', from);
+      if (to == std::wstring::npos) to = all.size();
+      std::wstring zone = all.substr(from, to - from);
+      taken.push_back(zone.empty() || zone[0] != L'!');
+      if (!taken.back()) zone.erase(0, 1);
+      lists.push_back(read(zone));
+      from = to + 1;
+    }
+    take.reset(new bool[lists.size()]);
+    for (size_t z = 0; z < lists.size(); ++z) zones.push_back(lists[z]->record), take[z] = taken[z];
+    page = {sizeof(OcrPageCharactersRecord), zones.data(), static_cast<uint32_t>(zones.size())};
+  }
+  std::wstring Text() const {
+    std::wstring got;
+    for (size_t z = 0; z < lists.size(); ++z) got += (z ? L"/" : L"") + lists[z]->Text();
+    return got;
+  }
+  std::vector<std::unique_ptr<ZoneList>> lists;
+  std::vector<OcrZoneCharactersRecord> zones;
+  std::unique_ptr<bool[]> take;
+  OcrPageCharactersRecord page{};
+};
+
+}  // namespace
+
 TEST(DigitLetterRules, SevenReadAsQuestionMarkBesideANumberedWordOfAnotherZone) {
   // Zones apart by '/'; '!' opens a zone the page rule does not take. Every
   // mark is offered 7 at 80.
@@ -1229,28 +1264,14 @@ TEST(DigitLetterRules, SevenReadAsQuestionMarkBesideANumberedWordOfAnotherZone) 
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<std::unique_ptr<ZoneList>> lists;
-    std::vector<bool> taken;
-    std::wstring text(k.zones);
-    for (size_t from = 0; from <= text.size();) {
-      size_t to = text.find(L'/', from);
-      if (to == std::wstring::npos) to = text.size();
-      std::wstring zone = text.substr(from, to - from);
-      taken.push_back(zone.empty() || zone[0] != L'!');
-      if (!taken.back()) zone.erase(0, 1);
-      lists.push_back(std::make_unique<ZoneList>(zone));
-      for (uint32_t i = 0; i < lists.back()->record.Count; ++i)
-        if ((*lists.back())[i].Code == L'?') Guess((*lists.back())[i], L'7', 80);
-      from = to + 1;
-    }
-    std::vector<OcrZoneCharactersRecord> zones;
-    std::unique_ptr<bool[]> take(new bool[lists.size()]);
-    for (size_t z = 0; z < lists.size(); ++z) zones.push_back(lists[z]->record), take[z] = taken[z];
-    OcrPageCharactersRecord page{sizeof(OcrPageCharactersRecord), zones.data(), static_cast<uint32_t>(zones.size())};
-    EXPECT_EQ(PagesHelper_FixSevenReadAsQuestionOnPage(&page, take.get()), k.changed);
-    std::wstring got;
-    for (size_t z = 0; z < lists.size(); ++z) got += (z ? L"/" : L"") + lists[z]->Text();
-    EXPECT_EQ(got, k.want);
+    ZonedPage zoned(k.zones, [](const std::wstring& zone) {
+      auto list = std::make_unique<ZoneList>(zone);
+      for (uint32_t i = 0; i < list->record.Count; ++i)
+        if ((*list)[i].Code == L'?') Guess((*list)[i], L'7', 80);
+      return list;
+    });
+    EXPECT_EQ(PagesHelper_FixSevenReadAsQuestionOnPage(&zoned.page, zoned.take.get()), k.changed);
+    EXPECT_EQ(zoned.Text(), k.want);
   }
   // With no filter every zone counts.
   ZoneList sibling(L"item3"), mark(L"item?");
@@ -1297,34 +1318,22 @@ TEST(DigitLetterRules, ClosingStrokesBesideNumberedWordsOfOtherZones) {
   WordSetChecker checker(1, {L"Model", L"item"});
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<std::unique_ptr<ZoneList>> lists;
-    std::vector<bool> taken;
-    std::wstring text(k.zones);
-    for (size_t from = 0; from <= text.size();) {
-      size_t to = text.find(L'/', from);
-      if (to == std::wstring::npos) to = text.size();
-      std::wstring zone = text.substr(from, to - from), plain;
-      taken.push_back(zone.empty() || zone[0] != L'!');
-      if (!taken.back()) zone.erase(0, 1);
+    ZonedPage zoned(k.zones, [](const std::wstring& zone) {
+      std::wstring plain;
       std::vector<std::pair<size_t, wchar_t>> offered;
       for (wchar_t ch : zone)
         if (ch == L'~' || ch == L'^' || ch == L'*')
           offered.push_back({plain.size() - 1, ch == L'~' ? L'1' : ch == L'^' ? L'I' : L'i'});
         else plain += ch;
-      lists.push_back(std::make_unique<ZoneList>(plain));
-      for (const auto& o : offered) Guess((*lists.back())[static_cast<uint32_t>(o.first)], o.second, 80);
-      from = to + 1;
-    }
-    std::vector<OcrZoneCharactersRecord> zones;
-    std::unique_ptr<bool[]> take(new bool[lists.size()]);
-    std::vector<vkspellchecker::ISpellChecker*> checkers(lists.size(), &checker);
-    std::vector<int32_t> languages(lists.size(), 1);
-    for (size_t z = 0; z < lists.size(); ++z) zones.push_back(lists[z]->record), take[z] = taken[z];
-    OcrPageCharactersRecord page{sizeof(OcrPageCharactersRecord), zones.data(), static_cast<uint32_t>(zones.size())};
-    EXPECT_EQ(PagesHelper_FixClosingStrokesOnPage(&page, take.get(), checkers.data(), languages.data()), k.changed);
-    std::wstring got;
-    for (size_t z = 0; z < lists.size(); ++z) got += (z ? L"/" : L"") + lists[z]->Text();
-    EXPECT_EQ(got, k.want);
+      auto list = std::make_unique<ZoneList>(plain);
+      for (const auto& o : offered) Guess((*list)[static_cast<uint32_t>(o.first)], o.second, 80);
+      return list;
+    });
+    std::vector<vkspellchecker::ISpellChecker*> checkers(zoned.lists.size(), &checker);
+    std::vector<int32_t> languages(zoned.lists.size(), 1);
+    EXPECT_EQ(PagesHelper_FixClosingStrokesOnPage(&zoned.page, zoned.take.get(), checkers.data(), languages.data()),
+              k.changed);
+    EXPECT_EQ(zoned.Text(), k.want);
   }
   EXPECT_EQ(PagesHelper_FixClosingStrokesOnPage(nullptr, nullptr), 0);
 }

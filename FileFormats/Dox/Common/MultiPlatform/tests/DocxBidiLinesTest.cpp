@@ -25,16 +25,22 @@ const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::stri
   return nullptr;
 }
 
+// The fixture's first page as drawn.
+void RenderPage1(DocxTestPageRender* render) {
+  const std::string path = FixtureDir() + "/bidi.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_TRUE(context);
+  *render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render->status, VK_SUCCESS);
+}
+
 // The phrase reads from its right end on a justified line too: its second
 // word stands left of its first, both between the Latin words around them
 // (its words were left in reading order when the line's spaces widened).
 TEST(DocxBidiLines, HebrewPhraseInJustifiedLatinLineReadsFromTheRight) {
-  const std::string path = FixtureDir() + "/bidi.docx";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_TRUE(context);
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
-  ASSERT_EQ(render.status, VK_SUCCESS);
+  DocxTestPageRender render;
+  ASSERT_NO_FATAL_FAILURE(RenderPage1(&render));
   const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls);
   const DocxTestWord *reads = Find(ours, "reads"), *first = Find(ours, "דוח"), *second = Find(ours, "המשלוחים"),
                      *after = Find(ours, "and");
@@ -50,12 +56,8 @@ TEST(DocxBidiLines, HebrewPhraseInJustifiedLatinLineReadsFromTheRight) {
 // next, its comma against the word it follows (it was drawn ", ", the comma
 // against the next word).
 TEST(DocxBidiLines, CommaOfRightToLeftParagraphStandsAgainstTheWordItFollows) {
-  const std::string path = FixtureDir() + "/bidi.docx";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_TRUE(context);
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
-  ASSERT_EQ(render.status, VK_SUCCESS);
+  DocxTestPageRender render;
+  ASSERT_NO_FATAL_FAILURE(RenderPage1(&render));
   int32_t turned = 0, unturned = 0;
   for (const DocxTestStyledText& item : render.styled) {
     turned += item.text == " ,";
@@ -115,12 +117,8 @@ TEST(DocxBidiLines, WordsOfMixedLinesStandInLibreOfficeOrder) {
       {"ראשון", "-", "def"},        {"ראשון", "def", "ראשון"},    {"ראשון", "שני", "def"},
   };
   const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(FixtureDir() + "/bidi-doc.pdf", 1);
-  const std::string path = FixtureDir() + "/bidi.docx";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_TRUE(context);
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
-  ASSERT_EQ(render.status, VK_SUCCESS);
+  DocxTestPageRender render;
+  ASSERT_NO_FATAL_FAILURE(RenderPage1(&render));
   const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls);
   std::string dump;
   for (const DocxTestWord& w : ours) dump += "'" + w.text + "' " + std::to_string(w.x) + "," + std::to_string(w.y) + "\n";
@@ -139,12 +137,8 @@ TEST(DocxBidiLines, WordsOfMixedLinesStandInLibreOfficeOrder) {
 // mirrored as a longer neutral run is; a dash inside Latin words there
 // keeps its place ("- ", not " -").
 TEST(DocxBidiLines, LoneBracketTurnsAndDashAmongLatinWordsKeepsItsOrder) {
-  const std::string path = FixtureDir() + "/bidi.docx";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_TRUE(context);
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
-  ASSERT_EQ(render.status, VK_SUCCESS);
+  DocxTestPageRender render;
+  ASSERT_NO_FATAL_FAILURE(RenderPage1(&render));
   int32_t turned = 0, unturned = 0, dashTurned = 0;
   for (const DocxTestStyledText& item : render.styled) {
     turned += item.text == ")";
