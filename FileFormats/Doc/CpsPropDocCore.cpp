@@ -402,7 +402,12 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
       const int32_t merge = row.cells[c].verticalMerge;
       placed[r].push_back(Placed{column, last, merge});
       status = OutputCellProps(o, row, c, r, column, level - 1);
-      const int32_t cellLimit = std::min(ends[c], row.lastChar + 1);
+      // A merge's first cell holds the text of the cells it continues over,
+      // through the last one's mark, as the drawing shows it.
+      int32_t span = c;
+      if (row.cells[c].horizontalMerge == 1)
+        while (span + 1 < cells && row.cells[span + 1].horizontalMerge == 2) ++span;
+      const int32_t cellLimit = std::min(ends[span], row.lastChar + 1);
       // A cell that a vertical merge covers holds no text of its own.
       const bool covered = merge == kDocMergeContinues || merge == kDocMergeEnds;
       if (status == VK_SUCCESS && cellLimit > cellFirst && !covered)
