@@ -135,13 +135,14 @@ TEST(DocCoreOutput, CellsKeepRowHeightsAndVerticalAlignment) {
 }
 
 // A horizontal merge's first cell holds the text of the cells it continues
-// over (the drawing puts it there): no cell's words are lost.
+// over (the drawing puts it there); a merged cell with no merge before it is
+// a cell of its own: no cell's words are lost.
 TEST(DocCoreOutput, MergedCellsKeepTheWordsOfEveryCell) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::string json = JsonOf("merged");
   ASSERT_FALSE(json.empty()) << V_FileHostLastError();
   const std::string ours = Read(json);
-  for (const char* word : {"alpha0", "bravo0", "charlie0", "echo1", "foxtrot1"})
+  for (const char* word : {"alpha0", "bravo0", "charlie0", "delta1", "echo1", "foxtrot1"})
     EXPECT_NE(ours.find(word), std::string::npos) << word;
 }
 
