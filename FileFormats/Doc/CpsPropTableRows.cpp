@@ -113,13 +113,16 @@ constexpr int32_t kMaxRefitDepth = 8;
 
 // Deeper rows are laid out (and fitted to their cells' own widths) before
 // their cells are cut: the rows in each cut cell of a fitted row are fitted
-// again to the cut, a level at a time, to a bounded depth.
+// again to the cut, a level at a time, down to nesting depth kMaxRefitDepth
+// (depth is the row's own nesting depth, not a count of calls). Rows in
+// turned cells (flows 1 and 3) were never fitted, as LayoutCell leaves them.
 void RefitDeeper(const DocStory* story, const DocTableRowLayout& row, int32_t depth) {
   if (depth >= kMaxRefitDepth) return;
   const int32_t n = DocTableRow_CellCount(&row);
   for (int32_t k = 0; k < n; ++k) {
     const DocTableCellLayout& c = row.cells[k];
-    if (c.drawnWidth == 0) continue;
+    const int32_t flow = (c.flags >> 2) & 7;
+    if (c.drawnWidth == 0 || flow == 1 || flow == 3) continue;
     const double room = NestedRoom(row, c.drawnWidth < 0 ? 0 : c.drawnWidth);
     for (int32_t i = std::max(c.firstChar, 0); i < c.endChar && i < story->charCount;) {
       const DocCharRecord& at = story->chars[i];
