@@ -506,6 +506,15 @@ inline int32_t DocTableRow_CellCount(const DocTableRowLayout* row) {
   const int32_t cap = row->cells.Capacity();
   return n < cap ? n : cap;
 }
+// Whether cell i continues a horizontal merge: a merged cell after a merge's
+// first cell or another cell it continues over. A merged cell with no merge
+// begun before it is laid out and framed as a cell of its own.
+inline bool DocTableRow_MergeContinues(const DocTableRowLayout* row, int32_t i) {
+  if (i <= 0 || i >= DocTableRow_CellCount(row) || row->cells[i].horizontalMerge != 2) return false;
+  while (--i >= 0 && row->cells[i].horizontalMerge == 2) {
+  }
+  return i >= 0 && row->cells[i].horizontalMerge == 1;
+}
 // to made a copy of from with cells of its own (to's earlier overflow reused
 // or freed; to zeroed or a record). VK_SUCCESS or the allocation failure's
 // status (to then holds from's inline cells only).

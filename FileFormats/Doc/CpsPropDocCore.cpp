@@ -349,7 +349,7 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
     // A merge's first cell holds the widths it spans: the cells it continues
     // over are no columns of their own.
     for (int32_t c = 0; c < cells; ++c)
-      if (row->cells[c].horizontalMerge != 2) b.push_back(x += std::max(row->cells[c].width, 0.0));
+      if (!DocTableRow_MergeContinues(row, c)) b.push_back(x += std::max(row->cells[c].width, 0.0));
     bounds.push_back(b);
     at = row->lastChar + 1;
     if (rowFirst.size() > 100000) break;
@@ -390,7 +390,7 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
     double x = 0;
     const int32_t cells = std::min(DocTableRow_CellCount(&row), n);
     for (int32_t c = 0; c < cells && status == VK_SUCCESS; ++c) {
-      if (row.cells[c].horizontalMerge == 2) {
+      if (DocTableRow_MergeContinues(&row, c)) {
         cellFirst = std::max(cellFirst, std::min(ends[c], row.lastChar + 1));
         continue;
       }
@@ -402,7 +402,12 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
       const int32_t merge = row.cells[c].verticalMerge;
       placed[r].push_back(Placed{column, last, merge});
       status = OutputCellProps(o, row, c, r, column, level - 1);
-      const int32_t cellLimit = std::min(ends[c], row.lastChar + 1);
+      // A merge's first cell holds the text of the cells it continues over,
+      // through the last one's mark, as the drawing shows it.
+      int32_t span = c;
+      if (row.cells[c].horizontalMerge == 1)
+        while (span + 1 < cells && DocTableRow_MergeContinues(&row, span + 1)) ++span;
+      const int32_t cellLimit = std::min(ends[span], row.lastChar + 1);
       // A cell that a vertical merge covers holds no text of its own.
       const bool covered = merge == kDocMergeContinues || merge == kDocMergeEnds;
       if (status == VK_SUCCESS && cellLimit > cellFirst && !covered)

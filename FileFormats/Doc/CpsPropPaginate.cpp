@@ -658,15 +658,22 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       continue;
     }
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
-      const DocTableRowLayout& row = c.rowLayouts[0];
+      // SplitRow lays the row out again and may move its record: the
+      // reference lives only until then.
+      double h = 0;
+      bool maySplit = false;
+      {
+        const DocTableRowLayout& row = c.rowLayouts[0];
+        h = DocFlow_RowHeight(&row);
+        maySplit = RowMaySplit(row);
+      }
       int32_t last = DocFlow_RowLastOnPage(story, cur);
-      const double h = DocFlow_RowHeight(&row);
       const bool notesStory = layout->stories[kDocStoryFootnotes].chars != nullptr;
       double rowNotes = notesStory ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column)) : 0;
       const bool over = g.y + h + NotesArea(g.notes + rowNotes) > g.body;
       // A row that may split keeps the lines that fit here; the rest goes on
       // in the next column under the repeated header row.
-      if (over && RowMaySplit(row)) {
+      if (over && maySplit) {
         const int32_t kept = SplitRow(g, cur, n);
         if (kept < 0) return kept;
         if (kept >= cur && kept < last && story->chars[kept + 1].rowStart) {

@@ -217,32 +217,25 @@ int32_t FieldPartOf(int32_t kind) {
 }
 
 // The begin marks of locked fields (fLocked of a field's end entry in its
-// part's field table, paired with its begin): such a field keeps its stored
-// result, a fixed date the day it was written. The open begins are at most
-// the table's entries.
+// part's field table, paired with its begin when the table was read): such a
+// field keeps its stored result, a fixed date the day it was written.
 int32_t MarkLockedFields(const DocReader* reader, DocStory* story, int32_t count) {
   const int32_t part = FieldPartOf(story->kind);
-  if (part < 0 || reader->fieldCount[part] < 1) return VK_SUCCESS;
-  const DocFieldEntry* fields = reader->fields[part];
-  const int32_t n = reader->fieldCount[part];
-  auto* open = static_cast<int32_t*>(V_LocalAllocInit(static_cast<size_t>(n), sizeof(int32_t), VK_SRC));
-  if (!open) return VK_ERR_NO_MEMORY;
+  if (part < 0 || reader->lockedFieldCount[part] < 1) return VK_SUCCESS;
+  const int32_t* locked = reader->lockedFields[part];
+  const int32_t* end = locked + reader->lockedFieldCount[part];
   const int64_t first = static_cast<int64_t>(story->firstCp) - reader->fieldBase[part];
-  int32_t depth = 0, status = VK_SUCCESS;
-  for (int32_t i = 0; i < n && status == VK_SUCCESS; ++i) {
-    const uint8_t type = fields[i].fld[0] & 0x1F;
-    if (type == 0x13) {
-      open[depth++] = fields[i].cp;
-    } else if (type == 0x15 && depth > 0) {
-      const int64_t at = open[--depth] - first;
-      if (!(fields[i].fld[1] & 0x10) || at < 0 || at >= count || story->chars[at].ch != 0x13) continue;
-      DocCharExtra* extra = DocStory_CharExtra(story, static_cast<int32_t>(at));
-      if (extra) extra->fieldLocked = 1;
-      else status = VK_ERR_NO_MEMORY;
-    }
+  if (first > INT32_MAX || first + count < INT32_MIN) return VK_SUCCESS;
+  const int32_t from = static_cast<int32_t>(std::max<int64_t>(first, INT32_MIN));
+  for (const int32_t* at = std::lower_bound(locked, end, from); at != end; ++at) {
+    const int64_t index = *at - first;
+    if (index >= count) break;
+    if (story->chars[index].ch != 0x13) continue;
+    DocCharExtra* extra = DocStory_CharExtra(story, static_cast<int32_t>(index));
+    if (!extra) return VK_ERR_NO_MEMORY;
+    extra->fieldLocked = 1;
   }
-  V_LocalFree(open, VK_SRC);
-  return status;
+  return VK_SUCCESS;
 }
 
 }  // namespace

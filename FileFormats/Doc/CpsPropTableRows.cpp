@@ -88,7 +88,7 @@ void FitNestedTo(double room, DocTableRowLayout* nested) {
   for (int32_t j = 0; j < n; ++j) {
     double w = nested->cells[j].width;
     if (nested->cells[j].horizontalMerge == 1)
-      for (int32_t k = j + 1; k < n && nested->cells[k].horizontalMerge == 2; ++k) w -= nested->cells[k].width;
+      for (int32_t k = j + 1; k < n && DocTableRow_MergeContinues(nested, k); ++k) w -= nested->cells[k].width;
     own[j] = std::isfinite(w) && w > 0 ? w : 0;
     total += own[j];
   }
@@ -104,7 +104,7 @@ void FitNestedTo(double room, DocTableRowLayout* nested) {
     DocTableCellLayout& c = nested->cells[j];
     double w = own[j];
     if (c.horizontalMerge == 1)
-      for (int32_t k = j + 1; k < n && nested->cells[k].horizontalMerge == 2; ++k) w += own[k];
+      for (int32_t k = j + 1; k < n && DocTableRow_MergeContinues(nested, k); ++k) w += own[k];
     c.drawnWidth = w > 0 ? w : -1;
   }
 }
@@ -113,13 +113,16 @@ constexpr int32_t kMaxRefitDepth = 8;
 
 // Deeper rows are laid out (and fitted to their cells' own widths) before
 // their cells are cut: the rows in each cut cell of a fitted row are fitted
-// again to the cut, a level at a time, to a bounded depth.
+// again to the cut, a level at a time, down to nesting depth kMaxRefitDepth
+// (depth is the row's own nesting depth, not a count of calls). Rows in
+// turned cells (flows 1 and 3) were never fitted, as LayoutCell leaves them.
 void RefitDeeper(const DocStory* story, const DocTableRowLayout& row, int32_t depth) {
   if (depth >= kMaxRefitDepth) return;
   const int32_t n = DocTableRow_CellCount(&row);
   for (int32_t k = 0; k < n; ++k) {
     const DocTableCellLayout& c = row.cells[k];
-    if (c.drawnWidth == 0) continue;
+    const int32_t flow = (c.flags >> 2) & 7;
+    if (c.drawnWidth == 0 || flow == 1 || flow == 3) continue;
     const double room = NestedRoom(row, c.drawnWidth < 0 ? 0 : c.drawnWidth);
     for (int32_t i = std::max(c.firstChar, 0); i < c.endChar && i < story->charCount;) {
       const DocCharRecord& at = story->chars[i];
@@ -408,7 +411,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   for (int32_t j = 0; j < n; ++j) {
     DocTableCellLayout& cell = row.cells[j];
     if (cell.horizontalMerge == 1)
-      for (int32_t k = j + 1; k < n && row.cells[k].horizontalMerge == 2; ++k) cell.width += row.cells[k].width;
+      for (int32_t k = j + 1; k < n && DocTableRow_MergeContinues(&row, k); ++k) cell.width += row.cells[k].width;
     cell.textWidth = cell.width - (row.cellMargins[0] + row.cellMargins[2]);
   }
   if (def.rgdxaCenter && def.itcMac > 0) row.rowWidth = def.rgdxaCenter[def.itcMac] - def.rgdxaCenter[0];
@@ -425,7 +428,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   for (int32_t j = 0, e = 0; j < n && e < 64 && ends[e] > 0; ++j) {
     int32_t span = j;
     if (row.cells[j].horizontalMerge == 1)
-      while (span + 1 < n && row.cells[span + 1].horizontalMerge == 2) ++span;
+      while (span + 1 < n && DocTableRow_MergeContinues(&row, span + 1)) ++span;
     const int32_t endIndex = e + (span - j) < 63 ? e + (span - j) : 63;
     const int32_t cellEnd = ends[endIndex] > cellFirst ? ends[endIndex] : cellFirst;
     if (automatic && TurnedAlone(row.cells[j].flags)) {

@@ -281,19 +281,18 @@ int32_t ReadFieldTableOf(DocReader* reader, int32_t part, int pair) {
   int32_t status = VK_SUCCESS;
   auto* cps = static_cast<int32_t*>(Alloc(4 * static_cast<size_t>(n), &status));
   auto* flds = cps ? static_cast<uint8_t*>(Alloc(2 * static_cast<size_t>(n), &status)) : nullptr;
-  auto* fields = flds ? static_cast<DocFieldEntry*>(Alloc(sizeof(DocFieldEntry) * static_cast<size_t>(n), &status))
-                      : nullptr;
-  if (fields && !ReadPlc(reader, pair, n, 2, cps, flds, nullptr)) status = VK_ERR_FILE_READ;
-  if (fields && status == VK_SUCCESS) {
-    for (int64_t i = 0; i < n; ++i) {
-      fields[i].cp = cps[i];
-      std::memcpy(fields[i].fld, flds + 2 * i, 2);
-    }
-    Free(reader->fields[part]);
-    reader->fields[part] = fields;
-    reader->fieldCount[part] = static_cast<int32_t>(n);
-  } else {
-    Free(fields);
+  if (flds && !ReadPlc(reader, pair, n, 2, cps, flds, nullptr)) status = VK_ERR_FILE_READ;
+  int32_t* locked = nullptr;
+  int32_t count = 0;
+  if (flds && status == VK_SUCCESS) {
+    status = FIBProp_PairLockedFields(cps, flds, n, &locked, &count);
+    // CPs out of order: a damaged table, dropped (it only marks locked fields).
+    if (status == VK_ERR_FILE_READ) status = VK_SUCCESS;
+  }
+  if (status == VK_SUCCESS) {
+    Free(reader->lockedFields[part]);
+    reader->lockedFields[part] = locked;
+    reader->lockedFieldCount[part] = count;
   }
   Free(cps);
   Free(flds);
@@ -301,6 +300,45 @@ int32_t ReadFieldTableOf(DocReader* reader, int32_t part, int pair) {
 }
 
 }  // namespace
+
+int32_t FIBProp_PairLockedFields(const int32_t* cps, const uint8_t* flds, int64_t n, int32_t** locked,
+                                 int32_t* lockedCount) {
+  if (!locked || !lockedCount || n < 0 || (n > 0 && (!cps || !flds))) return VK_ERR_INVALID_PARAMETER;
+  *locked = nullptr;
+  *lockedCount = 0;
+  if (n < 1) return VK_SUCCESS;
+  if (n > INT32_MAX) return VK_ERR_FILE_READ;
+  for (int64_t i = 1; i < n; ++i)
+    if (cps[i] < cps[i - 1]) return VK_ERR_FILE_READ;
+  int32_t status = VK_SUCCESS;
+  // Open begins and locked begins are each at most the table's entries.
+  auto* open = static_cast<int32_t*>(Alloc(4 * static_cast<size_t>(n), &status));
+  auto* out = open ? static_cast<int32_t*>(Alloc(4 * static_cast<size_t>(n), &status)) : nullptr;
+  if (!out) {
+    Free(open);
+    return status;
+  }
+  int32_t depth = 0, count = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t type = flds[2 * i] & 0x1F;
+    if (type == 0x13) {
+      open[depth++] = cps[i];
+    } else if (type == 0x15 && depth > 0) {
+      const int32_t begin = open[--depth];
+      if (flds[2 * i + 1] & 0x10) out[count++] = begin;
+    }
+  }
+  Free(open);
+  if (count == 0) {
+    Free(out);
+    out = nullptr;
+  }
+  // Ends close inner fields first: their begins come out of order.
+  std::sort(out, out + count);
+  *locked = out;
+  *lockedCount = count;
+  return VK_SUCCESS;
+}
 
 int32_t FIBProp_ReadFieldTable(DocReader* reader) {
   if (!reader) return VK_ERR_INVALID_PARAMETER;
@@ -623,9 +661,9 @@ void FIBProp_FreeStoryTables(DocReader* reader) {
   reader->headerCps = nullptr;
   reader->headerCpCount = 0;
   for (int32_t part = 0; part < kDocFieldParts; ++part) {
-    Free(reader->fields[part]);
-    reader->fields[part] = nullptr;
-    reader->fieldCount[part] = 0;
+    Free(reader->lockedFields[part]);
+    reader->lockedFields[part] = nullptr;
+    reader->lockedFieldCount[part] = 0;
   }
   FIBProp_FreeListTables(reader->lists, reader->listCount);
   reader->lists = nullptr;

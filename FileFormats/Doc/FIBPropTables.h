@@ -22,10 +22,6 @@ struct DocSectionEntry {
   uint8_t* sepx;  // cbSepx bytes
 };
 
-struct DocFieldEntry {
-  int32_t cp;
-  uint8_t fld[2];
-};
 
 // One LVL: the LVLF as stored, its grpprls and number text, and the counters.
 struct DocListLevel {
@@ -109,6 +105,12 @@ int32_t FIBProp_ReadHeaderTextboxes(DocReader* reader);
 int32_t FIBProp_ReadListOverrides(DocReader* reader);
 int32_t FIBProp_ReadListTables(DocReader* reader);
 int32_t FIBProp_ReadFieldTable(DocReader* reader);
+// Pairs the begins and ends of a field table (cps[i], flds[2 * i]) once and
+// returns the ascending CPs of the begins whose end is locked in *locked
+// (Alloc'd, null when none). A table whose CPs do not ascend is damaged:
+// VK_ERR_FILE_READ and nothing returned.
+int32_t FIBProp_PairLockedFields(const int32_t* cps, const uint8_t* flds, int64_t n, int32_t** locked,
+                                 int32_t* lockedCount);
 int32_t FIBProp_ReadFootnoteTexts(DocReader* reader);
 int32_t FIBProp_ReadFootnoteRefs(DocReader* reader);
 int32_t FIBProp_ReadListLevelTemplates(DocReader* reader);

@@ -258,11 +258,12 @@ struct DocReader {
   int32_t sectionEntryCount = 0;
   int32_t* headerCps = nullptr;
   int32_t headerCpCount = 0;
-  // The field tables of the main text, footnotes, header document,
-  // endnotes, text boxes and header text boxes (DocFieldPart order); each
-  // entry's CP is from the start of its part.
-  DocFieldEntry* fields[kDocFieldParts] = {};
-  int32_t fieldCount[kDocFieldParts] = {};
+  // Per field table of the main text, footnotes, header document, endnotes,
+  // text boxes and header text boxes (DocFieldPart order): the ascending CPs
+  // (from the start of the part) of the begins of locked fields, paired once
+  // when the table is read so each story only looks up its CP range.
+  int32_t* lockedFields[kDocFieldParts] = {};
+  int32_t lockedFieldCount[kDocFieldParts] = {};
   // The CP each part starts at, set as its stories are read.
   int32_t fieldBase[kDocFieldParts] = {};
   DocList* lists = nullptr;

@@ -309,6 +309,32 @@ TEST(DocTableCells, CellEndsAndWidths) {
   EXPECT_DOUBLE_EQ(CpsProp_CellTextWidth(&reader, &t.story, &t.Row(0), 0, 0, -1), 850 / 9.6);
 }
 
+// A merged cell continues a merge only after the merge's first cell or a cell
+// that continues it; one with no merge begun before it (first in its row or
+// after an unmerged cell) is a cell of its own.
+TEST(DocTableCells, MergeContinuesOnlyAChainFromItsFirstCell) {
+  const struct {
+    std::vector<int32_t> merges;
+    std::vector<bool> continues;
+  } cases[] = {
+      {{1, 2, 2, 0}, {false, true, true, false}},
+      {{2, 2, 0}, {false, false, false}},
+      {{0, 2, 1, 2}, {false, false, false, true}},
+      {{1, 1, 2}, {false, false, true}},
+      {{1, 0, 2}, {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    DocTableRowLayout row{};
+    ASSERT_EQ(DocTableRow_SetCellCount(&row, static_cast<int32_t>(c.merges.size())), VK_SUCCESS);
+    for (size_t i = 0; i < c.merges.size(); ++i) row.cells[static_cast<int32_t>(i)].horizontalMerge = c.merges[i];
+    for (size_t i = 0; i < c.merges.size(); ++i)
+      EXPECT_EQ(DocTableRow_MergeContinues(&row, static_cast<int32_t>(i)), c.continues[i]) << i;
+    EXPECT_FALSE(DocTableRow_MergeContinues(&row, -1));
+    EXPECT_FALSE(DocTableRow_MergeContinues(&row, static_cast<int32_t>(c.merges.size())));
+    DocTableRow_FreeCells(&row);
+  }
+}
+
 }  // namespace
 
 namespace {

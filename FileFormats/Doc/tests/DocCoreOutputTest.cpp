@@ -134,6 +134,18 @@ TEST(DocCoreOutput, CellsKeepRowHeightsAndVerticalAlignment) {
   std::printf("row heights within %.4f in of the ODT's; 9 of 9 alignments kept\n", worst);
 }
 
+// A horizontal merge's first cell holds the text of the cells it continues
+// over (the drawing puts it there); a merged cell with no merge before it is
+// a cell of its own: no cell's words are lost.
+TEST(DocCoreOutput, MergedCellsKeepTheWordsOfEveryCell) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string json = JsonOf("merged");
+  ASSERT_FALSE(json.empty()) << V_FileHostLastError();
+  const std::string ours = Read(json);
+  for (const char* word : {"alpha0", "bravo0", "charlie0", "delta1", "echo1", "foxtrot1"})
+    EXPECT_NE(ours.find(word), std::string::npos) << word;
+}
+
 // The turned, flipped and cropped picture carries those properties, its box
 // and pixels as the author's page shows it (LibreOffice's page of the ODT:
 // LibreOffice's DOC reader drops the turn and the flip); the centred one

@@ -323,3 +323,66 @@ TEST(DocSections, WithoutSectionTableOrDopTheDefaultsHold) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FieldMark {
+  int32_t cp;
+  uint8_t type, flags;
+};
+
+// A field table plex of the marks, its last CP one past the last mark.
+std::vector<uint8_t> FieldPlex(const std::vector<FieldMark>& marks) {
+  std::vector<uint8_t> b;
+  for (const FieldMark& m : marks) Put32(b, static_cast<uint32_t>(m.cp));
+  Put32(b, static_cast<uint32_t>(marks.empty() ? 1 : marks.back().cp + 1));
+  for (const FieldMark& m : marks) b.insert(b.end(), {m.type, m.flags});
+  return b;
+}
+
+}  // namespace
+
+// The header field table is paired once as it is read: the begins of its
+// locked fields come out ascending, nested ones too, whatever the number of
+// sections whose header stories then look them up. Out-of-order CPs drop the
+// table without failing the file.
+TEST(DocStoryTables, LockedFieldBeginsArePairedOnceAscending) {
+  const uint8_t kLocked = 0x10;
+  struct Case {
+    const char* name;
+    std::vector<FieldMark> marks;
+    std::vector<int32_t> locked;
+  } cases[] = {
+      {"nested, inner and outer locked, unlocked and stray end",
+       {{0, 0x13, 0}, {2, 0x13, 0}, {4, 0x15, kLocked}, {6, 0x15, kLocked}, {8, 0x13, 0}, {9, 0x15, 0},
+        {10, 0x15, kLocked}},
+       {0, 2}},
+      {"separator between begin and end", {{3, 0x13, 0}, {5, 0x14, 0}, {7, 0x15, kLocked}}, {3}},
+      {"CPs out of order: dropped", {{5, 0x13, 0}, {2, 0x15, kLocked}}, {}},
+  };
+  for (const Case& c : cases) {
+    Tables t(FieldPlex(c.marks));
+    t.Pair(kFibPlcfFldHdr, 0, static_cast<uint32_t>(6 * c.marks.size() + 4));
+    ASSERT_EQ(FIBProp_ReadFieldTable(&t.reader), VK_SUCCESS) << c.name;
+    const std::vector<int32_t> got(t.reader.lockedFields[kDocFieldsHeaders],
+                                   t.reader.lockedFields[kDocFieldsHeaders] +
+                                       t.reader.lockedFieldCount[kDocFieldsHeaders]);
+    EXPECT_EQ(got, c.locked) << c.name;
+  }
+  // Many sections' headers, each a locked field: one pass, all begins kept in order.
+  std::vector<FieldMark> many;
+  for (int32_t i = 0; i < 30000; ++i) {
+    many.push_back({4 * i, 0x13, 0});
+    many.push_back({4 * i + 2, 0x15, kLocked});
+  }
+  Tables t(FieldPlex(many));
+  t.Pair(kFibPlcfFldHdr, 0, static_cast<uint32_t>(6 * many.size() + 4));
+  ASSERT_EQ(FIBProp_ReadFieldTable(&t.reader), VK_SUCCESS);
+  ASSERT_EQ(t.reader.lockedFieldCount[kDocFieldsHeaders], 30000);
+  for (int32_t i = 0; i < 30000; ++i) ASSERT_EQ(t.reader.lockedFields[kDocFieldsHeaders][i], 4 * i);
+  // Bad arguments.
+  int32_t* out = nullptr;
+  int32_t count = 0;
+  EXPECT_EQ(FIBProp_PairLockedFields(nullptr, nullptr, 2, &out, &count), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(FIBProp_PairLockedFields(nullptr, nullptr, 0, nullptr, &count), VK_ERR_INVALID_PARAMETER);
+}

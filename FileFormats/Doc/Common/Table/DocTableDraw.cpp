@@ -120,7 +120,7 @@ double NestedWidth(const DocTableRow* row, double divisor) {
   double w = 0;
   const int32_t n = DocTableRow_CellCount(row);
   for (int32_t i = 0; i < n; ++i)
-    if (row->cells[i].horizontalMerge != 2) w += DocTableCell_DrawnWidth(row->cells[i]) / divisor;
+    if (!DocTableRow_MergeContinues(row, i)) w += DocTableCell_DrawnWidth(row->cells[i]) / divisor;
   return w;
 }
 

@@ -40,7 +40,7 @@ int32_t TableWidth(const DocTableRow* row, double tpp) {
   // A merge's first cell holds the widths it spans; the cells it continues
   // over add none again.
   for (int32_t i = 0; i < CellCount(row); ++i)
-    if (row->cells[i].horizontalMerge != 2) tw = TableTruncate(tw + DocTableCell_DrawnWidth(row->cells[i]) / tpp);
+    if (!DocTableRow_MergeContinues(row, i)) tw = TableTruncate(tw + DocTableCell_DrawnWidth(row->cells[i]) / tpp);
   return tw;
 }
 
