@@ -42,16 +42,8 @@ const std::string& Folder() {
 
 // The document-core JSON of a fixture through the file host.
 std::string JsonOf(const std::string& stem) {
-  VkFileHostDocument* document = nullptr;
-  if (V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, &document) != VK_SUCCESS)
-    return "";
   const std::string out = vk_scratch::ProcessDir() + "/" + stem + "-ours.json";
-  DocCoreOutputRecord output{};
-  output.uStructSize = sizeof output;
-  output.OutputFile = out.c_str();
-  const int status = V_FileHostLoadDocCore(document, &output);
-  V_FileHostClose(document);
-  return status == VK_SUCCESS ? out : "";
+  return WriteDocCore(Folder() + "/" + stem + ".doc", out) == VK_SUCCESS ? out : "";
 }
 
 // The judge's lines of the given kind, as numbers; pages: LibreOffice's

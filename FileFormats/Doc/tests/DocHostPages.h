@@ -53,6 +53,20 @@ inline std::string Read(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// Writes the document core of the DOC file at path to out as JSON through
+// the file host: VK_SUCCESS, or the open's or the load's status.
+inline int32_t WriteDocCore(const std::string& path, const std::string& out) {
+  VkFileHostDocument* document = nullptr;
+  int32_t status = V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document);
+  if (status != VK_SUCCESS) return status;
+  DocCoreOutputRecord output{};
+  output.uStructSize = sizeof output;
+  output.OutputFile = out.c_str();
+  status = V_FileHostLoadDocCore(document, &output);
+  V_FileHostClose(document);
+  return status;
+}
+
 // A word of a page as pdftotext -bbox gives it (points), from a fixture's
 // NAME-N.words file: xMin yMin xMax yMax word, one a line.
 struct PdfWord {

@@ -622,14 +622,8 @@ double CharsInOrder(const std::u32string& a, const std::u32string& b) {
 TEST(DocPluginDocCore, DocumentCoreHoldsTheDocument) {
   NEED_FIXTURES();
   const std::string path = Folder() + "/flow.doc";
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
   const std::string out = vk_scratch::ProcessDir() + "/flow-ours.json";
-  DocCoreOutputRecord output{};
-  output.uStructSize = sizeof output;
-  output.OutputFile = out.c_str();
-  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
-  V_FileHostClose(document);
+  ASSERT_EQ(WriteDocCore(path, out), VK_SUCCESS) << V_FileHostLastError();
   const std::string json = Read(out);
   EXPECT_NE(json.find("\"rows\":61,\"columns\":3"), std::string::npos);
   EXPECT_NE(json.find("R&D"), std::string::npos);

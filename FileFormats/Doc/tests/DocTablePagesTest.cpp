@@ -499,14 +499,8 @@ void ExpectNoRuleLibreOfficeLacks(const std::string& stem);
 // LibreOffice draws none (the cut-off columns' edges).
 TEST(DocTablePages, NestedTablePastItsCellKeepsItsWidthsInTheCoreAndIsCutWhenDrawn) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/nestedthree.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   const std::string out = vk_scratch::ProcessDir() + "/nestedthree-ours.json";
-  DocCoreOutputRecord output{};
-  output.uStructSize = sizeof output;
-  output.OutputFile = out.c_str();
-  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
-  V_FileHostClose(document);
+  ASSERT_EQ(WriteDocCore(Folder() + "/nestedthree.doc", out), VK_SUCCESS) << V_FileHostLastError();
   const std::string json = Read(out);
   const size_t nested = json.find("\"rows\":2,\"columns\":3");
   ASSERT_NE(nested, std::string::npos) << "the nested table's three columns";
@@ -552,7 +546,6 @@ size_t Count(const std::string& text, const std::string& what) {
 // LibreOffice's rules.
 TEST(DocTablePages, RowsWhosePropertiesLieInTheDataStreamAreTables) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  VkFileHostDocument* document = nullptr;
   BITMAPHANDLE ours{}, raster{};
   int32_t rules = 0;
   ASSERT_NO_FATAL_FAILURE(ExpectFirstPageAsLibreOffices("wide", &ours, &raster, &rules));
@@ -560,13 +553,8 @@ TEST(DocTablePages, RowsWhosePropertiesLieInTheDataStreamAreTables) {
   V_FreeBitmap(&raster);
   V_FreeBitmap(&ours);
   // The document core holds it as one table of seven rows and twelve columns.
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/wide.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   const std::string out = vk_scratch::ProcessDir() + "/wide-ours.json";
-  DocCoreOutputRecord output{};
-  output.uStructSize = sizeof output;
-  output.OutputFile = out.c_str();
-  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
-  V_FileHostClose(document);
+  ASSERT_EQ(WriteDocCore(Folder() + "/wide.doc", out), VK_SUCCESS) << V_FileHostLastError();
   EXPECT_EQ(Count(Read(out), "\"rows\":7,\"columns\":12"), 1u);
 }
 
@@ -910,14 +898,8 @@ TEST(DocTablePages, CellTextBoxesMatchLibreOffice) {
 
 TEST(DocTablePages, DocumentCoreHoldsEveryTable) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/grid.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   const std::string out = vk_scratch::ProcessDir() + "/grid-ours.json";
-  DocCoreOutputRecord output{};
-  output.uStructSize = sizeof output;
-  output.OutputFile = out.c_str();
-  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
-  V_FileHostClose(document);
+  ASSERT_EQ(WriteDocCore(Folder() + "/grid.doc", out), VK_SUCCESS) << V_FileHostLastError();
   const std::string json = Read(out);
   EXPECT_EQ(Count(json, "\"blockType\":2"), 5u);
   EXPECT_EQ(Count(json, "\"rows\":2,\"columns\":3"), 1u);
@@ -943,14 +925,8 @@ TEST(DocTablePages, DocumentCoreHoldsEveryTable) {
 // floating picture anchored with its size.
 TEST(DocTablePages, DocumentCoreHoldsFormFieldsAndFloatingPictures) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/objects.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   const std::string out = vk_scratch::ProcessDir() + "/objects-ours.json";
-  DocCoreOutputRecord output{};
-  output.uStructSize = sizeof output;
-  output.OutputFile = out.c_str();
-  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
-  V_FileHostClose(document);
+  ASSERT_EQ(WriteDocCore(Folder() + "/objects.doc", out), VK_SUCCESS) << V_FileHostLastError();
   const std::string json = Read(out);
   const size_t checked = json.find("\xE2\x98\x92"), unchecked = json.find("\xE2\x98\x90");
   ASSERT_NE(checked, std::string::npos);
