@@ -165,13 +165,14 @@ int32_t DrawTextSegment(DocPageContext* ctx, const DocDrawTarget* target, DocSto
   // A mirrored segment's closing space is laid out on its left here: the
   // shaper puts it there only within one right-to-left face run, not after
   // digits or text of a fallback face.
+  const int32_t space = j;
   if (mirrored && j > i && story->chars[j].ch == 0x20) {
     status = DocText_DrawSegment(ctx, target, story, j, j, 0, context);
     --j;
   }
   // A highlighted or shaded space keeps its colour over the room it takes.
   if (status == VK_SUCCESS && stretches && mirrored) {
-    status = DocText_FillSpaceBackground(ctx, story, j + 1, context, extra);
+    status = DocText_FillSpaceBackground(ctx, story, space, context, extra);
     DocPage_AdvanceX(ctx, extra);
   }
   if (status == VK_SUCCESS) {

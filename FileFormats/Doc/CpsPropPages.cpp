@@ -283,7 +283,7 @@ int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32
   }
   // The text beside a dropped capital keeps its distance from it.
   const double fromText = para && para->dropCapKind != 0 ? para->dropCapFromText : 0;
-  area.width += reader->units.unitMode == kDocFineUnitMode ? fromText / kDocTwipsPerFineUnit : fromText / kDocTwipsPerPixel;
+  area.width += Doc_HorizontalFromTwips(reader->units, fromText);
   area.widthPixels += fromText / kDocTwipsPerPixel;
   area.anchor = index;
   return CpsProp_AppendExclusion(reader, &area);
