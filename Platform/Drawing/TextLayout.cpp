@@ -130,8 +130,6 @@ double MissingSpaceWidth(const Face* face, uint32_t c) {
   return like ? face->Advance(like) : em / 4;
 }
 
-bool IsMissingSpace(const Face* face, uint32_t c) { return c != '\t' && IsSpace(c) && !face->Glyph(c); }
-
 bool IsMissingSpaceGlyph(uint32_t c, uint32_t glyph) { return !glyph && c != '\t' && IsSpace(c); }
 
 double CharAdvance(const Face* face, uint32_t c) { return GlyphCharAdvance(face, c, face->Glyph(c)); }
@@ -219,12 +217,8 @@ void ShapeText(const Face* primary, uint32_t style, double size, const DecodedTe
           out.advance[c] = 4 * space;
         } else if (!Invisible(cp)) {
           const uint32_t g = face->Glyph(cp);
-          if (g || !IsSpace(cp)) {
-            out.glyphs.push_back({g, face, pen, 0.0, int32_t(c)});
-            out.advance[c] = face->Advance(g) * k;
-          } else {
-            out.advance[c] = MissingSpaceWidth(face, cp) * k;
-          }
+          if (!IsMissingSpaceGlyph(cp, g)) out.glyphs.push_back({g, face, pen, 0.0, int32_t(c)});
+          out.advance[c] = GlyphCharAdvance(face, cp, g) * k;
         }
         pen += out.advance[c];
       }

@@ -67,13 +67,12 @@ void BreakLines(const DecodedText& text, const ShapedText& shaped, const LineOpt
 
 // Width (font units) of a space character the face has no glyph for.
 double MissingSpaceWidth(const Face* face, uint32_t c);
-// A space character (tab aside) the face has no glyph for: drawn as nothing.
-bool IsMissingSpace(const Face* face, uint32_t c);
 // A character's advance (font units) as laid out: its glyph's, or for a
 // space the face lacks (tab aside) MissingSpaceWidth.
 double CharAdvance(const Face* face, uint32_t c);
-// IsMissingSpace and CharAdvance for the glyph the face gives c, which the
-// caller looked up once.
+// For the glyph the face gives c, which the caller looked up once: whether
+// c is a space character (tab aside) the face lacks, drawn as nothing, and
+// CharAdvance.
 bool IsMissingSpaceGlyph(uint32_t c, uint32_t glyph);
 double GlyphCharAdvance(const Face* face, uint32_t c, uint32_t glyph);
 // Vertical metrics of a face at a size, world units.
