@@ -207,10 +207,11 @@ int ShowCheckBox(DocxDocument* d, DocxRunProps* run) {
 // A field that began inside the result of the field around it: its result
 // (evaluated, else its cached text) stays part of that result, and its
 // instruction leaves the instruction text.
-int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char* instruction, const char* result) {
+int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char* instruction, const char* result,
+                      bool locked) {
   int evaluated = 0;
   if (DocxParser_IsFieldInstruction(instruction, nullptr, &evaluated) != 1) return VK_ERR_NO_MEMORY;
-  if (d->fieldLocks[ended]) evaluated = 0;
+  if (locked) evaluated = 0;
   const std::string collected = d->fieldText ? d->fieldText : "";
   const size_t mark = std::min(static_cast<size_t>(d->fieldResultMarks[ended]), collected.size());
   const std::string kept = collected.substr(0, mark) + (evaluated ? std::string(result) : collected.substr(mark));
@@ -283,7 +284,7 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
       status = LayOutFieldText(d, run, text);
       if (status == VK_SUCCESS) CloseField(d);
     } else if (ended >= 0 && ended < kDocxMaxFieldFlags && d->fieldResultMarks[ended] >= 0) {
-      status = KeepInOuterResult(d, ended, brace, instruction.c_str(), text);
+      status = KeepInOuterResult(d, ended, brace, instruction.c_str(), text, locked);
     } else {
       if (brace >= 0 && d->secondFieldLength - (brace + 1) >= 0) {
         // The inner instruction after its brace gives way to its result.
