@@ -27,11 +27,9 @@ const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::stri
 
 // The fixture's first page as drawn.
 void RenderPage1(DocxTestPageRender* render) {
-  const std::string path = FixtureDir() + "/bidi.docx";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_TRUE(context);
-  *render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(FixtureDir() + "/bidi.docx", 1);
+  ASSERT_GT(loaded.pageCount, 0);
+  *render = loaded.page;
   ASSERT_EQ(render->status, VK_SUCCESS);
 }
 

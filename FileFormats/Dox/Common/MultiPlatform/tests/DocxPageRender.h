@@ -207,11 +207,8 @@ inline DocxTestPageWords DocxTest_PageWordsBeside(const std::string& dir, const 
 // The texts drawn on page 1 of a package, each followed by a blank; empty
 // when it does not load.
 inline std::string DocxTest_FirstPageText(const std::string& path) {
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  if (!context) return {};
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
-  return render.status == VK_SUCCESS ? DocxTest_DrawnText(render.calls) : std::string();
+  const DocxTestLoadedRender render = DocxTest_LoadAndRenderPage(path, 1);
+  return render.page.status == VK_SUCCESS ? render.page.text : std::string();
 }
 
 #endif
