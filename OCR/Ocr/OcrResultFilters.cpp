@@ -397,10 +397,12 @@ int32_t OcrPage_CleanIdCardCharacters(OcrPage* page, OcrPageCharactersRecord* re
 
 namespace {
 
-// A question mark ending a word that a numbered word of another zone
-// names as a 7: lines or cells zoned one apiece ("filler6", "filler?",
-// "filler8") hold no sibling of their own. Printed text zones only.
-void SevensReadAsQuestionAcrossZones(OcrPage* page, OcrPageCharactersRecord* results) {
+// The page passes that mend a word's last mark from the numbered words of
+// other zones: lines or cells zoned one apiece ("filler6", "filler?",
+// "filler8") hold no sibling of their own. A question mark read for a 7,
+// then closing strokes read for 1s (its stems taken again, with the 7s the
+// first pass made). Printed text zones only.
+void NumberedSiblingsAcrossZones(OcrPage* page, OcrPageCharactersRecord* results) {
   const uint32_t zones = ZoneCount(page, results);
   if (zones < 2) return;
   std::unique_ptr<bool[]> take(new (std::nothrow) bool[results->Count]());
@@ -437,7 +439,7 @@ int32_t OcrPage_PostProcessResults(OcrPage* page, OcrPageCharactersRecord* resul
     if (noisyZones) status = OcrPage_DiscardNoisyZones(page, results);
     else if (moduleType != 0) status = OcrPage_DiscardNoiseLikeZones(page, results);
   }
-  if (status == 1 && imageType != 1) SevensReadAsQuestionAcrossZones(page, results);
+  if (status == 1 && imageType != 1) NumberedSiblingsAcrossZones(page, results);
   if (status == 1 && fontAttributes) status = OcrPage_HarmonizeLineFontSizes(page, results, nullptr, nullptr);
   for (uint32_t z = 0; status == 1 && fontAttributes && z < ZoneCount(page, results); ++z)
     if (ZoneType(page, z) != OcrZoneType_Icr && !Entry(page, z)->markedBoxes)
