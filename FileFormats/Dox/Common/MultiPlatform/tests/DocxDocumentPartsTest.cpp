@@ -50,19 +50,7 @@ std::string Body(const std::string& inner) {
 std::string WritePackage(const std::map<std::string, std::string>& parts) {
   char folder[] = "/tmp/docx_parts_XXXXXX";
   if (!mkdtemp(folder)) return {};
-  std::string list;
-  int n = 0;
-  for (const auto& part : parts) {
-    const std::string file = std::string(folder) + "/part" + std::to_string(n++);
-    DocxTest_WriteFile(file, part.second);
-    list += " '" + part.first + "' '" + file + "'";
-  }
-  const std::string package = std::string(folder) + "/package.docx";
-  DocxTest_Run(DocxTest_Python() +
-               " -c \"import sys, zipfile; a = sys.argv[2:]; z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED); "
-               "[z.write(a[i + 1], a[i]) for i in range(0, len(a), 2)]; z.close()\" '" +
-               package + "'" + list);
-  return package;
+  return DocxTest_ZipParts(folder, "package.docx", {parts.begin(), parts.end()});
 }
 
 // A document over a package with its property records, as the load makes them.
