@@ -436,31 +436,12 @@ TEST(DocMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
   for (const doc_host_pages::DrawnString& s : strings)
     if (lineY >= 0 && std::fabs(s.y - lineY) < 2) ours = std::max(ours, s.x);
   // LibreOffice's: the word after "next year." "Agreed" on its line, from pdftotext's boxes (points).
-  const std::string command = "pdftotext -q -bbox -f 1 -l 1 '" + folder + "/typeset-doc.pdf' - 2>/dev/null";
-  std::string boxes;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) boxes.append(buffer, n);
-    pclose(pipe);
-  }
-  struct Box {
-    double x, y;
-    std::string text;
-  };
-  std::vector<Box> words;
-  for (size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
-    Box box{};
-    char text[256] = {};
-    if (std::sscanf(boxes.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" %*[^>]>%255[^<]", &box.x, &box.y, text) == 3) {
-      box.text = text;
-      words.push_back(box);
-    }
-  }
+  const std::vector<doc_host_pages::PdfWord> words = doc_host_pages::LibreOfficeBoxes(folder + "/typeset-doc.pdf", 1);
   double theirY = -1, theirs = -1;
   for (size_t i = 1; i < words.size() && theirY < 0; ++i)
-    if (words[i].text == "Agreed" && words[i - 1].text == "year.") theirY = words[i].y;
-  for (const Box& box : words)
-    if (theirY >= 0 && std::fabs(box.y - theirY) < 2) theirs = std::max(theirs, box.x * 150 / 72);
+    if (words[i].text == "Agreed" && words[i - 1].text == "year.") theirY = words[i].yMin;
+  for (const doc_host_pages::PdfWord& word : words)
+    if (theirY >= 0 && std::fabs(word.yMin - theirY) < 2) theirs = std::max(theirs, word.xMin * 150 / 72);
   ASSERT_GT(ours, 0);
   ASSERT_GT(theirs, 0);
   EXPECT_NEAR(ours, theirs, 4);
@@ -496,22 +477,10 @@ TEST(DocMixedDocuments, ContentsRightTabsEndAtTheMarginOnEveryLevel) {
   EXPECT_NEAR(second, top, 2);
   EXPECT_NEAR(third, top, 2);
   // LibreOffice's: the right edge of the "Introduction" line (points), at the layout's 150 dpi.
-  const std::string command = "pdftotext -q -bbox -f 1 -l 1 '" + folder + "/fields-doc.pdf' - 2>/dev/null";
-  std::string boxes;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) boxes.append(buffer, n);
-    pclose(pipe);
-  }
   double theirY = -1, theirs = -1;
-  for (size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
-    double yMin = 0, xMax = 0;
-    char text[512] = {};
-    if (std::sscanf(boxes.c_str() + at, "<word xMin=\"%*f\" yMin=\"%lf\" xMax=\"%lf\" %*[^>]>%511[^<]", &yMin, &xMax,
-                    text) != 3)
-      continue;
-    if (theirY < 0 && std::string(text).compare(0, 12, "Introduction") == 0) theirY = yMin;
-    if (theirY >= 0 && std::fabs(yMin - theirY) < 2) theirs = std::max(theirs, xMax * 150 / 72);
+  for (const doc_host_pages::PdfWord& word : doc_host_pages::LibreOfficeBoxes(folder + "/fields-doc.pdf", 1)) {
+    if (theirY < 0 && word.text.compare(0, 12, "Introduction") == 0) theirY = word.yMin;
+    if (theirY >= 0 && std::fabs(word.yMin - theirY) < 2) theirs = std::max(theirs, word.xMax * 150 / 72);
   }
   ASSERT_GT(theirs, 0);
   // Our number's left edge stands one digit's width (about 13 pixels) before their right edge.

@@ -1215,29 +1215,6 @@ TEST(TextPagesLabels, PageNumbersAreLibreOffices) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
-// A page's words as pdftotext -bbox gives them, in reading order (points).
-std::vector<PdfWord> LibreOfficeBoxes(const std::string& pdf, int32_t page) {
-  std::vector<PdfWord> words;
-  const std::string n = std::to_string(page);
-  FILE* pipe = popen(("pdftotext -bbox -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null").c_str(), "r");
-  if (!pipe) return words;
-  std::string out;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  pclose(pipe);
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    PdfWord w{};
-    char text[256] = {};
-    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.xMin,
-                    &w.yMin, &w.xMax, &w.yMax, text) == 5) {
-      w.text = text;
-      words.push_back(w);
-    }
-  }
-  return words;
-}
-
 // The first words of the lines that hold the given word and of the lines
 // after them; a line starts where a word starts well left of the one before
 // it in reading order.
