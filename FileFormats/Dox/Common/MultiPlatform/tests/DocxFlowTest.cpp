@@ -25,6 +25,7 @@
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "DocxLoadFixture.h"
 #include "vkdoccore.h"
@@ -527,9 +528,6 @@ TEST(DocxFlowEndnotes, PlacedAfterTheLastContentUnderTheSeparator) {
 
 namespace docx_flow_test {
 
-const char* const kWordNs = "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'";
-const char* const kXmlHead = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
-
 // Paragraphs of one word each: word1, word2, ...
 std::string OneWordParagraphs(const char* word, int count) {
   std::string paragraphs;
@@ -543,46 +541,6 @@ std::string BrokenRun(const char* word, int count) {
   for (int i = 1; i <= count; ++i)
     run += std::string(i > 1 ? "<w:br/>" : "") + "<w:t>" + word + std::to_string(i) + "</w:t>";
   return run + "</w:r>";
-}
-
-// A Letter page's package of a body (its paragraphs, before the section's
-// own properties, which may add a default header), footnotes (their w:footnote
-// elements after the separator), endnotes and a header (the w:hdr's paragraphs).
-std::string NotesPackage(const std::string& folder, const std::string& body, const std::string& footnotes,
-                         const std::string& endnotes, const std::string& header) {
-  const std::string head = kXmlHead, ns = kWordNs;
-  const std::string relation = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-  const std::string rels = head +
-                           "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
-                           "<Relationship Id='rId1' Type='" + relation +
-                           "officeDocument' Target='word/document.xml'/></Relationships>";
-  std::string documentRels =
-      head + "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>";
-  std::vector<std::pair<std::string, std::string>> parts = {{"_rels/.rels", rels}};
-  if (!footnotes.empty()) {
-    documentRels += "<Relationship Id='rId1' Type='" + relation + "footnotes' Target='footnotes.xml'/>";
-    parts.push_back({"word/footnotes.xml", head + "<w:footnotes " + ns +
-                                               "><w:footnote w:type='separator' w:id='-1'><w:p><w:r><w:separator/>"
-                                               "</w:r></w:p></w:footnote>" + footnotes + "</w:footnotes>"});
-  }
-  if (!endnotes.empty()) {
-    documentRels += "<Relationship Id='rId2' Type='" + relation + "endnotes' Target='endnotes.xml'/>";
-    parts.push_back({"word/endnotes.xml", head + "<w:endnotes " + ns + ">" + endnotes + "</w:endnotes>"});
-  }
-  std::string headerReference;
-  if (!header.empty()) {
-    documentRels += "<Relationship Id='rId3' Type='" + relation + "header' Target='header1.xml'/>";
-    parts.push_back({"word/header1.xml", head + "<w:hdr " + ns + ">" + header + "</w:hdr>"});
-    headerReference = "<w:headerReference w:type='default' r:id='rId3'/>";
-  }
-  parts.push_back({"word/_rels/document.xml.rels", documentRels + "</Relationships>"});
-  parts.push_back({"word/document.xml",
-                   head + "<w:document " + ns + " xmlns:r='" +
-                       "http://schemas.openxmlformats.org/officeDocument/2006/relationships'><w:body>" + body +
-                       "<w:sectPr>" + headerReference +
-                       "<w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' w:bottom='1440' "
-                       "w:left='1440' w:header='720' w:footer='720' w:gutter='0'/></w:sectPr></w:body></w:document>"});
-  return DocxTest_ZipParts(folder, "notes.docx", parts);
 }
 
 }  // namespace docx_flow_test
@@ -618,8 +576,8 @@ TEST(DocxFlowEndnotes, StopAboveThePagesFootnotes) {
                              (c.footLines ? "<w:r><w:footnoteReference w:id='1'/></w:r>" : "") + references +
                              "</w:p>";
     DocxTestScratch scratch(std::string("docx_endnotes_") + c.name);
-    LoadedFlow loaded(docx_flow_test::NotesPackage(
-        scratch.path(), body,
+    LoadedFlow loaded(DocxTest_BodyPackage(
+        scratch.path(), "notes.docx", body, {},
         "<w:footnote w:id='1'>" + OneWordParagraphs("Footline", c.footLines ? c.footLines : 1) + "</w:footnote>",
         endnotes, ""));
     ASSERT_TRUE(loaded.Ok()) << c.name;
@@ -655,13 +613,13 @@ TEST(DocxFlowEndnotes, StopAboveThePagesFootnotes) {
 TEST(DocxFlowFootnotes, LineBreaksInNotesAndHeadersEndTheirLines) {
   using docx_flow_test::BrokenRun;
   DocxTestScratch scratch("docx_note_breaks");
-  LoadedFlow loaded(docx_flow_test::NotesPackage(
-      scratch.path(), "<w:p>" + BrokenRun("Bodyline", 3) +
+  LoadedFlow loaded(DocxTest_BodyPackage(
+      scratch.path(), "notes.docx", "<w:p>" + BrokenRun("Bodyline", 3) +
                           "<w:r><w:footnoteReference w:id='1'/></w:r><w:r><w:endnoteReference w:id='1'/></w:r></w:p>"
                           "<w:p><w:r><w:pict><v:rect xmlns:v='urn:schemas-microsoft-com:vml' style='width:200pt;"
                           "height:90pt'><v:textbox><w:txbxContent><w:p>" + BrokenRun("Boxline", 3) +
                           "</w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r></w:p>",
-      "<w:footnote w:id='1'><w:p>" + BrokenRun("Footline", 4) +
+      {}, "<w:footnote w:id='1'><w:p>" + BrokenRun("Footline", 4) +
           "</w:p><w:p><w:r><w:t>Notea</w:t><w:br w:type='page'/><w:t>Noteb</w:t><w:br w:type='column'/>"
           "<w:t>Notec</w:t></w:r></w:p></w:footnote>",
       "<w:endnote w:id='1'><w:p>" + BrokenRun("Endline", 3) + "</w:p></w:endnote>",

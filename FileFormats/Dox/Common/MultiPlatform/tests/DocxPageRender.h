@@ -28,11 +28,14 @@ inline std::string DocxTest_DrawnText(const std::vector<std::string>& calls) {
   return all;
 }
 
-// A Letter package of a body's paragraphs and, when given, a numbering part
-// (the w:numbering's inner elements) and footnotes (w:footnote elements),
-// written as folder/file; its path.
+// A Letter package of a body's paragraphs (before the section's own
+// properties) and, when given, a numbering part (the w:numbering's inner
+// elements), footnotes (w:footnote elements, after the separator), endnotes
+// (w:endnote elements) and a default header (the w:hdr's paragraphs), written
+// as folder/file; its path.
 inline std::string DocxTest_BodyPackage(const std::string& folder, const std::string& file, const std::string& body,
-                                        const std::string& numbering = {}, const std::string& footnotes = {}) {
+                                        const std::string& numbering = {}, const std::string& footnotes = {},
+                                        const std::string& endnotes = {}, const std::string& header = {}) {
   const std::string head = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
   const std::string w = "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'";
   const std::string relation = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -51,9 +54,21 @@ inline std::string DocxTest_BodyPackage(const std::string& folder, const std::st
                                                "><w:footnote w:type='separator' w:id='-1'><w:p><w:r><w:separator/>"
                                                "</w:r></w:p></w:footnote>" + footnotes + "</w:footnotes>"});
   }
+  if (!endnotes.empty()) {
+    documentRels += "<Relationship Id='rId3' Type='" + relation + "endnotes' Target='endnotes.xml'/>";
+    parts.push_back({"word/endnotes.xml", head + "<w:endnotes " + w + ">" + endnotes + "</w:endnotes>"});
+  }
+  std::string headerReference;
+  if (!header.empty()) {
+    documentRels += "<Relationship Id='rId4' Type='" + relation + "header' Target='header1.xml'/>";
+    parts.push_back({"word/header1.xml", head + "<w:hdr " + w + ">" + header + "</w:hdr>"});
+    headerReference = "<w:headerReference w:type='default' r:id='rId4'/>";
+  }
   parts.push_back({"word/_rels/document.xml.rels", documentRels + "</Relationships>"});
-  parts.push_back({"word/document.xml", head + "<w:document " + w + "><w:body>" + body +
-                                            "<w:sectPr><w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' "
+  parts.push_back({"word/document.xml", head + "<w:document " + w + " xmlns:r='" +
+                                            "http://schemas.openxmlformats.org/officeDocument/2006/relationships'>"
+                                            "<w:body>" + body + "<w:sectPr>" + headerReference +
+                                            "<w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' "
                                             "w:right='1440' w:bottom='1440' w:left='1440' w:header='720' "
                                             "w:footer='720' w:gutter='0'/></w:sectPr></w:body></w:document>"});
   return DocxTest_ZipParts(folder, file, parts);
