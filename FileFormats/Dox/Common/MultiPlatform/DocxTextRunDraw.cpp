@@ -157,13 +157,33 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
   }
 }
 
+// The width each piece's spaces gain on a justified line, asked of the
+// line's pieces in order: none before the first justified piece, none to
+// the last piece nor to hidden text. Computed as the pieces are met, so a
+// drawn line allocates nothing for it.
+class JustifiedGrowth {
+ public:
+  JustifiedGrowth(const DocxTextLine* line, double perSpace)
+      : line_(line), perSpace_(perSpace), widen_(line->firstJustified == nullptr) {}
+  double Next(const DocxTextPiece* p) {
+    const double grow = widen_ && p != line_->lastPiece && !p->run.vanish ? perSpace_ * TrailingSpaces(p) : 0;
+    if (p == line_->firstJustified) widen_ = true;
+    return grow;
+  }
+
+ private:
+  const DocxTextLine* line_;
+  double perSpace_;
+  bool widen_;
+};
+
 // A left-to-right line: each run of right-to-left words reads from the
 // right, so its words take mirrored places within the room they fill (the
 // spaces after the run's last word stay at its right). out stays empty when
-// the line holds no run of two such pieces or more. grows: the width each
-// piece's spaces gain on a justified line (empty when none do); the places
-// are mirrored within the widened room.
-void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>& grows, std::vector<double>* out) {
+// the line holds no run of two such pieces or more. perSpace: what each
+// space gains on a justified line (JustifiedGrowth); the places are mirrored
+// within the widened room.
+void ReverseRightToLeftRuns(const DocxTextLine* line, double perSpace, std::vector<double>* out) {
   const auto rightToLeft = [](const DocxTextPiece* p) {
     return p->text && !p->object && !p->mathNode && DocxHasRightToLeftText(p->text, p->length);
   };
@@ -180,9 +200,9 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
     while (q && weak(q)) q = q->next;
     return q && rightToLeft(q);
   };
-  // Widening before a piece shifts it: the growth of the pieces before it.
-  std::vector<double> before(1, 0.0);
-  for (double g : grows) before.push_back(before.back() + g);
+  // Widening before a piece shifts it: the growth of the pieces before it,
+  // summed once the line is known to hold a run.
+  std::vector<double> before;
   const auto shift = [&before](size_t k) { return before[std::min(k, before.size() - 1)]; };
   out->clear();
   size_t i = 0;
@@ -200,8 +220,14 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
     }
     if (i > from) {
       // The first run found: every other piece keeps its place.
-      if (out->empty())
-        for (const DocxTextPiece* q = line->pieces; q; q = q->next) out->push_back(q->x);
+      if (out->empty()) {
+        JustifiedGrowth growth(line, perSpace);
+        before.push_back(0.0);
+        for (const DocxTextPiece* q = line->pieces; q; q = q->next) {
+          out->push_back(q->x);
+          before.push_back(before.back() + growth.Next(q));
+        }
+      }
       // A place is mirrored as drawn, then the shift it will still get is
       // taken off.
       const double start = first->x + shift(from), end = p->x + shift(i) + p->width - p->trailingWidth;
@@ -590,18 +616,6 @@ int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& 
   return status == VK_SUCCESS ? DocxCallStatusCallback(d->status) : status;
 }
 
-// The width each piece's spaces gain on a justified line: none before the
-// first justified piece, none to the last piece nor to hidden text.
-std::vector<double> JustifiedGrowth(const DocxTextLine* line, double perSpace) {
-  std::vector<double> grows;
-  bool widen = line->firstJustified == nullptr;
-  for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
-    grows.push_back(widen && p != line->lastPiece && !p->run.vanish ? perSpace * TrailingSpaces(p) : 0);
-    if (p == line->firstJustified) widen = true;
-  }
-  return grows;
-}
-
 int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top) {
   const double x0 = StartX(d, para, line);
   // Extra height of a proportional line rule goes below the text; exact and
@@ -645,12 +659,12 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       for (double& x : mirrored) x += line->pieces->x;
     perSpace = 0;  // justified right-to-left lines keep their spaces
   }
-  const std::vector<double> grows = JustifiedGrowth(line, perSpace);
   if (!mirroredLine && line->tabCount == 0 && !line->positional && !line->wrapGap)
-    ReverseRightToLeftRuns(line, grows, &mirrored);
+    ReverseRightToLeftRuns(line, perSpace, &mirrored);
+  JustifiedGrowth growth(line, perSpace);
   size_t index = 0;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
-    const double grow = grows[index];
+    const double grow = growth.Next(p);
     const double px = index < mirrored.size() ? mirrored[index] : p->x;
     if (p->mathNode && !p->run.vanish) {
       const double x = p->mathDisplay ? p->mathX : x0 + px + added;
