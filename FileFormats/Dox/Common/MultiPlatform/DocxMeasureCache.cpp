@@ -43,30 +43,6 @@ namespace docx_measure_cache_detail {
 
 using Cache = DocxMeasureCache;
 
-// The description with its unused bytes zeroed: the face name after its
-// end and the padding may hold anything.
-DrawFontDesc Canonical(const DrawFontDesc& desc) {
-  DrawFontDesc key;
-  std::memset(&key, 0, sizeof key);
-  key.height = desc.height;
-  key.logHeight = desc.logHeight;
-  key.averageWidth = desc.averageWidth;
-  key.escapement = desc.escapement;
-  key.orientation = desc.orientation;
-  key.weight = desc.weight;
-  key.italic = desc.italic;
-  key.underline = desc.underline;
-  key.strikeout = desc.strikeout;
-  key.charSet = desc.charSet;
-  key.outPrecision = desc.outPrecision;
-  key.clipPrecision = desc.clipPrecision;
-  key.quality = desc.quality;
-  key.pitchAndFamily = desc.pitchAndFamily;
-  const size_t face = strnlen(desc.faceName, sizeof desc.faceName);
-  std::memcpy(key.faceName, desc.faceName, face < sizeof key.faceName ? face : sizeof key.faceName - 1);
-  return key;
-}
-
 void Clear(Cache* cache, const void* engine) {
   std::memset(cache->slots, 0, sizeof cache->slots);
   cache->slotCount = cache->fontCount = cache->lastFont = 0;
@@ -74,15 +50,15 @@ void Clear(Cache* cache, const void* engine) {
   cache->engine = engine;
 }
 
+// Descriptions are compared as the drawing compares them: the face name up
+// to its end, whatever the bytes after it and the padding hold.
 int32_t FontIndex(Cache* cache, const DrawFontDesc& desc) {
-  const DrawFontDesc key = Canonical(desc);
-  if (cache->lastFont < cache->fontCount &&
-      std::memcmp(&cache->fonts[cache->lastFont], &key, sizeof key) == 0)
+  if (cache->lastFont < cache->fontCount && DrawObjs_SameFontDesc(cache->fonts[cache->lastFont], desc))
     return cache->lastFont;
   for (int32_t i = 0; i < cache->fontCount; ++i)
-    if (std::memcmp(&cache->fonts[i], &key, sizeof key) == 0) return cache->lastFont = i;
+    if (DrawObjs_SameFontDesc(cache->fonts[i], desc)) return cache->lastFont = i;
   if (cache->fontCount == Cache::kFonts) Clear(cache, cache->engine);  // many faces: start again
-  cache->fonts[cache->fontCount] = key;
+  cache->fonts[cache->fontCount] = desc;
   cache->hasMetrics[cache->fontCount] = 0;
   return cache->lastFont = cache->fontCount++;
 }
@@ -111,12 +87,11 @@ inline __attribute__((always_inline)) Cache* CacheOf(DocxDocument* d, vkdrw::Eng
 }
 
 // The kept excess set of (desc, scale, perPixel), or null: descriptions
-// compared canonical, as the font index compares them.
+// compared as the font index compares them.
 Cache::ExcessSet* FindExcessSet(Cache* cache, const DrawFontDesc& desc, double scale, double perPixel) {
-  const DrawFontDesc key = Canonical(desc);
   for (int32_t i = 0; i < cache->excessCount; ++i) {
     Cache::ExcessSet& set = cache->excessSets[i];
-    if (set.scale == scale && set.perPixel == perPixel && std::memcmp(&set.desc, &key, sizeof key) == 0) return &set;
+    if (set.scale == scale && set.perPixel == perPixel && DrawObjs_SameFontDesc(set.desc, desc)) return &set;
   }
   return nullptr;
 }
@@ -215,7 +190,7 @@ void DocxMeasure_KeepAsciiExcess(DocxDocument* d, const DrawFontDesc* desc, doub
       cache->excessNext = (at + 1) % Cache::kExcessSets;
     }
     set = &cache->excessSets[at];
-    set->desc = Canonical(*desc);
+    set->desc = *desc;
     set->scale = scale;
     set->perPixel = perPixel;
     std::memset(set->known, 0, sizeof set->known);

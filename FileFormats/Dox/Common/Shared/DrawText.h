@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "vkdrw.h"
 
@@ -29,6 +30,13 @@ struct DrawFontDesc {
 static_assert(offsetof(DrawFontDesc, logHeight) == 8 && offsetof(DrawFontDesc, weight) == 24 &&
                   offsetof(DrawFontDesc, italic) == 28 && offsetof(DrawFontDesc, faceName) == 36,
               "font record layout");
+
+// Two descriptions of one font: the face name up to its end, not the bytes
+// after it nor the record's tail padding.
+inline bool DrawObjs_SameFontDesc(const DrawFontDesc& a, const DrawFontDesc& b) {
+  return std::memcmp(&a, &b, offsetof(DrawFontDesc, faceName)) == 0 &&
+         std::strncmp(a.faceName, b.faceName, sizeof a.faceName) == 0;
+}
 
 // The engine font's nine metrics; the first three are height, ascent, descent.
 struct DrawTextMetrics {

@@ -102,15 +102,6 @@ int32_t DrawObjs_DrawText(vkdrw::Engine* engine, const char* text, int32_t lengt
   return DrawOnEngine(engine, text, length, run, x, y, width, height);
 }
 
-namespace draw_text_runs {
-
-bool SameDesc(const DrawFontDesc& a, const DrawFontDesc& b) {
-  return std::memcmp(&a, &b, offsetof(DrawFontDesc, faceName)) == 0 &&
-         std::strncmp(a.faceName, b.faceName, sizeof a.faceName) == 0;
-}
-
-}  // namespace draw_text_runs
-
 void DrawObjs_ReleaseKeptText(DrawKeptText* kept) {
   if (kept == nullptr || kept->engine == nullptr) return;
   DrawObjs_DisposeIfSet(kept->engine, kept->font);
@@ -124,7 +115,7 @@ int32_t DrawObjs_DrawTextKept(DrawKeptText* kept, vkdrw::Engine* engine, const c
                               int32_t optionA, double x, double y) {
   if (kept == nullptr || engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
   if (kept->font == nullptr || kept->engine != engine || kept->color != color ||
-      kept->option != optionA || !draw_text_runs::SameDesc(kept->desc, *desc)) {
+      kept->option != optionA || !DrawObjs_SameFontDesc(kept->desc, *desc)) {
     DrawObjs_ReleaseKeptText(kept);
     // Made as DrawObjs_DrawText makes them: nothing drawn without a font.
     vkdrw::Font* font = DrawObjs_CreateFont(engine, *desc);
