@@ -31,24 +31,6 @@ struct SegmentText {
   }
 };
 
-int32_t BuildSegment(const DocStory* story, int32_t first, int32_t last, SegmentText* out) {
-  const size_t bytes = (static_cast<size_t>(last - first) + 2) * sizeof(uint16_t);
-  out->units = static_cast<uint16_t*>(V_LocalAllocInit(1, bytes, VK_SRC));
-  if (!out->units) return NoMemory(bytes);
-  for (int32_t i = first; i <= last; ++i) {
-    const DocCharRecord& c = story->chars[i];
-    out->width += c.width;
-    if (c.ch == kZeroWidthJoiner) {
-      out->width -= c.width;
-      continue;
-    }
-    out->units[out->count++] = c.ch ? c.ch : 0x20;
-    if (Doc_IsEastAsianChar(c.ch)) out->eastAsian = true;
-  }
-  if (out->count < 1) return VK_ERR_NO_MEMORY;
-  return UnitsToUtf8(out->units, out->count, &out->utf8, &out->bytes);
-}
-
 // Spaces and punctuation only: no letter or digit gives the text a
 // direction of its own.
 bool NeutralOnly(const SegmentText& s) {
@@ -78,30 +60,48 @@ uint16_t Mirrored(uint16_t c) {
 // In a right-to-left paragraph such text reads from its right end (", " after a
 // Hebrew word stands as " ," to its left); the shaper would set it left to
 // right, having no letter to take the direction from.
-int32_t ReverseNeutral(SegmentText* s) {
+void ReverseNeutral(SegmentText* s) {
   for (int32_t i = 0, j = s->count - 1; i <= j; ++i, --j) {
     const uint16_t a = s->units[i];
     s->units[i] = Mirrored(s->units[j]);
     s->units[j] = Mirrored(a);
   }
-  if (s->utf8) V_LocalFree(s->utf8, VK_SRC);
-  s->utf8 = nullptr;
-  s->bytes = 0;
-  return UnitsToUtf8(s->units, s->count, &s->utf8, &s->bytes);
+}
+
+// mirrorNeutral: text of spaces and punctuation only is reversed (see
+// ReverseNeutral) before its UTF-8 is made.
+int32_t BuildSegment(const DocStory* story, int32_t first, int32_t last, bool mirrorNeutral, SegmentText* out) {
+  const size_t bytes = (static_cast<size_t>(last - first) + 2) * sizeof(uint16_t);
+  out->units = static_cast<uint16_t*>(V_LocalAllocInit(1, bytes, VK_SRC));
+  if (!out->units) return NoMemory(bytes);
+  for (int32_t i = first; i <= last; ++i) {
+    const DocCharRecord& c = story->chars[i];
+    out->width += c.width;
+    if (c.ch == kZeroWidthJoiner) {
+      out->width -= c.width;
+      continue;
+    }
+    out->units[out->count++] = c.ch ? c.ch : 0x20;
+    if (Doc_IsEastAsianChar(c.ch)) out->eastAsian = true;
+  }
+  if (out->count < 1) return VK_ERR_NO_MEMORY;
+  if (mirrorNeutral && NeutralOnly(*out)) ReverseNeutral(out);
+  return UnitsToUtf8(out->units, out->count, &out->utf8, &out->bytes);
 }
 
 bool ValidRange(const DocPageContext* layout, const DocStory* story, int32_t first, int32_t last) {
   return layout && story && story->chars && first >= 0 && first <= last && last < story->charCount;
 }
 
-// The run and paragraph of the segment's first character and its text.
-int32_t PrepareSegment(const DocPageContext* layout, DocStory* story, int32_t first, int32_t last, DocRunRecord** run,
-                       const DocParaRecord** paragraph, SegmentText* segment) {
+// The run and paragraph of the segment's first character and its text
+// (neutral text reversed in a right-to-left paragraph when mirrorNeutral).
+int32_t PrepareSegment(const DocPageContext* layout, DocStory* story, int32_t first, int32_t last, bool mirrorNeutral,
+                       DocRunRecord** run, const DocParaRecord** paragraph, SegmentText* segment) {
   if (!ValidRange(layout, story, first, last)) return VK_ERR_INVALID_PARAMETER;
   *run = RunOf(story, story->chars[first]);
   *paragraph = ParagraphOf(story, story->chars[first]);
   if (!*run || !*paragraph) return VK_ERR_FORMAT;
-  return BuildSegment(story, first, last, segment);
+  return BuildSegment(story, first, last, mirrorNeutral && (*paragraph)->rightToLeft == 1, segment);
 }
 
 // Text is drawn from the top of its own font's box: a run drawn smaller than
@@ -256,10 +256,8 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
   DocRunRecord* run = nullptr;
   const DocParaRecord* paragraph = nullptr;
   SegmentText segment;
-  int32_t status = PrepareSegment(layout, story, first, last, &run, &paragraph, &segment);
+  int32_t status = PrepareSegment(layout, story, first, last, true, &run, &paragraph, &segment);
   if (status != VK_SUCCESS) return status;
-  if (paragraph->rightToLeft == 1 && NeutralOnly(segment) && (status = ReverseNeutral(&segment)) != VK_SUCCESS)
-    return status;
   int32_t state = 0;
   DocText_SelectRunFont(layout, run, story, first, &state);
   DrawTextSize size{};
@@ -330,7 +328,7 @@ int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget
   DocRunRecord* run = nullptr;
   const DocParaRecord* paragraph = nullptr;
   SegmentText segment;
-  int32_t status = PrepareSegment(layout, story, first, last, &run, &paragraph, &segment);
+  int32_t status = PrepareSegment(layout, story, first, last, false, &run, &paragraph, &segment);
   if (status != VK_SUCCESS) return status;
   // East Asian text, and small capitals (drawn in stretches of two sizes),
   // are not spread.
