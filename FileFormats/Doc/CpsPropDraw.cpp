@@ -231,9 +231,12 @@ bool WeakSegment(const DocStory* story, int32_t i, int32_t j) {
 // a left-to-right letter ends it: the words after it keep their own order
 // as a bidirectional reading does. Neutrals and digits are carried through
 // when right-to-left text follows them. A right-to-left paragraph's pieces are
-// already placed from the line's right end.
+// already placed from the line's right end. segments gets the stretch's
+// segments, the last one cut at its end, for the drawing to use as they are.
+using Segments = std::vector<std::pair<int32_t, int32_t>>;
 int32_t RightToLeftStretchEnd(const DocStory* story, const DocParaRecord& para, int32_t i, int32_t last,
-                              double extra) {
+                              double extra, Segments* segments) {
+  segments->clear();
   if (para.rightToLeft == 1 || story->chars[i].ch == 0x20 || !RightToLeftText(story, i)) return i;
   int32_t b = i;
   for (int32_t k = i; k <= last && PlainText(story, k);) {
@@ -244,23 +247,22 @@ int32_t RightToLeftStretchEnd(const DocStory* story, const DocParaRecord& para, 
     } else if (!WeakSegment(story, k, j)) {
       break;
     }
+    segments->push_back({k, j});
     k = j + 1;
   }
   while (b > i && story->chars[b].ch == 0x20) --b;
+  // A segment ends at the stretch's end at the latest: those past it go,
+  // the last one is cut there.
+  while (!segments->empty() && segments->back().first > b) segments->pop_back();
+  if (!segments->empty() && segments->back().second > b) segments->back().second = b;
   return b;
 }
 
 // Right-to-left text reads from its right end: its segments (words, on a
 // justified line) are set in reverse order, so the spaces between its words
 // stay between them.
-int32_t DrawRightToLeftStretch(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
-                               int32_t last, int32_t context, double extra, int32_t trailing) {
-  std::vector<std::pair<int32_t, int32_t>> segments;
-  for (int32_t i = first; i <= last;) {
-    const int32_t j = SegmentEnd(story, i, last, extra);
-    segments.push_back({i, j});
-    i = j + 1;
-  }
+int32_t DrawRightToLeftStretch(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story,
+                               const Segments& segments, int32_t context, double extra, int32_t trailing) {
   int32_t status = VK_SUCCESS;
   for (size_t k = segments.size(); k > 0 && status == VK_SUCCESS; --k)
     status = DrawTextSegment(ctx, target, story, segments[k - 1].first, segments[k - 1].second, context, extra,
@@ -314,6 +316,8 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
     if (wrapLimit > 0) room -= ctx->lineWidth - wrapLimit;
     if (spaces > 0 && room > 0 && std::isfinite(room)) extra = room / spaces;
   }
+  // One list for the line's right-to-left stretches.
+  Segments segments;
   for (int32_t i = first; i <= last && status == VK_SUCCESS;) {
     DocCharRecord& c = story->chars[i];
     // Text resumes after the floating shape or dropped capital the pagination
@@ -388,9 +392,9 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       ++i;
       continue;
     }
-    const int32_t stretch = RightToLeftStretchEnd(story, para, i, last, extra);
+    const int32_t stretch = RightToLeftStretchEnd(story, para, i, last, extra, &segments);
     if (stretch > i) {
-      status = DrawRightToLeftStretch(ctx, target, story, i, stretch, context, extra, trailing);
+      status = DrawRightToLeftStretch(ctx, target, story, segments, context, extra, trailing);
       i = stretch + 1;
       continue;
     }
