@@ -222,10 +222,11 @@ TEST(MobiHuffCdic, MalformedTablesAreRejected) {
   }
 }
 
-TEST(MobiHuffCdic, FanOutDictionaryEndsQuickly) {
+TEST(MobiHuffCdic, FanOutDictionaryEndsWithAtMostItsTwoBytes) {
   ASSERT_FALSE(Dir().empty());
   OpenBook b(Path("huff_fanout.mobi"));
-  // A fan-out walk would take hours: the entry's timeout catches it.
+  // Phrases that fan out into nothing stop the decoder (its work is capped
+  // by the text it makes): a status or the book's two bytes, no more.
   const int st = b.ReadAll();
   EXPECT_TRUE(st == 1 || st == VK_ERR_FORMAT) << st;
   EXPECT_LE(b.reader.text.length, 2u);

@@ -292,8 +292,8 @@ TEST(MetafileCodec, MatchesIndependentRenderers) {
   if (compared == 0) GTEST_SKIP() << "neither wmf2gd nor emf2svg-conv with rsvg-convert is installed";
 }
 
-// Bounded: a file that looped would hit the entry's timeout.
-TEST(MetafileCodec, HostileFilesEndWithAStatusOrAPictureInBoundedTime) {
+// Hostile and cut files end with their status or a picture.
+TEST(MetafileCodec, HostileFilesEndWithAStatusOrAPicture) {
   const Fixtures& f = MadeFixtures();
   ASSERT_FALSE(f.seeds.empty());
   struct Case { const char* file; int status; };
