@@ -121,6 +121,30 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LinePitch, ::testing::Values(PitchCase{"pitch
                                                         PitchCase{"caladea", 0.98, true},
                                                         PitchCase{"carlito", 0.98, true}));
 
+// A full first page of single-spaced lines spans what LibreOffice's spans
+// from its first line to its last: its line heights are kept in whole twips
+// (a fifth of a twip a line short was 0.6 px over pitch.doc's page, 1.3 px
+// over gridded.doc's).
+class PageSpan : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PageSpan, LinesSpanLibreOfficesPageInWholeTwips) {
+  NEED_FIXTURES();
+  OpenedDocument doc = Open(GetParam());
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  std::vector<double> theirs;
+  for (const TheirLine& l : TheirLines(GetParam(), 1)) theirs.push_back(l.top * 96 / 72);
+  std::sort(theirs.begin(), theirs.end());
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  const std::vector<double> ours = LineTops(DrawnStrings(drawn.calls));
+  ASSERT_GT(theirs.size(), 30u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  EXPECT_NEAR(ours.back() - ours.front(), theirs.back() - theirs.front(), 0.3);
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PageSpan, ::testing::Values("pitch", "gridded", "caladea", "carlito"));
+
 // The first word of each line of a page, top to bottom.
 std::vector<std::string> LineStarts(const std::vector<DrawnString>& strings) {
   std::vector<DrawnString> sorted = strings;

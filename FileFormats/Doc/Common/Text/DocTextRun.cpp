@@ -276,6 +276,22 @@ uint16_t DocText_UpperCase(uint16_t ch) {
   return upper <= 0xFFFF ? static_cast<uint16_t>(upper) : ch;
 }
 
+void DocText_RoundLineMetrics(double dpi, double* ascent, double* descent, double* gap) {
+  if (!(dpi > 0) || !ascent || !descent || !gap) return;
+  // As LibreOffice lays lines out: the metrics in whole pixels of its 8640 dpi
+  // reference device, then in twips, ascent and descent rounded up and the
+  // gap down (10 pt Liberation Serif 231 twips a line, not 229.96).
+  constexpr double kReferenceDpi = 8640.0, kPixelsPerTwip = kReferenceDpi / 1440.0;
+  const auto twips = [dpi](double v, bool up) {
+    if (!(v >= 0) || !(v < 1e6)) return v;
+    const double pixels = std::round(v * kReferenceDpi / dpi) / kPixelsPerTwip;
+    return (up ? std::ceil(pixels - 1e-9) : std::floor(pixels + 1e-9)) * dpi / 1440.0;
+  };
+  *ascent = twips(*ascent, true);
+  *descent = twips(*descent, true);
+  *gap = twips(*gap, false);
+}
+
 int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRunRecord* run) {
   if (!layout || !record || !run) return VK_ERR_NULL_POINTER;
   const double dpi = OutputDpi(layout);
@@ -312,6 +328,7 @@ int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRu
   // LibreOffice lays it out.
   if (own && layout->layout && layout->layout->gridDocument) gap = 0;
   if (own) {
+    DocText_RoundLineMetrics(dpi, &ownAscent, &ownDescent, &gap);
     lineHeight = ownAscent + ownDescent + gap;
     ascent = ownAscent + gap;
     descent = ownDescent;

@@ -119,6 +119,49 @@ TEST_F(DocTextRunTest, MeasuresAtOneFiftyAndScalesOtherResolutions) {
   reader->fontCount = 0;
 }
 
+// LibreOffice's line pitch of these faces, read from its PDF of rich.doc and
+// pitch.doc (make_doc_structure_fixtures.py, make_doc_pitch_fixtures.py).
+struct PitchCase {
+  const char16_t* face;
+  uint16_t halfPoints;
+  uint8_t bold;
+  double twips;
+};
+
+TEST_F(DocTextRunTest, LineHeightsAreLibreOfficesWholeTwips) {
+  MakeStory(u"x");
+  const PitchCase cases[] = {{u"Liberation Serif", 20, 0, 231},
+                             {u"Liberation Serif", 20, 1, 231},
+                             {u"Liberation Serif", 22, 0, 253},
+                             {u"Liberation Serif", 24, 0, 276},
+                             {u"Liberation Sans", 26, 1, 300}};
+  for (const PitchCase& pc : cases) {
+    const std::u16string name = pc.face;
+    DocFont entry{};
+    entry.name = const_cast<uint16_t*>(reinterpret_cast<const uint16_t*>(name.c_str()));
+    entry.nameLength = static_cast<int32_t>(name.size());
+    reader->fonts = &entry;
+    reader->fontCount = 1;
+    DocCharRecord c = story.chars[0];
+    DocRunRecord run = Run();
+    run.size = pc.halfPoints;
+    run.bold = pc.bold;
+    ASSERT_EQ(DocText_MeasureChar(&ctx, &c, &run), 1);
+    EXPECT_NEAR(c.lineHeight * 9.6, pc.twips, 1e-6) << pc.halfPoints;
+    EXPECT_NEAR(c.ascentPart + c.descentPart, c.height, 1e-9) << pc.halfPoints;
+  }
+  reader->fonts = nullptr;
+  reader->fontCount = 0;
+  // Nothing to round without a resolution or with values out of range.
+  double ascent = 10.3, descent = -1, gap = NAN;
+  DocText_RoundLineMetrics(0, &ascent, &descent, &gap);
+  EXPECT_EQ(ascent, 10.3);
+  DocText_RoundLineMetrics(150, &ascent, &descent, &gap);
+  EXPECT_EQ(descent, -1);
+  EXPECT_TRUE(std::isnan(gap));
+  EXPECT_NEAR(ascent * 9.6, 99, 1e-9);
+}
+
 TEST_F(DocTextRunTest, MarksHaveNoWidthAndTabsHalfAnInch) {
   MakeStory(u"\r\a\t");
   story.chars[2].kind = kDocCharTab;
