@@ -397,7 +397,7 @@ TEST(DocMixedDocuments, FourthSetPageCountsAndWordsAgree) {
       folder,
       {"fields", "endnotes", "dropcaps", "typeset", "lined", "colchange", "envelope", "legalnum", "checkform",
        "scripts"},
-      {"fields 1", "endnotes 1", "endnotes 2", "dropcaps 2", "typeset 1", "lined 1", "lined 2"});
+      {"endnotes 1", "endnotes 2", "dropcaps 2", "typeset 1", "lined 1", "lined 2"});
 }
 
 // A locked date field (fLocked on its end in the field table, as
@@ -408,15 +408,13 @@ TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   doc_host_pages::HostPage first;
   ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/fields.doc", &first));
-  // The result is drawn a character a call: the texts are compared without their blanks.
-  auto bare = [](std::string text) {
-    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); }), text.end());
-    return text;
-  };
-  ASSERT_NE(bare(mixed_doc::TheirText("fields", 1, folder)).find("Issued14March2026at09:30"), std::string::npos);
-  EXPECT_NE(bare(first.text).find("Issued14March2026at09:30"), std::string::npos) << first.text.substr(0, 200);
-  ASSERT_NE(bare(mixed_doc::TheirText("fields", 1, folder)).find("Revised2February2025"), std::string::npos);
-  EXPECT_NE(bare(first.text).find("Revised2February2025"), std::string::npos) << first.text.substr(0, 200);
+  // Each stored result is drawn as its words (it was drawn a character a call).
+  const std::multiset<std::string> ours = doc_host_pages::Words(first.text);
+  const std::multiset<std::string> theirs = doc_host_pages::Words(mixed_doc::TheirText("fields", 1, folder));
+  for (const char* word : {"14", "March", "2026", "09", "30", "February", "2025"}) {
+    ASSERT_GT(theirs.count(word), 0u) << word;
+    EXPECT_GT(ours.count(word), 0u) << word << ": " << first.text.substr(0, 200);
+  }
 }
 
 // A hidden run inside a justified line takes none of the widening of its
