@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <string>
@@ -443,6 +444,36 @@ TEST(DocMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
   ASSERT_GT(ours, 0);
   ASSERT_GT(theirs, 0);
   EXPECT_NEAR(ours, theirs, 4);
+}
+
+// The text beside a dropped capital starts after all of it: after a dropped
+// word as after a dropped letter (beside the word it started after its first
+// letter and ran over the rest). In the layout's 150 dpi, within 3 pixels of
+// LibreOffice's.
+TEST(DocMixedDocuments, TextBesideADroppedCapitalClearsAllOfIt) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage first;
+  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/dropcaps.doc", &first));
+  const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(first.calls);
+  const std::vector<doc_host_pages::PdfWord> words = doc_host_pages::LibreOfficeBoxes(folder + "/dropcaps-doc.pdf", 1);
+  const std::pair<const char*, const char*> caps[] = {{"Agreed", "that"}, {"T", "he"}, {"Q", "uarterly"}};
+  for (const auto& [cap, next] : caps) {
+    SCOPED_TRACE(cap);
+    // Ours: the first string of the word after the capital's.
+    double ours = -1;
+    for (size_t i = 0; i + 1 < strings.size() && ours < 0; ++i) {
+      if (strings[i].text != cap) continue;
+      for (size_t k = i + 1; k < strings.size() && ours < 0; ++k)
+        if (strings[k].text.compare(0, std::strlen(next), next) == 0) ours = strings[k].x;
+    }
+    double theirs = -1;
+    for (size_t i = 0; i + 1 < words.size() && theirs < 0; ++i)
+      if (words[i].text == cap && words[i + 1].text == next) theirs = words[i + 1].xMin * 150 / 72;
+    ASSERT_GT(ours, 0);
+    ASSERT_GT(theirs, 0);
+    EXPECT_NEAR(ours, theirs, 3);
+  }
 }
 
 // Tab stops count from the margin, not from the paragraph's indent: the
