@@ -57,6 +57,15 @@ const std::string& FourthFolder() {
   return folder;
 }
 
+// A header holding a locked date (make_doc_header_date_fixtures.py).
+const std::string& HeaderDateFolder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-hdrdate", "make_doc_header_date_fixtures.py",
+                     {"make_word_mixed_documents.py", "make_word_mixed_documents4.py", "make_word_mixed_documents2.py",
+                      "docx_fixture_common.py"});
+  return folder;
+}
+
 // LibreOffice's text of one page of its PDF.
 std::string TheirText(const std::string& name, int32_t page, const std::string& folder = Folder()) {
   const std::string command = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
@@ -416,6 +425,25 @@ TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
     ASSERT_GT(theirs.count(word), 0u) << word;
     EXPECT_GT(ours.count(word), 0u) << word << ": " << first.text.substr(0, 200);
   }
+}
+
+// A locked date in a header shows its stored date on every page, drawn as
+// its words (a character a call, it split into digits and letters, and the
+// page's words differed from LibreOffice's).
+TEST(DocMixedDocuments, LockedDateInAHeaderKeepsItsWords) {
+  const std::string& folder = mixed_doc::HeaderDateFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  mixed_doc::ExpectPagesAndWordsAgree(folder, {"hdrdate"}, {});
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/hdrdate.doc");
+  ASSERT_TRUE(opened.document);
+  for (int32_t page = 1; page <= opened.pages; ++page) {
+    SCOPED_TRACE(page);
+    const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    ASSERT_NE(mixed_doc::TheirText("hdrdate", page, folder).find("printed 21 November 2025 for"), std::string::npos);
+    EXPECT_NE(drawn.text.find("21 November 2025"), std::string::npos) << drawn.text.substr(0, 120);
+  }
+  V_FileHostClose(opened.document);
 }
 
 // A hidden run inside a justified line takes none of the widening of its
