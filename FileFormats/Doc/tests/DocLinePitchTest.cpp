@@ -616,7 +616,7 @@ TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheText) {
     const std::vector<DrawnString> strings = FirstPageStrings(name);
     ASSERT_FALSE(strings.empty());
     int checked = 0;
-    // The hyperlinks' first letters (drawn with their target), tops in points.
+    // The hyperlinks' results (drawn with their target), tops in points.
     std::vector<double> links;
     {
       OpenedDocument doc = Open(name);
@@ -625,7 +625,7 @@ TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheText) {
       EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
       double x = 0, y = 0;
       for (const std::string& c : drawn.calls)
-        if (c.compare(0, 11, "textEx 'K' ") == 0 && c.find(" in ") != std::string::npos &&
+        if (c.compare(0, 9, "textEx 'K") == 0 && c.find(" in ") != std::string::npos &&
             std::sscanf(c.c_str() + c.find(" in ") + 4, "%lf,%lf", &x, &y) == 2)
           links.push_back(y * 72 / 150);
     }

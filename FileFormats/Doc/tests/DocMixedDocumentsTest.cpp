@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <string>
@@ -53,6 +54,15 @@ const std::string& FourthFolder() {
   static const std::string folder =
       ScriptFixtures("vk-doc-mixed4", "make_word_mixed_documents4.py",
                      {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "docx_fixture_common.py"});
+  return folder;
+}
+
+// A header holding a locked date (make_doc_header_date_fixtures.py).
+const std::string& HeaderDateFolder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-hdrdate", "make_doc_header_date_fixtures.py",
+                     {"make_word_mixed_documents.py", "make_word_mixed_documents4.py", "make_word_mixed_documents2.py",
+                      "docx_fixture_common.py"});
   return folder;
 }
 
@@ -397,7 +407,7 @@ TEST(DocMixedDocuments, FourthSetPageCountsAndWordsAgree) {
       folder,
       {"fields", "endnotes", "dropcaps", "typeset", "lined", "colchange", "envelope", "legalnum", "checkform",
        "scripts"},
-      {"fields 1", "endnotes 1", "endnotes 2", "dropcaps 2", "typeset 1", "lined 1", "lined 2"});
+      {"endnotes 1", "endnotes 2", "dropcaps 2", "typeset 1", "lined 1", "lined 2"});
 }
 
 // A locked date field (fLocked on its end in the field table, as
@@ -408,15 +418,32 @@ TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   doc_host_pages::HostPage first;
   ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/fields.doc", &first));
-  // The result is drawn a character a call: the texts are compared without their blanks.
-  auto bare = [](std::string text) {
-    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); }), text.end());
-    return text;
-  };
-  ASSERT_NE(bare(mixed_doc::TheirText("fields", 1, folder)).find("Issued14March2026at09:30"), std::string::npos);
-  EXPECT_NE(bare(first.text).find("Issued14March2026at09:30"), std::string::npos) << first.text.substr(0, 200);
-  ASSERT_NE(bare(mixed_doc::TheirText("fields", 1, folder)).find("Revised2February2025"), std::string::npos);
-  EXPECT_NE(bare(first.text).find("Revised2February2025"), std::string::npos) << first.text.substr(0, 200);
+  // Each stored result is drawn as its words (it was drawn a character a call).
+  const std::multiset<std::string> ours = doc_host_pages::Words(first.text);
+  const std::multiset<std::string> theirs = doc_host_pages::Words(mixed_doc::TheirText("fields", 1, folder));
+  for (const char* word : {"14", "March", "2026", "09", "30", "February", "2025"}) {
+    ASSERT_GT(theirs.count(word), 0u) << word;
+    EXPECT_GT(ours.count(word), 0u) << word << ": " << first.text.substr(0, 200);
+  }
+}
+
+// A locked date in a header shows its stored date on every page, drawn as
+// its words (a character a call, it split into digits and letters, and the
+// page's words differed from LibreOffice's).
+TEST(DocMixedDocuments, LockedDateInAHeaderKeepsItsWords) {
+  const std::string& folder = mixed_doc::HeaderDateFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  mixed_doc::ExpectPagesAndWordsAgree(folder, {"hdrdate"}, {});
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/hdrdate.doc");
+  ASSERT_TRUE(opened.document);
+  for (int32_t page = 1; page <= opened.pages; ++page) {
+    SCOPED_TRACE(page);
+    const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    ASSERT_NE(mixed_doc::TheirText("hdrdate", page, folder).find("printed 21 November 2025 for"), std::string::npos);
+    EXPECT_NE(drawn.text.find("21 November 2025"), std::string::npos) << drawn.text.substr(0, 120);
+  }
+  V_FileHostClose(opened.document);
 }
 
 // A hidden run inside a justified line takes none of the widening of its
@@ -445,6 +472,36 @@ TEST(DocMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
   ASSERT_GT(ours, 0);
   ASSERT_GT(theirs, 0);
   EXPECT_NEAR(ours, theirs, 4);
+}
+
+// The text beside a dropped capital starts after all of it: after a dropped
+// word as after a dropped letter (beside the word it started after its first
+// letter and ran over the rest). In the layout's 150 dpi, within 3 pixels of
+// LibreOffice's.
+TEST(DocMixedDocuments, TextBesideADroppedCapitalClearsAllOfIt) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage first;
+  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/dropcaps.doc", &first));
+  const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(first.calls);
+  const std::vector<doc_host_pages::PdfWord> words = doc_host_pages::LibreOfficeBoxes(folder + "/dropcaps-doc.pdf", 1);
+  const std::pair<const char*, const char*> caps[] = {{"Agreed", "that"}, {"T", "he"}, {"Q", "uarterly"}};
+  for (const auto& [cap, next] : caps) {
+    SCOPED_TRACE(cap);
+    // Ours: the first string of the word after the capital's.
+    double ours = -1;
+    for (size_t i = 0; i + 1 < strings.size() && ours < 0; ++i) {
+      if (strings[i].text != cap) continue;
+      for (size_t k = i + 1; k < strings.size() && ours < 0; ++k)
+        if (strings[k].text.compare(0, std::strlen(next), next) == 0) ours = strings[k].x;
+    }
+    double theirs = -1;
+    for (size_t i = 0; i + 1 < words.size() && theirs < 0; ++i)
+      if (words[i].text == cap && words[i + 1].text == next) theirs = words[i + 1].xMin * 150 / 72;
+    ASSERT_GT(ours, 0);
+    ASSERT_GT(theirs, 0);
+    EXPECT_NEAR(ours, theirs, 3);
+  }
 }
 
 // Tab stops count from the margin, not from the paragraph's indent: the

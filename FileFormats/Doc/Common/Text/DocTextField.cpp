@@ -123,8 +123,9 @@ int32_t DrawStoredResult(DocPageContext* layout, const DocDrawTarget* target, Do
       const int32_t first = start;
       start = -1;
       width = 0;
+      // A piece is not the line's end: the room left on the line is not its to spread.
       const int32_t drawn =
-          CpsProp_DrawParagraph(layout, target, story, first, last, context, handed, 0, 0, 0, 0, extra);
+          CpsProp_DrawParagraph(layout, target, story, first, last, context, handed, 0, 0, 0, 1, extra);
       if (referenceInBox) layout->penY += layout->lineHeight;
       return drawn;
     };
@@ -168,7 +169,8 @@ int32_t DrawStoredResult(DocPageContext* layout, const DocDrawTarget* target, Do
       if (inCode > 0) continue;
       if (start < 0) start = i;
       width += c.width;
-      if (width >= wrap && (status = flush(i, 0)) != VK_SUCCESS) return status;
+      // No wrap width (0) bounds nothing: the result is drawn in runs, not a character a call.
+      if (wrap > 0 && width >= wrap && (status = flush(i, 0)) != VK_SUCCESS) return status;
     }
     if ((status = flush(end < story->charCount ? end : story->charCount - 1, width)) != VK_SUCCESS) return status;
   }

@@ -287,6 +287,32 @@ TEST_F(DocTextFieldTest, StoredResultsAreDrawnInPiecesWithoutALostCharacter) {
   EXPECT_DOUBLE_EQ(pieces[2].width, 20);
 }
 
+// Without a wrap width (the body, a header, a note) a stored result is one
+// piece, not a character a call, and takes no share of a justified line's
+// room (it need not end the line): a locked date's and a reference's.
+TEST_F(DocTextFieldTest, StoredResultsWithoutAWrapWidthAreOnePiece) {
+  struct Case {
+    std::u16string text;
+    int32_t kind;
+    int32_t first, last;
+  } cases[] = {
+      {u"\x13 DATE \x14" u"14 March 2026\x15", kDocFieldDate, 8, 20},
+      {u"\x13 REF x \x14" u"0123456789\x15", kDocFieldRef, 9, 18},
+  };
+  for (const Case& c : cases) {
+    MakeField(c.text, c.kind);
+    DocStory_CharExtra(&story, 0)->fieldLocked = 1;
+    ctx.defaultWrapWidth = 0;
+    Doubles().Reset();
+    ASSERT_EQ(Draw(), 1);
+    const std::vector<DrawnParagraph>& pieces = Doubles().paragraphs;
+    ASSERT_EQ(pieces.size(), 1u) << c.kind;
+    EXPECT_EQ(pieces[0].first, c.first);
+    EXPECT_EQ(pieces[0].last, c.last);
+    EXPECT_EQ(pieces[0].finalLine, 1);
+  }
+}
+
 TEST_F(DocTextFieldTest, NestedFieldCodeIsSkippedAndItsResultDrawn) {
   // { IF { REF a \h } = 1 "yes" } result: yes
   MakeField(u"\x13 IF \x13 REF \x14" u"1\x15 = 1 \x14yes\x15", kDocFieldIf);
