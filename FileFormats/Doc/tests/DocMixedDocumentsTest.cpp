@@ -66,6 +66,14 @@ const std::string& HeaderDateFolder() {
   return folder;
 }
 
+// The fifth set (make_word_mixed_documents5.py).
+const std::string& FifthFolder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-mixed5", "make_word_mixed_documents5.py",
+                     {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "docx_fixture_common.py"});
+  return folder;
+}
+
 // LibreOffice's text of one page of its PDF.
 std::string TheirText(const std::string& name, int32_t page, const std::string& folder = Folder()) {
   const std::string command = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
@@ -542,4 +550,20 @@ TEST(DocMixedDocuments, ContentsRightTabsEndAtTheMarginOnEveryLevel) {
   ASSERT_GT(theirs, 0);
   // Our number's left edge stands one digit's width (about 13 pixels) before their right edge.
   EXPECT_NEAR(top, theirs - 13, 6) << theirs;
+}
+
+// Every document of the fifth set has LibreOffice's page count and every
+// page its words, but for the pages listed as open.
+TEST(DocMixedDocuments, FifthSetPageCountsAndWordsAgree) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  std::vector<const char*> names = {"timetable", "floattab", "underlines", "effects",   "formulas",
+                                    "index",     "bullets",  "letterhead", "autoindent"};
+  // The CJK document is made only where a CJK font is installed.
+  if (!doc_host_pages::Read(folder + "/cjk-doc.pages").empty()) names.push_back("cjk");
+  // Still open: the index's last page, whose two-column section is laid out
+  // in one column (LibreOffice sets the index in two, so the page's words
+  // differ); the CJK page, whose lines break only at blanks where
+  // LibreOffice breaks between any two Chinese or Japanese characters.
+  mixed_doc::ExpectPagesAndWordsAgree(folder, names, {"index 3", "cjk 1"});
 }

@@ -197,8 +197,9 @@ int ReadTab(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run) {
   }
   if (document->collecting) {
     // A tab in a collected result takes its place among the result's text,
-    // which is laid out at the field's end.
-    if (!run->vanish && !FieldTextFull(document->fieldText, 1))
+    // which is laid out at the field's end; one among the instruction's
+    // runs (an index's separator) is part of the instruction, not shown.
+    if (!run->vanish && !document->collectSecond && !FieldTextFull(document->fieldText, 1))
       status = DocxConv_AppendText(&document->fieldText, "\t");
     if (document->fieldTextRun) DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
     return status;

@@ -509,3 +509,55 @@ TEST(DocxMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
   ASSERT_GT(theirs, 0);
   EXPECT_NEAR(ours, theirs, 4);
 }
+
+namespace docx_mixed_documents_test {
+
+// The fifth set (make_word_mixed_documents5.py): text turned in table
+// cells and tabs inside them, a table in a wrapped frame and tables aligned
+// right and indented, underline styles, character borders and effects,
+// formulas, an alphabetical index in two columns, custom bullets, a header
+// picture and a footer table, Chinese and Japanese with emphasis marks, an
+// automatic first-line indent.
+const std::string& FifthDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("word_mixed5", "make_word_mixed_documents5.py");
+  return dir;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// Every document of the fifth set has LibreOffice's page count and every
+// page its words, but for those still open.
+TEST(DocxMixedDocuments, FifthSetPageCountsAndWordsAgree) {
+  std::ifstream probe(mixed::FifthDir() + "/timetable.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  std::vector<const char*> names = {"timetable", "floattab", "underlines", "effects",   "formulas",
+                                    "index",     "bullets",  "letterhead", "autoindent"};
+  // The CJK document is made only where a CJK font is installed.
+  if (std::ifstream(mixed::FifthDir() + "/cjk.pages")) names.push_back("cjk");
+  // Still open: the formulas' page, whose letters the formula drawing sets
+  // as mathematical italic characters (U+1D44E on) where LibreOffice's PDF
+  // text has the plain letters: the words differ, the page agrees.
+  const std::set<std::string> openPages = {"formulas 1"};
+  DocxTest_ExpectPagesAndWordsAgree(mixed::FifthDir(), names, mixed::kJudge, {}, openPages);
+}
+
+// A tab among the runs of a field's instruction (LibreOffice writes an
+// index's separator as a w:tab between its instruction texts) is part of
+// the instruction: the index's first heading letter, the field's first
+// result, is drawn alone as the other letters are, where the tab was
+// drawn with it in the result (a blank before the letter).
+TEST(DocxMixedDocuments, TabInAFieldInstructionIsNotShown) {
+  const std::string path = mixed::FifthDir() + "/index.docx";
+  if (!std::ifstream(path)) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_TRUE(context);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 2);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  int32_t letters = 0;
+  for (const DocxTestStyledText& drawn : render.styled) {
+    EXPECT_EQ(drawn.text.find('\t'), std::string::npos) << drawn.text;
+    letters += drawn.text == "A" || drawn.text == "B";
+  }
+  EXPECT_EQ(letters, 2);
+}
