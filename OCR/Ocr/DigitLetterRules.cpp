@@ -1392,8 +1392,9 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
         } else {
           // A pixel or two is the glyph's phase, where the engine's reading
           // stands ("h10", its 1 a pixel wider than the line's l's), but
-          // after an l, a double l's ("tal1D01" for tall001).
-          if (w <= l || (w == l + 1 && before == L'l')) to = L'l';
+          // after an l, a double l's ("tal1D01" for tall001), and in a
+          // fixed pitch, whose strokes are as wide as the line's letters.
+          if (w <= l || (w == l + 1 && (before == L'l' || !NarrowerThanLetters(c, first, last, w)))) to = L'l';
           else if (w >= l + std::max(3, l / 3)) to = L'1';
         }
       }

@@ -297,6 +297,16 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
     PagesHelper_FixStrokesByWidth(&list.record);
     EXPECT_EQ(list.Text(), wantText) << k.marked;
   }
+  // A fixed pitch's strokes are as wide as its letters: there the pixel
+  // wider is no 1's flag ("h10" with every letter 5 wide beside l's of 4).
+  {
+    ZoneList mono(L"h10 allow");
+    for (uint32_t i = 0; i < mono.record.Count; ++i)
+      mono[i].Bounds.right = mono[i].Bounds.left + (mono[i].Code == L'l' ? 4 : 5);
+    Guess(mono[1], L'l', 90);
+    PagesHelper_FixStrokesByWidth(&mono.record);
+    EXPECT_EQ(mono.Text(), L"hl0 allow");
+  }
   // A changed stroke keeps what it was read as among its guesses.
   ZoneList list(L"fi1ler15 allow");
   Guess(list[2], L'l', 90);
