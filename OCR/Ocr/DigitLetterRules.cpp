@@ -1391,10 +1391,12 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
           else if (std::abs(w - one) < std::abs(w - l) && w >= l + 2) to = L'1';
         } else {
           // A pixel or two is the glyph's phase, where the engine's reading
-          // stands ("h10", its 1 a pixel wider than the line's l's), but
-          // after an l, a double l's ("tal1D01" for tall001), and in a
-          // fixed pitch, whose strokes are as wide as the line's letters.
-          if (w <= l || (w == l + 1 && (before == L'l' || !NarrowerThanLetters(c, first, last, w)))) to = L'l';
+          // stands in a word with figures ("h10", its 1 a pixel wider than
+          // the line's l's), but after an l, a double l's ("tal1D01" for
+          // tall001), and in a fixed pitch, whose strokes are as wide as
+          // the line's letters.
+          const bool phase = w == l + 1 && figure && before != L'l' && NarrowerThanLetters(c, first, last, w);
+          if (w <= l + 1 && !phase) to = L'l';
           else if (w >= l + std::max(3, l / 3)) to = L'1';
         }
       }

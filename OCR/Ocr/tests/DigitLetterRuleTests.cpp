@@ -270,6 +270,7 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
       {L"h?+l0 allow", L"hl0 allow", false},
       {L"h?.10 allow", L"hl0 allow", false},
       {L"tal?+1000 ball", L"tall000 ball", false},        // but after an l: a double l
+      {L"loca?+1 allow", L"local allow", false},          // and with no figure in the word
   };
   for (const Case& k : cases) {
     std::wstring text, wantText;
