@@ -142,6 +142,15 @@ int32_t PagesHelper_FixSevenReadAsQuestionOnPage(OcrPageCharactersRecord* page, 
 int32_t PagesHelper_FixClosingStrokesOnPage(OcrPageCharactersRecord* page, const bool* take,
                                             vkspellchecker::ISpellChecker* const* checkers = nullptr,
                                             const int32_t* languages = nullptr);
+// The wide stroke rule inside letters for lines or cells zoned one apiece
+// ("q1end" a zone of its own read "qlend"): a line of a zone that take[z]
+// marks with no l between letters but the stroke goes by the plain l's
+// between letters of the page's taken zones, its stroke within a seventh
+// of their height, the word checked by checkers[z] in languages[z] (a zone
+// without a checker is left). The count changed.
+int32_t PagesHelper_FixWideStrokesInsideLettersOnPage(OcrPageCharactersRecord* page, const bool* take,
+                                                      vkspellchecker::ISpellChecker* const* checkers,
+                                                      const int32_t* languages);
 // A stroke (1, l, J or a bar) opening a word before two small letters, on
 // the base line of the word's short letters and no wider than 0.6 of them,
 // is an i when no taller than they (its dot lost: "1nner101" under a

@@ -1390,8 +1390,14 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
           if (std::abs(w - l) < std::abs(w - one)) to = L'l';
           else if (std::abs(w - one) < std::abs(w - l) && w >= l + 2) to = L'1';
         } else {
-          if (w <= l + 1) to = L'l';
-          else if (w >= l + std::max(3, l / 3)) to = L'1';  // a pixel or two is the glyph's phase
+          // A pixel or two is the glyph's phase, where the engine's reading
+          // stands in a word with figures ("h10", its 1 a pixel wider than
+          // the line's l's), but after an l, a double l's ("tal1D01" for
+          // tall001), and in a fixed pitch, whose strokes are as wide as
+          // the line's letters.
+          const bool phase = w == l + 1 && figure && before != L'l' && NarrowerThanLetters(c, first, last, w);
+          if (w <= l + 1 && !phase) to = L'l';
+          else if (w >= l + std::max(3, l / 3)) to = L'1';
         }
       }
       if (to && to != code) OcrCharacters_ReplaceCode(c, i, to), ++changed;
@@ -1482,14 +1488,9 @@ int32_t WideStrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last, vk
   return changed;
 }
 
-// A stroke between small letters that is as wide as a figure one and
-// narrower than the word's wide small letters: the
-// engine, torn between strokes, offered no 1 ("golfbl p" for the code
-// "golfb1p"), though a 1's flag and foot make it half as wide as tall and
-// wider than the line's l's between letters of its weight.
-int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int32_t last,
-                                       vkspellchecker::ISpellChecker* checker, int32_t language) {
-  std::vector<int32_t> ls[2], heights[2];
+// The plain l's between letters of first..last, by weight (italic ones lean).
+void PlainEllsBetweenLetters(const OcrCharacterRecord* c, int32_t first, int32_t last, std::vector<int32_t>* ls,
+                             std::vector<int32_t>* heights) {
   for (int32_t a = first, b; a <= last; a = b + 1) {
     b = WordEnd(c, a, last);
     for (int32_t i = a + 1; i < b; ++i) {
@@ -1498,8 +1499,28 @@ int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int
       ls[bold].push_back(Width(c[i])), heights[bold].push_back(Height(c[i]));
     }
   }
-  const int32_t l[2] = {LowerMedian(&ls[0]), LowerMedian(&ls[1])};
-  const int32_t tall[2] = {LowerMedian(&heights[0]), LowerMedian(&heights[1])};
+}
+
+// A stroke between small letters that is as wide as a figure one and
+// narrower than the word's wide small letters: the
+// engine, torn between strokes, offered no 1 ("golfbl p" for the code
+// "golfb1p"), though a 1's flag and foot make it half as wide as tall and
+// wider than the line's l's between letters of its weight. With pageL
+// (widths, then heights, by weight), a line with no l between letters but
+// the stroke itself goes by the page's, its stroke within a seventh of
+// their height (a heading's l is wider); lines with their own are left to
+// the zone's pass.
+int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int32_t last,
+                                       vkspellchecker::ISpellChecker* checker, int32_t language,
+                                       const int32_t* pageL = nullptr) {
+  std::vector<int32_t> ls[2], heights[2];
+  PlainEllsBetweenLetters(c, first, last, ls, heights);
+  int32_t l[2] = {LowerMedian(&ls[0]), LowerMedian(&ls[1])};
+  int32_t tall[2] = {LowerMedian(&heights[0]), LowerMedian(&heights[1])};
+  if (pageL) {
+    if (ls[0].size() + ls[1].size() > 1) return 0;
+    for (int k = 0; k < 2; ++k) l[k] = pageL[k], tall[k] = pageL[2 + k];
+  }
   int32_t changed = 0;
   for (int32_t a = first, b; a <= last; a = b + 1) {
     b = WordEnd(c, a, last);
@@ -1514,6 +1535,7 @@ int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int
       const int32_t plain = l[bold], w = Width(c[i]);
       if (plain <= 0 || !FlaggedOne(c[i]) || Height(c[i]) < 0.85 * tall[bold] || w < plain + std::max(3, plain / 3))
         continue;
+      if (pageL && std::abs(Height(c[i]) - tall[bold]) * 7 > tall[bold]) continue;
       // A fixed pitch's i and l are as wide as its letters ("signal").
       if (!NarrowerThanLetters(c, a, b, w)) continue;
       // A word as read, its marks aside, stays.
@@ -1562,6 +1584,34 @@ int32_t PagesHelper_FixWideStrokesInsideLetters(OcrZoneCharactersRecord* list,
   return ByLine(list, [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
     return WideStrokesInsideLettersOfLine(c, a, b, checker, language);
   });
+}
+
+int32_t PagesHelper_FixWideStrokesInsideLettersOnPage(OcrPageCharactersRecord* page, const bool* take,
+                                                      vkspellchecker::ISpellChecker* const* checkers,
+                                                      const int32_t* languages) {
+  if (!page || !page->Zones) return 0;
+  int32_t changed = 0;
+  try {
+    std::vector<int32_t> ls[2], heights[2];
+    for (uint32_t z = 0; z < page->Count; ++z) {
+      const OcrZoneCharactersRecord& zone = page->Zones[z];
+      if ((take && !take[z]) || !zone.Characters || !zone.Count) continue;
+      PlainEllsBetweenLetters(zone.Characters, 0, static_cast<int32_t>(zone.Count) - 1, ls, heights);
+    }
+    int32_t pageL[4];
+    for (int k = 0; k < 2; ++k) pageL[k] = LowerMedian(&ls[k]), pageL[2 + k] = LowerMedian(&heights[k]);
+    if (pageL[0] <= 0 && pageL[1] <= 0) return 0;
+    for (uint32_t z = 0; z < page->Count; ++z) {
+      if ((take && !take[z]) || !checkers || !checkers[z]) continue;
+      const int32_t language = languages ? languages[z] : 0;
+      changed += ByLine(&page->Zones[z], [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
+        return WideStrokesInsideLettersOfLine(c, a, b, checkers[z], language, pageL);
+      });
+    }
+  } catch (...) {
+    return changed;  // out of memory: the rule is an improvement only
+  }
+  return changed;
 }
 
 int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list) { return ByLine(list, StrokesOfLine); }

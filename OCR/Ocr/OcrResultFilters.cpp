@@ -401,7 +401,8 @@ namespace {
 // other zones: lines or cells zoned one apiece ("filler6", "filler?",
 // "filler8") hold no sibling of their own. A question mark read for a 7,
 // then closing strokes read for 1s (its stems taken again, with the 7s the
-// first pass made). Printed text zones only.
+// first pass made), and a wide stroke inside letters measured by the page's
+// l's where its line has none ("q1end" zoned alone). Printed text zones only.
 void NumberedSiblingsAcrossZones(OcrPage* page, OcrPageCharactersRecord* results) {
   const uint32_t zones = ZoneCount(page, results);
   if (zones < 2) return;
@@ -419,6 +420,7 @@ void NumberedSiblingsAcrossZones(OcrPage* page, OcrPageCharactersRecord* results
   }
   PagesHelper_FixSevenReadAsQuestionOnPage(results, take.get());
   PagesHelper_FixClosingStrokesOnPage(results, take.get(), checkers.get(), languages.get());
+  PagesHelper_FixWideStrokesInsideLettersOnPage(results, take.get(), checkers.get(), languages.get());
 }
 
 }  // namespace

@@ -837,8 +837,9 @@ bool CharacterPass::CutM(int32_t tf, int32_t tl) {
 // Strokes the engine reads alike (l and 1 of one width in a serif face)
 // closing a name or between a name and its figures ("fillerl" for filler1,
 // "tota113" for total13, "iteml1" for item11): the name ends among them
-// where the dictionary knows it. Only when exactly one split makes a name
-// of three letters or more a word, and the engine doubted every stroke it
+// where the dictionary knows it (after a code's letters and figures, the
+// name is the letters after them: "r01hote1"). Only when exactly one split
+// makes a name of three letters or more a word, and the engine doubted every stroke it
 // changes (a low confidence, or the other reading among its guesses) and
 // the engine read the other reading as wide in the zone: a 1 or l within
 // a tenth of its width ("Sorel" and "appl" with no 1 beside them stay). How near the guess is tells nothing: the engine guesses 1 for
@@ -859,14 +860,23 @@ bool CharacterPass::StrokesAfterName(int32_t first, int32_t last) {
   if (e == s || s - tf < 2) return false;
   for (int32_t i = e; i <= tl; ++i)
     if (!IsDigit(c[i].Code)) return false;
+  // A code's letters and figures before the name ("r01hote1"): the name is
+  // the letters after its last figure.
+  int32_t from = s;
+  while (from > tf && IsLetter(c[from - 1].Code)) --from;
+  if (from > tf) {
+    for (int32_t i = tf; i < from; ++i)
+      if (!IsLetter(c[i].Code) && !IsDigit(c[i].Code)) return false;
+    if (!IsLetter(c[tf].Code) || s - from < 3) return false;
+  }
   std::wstring name;
   int32_t upper = 0;
-  for (int32_t i = tf; i < s; ++i) {
+  for (int32_t i = from; i < s; ++i) {
     if (!IsLetter(c[i].Code)) return false;
     name += static_cast<wchar_t>(c[i].Code);
     upper += IsUpper(c[i].Code) ? 1 : 0;
   }
-  if (upper > 1 || (upper == 1 && !IsUpper(c[tf].Code))) return false;  // small letters, or one capital heading them
+  if (upper > 1 || (upper == 1 && !IsUpper(c[from].Code))) return false;  // small letters, or one capital heading them
   int32_t ells = -1;
   for (int32_t j = 0; j <= e - s; ++j) {
     const std::wstring form = name + std::wstring(static_cast<size_t>(j), L'l');

@@ -264,6 +264,13 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
       {L"r?.1line1 allow", L"r1line1 allow", false},
       {L"fi?.1ler?.1i line", L"fi1ler1i line", false},   // 1s inside letters alone are no figures
       {L"word?^l wordl", L"word?^l wordl", false},       // no l inside letters: no width to go by
+      // A pixel wider than the line's l's is the glyph's phase: the
+      // engine's reading stands ("h10" of a sans table).
+      {L"h?+10 allow", L"h10 allow", false},
+      {L"h?+l0 allow", L"hl0 allow", false},
+      {L"h?.10 allow", L"hl0 allow", false},
+      {L"tal?+1000 ball", L"tall000 ball", false},        // but after an l: a double l
+      {L"loca?+1 allow", L"local allow", false},          // and with no figure in the word
   };
   for (const Case& k : cases) {
     std::wstring text, wantText;
@@ -285,10 +292,21 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
     for (const auto& m : marks) {
       OcrCharacterRecord& c = list[index(m.first)];
       if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 9;
+      if (m.second.find(L'+') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 5;
       if (m.second.find(L'?') != std::wstring::npos) Guess(c, c.Code == L'l' ? L'1' : L'l', 90);
     }
     PagesHelper_FixStrokesByWidth(&list.record);
     EXPECT_EQ(list.Text(), wantText) << k.marked;
+  }
+  // A fixed pitch's strokes are as wide as its letters: there the pixel
+  // wider is no 1's flag ("h10" with every letter 5 wide beside l's of 4).
+  {
+    ZoneList mono(L"h10 allow");
+    for (uint32_t i = 0; i < mono.record.Count; ++i)
+      mono[i].Bounds.right = mono[i].Bounds.left + (mono[i].Code == L'l' ? 4 : 5);
+    Guess(mono[1], L'l', 90);
+    PagesHelper_FixStrokesByWidth(&mono.record);
+    EXPECT_EQ(mono.Text(), L"hl0 allow");
   }
   // A changed stroke keeps what it was read as among its guesses.
   ZoneList list(L"fi1ler15 allow");
@@ -1336,6 +1354,66 @@ TEST(DigitLetterRules, ClosingStrokesBesideNumberedWordsOfOtherZones) {
     EXPECT_EQ(zoned.Text(), k.want);
   }
   EXPECT_EQ(PagesHelper_FixClosingStrokesOnPage(nullptr, nullptr), 0);
+}
+
+TEST(DigitLetterRules, WideStrokeInsideLettersOfAZoneOfItsOwn) {
+  // Zones apart by '/' ('!' opens one the rule does not take); l's 4 wide,
+  // offered i and I, other characters 14; '^' makes a stroke 11 wide, '#'
+  // 11 wide and 26 tall (a heading's), '*' marks a zone with no checker.
+  // "help" is the word.
+  struct Case {
+    const char* name;
+    const wchar_t* zones;
+    const wchar_t* want;
+    int32_t changed;
+  } cases[] = {
+      {"a code zoned alone", L"q^lend/hello allow", L"q1end/hello allow", 1},
+      {"two of them", L"q^lend/tr^lend/hello", L"q1end/tr1end/hello", 2},
+      {"a plain stroke", L"qlend/hello allow", L"qlend/hello allow", 0},
+      {"no l between letters on the page", L"q^lend/fowl", L"q^lend/fowl", 0},
+      {"the page's l's in a zone not taken", L"q^lend/!hello", L"q^lend/hello", 0},
+      {"the stroke's zone not taken", L"!q^lend/hello", L"q^lend/hello", 0},
+      {"a word as read", L"he^lp/hello", L"he^lp/hello", 0},
+      {"a taller stroke", L"q#lend/hello", L"q#lend/hello", 0},
+      {"a line with l's of its own: the zone's pass", L"q^lend hello/hello", L"q^lend hello/hello", 0},
+      {"no checker", L"*q^lend/hello", L"q^lend/hello", 0},
+  };
+  WordSetChecker checker(1, {L"help"});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<bool> checked;
+    ZonedPage zoned(k.zones, [&](const std::wstring& zone) {
+      std::wstring plain;
+      std::vector<std::pair<size_t, wchar_t>> marked;
+      checked.push_back(zone.empty() || zone[0] != L'*');
+      for (wchar_t ch : zone)
+        if (ch == L'^' || ch == L'#') marked.push_back({plain.size(), ch});
+        else if (ch != L'*') plain += ch;
+      auto list = std::make_unique<ZoneList>(plain);
+      for (uint32_t i = 0; i < list->record.Count; ++i) {
+        OcrCharacterRecord& c = (*list)[i];
+        c.Bounds.right = c.Bounds.left + (c.Code == L'l' ? 4 : 14);
+        if (c.Code == L'l') Guess(c, L'i', 84, L'I', 83);
+      }
+      for (const auto& m : marked) {
+        OcrCharacterRecord& c = (*list)[static_cast<uint32_t>(m.first)];
+        c.Bounds.right = c.Bounds.left + 11;
+        if (m.second == L'#') c.Bounds.top = c.Bounds.bottom - 26;
+      }
+      return list;
+    });
+    std::vector<vkspellchecker::ISpellChecker*> checkers;
+    for (bool with : checked) checkers.push_back(with ? &checker : nullptr);
+    std::vector<int32_t> languages(zoned.lists.size(), 1);
+    EXPECT_EQ(PagesHelper_FixWideStrokesInsideLettersOnPage(&zoned.page, zoned.take.get(), checkers.data(),
+                                                            languages.data()),
+              k.changed);
+    std::wstring want;
+    for (wchar_t ch : std::wstring(k.want))
+      if (ch != L'^' && ch != L'#') want += ch;
+    EXPECT_EQ(zoned.Text(), want);
+  }
+  EXPECT_EQ(PagesHelper_FixWideStrokesInsideLettersOnPage(nullptr, nullptr, nullptr, nullptr), 0);
 }
 
 TEST(DigitLetterRules, ClosingStrokeTradesConfidenceWithItsGuess) {
