@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <strings.h>
 
 #include "FontFace.h"
 
@@ -170,10 +171,29 @@ bool ShapePlainAscii(const Face* face, double size, const DecodedText& text, Sha
   return true;
 }
 
+// Text in the "Symbol" face written as private-use codes U+F020-U+F0FF (as
+// word processors store that face's characters) stands for the byte codes
+// when the face lacks the codes: its stand-ins map the bytes (a symbol cmap
+// maps both). Only that family: other symbol faces' stand-ins are text faces.
+bool SymbolBytes(const Face* face, const std::string& family, const DecodedText& text, DecodedText& out) {
+  if (family.size() != 6 || strncasecmp(family.c_str(), "Symbol", 6) != 0) return false;
+  bool changed = false;
+  for (size_t c = 0; c < text.cps.size(); ++c) {
+    const uint32_t cp = text.cps[c];
+    if (cp < 0xF020 || cp > 0xF0FF || face->Glyph(cp) || !face->Glyph(cp - 0xF000)) continue;
+    if (!changed) out = text;
+    out.cps[c] = cp - 0xF000;
+    changed = true;
+  }
+  return changed;
+}
+
 }  // namespace
 
-void ShapeText(const Face* primary, uint32_t style, double size, const DecodedText& text, ShapedText& out,
+void ShapeText(const Face* primary, uint32_t style, double size, const DecodedText& given, ShapedText& out,
                const std::string& family, const std::string& language) {
+  DecodedText bytes;
+  const DecodedText& text = SymbolBytes(primary, family, given, bytes) ? bytes : given;
   const size_t n = text.cps.size();
   out.plainAscii = ShapePlainAscii(primary, size, text, out);
   if (out.plainAscii) return;

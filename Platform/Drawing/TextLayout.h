@@ -46,7 +46,9 @@ struct ShapedText {
 // Glyphs of `face` at `size` world units per em, with per-character
 // fallback faces for characters the face lacks, chosen for the family the
 // caller asked for (the face may be its substitute) and the language; with
-// no language East Asian characters take one for the whole text.
+// no language East Asian characters take one for the whole text. In the
+// "Symbol" family, private-use codes U+F020-U+F0FF the face lacks take the
+// glyphs of their byte codes.
 void ShapeText(const Face* face, uint32_t style, double size, const DecodedText& text, ShapedText& out,
                const std::string& family = {}, const std::string& language = {});
 

@@ -216,3 +216,42 @@ TEST(TextLayout, FigureAndPunctuationSpacesTakeTheDigitAndFullStop) {
   }
   if (!tried) GTEST_SKIP() << "no face lacking the figure or punctuation space";
 }
+
+// Word processors store the "Symbol" face's characters as U+F020-U+F0FF; its
+// stand-in maps the byte codes, so those codes take the bytes' glyphs (a
+// list's bullet U+F0B7 the bullet at 0xB7). Other families keep the codes.
+TEST(TextLayout, SymbolPrivateUseCodesTakeTheirBytesGlyphs) {
+  const vkdrw::Face* face = vkdrw::FaceTable::Instance().Resolve("Symbol", 0, nullptr).face;
+  if (!face || face->Glyph(0xF0B7) || !face->Glyph(0xB7)) GTEST_SKIP() << "no Symbol stand-in mapping bytes";
+  struct Case {
+    const char* family;
+    const char* text;     // UTF-8
+    uint32_t bytes[3];    // the code points drawn (0: as given)
+  };
+  const Case cases[] = {
+      {"Symbol", "\xEF\x82\xB7", {0xB7}},                             // U+F0B7, a bullet
+      {"symbol", "\xEF\x82\xB7x\xEF\x81\xA1", {0xB7, 'x', 0x61}},  // any case; U+F061 alpha
+      {"Symbol", "\xC2\xB7", {0xB7}},                                  // the byte itself
+      {"Symbols", "\xEF\x82\xB7", {0}},                               // another family
+      {"Wingdings", "\xEF\x82\xB7", {0}},
+  };
+  for (const Case& c : cases) {
+    vkdrw::DecodedText decoded;
+    ASSERT_TRUE(vkdrw::DecodeUtf8(c.text, -1, decoded));
+    vkdrw::ShapedText shaped;
+    vkdrw::ShapeText(face, 0, 40, decoded, shaped, c.family);
+    ASSERT_EQ(shaped.advance.size(), decoded.cps.size()) << c.family << " " << c.text;
+    if (!c.bytes[0]) {
+      // The code stays: the face has no glyph for it.
+      for (const vkdrw::GlyphItem& glyph : shaped.glyphs)
+        if (glyph.face == face) EXPECT_NE(glyph.glyph, face->Glyph(0xB7)) << c.family;
+      continue;
+    }
+    ASSERT_EQ(shaped.glyphs.size(), decoded.cps.size()) << c.family << " " << c.text;
+    for (size_t i = 0; i < shaped.glyphs.size(); ++i) {
+      EXPECT_EQ(shaped.glyphs[i].face, face) << c.family << " " << i;
+      EXPECT_EQ(shaped.glyphs[i].glyph, face->Glyph(c.bytes[i])) << c.family << " " << i;
+      EXPECT_GT(shaped.advance[i], 0) << c.family << " " << i;
+    }
+  }
+}

@@ -3,6 +3,7 @@
 // beside LibreOffice's pages of the same files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -89,4 +90,31 @@ TEST(DocxPyDocxDocuments, APictureAloneKeepsNoDescentBelowIt) {
     }
   }
   EXPECT_EQ(captions, 7);
+}
+
+// The default template's "List Bullet" levels store their bullet as the
+// "Symbol" face's private-use code U+F0B7: it is drawn (it drew nothing in
+// the face's stand-in): ink in the box where LibreOffice draws each bullet
+// of the lists' first page (150 dpi).
+TEST(DocxPyDocxDocuments, SymbolBulletsAreDrawnWhereLibreOfficeDrawsThem) {
+  const std::string dir = pydocx::PyDocxDir();
+  if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
+  const DocxTestRgbRender render = DocxTest_RenderRgbPage(dir + "/lists.docx", 1, 150);
+  ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage& page = render.page;
+  ASSERT_EQ(page.width, 1275);
+  auto inkNear = [&page](double x, double y) {
+    int32_t dark = 0;
+    for (int32_t py = std::max(0, int32_t(y)); py < std::min(page.height, int32_t(y) + 24); ++py)
+      for (int32_t px = std::max(0, int32_t(x) - 4); px < std::min(page.width, int32_t(x) + 16); ++px)
+        dark += page.At(px, py)[0] + page.At(px, py)[1] + page.At(px, py)[2] < 3 * 128;
+    return dark;
+  };
+  int32_t bullets = 0;
+  for (const DocxTestWord& theirs : DocxTest_PdfPageWords(dir + "/lists.pdf", 1)) {
+    if (theirs.text != "\xEF\x82\xB7") continue;
+    EXPECT_GE(inkNear(theirs.x, theirs.y), 12) << "bullet at " << theirs.x << "," << theirs.y;
+    ++bullets;
+  }
+  EXPECT_GE(bullets, 3);
 }

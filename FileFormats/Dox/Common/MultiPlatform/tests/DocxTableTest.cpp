@@ -1672,13 +1672,17 @@ TEST(DocxTablePages, TurnedTextOfMergedCellsWrapsAtTheMergedHeight) {
 }
 
 // Ruling lines of the other fixtures: the share of LibreOffice's lines we
-// draw within 2 px, and the words of each page.
+// draw within 2 px (and of ours in LibreOffice's), and the words of each
+// page. A nested table wider than its cell is cut at the cell's edge: its
+// last column's lines would be extra (the recorder keeps the words the cut
+// hides, so they are not compared there).
 TEST(DocxTablePages, OtherFixturesKeepTheirLinesAndWords) {
   struct Case {
     const char* name;
     double lines;  // least share of LibreOffice's lines matched
     double words;  // least F1 of the words
-  } cases[] = {{"grid", 0.85, 0.98}, {"merged", 1.0, 0.99}, {"cells", 0.9, 0.99}};
+    double ours;   // least share of our lines in LibreOffice's (0: not checked)
+  } cases[] = {{"grid", 0.85, 0.98, 0}, {"merged", 1.0, 0.99, 0}, {"cells", 0.9, 0.99, 0}, {"nestwide", 0.97, 0, 1.0}};
   const std::string dir = docx_table_test::TableFixtureDir();
   for (const Case& c : cases) {
     docx_table_test::LoadedDocx doc(dir + "/" + c.name + ".docx");
@@ -1691,7 +1695,9 @@ TEST(DocxTablePages, OtherFixturesKeepTheirLinesAndWords) {
     const auto a = docx_table_test::RulesOf(ours);
     const auto b = docx_table_test::RulesOf(DocxTest_ReadPpm(dir + "/" + c.name + "-1.ppm"));
     ASSERT_FALSE(b.empty()) << c.name;
-    EXPECT_GE(docx_table_test::Matched(b, a, nullptr), c.lines * b.size()) << c.name;
+    std::string missing, extra;
+    EXPECT_GE(docx_table_test::Matched(b, a, &missing), c.lines * b.size()) << c.name << missing;
+    EXPECT_GE(docx_table_test::Matched(a, b, &extra), c.ours * a.size()) << c.name << extra;
     std::vector<docx_table_test::Word> drawn;
     ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS) << c.name;
     EXPECT_GE(docx_table_test::WordF1(drawn, theirs.at(1)), c.words) << c.name;
