@@ -2,6 +2,7 @@
 // objects (decoded by the host), IM images (assembled here from their
 // cells), object containers, Include Object, the object-area fields that
 // place them, and the one step that scales, turns and draws a raster.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -730,6 +731,34 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
   // Page rasters are bounded; so is what one image may be stretched to.
   if (static_cast<double>(width) * height > kAfpMaxPagePixels || width < 0 || height < 0) status = kAfpMalformed;
   BITMAPHANDLE* page = d->pageBitmap;
+  vkdrw::Engine* engine = d->engine;
+  // A few bytes of cells can describe an image many times the page: only
+  // the part on the raster page is converted and stretched.
+  if (status == 1 && rotation == 0 && !overlay && width > 0 && height > 0 && HasPixels(page) && engine &&
+      engine->GetEngineKind() != 10) {
+    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + width, page->Width);
+    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(y) + height, page->Height);
+    if (right <= left || bottom <= top) {
+      V_FreeBitmap(b);
+      return 1;
+    }
+    if (static_cast<double>(width) * height > 4.0 * static_cast<double>(right - left) * (bottom - top)) {
+      const double sx = static_cast<double>(b->Width) / width, sy = static_cast<double>(b->Height) / height;
+      const int32_t x0 = static_cast<int32_t>(std::floor((left - x) * sx)), y0 = static_cast<int32_t>(std::floor((top - y) * sy));
+      const int32_t x1 = std::min(b->Width, static_cast<int32_t>(std::ceil((right - x) * sx)));
+      const int32_t y1 = std::min(b->Height, static_cast<int32_t>(std::ceil((bottom - y) * sy)));
+      if (x1 > x0 && y1 > y0) {
+        status = V_TrimBitmap(b, x0, y0, x1 - x0, y1 - y0);
+        if (status > 0) status = 1;
+        const int32_t nx = x + static_cast<int32_t>(std::floor(x0 / sx)), ny = y + static_cast<int32_t>(std::floor(y0 / sy));
+        width = std::max(1, static_cast<int32_t>(std::lround((x1 - x0) / sx)));
+        height = std::max(1, static_cast<int32_t>(std::lround((y1 - y0) / sy)));
+        x = nx;
+        y = ny;
+      }
+    }
+  }
   if (status == 1 && page && page->BitsPerPixel != b->BitsPerPixel) {
     status = V_ColorResBitmap(b, b, sizeof(BITMAPHANDLE), page->BitsPerPixel, VK_CRF_BYTEORDERBGR, nullptr, nullptr, 0);
     if (status > 0) status = 1;
@@ -744,7 +773,6 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
   }
   // A turned image covers its own turned extent.
   const int32_t w = b->Width, h = b->Height;
-  vkdrw::Engine* engine = d->engine;
   if (status == 1 && engine) {
     const vkdrw::RectD dest{static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
                             static_cast<double>(h)};

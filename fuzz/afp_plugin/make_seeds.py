@@ -101,8 +101,11 @@ def main():
     if os.path.exists(os.path.join(work, "fop", "fop.afp")):
         shutil.move(os.path.join(work, "fop", "fop.afp"), os.path.join(work, "fop_pages.afp"))
     out = os.path.join(HERE, "seeds")
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    # Inputs the fuzzer found (fuzz_*) are kept; the rest is written again.
+    os.makedirs(out, exist_ok=True)
+    for name in os.listdir(out):
+        if not name.startswith('fuzz_'):
+            os.remove(os.path.join(out, name))
     for name in sorted(os.listdir(work)):
         if not name.endswith('.afp'):
             continue

@@ -19,6 +19,7 @@
 #include "RecordingEngine.h"
 #include "VkFixtureCache.h"
 #include "vkdrw.h"
+#include "vkkrn_memory.h"
 
 namespace {
 
@@ -381,6 +382,27 @@ TEST(AfpImagePages, HugeCellOverASmallImageDrawsItsData) {
   // 64 image points at 240 dpi are about 25 page pixels at 96 dpi.
   EXPECT_GT(InkCount(rendered), 10);
   EXPECT_LT(InkCount(rendered), 200);
+}
+
+// A 16 x 8 cell filled over 16000 x 8000 points at 120 dpi stretches to
+// about 13 times the page at 96 dpi: only the part on the page is turned to
+// colour and stretched, so the page loads in a small memory budget.
+TEST(AfpImagePages, ImageFarPastThePageIsStretchedOnlyWhereItShows) {
+  std::string b;
+  AfpTest_Field(b, 0xA87B, AfpTest_Name("IM1"));
+  // A size of 1 x 1: the image is as large as its cells reach.
+  AfpTest_Field(b, 0xA67B, std::string(14, '\0') + ImB16(1200) + ImB16(1200) + ImB16(1) + ImB16(1) + std::string(14, '\0'));
+  AfpTest_Field(b, 0xAC7B, ImB16(0) + ImB16(0) + ImB16(16) + ImB16(8) + ImB16(16000) + ImB16(8000));
+  AfpTest_Field(b, 0xEE7B, std::string(16, '\xFF'));
+  AfpTest_Field(b, 0xA97B, AfpTest_Name("IM1"));
+  const std::string path = WriteStream("im_fill_past_page", PageAround(b));
+  V_SetMemoryLimit(int64_t{96} << 20);
+  ImPage rendered;
+  const int status = ImRender(path, 96, &rendered);
+  V_SetMemoryLimit(0);
+  ASSERT_EQ(status, 1);
+  // The filled cells cover the whole page.
+  EXPECT_GT(InkCount(rendered), rendered.width * rendered.height * 9 / 10);
 }
 
 // The host's stop is answered between fields: a walk told to stop ends

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "EpubBook.h"
+#include "MuToolCommand.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -696,8 +697,9 @@ std::string BodyText(const std::string& html) {
 // the host hold its words (bag-of-words F1) in its chapter order.
 TEST_F(EpubPlugin, ChapterWordsMatchAnIndependentReader) {
   const std::string txt = Dir() + "/book_mutool.txt";
-  if (std::system(("mutool draw -F txt -o '" + txt + "' '" + Fixture("book.epub") + "' >/dev/null 2>&1").c_str()) != 0)
+  if (std::system((MuTool(Dir()) + " draw -F txt -o '" + txt + "' '" + Fixture("book.epub") + "' >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "mutool is not installed";
+  EXPECT_NE(access(MuPdfDefaultCache(Fixture("book.epub")).c_str(), F_OK), 0) << "MuPDF's cache outside the scratch folder";
   std::vector<std::string> theirs = Words(ReadFile(txt));
   theirs.erase(std::remove(theirs.begin(), theirs.end(), "[image][image][image]"), theirs.end());
   Host host(Fixture("book.epub"));
