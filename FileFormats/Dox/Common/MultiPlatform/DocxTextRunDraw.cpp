@@ -162,8 +162,11 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
 // spaces after the run's last word stay at its right). out stays empty when
 // the line holds no run of two such pieces or more. grows: the width each
 // piece's spaces gain on a justified line (empty when none do); the places
-// are mirrored within the widened room.
-void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>& grows, std::vector<double>* out) {
+// are mirrored within the widened room. spacesLeft marks the pieces of a run
+// but its last: their trailing spaces now stand at their left, between them
+// and the word read after them.
+void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>& grows, std::vector<double>* out,
+                            std::vector<bool>* spacesLeft) {
   const auto rightToLeft = [](const DocxTextPiece* p) {
     return p->text && !p->object && !p->mathNode && DocxHasRightToLeftText(p->text, p->length);
   };
@@ -185,6 +188,7 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
   for (double g : grows) before.push_back(before.back() + g);
   const auto shift = [&before](size_t k) { return before[std::min(k, before.size() - 1)]; };
   out->clear();
+  spacesLeft->clear();
   size_t i = 0;
   for (const DocxTextPiece* p = line->pieces; p;) {
     if (!rightToLeft(p)) {
@@ -202,12 +206,15 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, const std::vector<double>&
       // The first run found: every other piece keeps its place.
       if (out->empty())
         for (const DocxTextPiece* q = line->pieces; q; q = q->next) out->push_back(q->x);
+      spacesLeft->resize(out->size(), false);
       // A place is mirrored as drawn, then the shift it will still get is
       // taken off.
       const double start = first->x + shift(from), end = p->x + shift(i) + p->width - p->trailingWidth;
       size_t k = from;
-      for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k)
+      for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k) {
         (*out)[k] = start + end - (q->x + shift(k) + q->width - q->trailingWidth) - shift(k);
+        (*spacesLeft)[k] = k < i;
+      }
     }
     // The piece after the run, if any, was tested and is not right to left.
     p = p->next;
@@ -632,7 +639,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   }
   double added = 0;
   std::vector<double> mirrored;
-  std::vector<bool> alone;
+  std::vector<bool> alone, spacesLeft;
   const bool mirroredLine = MirroredLine(d, para, line);
   if (mirroredLine) {
     const DocxTextPiece* last = line->lastPiece;
@@ -647,7 +654,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   }
   const std::vector<double> grows = JustifiedGrowth(line, perSpace);
   if (!mirroredLine && line->tabCount == 0 && !line->positional && !line->wrapGap)
-    ReverseRightToLeftRuns(line, grows, &mirrored);
+    ReverseRightToLeftRuns(line, grows, &mirrored, &spacesLeft);
   size_t index = 0;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
     const double grow = grows[index];
@@ -679,6 +686,29 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         at += p->trailingWidth;
         drawn = &bare;
       }
+      // Inside a reversed run the spaces after a word stand at its left,
+      // with their fill and lines and their share of the widening.
+      const int32_t before = index < spacesLeft.size() && spacesLeft[index] && p->text ? TrailingSpaces(p) : 0;
+      double width = drawn->width + grow;
+      if (before > 0 && p->trailingWidth > 0 && p->trailingWidth <= p->width) {
+        DocxTextPiece spaces = *p;
+        spaces.text = p->text + (p->length - before);
+        spaces.length = before;
+        spaces.width = spaces.trailingWidth = p->trailingWidth;
+        const int status = DrawPiece(d, para, line, &spaces, at - p->trailingWidth - grow, p->trailingWidth + grow,
+                                     top, baseline);
+        if (status != VK_SUCCESS) return status;
+        if (before >= p->length) {
+          added += grow;
+          continue;
+        }
+        bare = *p;
+        bare.length -= before;
+        bare.width -= p->trailingWidth;
+        bare.trailingWidth = 0;
+        drawn = &bare;
+        width = bare.width;
+      }
       DocxTextPiece turned;
       std::string reversed;
       if (mirroredLine && index < alone.size() && alone[index] && NeutralText(drawn)) {
@@ -687,7 +717,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         turned.text = &reversed[0];
         drawn = &turned;
       }
-      const int status = DrawPiece(d, para, line, drawn, at, drawn->width + grow, top, baseline);
+      const int status = DrawPiece(d, para, line, drawn, at, width, top, baseline);
       if (status != VK_SUCCESS) return status;
     }
     added += grow;
