@@ -161,12 +161,21 @@ int32_t SegmentEnd(const DocStory* story, int32_t i, int32_t last, double extra)
 int32_t DrawTextSegment(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t i, int32_t j,
                         int32_t context, double extra, int32_t trailing, bool mirrored) {
   const bool stretches = extra > 0 && j < trailing && Stretchable(story, j);
+  // Raised and lowered characters are measured at the two thirds they are
+  // drawn at; the segment drawer places them from the full size's ascent.
+  // The segment's own closing space is placed as its letters are, so its
+  // underline stays on theirs.
+  const DocCharRecord& c = story->chars[i];
+  const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+  const bool script = run && (run->subSuper == 1 || run->subSuper == 2);
+  const double ascent = script ? c.ascentPart * 1.5 : c.ascentPart;
   int32_t status = VK_SUCCESS;
   // A mirrored segment's closing space is laid out on its left here: the
   // shaper puts it there only within one right-to-left face run, not after
   // digits or text of a fallback face.
   const int32_t space = j;
   if (mirrored && j > i && story->chars[j].ch == 0x20) {
+    const TopPlacement top(ctx, ascent);
     status = DocText_DrawSegment(ctx, target, story, j, j, 0, context);
     --j;
   }
@@ -176,12 +185,7 @@ int32_t DrawTextSegment(DocPageContext* ctx, const DocDrawTarget* target, DocSto
     DocPage_AdvanceX(ctx, extra);
   }
   if (status == VK_SUCCESS) {
-    // Raised and lowered characters are measured at the two thirds they are
-    // drawn at; the segment drawer places them from the full size's ascent.
-    const DocCharRecord& c = story->chars[i];
-    const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
-    const bool script = run && (run->subSuper == 1 || run->subSuper == 2);
-    const TopPlacement top(ctx, script ? c.ascentPart * 1.5 : c.ascentPart);
+    const TopPlacement top(ctx, ascent);
     status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
   }
   if (status == VK_SUCCESS && stretches && !mirrored) {

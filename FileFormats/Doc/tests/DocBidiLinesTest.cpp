@@ -168,4 +168,29 @@ TEST(DocBidiLines, LoneBracketOfRightToLeftParagraphIsMirrored) {
   EXPECT_EQ(unturned, 0);
 }
 
+// An underlined Hebrew phrase on a justified Latin line: the space between
+// its words, drawn apart at the phrase's left end, stands on its words'
+// baseline, so its underline joins theirs (it was drawn a line lower).
+TEST(DocBidiLines, UnderlinedPhraseSpaceStandsOnItsWordsLine) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  std::vector<DrawnString> strings;
+  ASSERT_NO_FATAL_FAILURE(DrawnStringsOfPage1(&strings));
+  const DrawnString *reads = nullptr, *space = nullptr, *word = nullptr, *after = nullptr;
+  std::string dump;
+  for (const DrawnString& s : strings) {
+    if (s.text.find("signed") != std::string::npos) reads = &s;
+    if (!reads) continue;
+    dump += "'" + s.text + "' " + std::to_string(s.x) + "," + std::to_string(s.y) + "\n";
+    if (s.text == " " && !space) space = &s;
+    else if (s.text == "המשלוחים" || s.text == "שלום") word = &s;
+    else if (s.text.find("and") == 0) after = &s;
+    if (after) break;
+  }
+  ASSERT_TRUE(reads && space && word && after) << dump;
+  EXPECT_NEAR(space->y, word->y, 0.5) << dump;
+  EXPECT_NEAR(space->y, reads->y, 0.5) << dump;
+  EXPECT_LT(reads->x, space->x) << dump;
+  EXPECT_LT(space->x, after->x) << dump;
+}
+
 }  // namespace doc_bidi_lines_test

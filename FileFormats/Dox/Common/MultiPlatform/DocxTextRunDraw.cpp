@@ -182,8 +182,11 @@ class JustifiedGrowth {
 // spaces after the run's last word stay at its right). out stays empty when
 // the line holds no run of two such pieces or more. perSpace: what each
 // space gains on a justified line (JustifiedGrowth); the places are mirrored
-// within the widened room.
-void ReverseRightToLeftRuns(const DocxTextLine* line, double perSpace, std::vector<double>* out) {
+// within the widened room. spacesLeft marks the pieces of a run but its last:
+// their trailing spaces now stand at their left, between them and the word
+// read after them.
+void ReverseRightToLeftRuns(const DocxTextLine* line, double perSpace, std::vector<double>* out,
+                            std::vector<bool>* spacesLeft) {
   const auto rightToLeft = [](const DocxTextPiece* p) {
     return p->text && !p->object && !p->mathNode && DocxHasRightToLeftText(p->text, p->length);
   };
@@ -205,6 +208,7 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, double perSpace, std::vect
   std::vector<double> before;
   const auto shift = [&before](size_t k) { return before[std::min(k, before.size() - 1)]; };
   out->clear();
+  spacesLeft->clear();
   size_t i = 0;
   for (const DocxTextPiece* p = line->pieces; p;) {
     if (!rightToLeft(p)) {
@@ -228,12 +232,15 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, double perSpace, std::vect
           before.push_back(before.back() + growth.Next(q));
         }
       }
+      spacesLeft->resize(out->size(), false);
       // A place is mirrored as drawn, then the shift it will still get is
       // taken off.
       const double start = first->x + shift(from), end = p->x + shift(i) + p->width - p->trailingWidth;
       size_t k = from;
-      for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k)
+      for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k) {
         (*out)[k] = start + end - (q->x + shift(k) + q->width - q->trailingWidth) - shift(k);
+        (*spacesLeft)[k] = k < i;
+      }
     }
     // The piece after the run, if any, was tested and is not right to left.
     p = p->next;
@@ -646,7 +653,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   }
   double added = 0;
   std::vector<double> mirrored;
-  std::vector<bool> alone;
+  std::vector<bool> alone, spacesLeft;
   const bool mirroredLine = MirroredLine(d, para, line);
   if (mirroredLine) {
     const DocxTextPiece* last = line->lastPiece;
@@ -660,7 +667,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     perSpace = 0;  // justified right-to-left lines keep their spaces
   }
   if (!mirroredLine && line->tabCount == 0 && !line->positional && !line->wrapGap)
-    ReverseRightToLeftRuns(line, perSpace, &mirrored);
+    ReverseRightToLeftRuns(line, perSpace, &mirrored, &spacesLeft);
   JustifiedGrowth growth(line, perSpace);
   size_t index = 0;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
@@ -693,6 +700,29 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         at += p->trailingWidth;
         drawn = &bare;
       }
+      // Inside a reversed run the spaces after a word stand at its left,
+      // with their fill and lines and their share of the widening.
+      const int32_t before = index < spacesLeft.size() && spacesLeft[index] && p->text ? TrailingSpaces(p) : 0;
+      double width = drawn->width + grow;
+      if (before > 0 && p->trailingWidth > 0 && p->trailingWidth <= p->width) {
+        DocxTextPiece spaces = *p;
+        spaces.text = p->text + (p->length - before);
+        spaces.length = before;
+        spaces.width = spaces.trailingWidth = p->trailingWidth;
+        const int status = DrawPiece(d, para, line, &spaces, at - p->trailingWidth - grow, p->trailingWidth + grow,
+                                     top, baseline);
+        if (status != VK_SUCCESS) return status;
+        if (before >= p->length) {
+          added += grow;
+          continue;
+        }
+        bare = *p;
+        bare.length -= before;
+        bare.width -= p->trailingWidth;
+        bare.trailingWidth = 0;
+        drawn = &bare;
+        width = bare.width;
+      }
       DocxTextPiece turned;
       std::string reversed;
       if (mirroredLine && index < alone.size() && alone[index] && NeutralText(drawn)) {
@@ -701,7 +731,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         turned.text = &reversed[0];
         drawn = &turned;
       }
-      const int status = DrawPiece(d, para, line, drawn, at, drawn->width + grow, top, baseline);
+      const int status = DrawPiece(d, para, line, drawn, at, width, top, baseline);
       if (status != VK_SUCCESS) return status;
     }
     added += grow;

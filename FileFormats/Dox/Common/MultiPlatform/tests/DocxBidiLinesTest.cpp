@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,50 @@ TEST(DocxBidiLines, LoneBracketTurnsAndDashAmongLatinWordsKeepsItsOrder) {
   EXPECT_EQ(turned, 1);
   EXPECT_EQ(unturned, 0);
   EXPECT_EQ(dashTurned, 0);
+}
+
+// An underlined Hebrew phrase on a justified Latin line: the widened space
+// after its first word is drawn between its two words, where that word's
+// left now is, so the underline runs on under it; nothing is drawn past the
+// phrase's right end (the space and its underline stood there, against the
+// next word).
+TEST(DocxBidiLines, UnderlinedPhraseKeepsItsSpaceBetweenItsWords) {
+  DocxTestPageRender render;
+  ASSERT_NO_FATAL_FAILURE(RenderPage1(&render));
+  struct Drawn {
+    std::string text;
+    double x;
+  };
+  std::vector<Drawn> line;
+  bool on = false;
+  for (const std::string& call : render.calls) {
+    if (call.compare(0, 6, "text '") != 0) continue;
+    const size_t end = call.rfind("' at ");
+    double x = 0, y = 0;
+    if (end == std::string::npos || end < 6 || std::sscanf(call.c_str() + end + 5, "%lf,%lf", &x, &y) != 2) continue;
+    const std::string text = call.substr(6, end - 6);
+    if (text.find("signed") != std::string::npos) on = true;
+    if (!on) continue;
+    line.push_back({text, x});
+    if (text.compare(0, 3, "and") == 0) break;
+  }
+  std::string dump;
+  for (const Drawn& item : line) dump += "'" + item.text + "' " + std::to_string(item.x) + "\n";
+  const Drawn *first = nullptr, *second = nullptr, *after = nullptr;
+  std::vector<const Drawn*> spaces;
+  for (const Drawn& item : line) {
+    if (item.text.compare(0, 8, "שלום") == 0) first = &item;
+    else if (item.text.compare(0, 16, "המשלוחים") == 0) second = &item;
+    else if (item.text.find_first_not_of(' ') == std::string::npos) spaces.push_back(&item);
+    else if (item.text.compare(0, 3, "and") == 0) after = &item;
+  }
+  ASSERT_TRUE(first && second && after) << dump;
+  EXPECT_EQ(first->text, "שלום") << dump;
+  EXPECT_LT(second->x, first->x) << dump;
+  EXPECT_LT(first->x, after->x) << dump;
+  int32_t between = 0;
+  for (const Drawn* space : spaces) between += second->x < space->x && space->x < first->x;
+  EXPECT_EQ(between, 1) << dump;
 }
 
 }  // namespace docx_bidi_lines_test

@@ -1308,6 +1308,29 @@ TEST(DocxColumnsPages, ANewColumnStartsAtTheColumnsTopWithoutTheFirstParagraphsS
   }
 }
 
+// A balanced section whose first line has a lead (20 pt text with 0.8 cm
+// before; make_docx_collead_fixtures.py): the lead counts in column 1's
+// height, so each column starts and ends with LibreOffice's words, column 2
+// with as many lines. (LibreOffice starts column 2 below the lead, at
+// column 1's first line; a new column starts at the columns' top here.)
+TEST(DocxColumnsPages, AFirstLineWithALeadIsBalancedAsLibreOfficeBalancesIt) {
+  const std::string dir = DocxTest_MakeScriptFixtures("docx_collead", "make_docx_collead_fixtures.py");
+  EXPECT_FALSE(docx_flow_test::ColumnStartsAsLibreOffice(dir, "collead").empty());
+  LoadedFlow loaded(dir + "/collead.docx");
+  ASSERT_TRUE(loaded.Ok());
+  int status = 0;
+  const auto mine = docx_flow_test::InColumns(loaded.Page(1, &status).words);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const auto theirs = docx_flow_test::InColumns(docx_flow_test::LibreOfficeWords(dir + "/collead.pdf", 1));
+  ASSERT_EQ(mine.size(), 2u);
+  ASSERT_EQ(theirs.size(), 2u);
+  const auto lines = [](const std::vector<docx_flow_test::FlowWord>& column) {
+    return std::count_if(column.begin(), column.end(), [](const docx_flow_test::FlowWord& w) { return w.lineStart; });
+  };
+  EXPECT_EQ(lines(mine[1]), lines(theirs[1]));
+  EXPECT_GT(lines(mine[1]), 20);
+}
+
 // Footnotes of a two-column section: each column keeps the room of the
 // notes its lines reference and draws them at its own bottom, as LibreOffice
 // does (the first and last word of every column, every line start within 3 px).
