@@ -359,6 +359,21 @@ void CarryHeight(DocxDocument* d, DocxTextLine* line, DocxTextLine* next) {
   SetHeights(line, line->breakHeights);
 }
 
+bool HoldsEastAsian(const char* text, int32_t length, int32_t* known) {
+  if (*known < 0) *known = DocxHasEastAsianText(text, length) != 0 ? 1 : 0;
+  return *known == 1;
+}
+
+// Whether the last character of text[start, end) is East Asian.
+bool EndsEastAsian(const char* text, int32_t start, int32_t end) {
+  int32_t last = start;
+  for (int32_t at = start; at < end;) {
+    last = at;
+    at += DocxUtf8CharLength(text + at, end - at);
+  }
+  return end > start && DocxHasEastAsianText(text + last, end - last) != 0;
+}
+
 int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
   DocxParaLayout& layout = d->para;
   DocxParaProps* para = d->currentPara;
@@ -381,6 +396,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
   int32_t p = 0;
   int32_t wordInk = 0, wordEnd = 0;  // the word being cut over lines keeps its ends
   double oneSpace = -1, oneSpaceExcess = 0, balance = -1;
+  int32_t eastAsian = -1;  // whether the text holds East Asian characters, found once
   while (p < length) {
     if (layout.renderLineLimit > 0 && layout.lineCount >= layout.renderLineLimit) return VK_SUCCESS;
     // A word: up to and with a hyphen, or up to a space with the spaces after it.
@@ -437,11 +453,25 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     // A word goes to a new line when it passes the line's end or cannot
     // stand beside the page's wrap areas.
     bool overflowOpened = false;
+    int32_t eastAsianCut = -1;
+    double eastAsianFitted = 0;
     for (int32_t round = 0; round < kMaxWrapMoves; ++round) {
       const bool blocked = !run->vanish && WrapPlace(d, para, line, inkWidth, 0) == 1;
       const double fit = holdsOneWord(line) ? inkWidth : line->gridExcess + inkFit;
       const bool overflow = bounded && line->usedWidth + fit > line->availWidth;
       if (!(blocked || overflow) || !line->pieces) break;
+      // East Asian text breaks between its characters: the word fills the
+      // line up to the last one that fits, when that one is East Asian.
+      if (!blocked && !run->vanish && HoldsEastAsian(text, length, &eastAsian)) {
+        const double room = line->availWidth - line->usedWidth - line->gridExcess;
+        double fitted = 0;
+        const int32_t cut = room > 0 ? DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted) : p;
+        if (cut > p && cut < ink && fitted <= room && EndsEastAsian(text, p, cut)) {
+          eastAsianCut = cut;
+          eastAsianFitted = fitted;
+          break;
+        }
+      }
       // Passing the line's end opens one line: a word that still does not fit
       // there (its start moved along with it) is cut below, not moved again.
       if (!blocked && overflowOpened) break;
@@ -471,8 +501,10 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       // Longer than a line: cut at the last whole character that fits. One
       // that fits by its exact width after all (the grid's excess alone
       // passes the end) stays whole, with its spaces and its excess.
-      double fitted = 0;
-      const int32_t cut = need > room ? DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted) : ink;
+      double fitted = eastAsianFitted;
+      const int32_t cut = eastAsianCut > p ? eastAsianCut
+                          : need > room ? DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted)
+                                        : ink;
       if (cut < ink) {
         firstTook = firstTook || line == first;
         const int status = AddPiece(line, run, text + p, cut - p, fitted, link);

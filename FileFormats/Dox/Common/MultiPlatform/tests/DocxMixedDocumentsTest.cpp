@@ -561,3 +561,59 @@ TEST(DocxMixedDocuments, TabInAFieldInstructionIsNotShown) {
   }
   EXPECT_EQ(letters, 2);
 }
+
+namespace docx_mixed_documents_test {
+
+std::string FirstCharacter(const std::string& word) {
+  size_t n = 1;
+  while (n < word.size() && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) ++n;
+  return word.substr(0, n);
+}
+
+std::string LastCharacter(const std::string& word) {
+  size_t at = word.empty() ? 0 : word.size() - 1;
+  while (at > 0 && (static_cast<unsigned char>(word[at]) & 0xC0) == 0x80) --at;
+  return word.substr(at);
+}
+
+// The first and last characters of each line that holds East Asian text, the
+// lines in their order down the page (words of one line share a y to a
+// point or so; LibreOffice's justified East Asian
+// text falls into words of one character, ours into its pieces).
+std::vector<std::pair<std::string, std::string>> EastAsianLineEnds(std::vector<DocxTestWord> words) {
+  std::stable_sort(words.begin(), words.end(), [](const DocxTestWord& a, const DocxTestWord& b) { return a.y < b.y; });
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t i = 0; i < words.size();) {
+    // East Asian glyphs stand a few points off the Latin ones of their line.
+    size_t j = i + 1;
+    while (j < words.size() && words[j].y - words[i].y < 7) ++j;
+    std::stable_sort(words.begin() + i, words.begin() + j,
+                     [](const DocxTestWord& a, const DocxTestWord& b) { return a.x < b.x; });
+    bool eastAsian = false;
+    for (size_t k = i; k < j; ++k) eastAsian = eastAsian || static_cast<unsigned char>(words[k].text[0]) >= 0xE3;
+    if (eastAsian) out.push_back({FirstCharacter(words[i].text), LastCharacter(words[j - 1].text)});
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// East Asian text breaks between its characters where it meets the line's
+// end: after Latin text, after a closing comma, and inside a Japanese
+// sentence, each line begins and ends with LibreOffice's words (a Chinese
+// sentence that passed the end moved whole to the next line, leaving a gap).
+TEST(DocxMixedDocuments, EastAsianTextBreaksBetweenCharactersAsLibreOffice) {
+  const std::string path = mixed::FifthDir() + "/cjk.docx";
+  if (!std::ifstream(mixed::FifthDir() + "/cjk.pages")) GTEST_SKIP() << "CJK fixture unavailable";
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  const auto ours = mixed::EastAsianLineEnds(DocxTest_DrawnWords(loaded.page.calls));
+  const auto theirs = mixed::EastAsianLineEnds(DocxTest_PdfPageWords(mixed::FifthDir() + "/cjk.pdf", 1));
+  ASSERT_GE(theirs.size(), 8u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    EXPECT_EQ(ours[i].first, theirs[i].first) << "line " << i;
+    EXPECT_EQ(ours[i].second, theirs[i].second) << "line " << i;
+  }
+}
