@@ -442,6 +442,12 @@ TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
     ASSERT_GT(theirs.count(word), 0u) << word;
     EXPECT_GT(ours.count(word), 0u) << word << ": " << first.text.substr(0, 200);
   }
+  // In their order: the date, then the time after it (the drawn text joins
+  // calls with a space, and a call's own text may end in one).
+  std::string joined;
+  for (const char c : first.text)
+    if (c != ' ' || (!joined.empty() && joined.back() != ' ')) joined += c;
+  EXPECT_NE(joined.find("Issued 14 March 2026 at 09:30 by"), std::string::npos) << joined.substr(0, 200);
 }
 
 // A justified line holding a stored date of three words ends at the right
@@ -510,6 +516,11 @@ TEST(DocMixedDocuments, LockedDateInAHeaderKeepsItsWords) {
   mixed_doc::ExpectPagesAndWordsAgree(folder, {"hdrdate"}, {});
   doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/hdrdate.doc");
   ASSERT_TRUE(opened.document);
+  // Closed however the loop ends (an ASSERT there returned past the close).
+  struct Closer {
+    VkFileHostDocument* document;
+    ~Closer() { V_FileHostClose(document); }
+  } closer{opened.document};
   for (int32_t page = 1; page <= opened.pages; ++page) {
     SCOPED_TRACE(page);
     const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
@@ -517,7 +528,6 @@ TEST(DocMixedDocuments, LockedDateInAHeaderKeepsItsWords) {
     ASSERT_NE(mixed_doc::TheirText("hdrdate", page, folder).find("printed 21 November 2025 for"), std::string::npos);
     EXPECT_NE(drawn.text.find("21 November 2025"), std::string::npos) << drawn.text.substr(0, 120);
   }
-  V_FileHostClose(opened.document);
 }
 
 // A hidden run inside a justified line takes none of the widening of its
