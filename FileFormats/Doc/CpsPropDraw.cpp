@@ -31,6 +31,17 @@ bool Stretchable(const DocStory* s, int32_t i) {
   return !(run && (run->underline || run->hidden));
 }
 
+// The end on the line of the field that begins at i (nested fields counted), or last.
+int32_t FieldStop(const DocStory* story, int32_t i, int32_t last) {
+  int32_t stop = i + 1, depth = 1;
+  for (; stop < last; ++stop) {
+    const uint16_t ch = story->chars[stop].ch;
+    if (ch == 0x13) ++depth;
+    if (ch == 0x15 && --depth == 0) break;
+  }
+  return stop;
+}
+
 // Width of the line's characters that are drawn, trailing spaces and marks left out.
 double NaturalWidth(const DocStory* s, int32_t first, int32_t last, int32_t* trailing) {
   int32_t end = last;
@@ -307,9 +318,15 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
   int32_t trailing = last;
   const double natural = NaturalWidth(story, first, last, &trailing);
   if (para.justification == 3 && !finalLine && !ends && context != kDocPlaceCell) {
+    // A field is drawn as pieces that spread nothing: its spaces take no share.
     int32_t spaces = 0;
-    for (int32_t k = first; k < trailing; ++k)
+    for (int32_t k = first; k < trailing; ++k) {
+      if (story->chars[k].kind == kDocCharField && story->chars[k].ch == 0x13) {
+        k = FieldStop(story, k, last);
+        continue;
+      }
       if (Stretchable(story, k)) ++spaces;
+    }
     double room = ctx->lineWidth - (para.leftIndent + para.rightIndent) / kDocTwipsPerPixel -
                         (ctx->firstLine && para.firstLineKind == 1 ? para.firstLineIndent / kDocTwipsPerPixel : 0) -
                         (!ctx->firstLine && para.firstLineKind == 2 ? para.firstLineIndent / kDocTwipsPerPixel : 0) -
@@ -333,12 +350,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       case kDocCharField: {
         if (c.ch == 0x13) {
           // The field's end on this line (nested fields counted); its result is drawn by its type.
-          int32_t stop = i + 1, depth = 1;
-          for (; stop < last; ++stop) {
-            const uint16_t ch = story->chars[stop].ch;
-            if (ch == 0x13) ++depth;
-            if (ch == 0x15 && --depth == 0) break;
-          }
+          const int32_t stop = FieldStop(story, i, last);
           const TopPlacement top(ctx, ShowsOnlyPicture(story, i, stop) ? -1 : FirstAscent(story, i, stop));
           status = DocField_Draw(ctx, target, story, i, stop, context, 0);
           i = stop + 1;

@@ -872,9 +872,10 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       if ((status = CpsProp_AddCharExclusion(reader, story, letter, g.y + before, q.leftOffset)) != VK_SUCCESS)
         return status;
       // A dropped word (LibreOffice writes one) keeps the text beside it clear
-      // of all its letters, not of its first only.
+      // of all its letters, not of its first only; one in the margin leaves
+      // the text where a dropped letter does.
       DocExclusion& area = reader->exclusions[reader->exclusionCount - 1];
-      for (int32_t k = letter + 1; k <= end; ++k) {
+      for (int32_t k = letter + 1; para.dropCapKind != 2 && k <= end; ++k) {
         const DocCharRecord& c = story->chars[k];
         if (c.kind == kDocCharHidden || c.ch < 0x20 || !std::isfinite(c.fineWidth) || !std::isfinite(c.width)) continue;
         area.width += c.fineWidth;

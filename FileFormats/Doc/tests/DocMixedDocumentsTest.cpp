@@ -74,6 +74,15 @@ const std::string& FifthFolder() {
   return folder;
 }
 
+// Justified lines holding a fixed date (make_doc_justified_field_fixtures.py).
+const std::string& JustifiedFieldFolder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-justfield", "make_doc_justified_field_fixtures.py",
+                     {"make_word_mixed_documents.py", "make_word_mixed_documents4.py", "make_word_mixed_documents2.py",
+                      "docx_fixture_common.py"});
+  return folder;
+}
+
 // LibreOffice's text of one page of its PDF.
 std::string TheirText(const std::string& name, int32_t page, const std::string& folder = Folder()) {
   const std::string command = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
@@ -433,6 +442,69 @@ TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
     ASSERT_GT(theirs.count(word), 0u) << word;
     EXPECT_GT(ours.count(word), 0u) << word << ": " << first.text.substr(0, 200);
   }
+  // In their order: the date, then the time after it (the drawn text joins
+  // calls with a space, and a call's own text may end in one).
+  std::string joined;
+  for (const char c : first.text)
+    if (c != ' ' || (!joined.empty() && joined.back() != ' ')) joined += c;
+  EXPECT_NE(joined.find("Issued 14 March 2026 at 09:30 by"), std::string::npos) << joined.substr(0, 200);
+}
+
+// A justified line holding a stored date of three words ends at the right
+// margin, as the paragraph's other full lines do: the date is drawn in
+// pieces that spread nothing, and the spaces in it took their share unseen
+// (the line ended short by twice the widening). The last word of a date's
+// line stands off LibreOffice's by what those of the page's other full lines
+// do on average, within 1 pixel of the layout's 150 dpi (before, 4 to 5
+// pixels further left).
+TEST(DocMixedDocuments, JustifiedLineWithAStoredDateEndsAtTheMargin) {
+  const std::string& folder = mixed_doc::JustifiedFieldFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage first;
+  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/justfield.doc", &first));
+  // Each line's y and where its last word starts: ours, then LibreOffice's (points to pixels).
+  struct Line {
+    double y, x;
+    std::string last;
+  };
+  const auto add = [](std::vector<Line>* lines, double y, double x, const std::string& text) {
+    for (Line& line : *lines)
+      if (std::fabs(line.y - y) < 2) {
+        if (x > line.x) line.x = x, line.last = text;
+        return;
+      }
+    lines->push_back({y, x, text});
+  };
+  std::vector<Line> ours, theirs;
+  for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(first.calls)) add(&ours, s.y, s.x, s.text);
+  for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(folder + "/justfield-doc.pdf", 1))
+    add(&theirs, w.yMin, w.xMin * 150 / 72, w.text);
+  ASSERT_EQ(ours.size(), theirs.size());
+  const auto byY = [](const Line& a, const Line& b) { return a.y < b.y; };
+  std::sort(ours.begin(), ours.end(), byY);
+  std::sort(theirs.begin(), theirs.end(), byY);
+  // Where the lines' last words stand off LibreOffice's: the dates' lines and the full lines without a date.
+  std::vector<size_t> dated;
+  for (const char* date : {"March", "November"})
+    for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(first.calls))
+      for (size_t k = 0; k < ours.size(); ++k)
+        if (s.text.find(date) != std::string::npos && std::fabs(ours[k].y - s.y) < 2 &&
+            std::find(dated.begin(), dated.end(), k) == dated.end())
+          dated.push_back(k);
+  ASSERT_EQ(dated.size(), 2u);
+  double plain = 0;
+  int32_t plainCount = 0;
+  for (size_t k = 0; k < ours.size(); ++k) {
+    // A paragraph's last line ends short of the margin.
+    if (theirs[k].x < 900) continue;
+    ASSERT_EQ(ours[k].last.substr(0, theirs[k].last.size()), theirs[k].last) << k;
+    if (std::find(dated.begin(), dated.end(), k) != dated.end()) continue;
+    plain += ours[k].x - theirs[k].x;
+    ++plainCount;
+  }
+  ASSERT_GE(plainCount, 5);
+  plain /= plainCount;
+  for (size_t k : dated) EXPECT_NEAR(ours[k].x - theirs[k].x, plain, 1) << ours[k].last;
 }
 
 // A locked date in a header shows its stored date on every page, drawn as
@@ -444,6 +516,11 @@ TEST(DocMixedDocuments, LockedDateInAHeaderKeepsItsWords) {
   mixed_doc::ExpectPagesAndWordsAgree(folder, {"hdrdate"}, {});
   doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/hdrdate.doc");
   ASSERT_TRUE(opened.document);
+  // Closed however the loop ends (an ASSERT there returned past the close).
+  struct Closer {
+    VkFileHostDocument* document;
+    ~Closer() { V_FileHostClose(document); }
+  } closer{opened.document};
   for (int32_t page = 1; page <= opened.pages; ++page) {
     SCOPED_TRACE(page);
     const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
@@ -451,7 +528,6 @@ TEST(DocMixedDocuments, LockedDateInAHeaderKeepsItsWords) {
     ASSERT_NE(mixed_doc::TheirText("hdrdate", page, folder).find("printed 21 November 2025 for"), std::string::npos);
     EXPECT_NE(drawn.text.find("21 November 2025"), std::string::npos) << drawn.text.substr(0, 120);
   }
-  V_FileHostClose(opened.document);
 }
 
 // A hidden run inside a justified line takes none of the widening of its

@@ -828,6 +828,71 @@ std::vector<std::string> RecordedCalls(DocLayout* layout) {
   return calls;
 }
 
+// A dropped word keeps the text beside it clear of all its letters (the
+// paginator widens its first letter's area by the rest); one in the margin
+// of its first letter only, as a dropped letter. Letters 10 fine units wide,
+// the text 40 twips (10.67 fine units) from the capital.
+TEST(DocPluginPages, DroppedWordAreaTakesAllItsLetters) {
+  for (const int32_t kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    const std::u16string text = u"Word\rtext beside it\r";
+    DocLayout layout{};
+    DocSection section{};
+    section.leftMargin = section.rightMargin = section.topMargin = section.bottomMargin = 1440;
+    section.pageWidth = 12240;
+    section.pageHeight = 15840;
+    section.currentColumn = section.columnCount = 1;
+    section.columnWidths[0] = 9360;
+    section.limitCp = static_cast<int32_t>(text.size());
+    section.horizontalScale = 1;
+    layout.sections = &section;
+    layout.sectionCount = 1;
+    layout.requestedPage = 1;
+    DocStory& story = layout.stories[kDocStoryMain];
+    ASSERT_EQ(DocStory_Allocate(&story, static_cast<int32_t>(text.size()), 0, 0), 1);
+    for (int32_t p = 0; p < 2; ++p) {
+      DocParaRecord* para = DocStory_AppendParagraph(&story, nullptr);
+      ASSERT_NE(para, nullptr);
+      para->limit = p == 0 ? 5 : static_cast<int32_t>(text.size());
+    }
+    story.paras[0].dropCapKind = kind;
+    story.paras[0].dropCapLines = 2;
+    story.paras[0].dropCapFromText = 40;
+    for (size_t i = 0; i < text.size(); ++i) {
+      DocCharRecord& c = story.chars[i];
+      c.ch = text[i];
+      c.paragraph = i < 5 ? 0 : 1;
+      c.fineWidth = text[i] == u'\r' ? 0 : 10;
+      c.width = c.fineWidth * 3.75 / 9.6;
+      c.height = c.lineHeight = c.baseHeight = 20;
+      c.run = -1;
+      c.kind = text[i] == u' ' ? kDocCharBreakOpportunity : kDocCharText;
+    }
+    DocReader reader;
+    reader.layout = &layout;
+    // Freed however the case ends.
+    struct Freed {
+      DocReader* reader;
+      DocLayout* layout;
+      ~Freed() {
+        CpsProp_FreeExclusions(reader);
+        CpsProp_FreeRowCache(reader);
+        CpsProp_FreeGlyphCache(reader);
+        for (auto& s : layout->stories) CpsProp_FreeStory(&s);
+        if (layout->pages) V_LocalFree(layout->pages, VK_SRC);
+      }
+    } freed{&reader, &layout};
+    const int32_t status = CpsProp_Paginate(&reader, &story, 0, 1);
+    EXPECT_EQ(status, VK_SUCCESS);
+    // The first line beside the capital resumes past its area (fine units, then pixels).
+    const DocCharRecord& beside = story.chars[5];
+    ASSERT_NE(beside.wrapFlags[0], 0);
+    const double letters = kind == 1 ? 40 : 10;
+    EXPECT_NEAR(DocChar_Extra(beside).resume[0], letters + 40 / 3.75, 1e-9);
+    EXPECT_NEAR(DocChar_Extra(beside).resume[1], letters * 3.75 / 9.6 + 40 / 9.6, 1e-9);
+  }
+}
+
 // A floating shape anchored in the third paragraph but placed at the top of
 // the page (square wrapping, 2 by 1 inches at the column's left): the lines
 // laid out before its anchor was reached are laid out again around it, once.

@@ -279,6 +279,7 @@ TEST_F(DocTextFieldTest, StoredResultsAreDrawnInPiecesWithoutALostCharacter) {
   int32_t next = 9;
   for (const DrawnParagraph& p : pieces) {
     EXPECT_EQ(p.first, next);
+    EXPECT_EQ(p.finalLine, 1);  // a piece spreads none of the line's room
     next = p.last + 1;
   }
   EXPECT_EQ(next, 19);
