@@ -442,7 +442,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         const int32_t* starts = foot ? layout->footnoteStarts : layout->endnoteStarts;
         const int32_t startCount = foot ? layout->footnoteStartCount : layout->endnoteStartCount;
         note->first = starts && next < startCount ? starts[next] : 0;
-        note->last = starts && next + 1 < startCount ? starts[next + 1] - 1 : note->first;
+        // The next note's start less one, held in range for a hostile table.
+        note->last = starts && next + 1 < startCount && starts[next + 1] > INT32_MIN ? starts[next + 1] - 1 : note->first;
         note->index = next;
         note->story = foot ? kDocStoryFootnotes : kDocStoryEndnotes;
         rec.note = note;
