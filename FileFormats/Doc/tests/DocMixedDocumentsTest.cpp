@@ -463,71 +463,97 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
   V_FileHostClose(opened.document);
 }
 
-// Endnote tables of a hostile file (text starts past the story, before it
-// or backwards, references nowhere, a short table or one past the table
-// stream) keep every note within the endnote story: each page draws.
-TEST(DocMixedDocuments, HostileEndnoteTablesStayInTheirStory) {
-  const std::string& folder = mixed_doc::FourthFolder();
-  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const std::string raw = doc_host_pages::Read(folder + "/endnotes.doc");
-  ASSERT_FALSE(raw.empty());
-  OpenedCfb source(Bytes(raw.begin(), raw.end()));
-  ASSERT_TRUE(source.ok);
-  const char* const names[] = {"\x01" "CompObj", "\x01" "Ole", "\x05" "DocumentSummaryInformation",
-                               "\x05" "SummaryInformation", "1Table", "WordDocument"};
-  std::vector<SynthNode> streams;
-  for (const char* name : names) streams.push_back(SynthNode{name, false, source.Read(name), {}});
-  const size_t table = 4, word = 5;
-  ASSERT_GT(streams[word].data.size(), 154u + 8 * 48);
-  // The FIB's fc/lcb pairs of the endnote references (46) and texts (47).
-  const auto fc = [](const Bytes& w, int pair) { return GetLe32(w, 154 + 8 * static_cast<size_t>(pair)); };
-  const auto lcb = [](const Bytes& w, int pair) { return GetLe32(w, 158 + 8 * static_cast<size_t>(pair)); };
-  const uint32_t refs = fc(streams[word].data, 46), texts = fc(streams[word].data, 47);
-  const uint32_t textCount = lcb(streams[word].data, 47) / 4;
-  ASSERT_GT(textCount, 2u);
-  ASSERT_LE(texts + 4 * textCount, streams[table].data.size());
+// Note tables of a hostile file (text starts past the story, before it,
+// at the lowest CP or backwards, references nowhere, a short table or one
+// past the table stream) keep every note within its story: each page
+// draws. Over the endnotes of the fourth set and the footnotes of the
+// notes fixture (make_doc_notes_lists_fixtures.py).
+TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
+  const std::string& fourth = mixed_doc::FourthFolder();
+  const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
+                                                           {"make_doc_pitch_fixtures.py"});
+  if (fourth.empty() || notes.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  struct File {
+    std::string path;
+    int refPair, textPair;  // the FIB's fc/lcb pairs of the note references and texts
+  } const files[] = {{fourth + "/endnotes.doc", 46, 47}, {notes + "/notes.doc", 2, 3}};
   struct Case {
     const char* name;
-    void (*damage)(Bytes& word, Bytes& table, uint32_t refs, uint32_t texts, uint32_t count);
+    void (*damage)(Bytes& word, Bytes& table, uint32_t refs, uint32_t texts, uint32_t count, int refPair,
+                   int textPair);
   };
   const Case cases[] = {
-      {"starts past the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n) {
+      {"starts past the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
          for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, 0x7FFFFF00u + k);
        }},
-      {"starts before the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n) {
+      {"starts before the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
          for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, static_cast<uint32_t>(-100 - static_cast<int32_t>(k)));
          PutLe32(t, at + 4, 0x80000000u);  // the lowest start: its note ends nowhere
        }},
-      {"starts backwards", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n) {
+      {"starts backwards", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
          for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, 4000 - 600 * k);
        }},
-      {"references nowhere", [](Bytes&, Bytes& t, uint32_t at, uint32_t, uint32_t n) {
+      {"references nowhere", [](Bytes&, Bytes& t, uint32_t at, uint32_t, uint32_t n, int, int) {
          for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, 0xFFFFFFF0u);
        }},
-      {"short text table", [](Bytes& w, Bytes&, uint32_t, uint32_t, uint32_t) { PutLe32(w, 158 + 8 * 47, 5); }},
-      {"tables past the stream", [](Bytes& w, Bytes&, uint32_t, uint32_t, uint32_t) {
-         PutLe32(w, 154 + 8 * 46, 0x7FFFFFF0u);
-         PutLe32(w, 154 + 8 * 47, 0x7FFFFFF0u);
+      {"short text table", [](Bytes& w, Bytes&, uint32_t, uint32_t, uint32_t, int, int text) {
+         PutLe32(w, 158 + 8 * static_cast<size_t>(text), 5);
+       }},
+      {"tables past the stream", [](Bytes& w, Bytes&, uint32_t, uint32_t, uint32_t, int ref, int text) {
+         PutLe32(w, 154 + 8 * static_cast<size_t>(ref), 0x7FFFFFF0u);
+         PutLe32(w, 154 + 8 * static_cast<size_t>(text), 0x7FFFFFF0u);
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<SynthNode> damaged = streams;
-    c.damage(damaged[word].data, damaged[table].data, refs, texts, textCount);
-    SyntheticCfb cfb(9);
-    const Bytes file = cfb.Build(damaged);
-    const std::string path = TempPath("hostile-endnotes.doc");
-    {
-      std::ofstream out(path, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  const char* const names[] = {"\x01" "CompObj", "\x01" "Ole", "\x05" "DocumentSummaryInformation",
+                               "\x05" "SummaryInformation", "1Table", "Data", "WordDocument"};
+  for (const File& f : files) {
+    SCOPED_TRACE(f.path);
+    const std::string raw = doc_host_pages::Read(f.path);
+    ASSERT_FALSE(raw.empty());
+    OpenedCfb source(Bytes(raw.begin(), raw.end()));
+    ASSERT_TRUE(source.ok);
+    std::vector<SynthNode> streams;
+    size_t table = 0, word = 0;
+    for (const char* name : names) {
+      Bytes data = source.Read(name);
+      if (data.empty()) continue;
+      if (std::string(name) == "1Table") table = streams.size();
+      if (std::string(name) == "WordDocument") word = streams.size();
+      streams.push_back(SynthNode{name, false, std::move(data), {}});
     }
-    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
-    ASSERT_TRUE(opened.document);
-    EXPECT_GT(opened.pages, 0);
-    for (int32_t page = 1; page <= opened.pages && page <= 4; ++page)
-      EXPECT_EQ(doc_host_pages::DrawIntoEngine(opened.document, page).status, VK_SUCCESS) << page;
-    V_FileHostClose(opened.document);
-    std::remove(path.c_str());
+    ASSERT_EQ(streams[word].name, "WordDocument");
+    ASSERT_EQ(streams[table].name, "1Table");
+    ASSERT_GT(streams[word].data.size(), 154u + 8 * 48);
+    const auto fc = [&](int pair) { return GetLe32(streams[word].data, 154 + 8 * static_cast<size_t>(pair)); };
+    const auto lcb = [&](int pair) { return GetLe32(streams[word].data, 158 + 8 * static_cast<size_t>(pair)); };
+    const uint32_t refs = fc(f.refPair), texts = fc(f.textPair), textCount = lcb(f.textPair) / 4;
+    ASSERT_GT(textCount, 2u);
+    ASSERT_LE(texts + 4 * textCount, streams[table].data.size());
+    ASSERT_LE(refs + 4 * textCount, streams[table].data.size());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<SynthNode> damaged = streams;
+      c.damage(damaged[word].data, damaged[table].data, refs, texts, textCount, f.refPair, f.textPair);
+      SyntheticCfb cfb(9);
+      const Bytes file = cfb.Build(damaged);
+      const std::string path = TempPath("hostile-notes.doc");
+      {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+      }
+      doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
+      // A damaged footnote table may fail the document (its documented
+      // status); one that opens draws every page.
+      if (opened.document) {
+        EXPECT_GT(opened.pages, 0);
+        for (int32_t page = 1; page <= opened.pages && page <= 4; ++page)
+          EXPECT_EQ(doc_host_pages::DrawIntoEngine(opened.document, page).status, VK_SUCCESS) << page;
+        V_FileHostClose(opened.document);
+      } else {
+        EXPECT_EQ(f.refPair, 2) << "damaged endnote tables leave the document without endnotes";
+      }
+      std::remove(path.c_str());
+    }
   }
 }
 
