@@ -552,6 +552,12 @@ struct DocLayout {
   int32_t footnoteStartCount = 0;
   uint8_t* footnoteRefs = nullptr;  // {int32 CP, int16 FRD}
   int32_t footnoteRefCount = 0;
+  // The same tables of the endnotes, and the number format of their references.
+  int32_t* endnoteStarts = nullptr;
+  int32_t endnoteStartCount = 0;
+  uint8_t* endnoteRefs = nullptr;
+  int32_t endnoteRefCount = 0;
+  int16_t endnoteFormat = 2;
   int32_t requestedPage = 0;
   int32_t allPages = 0;
   int32_t chunkCount = 0;

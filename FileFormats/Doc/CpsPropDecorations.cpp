@@ -7,6 +7,7 @@
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
 #include "DocPageContext.h"
+#include "DocList.h"
 #include "DocText.h"
 #include "DrawObjects.h"
 #include "PropPars.h"
@@ -317,13 +318,24 @@ int32_t CpsProp_DrawTabLeader(DocPageContext* ctx, const DocDrawTarget* target, 
 
 int32_t CpsProp_DrawNoteNumber(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t index,
                                int32_t paragraphChar, int32_t mode, int32_t number) {
+  return CpsProp_DrawNoteNumberAs(ctx, target, story, index, paragraphChar, mode, number, kDocNfcDecimal);
+}
+
+int32_t CpsProp_DrawNoteNumberAs(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t index,
+                                 int32_t paragraphChar, int32_t mode, int32_t number, int32_t format) {
   if (!ValidStory(ctx, story, index, index) || !story->runs) return VK_ERR_INVALID_PARAMETER;
   const DocCharRecord& c = story->chars[index];
   if (c.run < 0 || c.run >= story->runCount) return VK_ERR_FORMAT;
   const DocParaRecord* para =
       ParaAt(story, paragraphChar >= 0 && paragraphChar < story->charCount ? paragraphChar : index);
-  char text[16];
-  const int32_t bytes = std::snprintf(text, sizeof text, "%d", number);
+  char text[128];
+  int32_t bytes = 0;
+  if (format == kDocNfcUpperRoman || format == kDocNfcLowerRoman)
+    bytes = DocList_FormatRomanText(number, format == kDocNfcUpperRoman ? 1 : 0, text, sizeof text);
+  else if (format == kDocNfcUpperLetter || format == kDocNfcLowerLetter)
+    bytes = DocList_FormatLetters(number, format == kDocNfcUpperLetter ? 1 : 0, text, sizeof text);
+  else
+    bytes = std::snprintf(text, sizeof text, "%d", number);
   if (bytes <= 0) return VK_ERR_NO_MEMORY;
   return DocText_DrawFieldString(ctx, target, text, &story->runs[c.run], bytes, para,
                                  mode == kDocLineCell ? kDocLineCell : kDocLinePage);

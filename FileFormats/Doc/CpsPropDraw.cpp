@@ -72,6 +72,9 @@ int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocS
   DocCharRecord& c = story->chars[i];
   const int32_t number = c.note ? c.note->index + 1 : 0;
   if (number <= 0) return VK_SUCCESS;
+  // Endnotes are numbered in the document's endnote format.
+  if (c.note->story == kDocStoryEndnotes && ctx->layout)
+    return CpsProp_DrawNoteNumberAs(ctx, target, story, i, first, context, number, ctx->layout->endnoteFormat);
   return CpsProp_DrawNoteNumber(ctx, target, story, i, first, context, number);
 }
 

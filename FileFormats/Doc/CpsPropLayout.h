@@ -62,6 +62,9 @@ int32_t CpsProp_DrawLeaderChars(DocPageContext* context, const DocDrawTarget* ta
                                 uint16_t leader, int32_t line, int32_t underline, int32_t mode);
 int32_t CpsProp_DrawNoteNumber(DocPageContext* context, const DocDrawTarget* target, DocStory* story, int32_t index,
                                int32_t paragraphChar, int32_t mode, int32_t number);
+// The same in a number format of the document (decimal, Roman numerals or letters).
+int32_t CpsProp_DrawNoteNumberAs(DocPageContext* context, const DocDrawTarget* target, DocStory* story, int32_t index,
+                                 int32_t paragraphChar, int32_t mode, int32_t number, int32_t format);
 
 // Field recognition over first..limit: field types on field-begin
 // characters, instruction text hidden (kind 7, no width), TOC and hyperlink

@@ -45,15 +45,15 @@ void MoveCharPlacedShape(const DocReader* reader, DocStory* story, int32_t k, do
   f->posX = x;
 }
 
-// Lays a footnote's text out at the notes' text width, line after line,
+// Lays a note's text out at the notes' text width, line after line,
 // marking each line's end; its height (and the page's total) grows by the
 // lines and by the space after each paragraph.
 int32_t LayOutNote(DocReader* reader, DocNoteRecord* note, DocLineNotes* notes, const DocSection* section) {
   if (!reader || !reader->layout) return VK_SUCCESS;
-  DocStory* text = &reader->layout->stories[kDocStoryFootnotes];
-  if (!text->chars || !text->paras || text->paraCount <= 0) return VK_SUCCESS;
-  int32_t first = note->first < 0 ? 0 : note->first;
-  const int32_t last = note->last < text->charCount ? note->last : text->charCount - 1;
+  int32_t first = 0, limit = 0;
+  DocStory* text = DocNote_Text(reader->layout, note, &first, &limit);
+  if (!text || !text->paras || text->paraCount <= 0) return VK_SUCCESS;
+  const int32_t last = limit - 1;
   double height = 0;
   bool firstLine = true;
   while (first <= last) {
@@ -84,6 +84,20 @@ int32_t LayOutNote(DocReader* reader, DocNoteRecord* note, DocLineNotes* notes, 
 }
 
 }  // namespace
+
+DocStory* DocNote_Text(DocLayout* layout, const DocNoteRecord* note, int32_t* first, int32_t* limit) {
+  *first = *limit = 0;
+  if (!layout || !note) return nullptr;
+  DocStory* text = &layout->stories[note->story == kDocStoryEndnotes ? kDocStoryEndnotes : kDocStoryFootnotes];
+  if (!text->chars || text->charCount <= 0) return nullptr;
+  // A hostile table's range is cut to the story.
+  const int32_t a = note->first < 0 ? 0 : note->first;
+  const int32_t b = note->last < text->charCount ? note->last + 1 : text->charCount;
+  if (a >= b) return nullptr;
+  *first = a;
+  *limit = b;
+  return text;
+}
 
 int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineRequest* q, double heights[2]) {
   if (!story || !story->chars || !q || !heights || !story->paras || story->paraCount <= 0)

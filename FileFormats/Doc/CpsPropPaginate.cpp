@@ -104,10 +104,9 @@ Pager::Item* AddItem(Pager& g, int32_t first, int32_t last, double height, doubl
 // for the drawing), measured once and kept in the note record.
 double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* section, double width) {
   if (note->height > 0) return note->height;
-  DocStory* notes = &reader->layout->stories[kDocStoryFootnotes];
-  if (!notes->chars || !notes->paras || notes->paraCount <= 0) return 0;
-  const int32_t first = note->first < 0 ? 0 : note->first;
-  const int32_t limit = note->last + 1 < notes->charCount ? note->last + 1 : notes->charCount;
+  int32_t first = 0, limit = 0;
+  DocStory* notes = DocNote_Text(reader->layout, note, &first, &limit);
+  if (!notes || !notes->paras || notes->paraCount <= 0) return 0;
   double height = 0;
   // The line before's end and tallest character, so that each lead needs
   // no second search of it.
@@ -668,7 +667,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         maySplit = RowMaySplit(row);
       }
       int32_t last = DocFlow_RowLastOnPage(story, cur);
-      const bool notesStory = layout->stories[kDocStoryFootnotes].chars != nullptr;
+      const bool notesStory = layout->stories[kDocStoryFootnotes].chars || layout->stories[kDocStoryEndnotes].chars;
       double rowNotes = notesStory ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column)) : 0;
       const bool over = g.y + h + NotesArea(g.notes + rowNotes) > g.body;
       // A row that may split keeps the lines that fit here; the rest goes on
@@ -819,7 +818,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     lineBefore[0] = end;
     lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;
-    const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
+    const double lineNotes = layout->stories[kDocStoryFootnotes].chars || layout->stories[kDocStoryEndnotes].chars
+                                 ? LineNotes(g, cur, end, width)
+                                 : 0;
     const auto fitsWith = [&](double height) {
       return g.y + before + height + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
     };

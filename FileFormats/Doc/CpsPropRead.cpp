@@ -278,7 +278,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   int32_t paraFirst = 0;
   DocParaRecord* para = nullptr;
   DocRunRecord* run = nullptr;
-  int32_t nextNote = 0;
+  int32_t nextNote = 0, nextEndnote = 0;
   int32_t rowFirst = -1;
   bool rowOpen = false, listPending = false;
   int32_t previousIstd = -1;
@@ -296,6 +296,9 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   while (layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
          static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) < firstCp)
     ++nextNote;
+  while (layout->endnoteRefs && nextEndnote < layout->endnoteRefCount &&
+         static_cast<int32_t>(U32(layout->endnoteRefs + 8 * nextEndnote)) < firstCp)
+    ++nextEndnote;
 
   DocRunKerning kerning;
   for (int32_t n = 0; n < count; ++n) {
@@ -426,18 +429,27 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     } else {
       rowOpen = false;
     }
-    // Footnote references.
-    if (rec.kind == kDocCharNoteReference && layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
-        static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) == cp) {
-      auto* note = static_cast<DocNoteRecord*>(Alloc(sizeof(DocNoteRecord), &status));
-      if (!note) return status;
-      const int32_t* starts = layout->footnoteStarts;
-      note->first = starts && nextNote < layout->footnoteStartCount ? starts[nextNote] : 0;
-      note->last = starts && nextNote + 1 < layout->footnoteStartCount ? starts[nextNote + 1] - 1 : note->first;
-      note->index = nextNote;
-      rec.note = note;
-      ++story->attachments;
-      ++nextNote;
+    // Footnote and endnote references, each kind matched in its table's order.
+    if (rec.kind == kDocCharNoteReference) {
+      const bool foot = layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
+                        static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) == cp;
+      const bool end = !foot && layout->endnoteRefs && nextEndnote < layout->endnoteRefCount &&
+                       static_cast<int32_t>(U32(layout->endnoteRefs + 8 * nextEndnote)) == cp;
+      if (foot || end) {
+        auto* note = static_cast<DocNoteRecord*>(Alloc(sizeof(DocNoteRecord), &status));
+        if (!note) return status;
+        int32_t& next = foot ? nextNote : nextEndnote;
+        const int32_t* starts = foot ? layout->footnoteStarts : layout->endnoteStarts;
+        const int32_t startCount = foot ? layout->footnoteStartCount : layout->endnoteStartCount;
+        note->first = starts && next < startCount ? starts[next] : 0;
+        // The next note's start less one, held in range for a hostile table.
+        note->last = starts && next + 1 < startCount && starts[next + 1] > INT32_MIN ? starts[next + 1] - 1 : note->first;
+        note->index = next;
+        note->story = foot ? kDocStoryFootnotes : kDocStoryEndnotes;
+        rec.note = note;
+        ++story->attachments;
+        ++next;
+      }
     }
     // Paragraph start.
     if (n == 0) {

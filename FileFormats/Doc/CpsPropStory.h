@@ -191,7 +191,12 @@ struct DocNoteRecord {
   int32_t first, last;
   int32_t index;
   double y, height;
+  // The story holding the note's text: footnotes or endnotes.
+  int32_t story;
 };
+// The note's text story, and its character range clamped to that story
+// (first..limit - 1; empty when the story has none of it).
+DocStory* DocNote_Text(DocLayout* layout, const DocNoteRecord* note, int32_t* first, int32_t* limit);
 struct DocTextCursor {
   const DocPiece* piece;
   DocBinTable papx;

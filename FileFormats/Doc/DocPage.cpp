@@ -59,11 +59,11 @@ int32_t DrawMarginal(DocPageContext* ctx, DocMarginalStory* m, double y) {
   return status;
 }
 
-// The footnotes the page's text refers to, stacked up from the body's bottom.
+// The notes the page's text refers to (footnotes and endnotes alike),
+// stacked up from the body's bottom.
 int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& record) {
   DocStory& main = layout->stories[kDocStoryMain];
-  DocStory& notes = layout->stories[kDocStoryFootnotes];
-  if (!notes.chars || notes.charCount <= 0 || record.lastChar < record.firstChar) return VK_SUCCESS;
+  if (!main.chars || record.lastChar < record.firstChar) return VK_SUCCESS;
   double total = 0;
   const DocNoteRecord* lastNote = nullptr;
   const int32_t last = record.lastChar < main.charCount ? record.lastChar : main.charCount - 1;
@@ -76,8 +76,10 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
   // The last note's space after stands below the page's text: its lines
   // end at the body's bottom.
   double below = 0;
-  if (lastNote && lastNote->last >= 0 && lastNote->last < notes.charCount && notes.chars[lastNote->last].ch == 0x0D)
-    below = std::fmin(DocFlow_SpaceAfter(&notes, DocFlow_Paragraph(&notes, lastNote->last), -1), total);
+  int32_t first = 0, limit = 0;
+  DocStory* text = DocNote_Text(layout, lastNote, &first, &limit);
+  if (text && text->chars[limit - 1].ch == 0x0D && limit - 1 == lastNote->last)
+    below = std::fmin(DocFlow_SpaceAfter(text, DocFlow_Paragraph(text, limit - 1), -1), total);
   ctx->penY = ctx->bottomLimit - total + below;
   // The separator: a short black line above the notes, from the text's left.
   if (ctx->engine && !ctx->textOutput && ctx->section) {
@@ -91,17 +93,15 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
   for (int32_t k = record.firstChar; k <= last; ++k) {
     DocNoteRecord* note = main.chars[k].kind == kDocCharNoteReference ? main.chars[k].note : nullptr;
     if (!note || !(note->height > 0)) continue;
+    DocStory* notes = DocNote_Text(layout, note, &first, &limit);
+    if (!notes) continue;
     const double y = ctx->penY;
     note->y = y;
-    const int32_t limit = note->last + 1 < notes.charCount ? note->last + 1 : notes.charCount;
     // The note's own reference mark shows its number while it is drawn.
-    const int32_t first = note->first < 0 ? 0 : note->first;
-    DocCharRecord* mark = first < notes.charCount && notes.chars[first].kind == kDocCharNoteReference &&
-                                  !notes.chars[first].note
-                              ? &notes.chars[first]
-                              : nullptr;
+    DocCharRecord* mark =
+        notes->chars[first].kind == kDocCharNoteReference && !notes->chars[first].note ? &notes->chars[first] : nullptr;
     if (mark) mark->note = note;
-    const int32_t status = CpsProp_DrawParagraphs(ctx, &notes, first, limit, 2);
+    const int32_t status = CpsProp_DrawParagraphs(ctx, notes, first, limit, 2);
     if (mark) mark->note = nullptr;
     if (status != VK_SUCCESS) return status;
     ctx->penY = y + note->height;

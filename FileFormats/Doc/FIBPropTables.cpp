@@ -226,24 +226,27 @@ int32_t FIBProp_ReadHeaderTable(DocReader* reader) {
   return VK_SUCCESS;
 }
 
-int32_t FIBProp_ReadFootnoteRefs(DocReader* reader) {
+namespace {
+
+// A note reference table ({int32 CP, int16 FRD} entries) of the given pair.
+int32_t ReadNoteRefs(DocReader* reader, int pair, uint8_t** out, int32_t* count) {
   if (!reader || !reader->layout) return VK_ERR_INVALID_PARAMETER;
-  const uint32_t lcb = reader->fib.lcb(kFibPlcffndRef);
+  const uint32_t lcb = reader->fib.lcb(pair);
   const int64_t n = lcb >= 4 ? (static_cast<int64_t>(lcb) - 4) / 6 : 0;
   if (n < 1) return VK_SUCCESS;
-  if (!InTable(reader, kFibPlcffndRef)) return VK_ERR_FILE_READ;
+  if (!InTable(reader, pair)) return VK_ERR_FILE_READ;
   int32_t status = VK_SUCCESS;
   auto* cps = static_cast<int32_t*>(Alloc(4 * static_cast<size_t>(n), &status));
   auto* frds = cps ? static_cast<uint8_t*>(Alloc(2 * static_cast<size_t>(n), &status)) : nullptr;
   auto* refs = frds ? static_cast<uint8_t*>(Alloc(8 * static_cast<size_t>(n), &status)) : nullptr;
-  if (refs && !ReadPlc(reader, kFibPlcffndRef, n, 2, cps, frds, nullptr)) status = VK_ERR_FILE_READ;
+  if (refs && !ReadPlc(reader, pair, n, 2, cps, frds, nullptr)) status = VK_ERR_FILE_READ;
   if (refs && status == VK_SUCCESS) {
     for (int64_t i = 0; i < n; ++i) {
       std::memcpy(refs + 8 * i, &cps[i], 4);
       std::memcpy(refs + 8 * i + 4, frds + 2 * i, 2);
     }
-    reader->layout->footnoteRefs = refs;
-    reader->layout->footnoteRefCount = static_cast<int32_t>(n);
+    *out = refs;
+    *count = static_cast<int32_t>(n);
   } else {
     Free(refs);
   }
@@ -252,23 +255,54 @@ int32_t FIBProp_ReadFootnoteRefs(DocReader* reader) {
   return status;
 }
 
-int32_t FIBProp_ReadFootnoteTexts(DocReader* reader) {
+// The CPs where each note's text starts in its story, of the given pair.
+int32_t ReadNoteTexts(DocReader* reader, int pair, int32_t** out, int32_t* count) {
   if (!reader || !reader->layout) return VK_ERR_INVALID_PARAMETER;
-  const uint32_t lcb = reader->fib.lcb(kFibPlcffndTxt);
+  const uint32_t lcb = reader->fib.lcb(pair);
   const int64_t n = lcb >= 4 ? (static_cast<int64_t>(lcb) - 4) / 4 : 0;
   if (n < 1) return VK_SUCCESS;
-  if (!InTable(reader, kFibPlcffndTxt)) return VK_ERR_FILE_READ;
+  if (!InTable(reader, pair)) return VK_ERR_FILE_READ;
   int32_t status = VK_SUCCESS;
   auto* cps = static_cast<int32_t*>(Alloc(4 * static_cast<size_t>(n), &status));
   if (!cps) return status;
-  if (!SeekTo(reader->tableStream, reader->fib.fc(kFibPlcffndTxt)) ||
+  if (!SeekTo(reader->tableStream, reader->fib.fc(pair)) ||
       !ReadExact(reader->tableStream, cps, static_cast<uint32_t>(4 * n))) {
     Free(cps);
     return VK_ERR_FILE_READ;
   }
-  reader->layout->footnoteStarts = cps;
-  reader->layout->footnoteStartCount = static_cast<int32_t>(n);
+  *out = cps;
+  *count = static_cast<int32_t>(n);
   return VK_SUCCESS;
+}
+
+}  // namespace
+
+int32_t FIBProp_ReadFootnoteRefs(DocReader* reader) {
+  if (!reader || !reader->layout) return VK_ERR_INVALID_PARAMETER;
+  return ReadNoteRefs(reader, kFibPlcffndRef, &reader->layout->footnoteRefs, &reader->layout->footnoteRefCount);
+}
+
+int32_t FIBProp_ReadFootnoteTexts(DocReader* reader) {
+  if (!reader || !reader->layout) return VK_ERR_INVALID_PARAMETER;
+  return ReadNoteTexts(reader, kFibPlcffndTxt, &reader->layout->footnoteStarts, &reader->layout->footnoteStartCount);
+}
+
+int32_t FIBProp_ReadEndnoteTables(DocReader* reader) {
+  if (!reader || !reader->layout) return VK_ERR_INVALID_PARAMETER;
+  DocLayout* layout = reader->layout;
+  int32_t status = VK_SUCCESS;
+  if (reader->fib.lcb(kFibPlcfendTxt) != 0)
+    status = ReadNoteTexts(reader, kFibPlcfendTxt, &layout->endnoteStarts, &layout->endnoteStartCount);
+  if (status == VK_SUCCESS && reader->fib.lcb(kFibPlcfendRef) != 0)
+    status = ReadNoteRefs(reader, kFibPlcfendRef, &layout->endnoteRefs, &layout->endnoteRefCount);
+  if (status == VK_SUCCESS) return VK_SUCCESS;
+  // Endnotes that cannot be read leave the document without them.
+  Free(layout->endnoteStarts);
+  Free(layout->endnoteRefs);
+  layout->endnoteStarts = nullptr;
+  layout->endnoteRefs = nullptr;
+  layout->endnoteStartCount = layout->endnoteRefCount = 0;
+  return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
 }
 
 namespace {
@@ -697,6 +731,11 @@ void FIBProp_FreeLayoutTables(DocLayout* layout) {
   layout->footnoteStarts = nullptr;
   layout->footnoteRefs = nullptr;
   layout->footnoteStartCount = layout->footnoteRefCount = 0;
+  Free(layout->endnoteStarts);
+  Free(layout->endnoteRefs);
+  layout->endnoteStarts = nullptr;
+  layout->endnoteRefs = nullptr;
+  layout->endnoteStartCount = layout->endnoteRefCount = 0;
   if (layout->drawingRecords) {
     ODrawRecList_FreeIfAny(layout->drawingRecords);
     Free(layout->drawingRecords);

@@ -113,6 +113,8 @@ int32_t FIBProp_PairLockedFields(const int32_t* cps, const uint8_t* flds, int64_
                                  int32_t* lockedCount);
 int32_t FIBProp_ReadFootnoteTexts(DocReader* reader);
 int32_t FIBProp_ReadFootnoteRefs(DocReader* reader);
+// The endnote text starts and references; damaged ones leave no endnotes.
+int32_t FIBProp_ReadEndnoteTables(DocReader* reader);
 int32_t FIBProp_ReadListLevelTemplates(DocReader* reader);
 int32_t FIBProp_ReadPlcfTch(DocReader* reader);
 int32_t FIBProp_ReadLvl(DocReader* reader, DocListLevel* level);

@@ -41,6 +41,8 @@ enum DocFibPair {
   kFibClx = 33,
   kFibPlcSpaMom = 40,
   kFibPlcSpaHdr = 41,
+  kFibPlcfendRef = 46,
+  kFibPlcfendTxt = 47,
   kFibPlcfFldEdn = 48,
   kFibDggInfo = 50,
   kFibPlcftxbxTxt = 56,

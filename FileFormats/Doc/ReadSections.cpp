@@ -34,6 +34,7 @@ int32_t ReadDop(DocReader* reader) {
   reader->facingPages = first & 1;
   layout->defaultTab = dxaTab;
   layout->noFormShading = (shade & 0x1000) ? 0 : 1;
+  layout->endnoteFormat = static_cast<int16_t>((shade >> 6) & 15);
   if (lcb > 510) {
     uint16_t autoSpace = 0;
     if (!SeekTo(h, fc + 510) || !ReadValue(h, &autoSpace)) return VK_ERR_FILE_READ;
@@ -148,6 +149,7 @@ int32_t FIBProp_ReadTables(DocReader* reader) {
   if ((status = FIBProp_ReadFieldTable(reader)) != VK_SUCCESS) return status;
   if (fib.lcb(kFibPlcffndTxt) != 0 && (status = FIBProp_ReadFootnoteTexts(reader)) != VK_SUCCESS) return status;
   if (fib.lcb(kFibPlcffndRef) != 0 && (status = FIBProp_ReadFootnoteRefs(reader)) != VK_SUCCESS) return status;
+  if ((status = FIBProp_ReadEndnoteTables(reader)) != VK_SUCCESS) return status;
   if (reader->effectiveFib > kDocWord97Fib) {
     if (fib.lcb(kFibSttbRgtplc) != 0 && (status = FIBProp_ReadListLevelTemplates(reader)) != VK_SUCCESS)
       return status;

@@ -798,3 +798,45 @@ TEST(DocCharExtras, AnUnsetStoryHasItsTwoEndRecordsCleared) {
 }
 
 }  // namespace
+
+// A note's range is cut to its own story, whatever its table said: the
+// endnote story for endnotes, the footnote story otherwise; a range
+// wholly outside the story gives no text.
+TEST(DocNotes, ANoteRangeStaysInItsStory) {
+  DocLayout layout;
+  DocCharRecord foot[6] = {}, end[10] = {};
+  layout.stories[kDocStoryFootnotes].chars = foot;
+  layout.stories[kDocStoryFootnotes].charCount = 6;
+  layout.stories[kDocStoryEndnotes].chars = end;
+  layout.stories[kDocStoryEndnotes].charCount = 10;
+  struct Case {
+    int32_t story, first, last;
+    bool text;
+    int32_t wantFirst, wantLimit;
+  } const cases[] = {
+      {kDocStoryEndnotes, 2, 5, true, 2, 6},     {kDocStoryEndnotes, 4, 40, true, 4, 10},
+      {kDocStoryEndnotes, -7, 3, true, 0, 4},    {kDocStoryEndnotes, 12, 20, false, 0, 0},
+      {kDocStoryEndnotes, 6, 2, false, 0, 0},    {kDocStoryEndnotes, INT32_MIN, INT32_MAX, true, 0, 10},
+      {kDocStoryFootnotes, 4, 9, true, 4, 6},    {0, 1, 2, true, 1, 3},
+      {kDocStoryEndnotes, INT32_MAX, INT32_MAX, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.story) + " " + std::to_string(c.first) + ".." + std::to_string(c.last));
+    DocNoteRecord note{};
+    note.story = c.story;
+    note.first = c.first;
+    note.last = c.last;
+    int32_t first = -1, limit = -1;
+    DocStory* text = DocNote_Text(&layout, &note, &first, &limit);
+    EXPECT_EQ(text != nullptr, c.text);
+    if (text) EXPECT_EQ(text, &layout.stories[c.story == kDocStoryEndnotes ? kDocStoryEndnotes : kDocStoryFootnotes]);
+    EXPECT_EQ(first, c.wantFirst);
+    EXPECT_EQ(limit, c.wantLimit);
+  }
+  layout.stories[kDocStoryEndnotes].chars = nullptr;
+  layout.stories[kDocStoryFootnotes].chars = nullptr;
+  DocNoteRecord none{};
+  int32_t first = -1, limit = -1;
+  EXPECT_EQ(DocNote_Text(&layout, &none, &first, &limit), nullptr);
+  EXPECT_EQ(DocNote_Text(nullptr, &none, &first, &limit), nullptr);
+}

@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "CfbTestSupport.h"
 #include "DocHostPages.h"
 #include "VkScratch.h"
 #include "vkfil.h"
@@ -424,7 +426,144 @@ TEST(DocMixedDocuments, FourthSetPageCountsAndWordsAgree) {
       folder,
       {"fields", "endnotes", "dropcaps", "typeset", "lined", "colchange", "envelope", "legalnum", "checkform",
        "scripts"},
-      {"endnotes 1", "endnotes 2", "dropcaps 2", "typeset 1", "lined 1", "lined 2"});
+      {"dropcaps 2", "typeset 1", "lined 1", "lined 2"});
+}
+
+// Endnotes (lower-case Roman, LibreOffice's view of the DOC puts them at
+// the foot of the page that refers to them): each page has LibreOffice's
+// note texts and marks, drawn after the page's last body line and below it;
+// the document has LibreOffice's page count.
+TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int32_t theirs = std::atoi(doc_host_pages::Read(folder + "/endnotes-doc.pages").c_str());
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/endnotes.doc");
+  ASSERT_TRUE(opened.document);
+  EXPECT_EQ(opened.pages, theirs);
+  std::set<std::string> marks;
+  for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
+    SCOPED_TRACE(page);
+    const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::string text = mixed_doc::TheirText("endnotes", page, folder);
+    const auto count = [](const std::string& in, const std::string& what) {
+      size_t n = 0;
+      for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+      return n;
+    };
+    ASSERT_GT(count(text, "ledger"), 0u);
+    EXPECT_EQ(count(drawn.text, "ledger"), count(text, "ledger")) << drawn.text.substr(0, 200);
+    const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(drawn.calls);
+    size_t firstNote = strings.size();
+    for (size_t k = 0; k < strings.size() && firstNote == strings.size(); ++k)
+      if (strings[k].text.find("Canal") != std::string::npos) firstNote = k;
+    ASSERT_LT(firstNote, strings.size());
+    ASSERT_GT(firstNote, 1u);
+    // The strings before the note's mark are the body's.
+    double bodyBottom = 0;
+    for (size_t k = 0; k + 1 < firstNote; ++k) bodyBottom = std::max(bodyBottom, strings[k].y);
+    EXPECT_GT(strings[firstNote].y, bodyBottom);
+    // The note's own mark is drawn just before its text.
+    marks.insert(strings[firstNote - 1].text);
+    for (size_t k = firstNote + 1; k < strings.size(); ++k)
+      if (strings[k].text.find("Canal") != std::string::npos) marks.insert(strings[k - 1].text);
+  }
+  for (const char* mark : {"i", "ii", "iii", "v", "vi"}) EXPECT_EQ(marks.count(mark), 1u) << mark;
+  V_FileHostClose(opened.document);
+}
+
+// Note tables of a hostile file (text starts past the story, before it,
+// at the lowest CP or backwards, references nowhere, a short table or one
+// past the table stream) keep every note within its story: each page
+// draws. Over the endnotes of the fourth set and the footnotes of the
+// notes fixture (make_doc_notes_lists_fixtures.py).
+TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
+  const std::string& fourth = mixed_doc::FourthFolder();
+  const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
+                                                           {"make_doc_pitch_fixtures.py"});
+  if (fourth.empty() || notes.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  struct File {
+    std::string path;
+    int refPair, textPair;  // the FIB's fc/lcb pairs of the note references and texts
+  } const files[] = {{fourth + "/endnotes.doc", 46, 47}, {notes + "/notes.doc", 2, 3}};
+  struct Case {
+    const char* name;
+    void (*damage)(Bytes& word, Bytes& table, uint32_t refs, uint32_t texts, uint32_t count, int refPair,
+                   int textPair);
+  };
+  const Case cases[] = {
+      {"starts past the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
+         for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, 0x7FFFFF00u + k);
+       }},
+      {"starts before the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
+         for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, static_cast<uint32_t>(-100 - static_cast<int32_t>(k)));
+         PutLe32(t, at + 4, 0x80000000u);  // the lowest start: its note ends nowhere
+       }},
+      {"starts backwards", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
+         for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, 4000 - 600 * k);
+       }},
+      {"references nowhere", [](Bytes&, Bytes& t, uint32_t at, uint32_t, uint32_t n, int, int) {
+         for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, 0xFFFFFFF0u);
+       }},
+      {"short text table", [](Bytes& w, Bytes&, uint32_t, uint32_t, uint32_t, int, int text) {
+         PutLe32(w, 158 + 8 * static_cast<size_t>(text), 5);
+       }},
+      {"tables past the stream", [](Bytes& w, Bytes&, uint32_t, uint32_t, uint32_t, int ref, int text) {
+         PutLe32(w, 154 + 8 * static_cast<size_t>(ref), 0x7FFFFFF0u);
+         PutLe32(w, 154 + 8 * static_cast<size_t>(text), 0x7FFFFFF0u);
+       }},
+  };
+  const char* const names[] = {"\x01" "CompObj", "\x01" "Ole", "\x05" "DocumentSummaryInformation",
+                               "\x05" "SummaryInformation", "1Table", "Data", "WordDocument"};
+  for (const File& f : files) {
+    SCOPED_TRACE(f.path);
+    const std::string raw = doc_host_pages::Read(f.path);
+    ASSERT_FALSE(raw.empty());
+    OpenedCfb source(Bytes(raw.begin(), raw.end()));
+    ASSERT_TRUE(source.ok);
+    std::vector<SynthNode> streams;
+    size_t table = 0, word = 0;
+    for (const char* name : names) {
+      Bytes data = source.Read(name);
+      if (data.empty()) continue;
+      if (std::string(name) == "1Table") table = streams.size();
+      if (std::string(name) == "WordDocument") word = streams.size();
+      streams.push_back(SynthNode{name, false, std::move(data), {}});
+    }
+    ASSERT_EQ(streams[word].name, "WordDocument");
+    ASSERT_EQ(streams[table].name, "1Table");
+    ASSERT_GT(streams[word].data.size(), 154u + 8 * 48);
+    const auto fc = [&](int pair) { return GetLe32(streams[word].data, 154 + 8 * static_cast<size_t>(pair)); };
+    const auto lcb = [&](int pair) { return GetLe32(streams[word].data, 158 + 8 * static_cast<size_t>(pair)); };
+    const uint32_t refs = fc(f.refPair), texts = fc(f.textPair), textCount = lcb(f.textPair) / 4;
+    ASSERT_GT(textCount, 2u);
+    ASSERT_LE(texts + 4 * textCount, streams[table].data.size());
+    ASSERT_LE(refs + 4 * textCount, streams[table].data.size());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<SynthNode> damaged = streams;
+      c.damage(damaged[word].data, damaged[table].data, refs, texts, textCount, f.refPair, f.textPair);
+      SyntheticCfb cfb(9);
+      const Bytes file = cfb.Build(damaged);
+      const std::string path = TempPath("hostile-notes.doc");
+      {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+      }
+      doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
+      // A damaged footnote table may fail the document (its documented
+      // status); one that opens draws every page.
+      if (opened.document) {
+        EXPECT_GT(opened.pages, 0);
+        for (int32_t page = 1; page <= opened.pages && page <= 4; ++page)
+          EXPECT_EQ(doc_host_pages::DrawIntoEngine(opened.document, page).status, VK_SUCCESS) << page;
+        V_FileHostClose(opened.document);
+      } else {
+        EXPECT_EQ(f.refPair, 2) << "damaged endnote tables leave the document without endnotes";
+      }
+      std::remove(path.c_str());
+    }
+  }
 }
 
 // A locked date field (fLocked on its end in the field table, as
