@@ -231,8 +231,8 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, double perSpace, std::vect
           out->push_back(q->x);
           before.push_back(before.back() + growth.Next(q));
         }
+        spacesLeft->resize(out->size(), false);
       }
-      spacesLeft->resize(out->size(), false);
       // A place is mirrored as drawn, then the shift it will still get is
       // taken off.
       const double start = first->x + shift(from), end = p->x + shift(i) + p->width - p->trailingWidth;
@@ -272,6 +272,15 @@ std::string ReversedNeutral(const DocxTextPiece* p) {
     if (pair) c = ")(][}{><"[pair - "()[]{}<>"];
   }
   return out;
+}
+
+// The piece without its trailing spaces (spaces of them).
+DocxTextPiece WithoutTrailingSpaces(const DocxTextPiece* p, int32_t spaces) {
+  DocxTextPiece bare = *p;
+  bare.length -= spaces;
+  bare.width -= p->trailingWidth;
+  bare.trailingWidth = 0;
+  return bare;
 }
 
 constexpr uint32_t kFormFieldShade = 0xFFD3D3D3u;
@@ -693,33 +702,27 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       const DocxTextPiece* drawn = p;
       double at = x0 + px + added;
       if (hanging > 0 && hanging < p->length && p->trailingWidth > 0 && p->trailingWidth < p->width) {
-        bare = *p;
-        bare.length -= hanging;
-        bare.width -= p->trailingWidth;
-        bare.trailingWidth = 0;
+        bare = WithoutTrailingSpaces(p, hanging);
         at += p->trailingWidth;
         drawn = &bare;
       }
       // Inside a reversed run the spaces after a word stand at its left,
       // with their fill and lines and their share of the widening.
-      const int32_t before = index < spacesLeft.size() && spacesLeft[index] && p->text ? TrailingSpaces(p) : 0;
+      const int32_t leftSpaces = index < spacesLeft.size() && spacesLeft[index] && p->text ? TrailingSpaces(p) : 0;
       double width = drawn->width + grow;
-      if (before > 0 && p->trailingWidth > 0 && p->trailingWidth <= p->width) {
+      if (leftSpaces > 0 && p->trailingWidth > 0 && p->trailingWidth <= p->width) {
         DocxTextPiece spaces = *p;
-        spaces.text = p->text + (p->length - before);
-        spaces.length = before;
+        spaces.text = p->text + (p->length - leftSpaces);
+        spaces.length = leftSpaces;
         spaces.width = spaces.trailingWidth = p->trailingWidth;
         const int status = DrawPiece(d, para, line, &spaces, at - p->trailingWidth - grow, p->trailingWidth + grow,
                                      top, baseline);
         if (status != VK_SUCCESS) return status;
-        if (before >= p->length) {
+        if (leftSpaces >= p->length) {
           added += grow;
           continue;
         }
-        bare = *p;
-        bare.length -= before;
-        bare.width -= p->trailingWidth;
-        bare.trailingWidth = 0;
+        bare = WithoutTrailingSpaces(p, leftSpaces);
         drawn = &bare;
         width = bare.width;
       }
