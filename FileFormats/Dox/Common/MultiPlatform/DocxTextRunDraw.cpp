@@ -182,11 +182,13 @@ class JustifiedGrowth {
 // spaces after the run's last word stay at its right). out stays empty when
 // the line holds no run of two such pieces or more. perSpace: what each
 // space gains on a justified line (JustifiedGrowth); the places are mirrored
-// within the widened room. spacesLeft marks the pieces of a run but its last:
-// their trailing spaces now stand at their left, between them and the word
-// read after them.
+// within the widened room. spaces tells where each piece's trailing spaces
+// stand: kSpacesLeft for the pieces of a run but its last (at their left,
+// between them and the word read after them), kSpacesAfterRun for its last
+// (at the run's right end, before the text after it).
+enum : uint8_t { kSpacesKept = 0, kSpacesLeft = 1, kSpacesAfterRun = 2 };
 void ReverseRightToLeftRuns(const DocxTextLine* line, double perSpace, std::vector<double>* out,
-                            std::vector<bool>* spacesLeft) {
+                            std::vector<uint8_t>* spaces) {
   const auto rightToLeft = [](const DocxTextPiece* p) {
     return p->text && !p->object && !p->mathNode && DocxHasRightToLeftText(p->text, p->length);
   };
@@ -208,7 +210,7 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, double perSpace, std::vect
   std::vector<double> before;
   const auto shift = [&before](size_t k) { return before[std::min(k, before.size() - 1)]; };
   out->clear();
-  spacesLeft->clear();
+  spaces->clear();
   size_t i = 0;
   for (const DocxTextPiece* p = line->pieces; p;) {
     if (!rightToLeft(p)) {
@@ -231,15 +233,15 @@ void ReverseRightToLeftRuns(const DocxTextLine* line, double perSpace, std::vect
           out->push_back(q->x);
           before.push_back(before.back() + growth.Next(q));
         }
+        spaces->resize(out->size(), kSpacesKept);
       }
-      spacesLeft->resize(out->size(), false);
       // A place is mirrored as drawn, then the shift it will still get is
       // taken off.
       const double start = first->x + shift(from), end = p->x + shift(i) + p->width - p->trailingWidth;
       size_t k = from;
       for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k) {
         (*out)[k] = start + end - (q->x + shift(k) + q->width - q->trailingWidth) - shift(k);
-        (*spacesLeft)[k] = k < i;
+        (*spaces)[k] = k < i ? kSpacesLeft : kSpacesAfterRun;
       }
     }
     // The piece after the run, if any, was tested and is not right to left.
@@ -272,6 +274,15 @@ std::string ReversedNeutral(const DocxTextPiece* p) {
     if (pair) c = ")(][}{><"[pair - "()[]{}<>"];
   }
   return out;
+}
+
+// The piece without its trailing spaces (spaces of them).
+DocxTextPiece WithoutTrailingSpaces(const DocxTextPiece* p, int32_t spaces) {
+  DocxTextPiece bare = *p;
+  bare.length -= spaces;
+  bare.width -= p->trailingWidth;
+  bare.trailingWidth = 0;
+  return bare;
 }
 
 constexpr uint32_t kFormFieldShade = 0xFFD3D3D3u;
@@ -653,7 +664,8 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   }
   double added = 0;
   std::vector<double> mirrored;
-  std::vector<bool> alone, spacesLeft;
+  std::vector<bool> alone;
+  std::vector<uint8_t> spacesAt;
   const bool mirroredLine = MirroredLine(d, para, line);
   if (mirroredLine) {
     const DocxTextPiece* last = line->lastPiece;
@@ -667,7 +679,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     perSpace = 0;  // justified right-to-left lines keep their spaces
   }
   if (!mirroredLine && line->tabCount == 0 && !line->positional && !line->wrapGap)
-    ReverseRightToLeftRuns(line, perSpace, &mirrored, &spacesLeft);
+    ReverseRightToLeftRuns(line, perSpace, &mirrored, &spacesAt);
   JustifiedGrowth growth(line, perSpace);
   size_t index = 0;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
@@ -693,33 +705,31 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       const DocxTextPiece* drawn = p;
       double at = x0 + px + added;
       if (hanging > 0 && hanging < p->length && p->trailingWidth > 0 && p->trailingWidth < p->width) {
-        bare = *p;
-        bare.length -= hanging;
-        bare.width -= p->trailingWidth;
-        bare.trailingWidth = 0;
+        bare = WithoutTrailingSpaces(p, hanging);
         at += p->trailingWidth;
         drawn = &bare;
       }
       // Inside a reversed run the spaces after a word stand at its left,
-      // with their fill and lines and their share of the widening.
-      const int32_t before = index < spacesLeft.size() && spacesLeft[index] && p->text ? TrailingSpaces(p) : 0;
+      // with their fill and lines and their share of the widening; those
+      // after the run's last word stand at the run's right end, where it
+      // meets the text after it.
+      const uint8_t place = index < spacesAt.size() && p->text ? spacesAt[index] : kSpacesKept;
+      const int32_t movedSpaces = place != kSpacesKept ? TrailingSpaces(p) : 0;
       double width = drawn->width + grow;
-      if (before > 0 && p->trailingWidth > 0 && p->trailingWidth <= p->width) {
+      if (movedSpaces > 0 && p->trailingWidth > 0 && p->trailingWidth <= p->width) {
         DocxTextPiece spaces = *p;
-        spaces.text = p->text + (p->length - before);
-        spaces.length = before;
+        spaces.text = p->text + (p->length - movedSpaces);
+        spaces.length = movedSpaces;
         spaces.width = spaces.trailingWidth = p->trailingWidth;
-        const int status = DrawPiece(d, para, line, &spaces, at - p->trailingWidth - grow, p->trailingWidth + grow,
-                                     top, baseline);
+        const double spacesX = place == kSpacesLeft ? at - p->trailingWidth - grow
+                                                    : x0 + p->x + added + (p->width - p->trailingWidth);
+        const int status = DrawPiece(d, para, line, &spaces, spacesX, p->trailingWidth + grow, top, baseline);
         if (status != VK_SUCCESS) return status;
-        if (before >= p->length) {
+        if (movedSpaces >= p->length) {
           added += grow;
           continue;
         }
-        bare = *p;
-        bare.length -= before;
-        bare.width -= p->trailingWidth;
-        bare.trailingWidth = 0;
+        bare = WithoutTrailingSpaces(p, movedSpaces);
         drawn = &bare;
         width = bare.width;
       }

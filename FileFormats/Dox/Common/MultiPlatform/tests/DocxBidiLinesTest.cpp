@@ -149,18 +149,13 @@ TEST(DocxBidiLines, LoneBracketTurnsAndDashAmongLatinWordsKeepsItsOrder) {
   EXPECT_EQ(dashTurned, 0);
 }
 
-// An underlined Hebrew phrase on a justified Latin line: the widened space
-// after its first word is drawn between its two words, where that word's
-// left now is, so the underline runs on under it; nothing is drawn past the
-// phrase's right end (the space and its underline stood there, against the
-// next word).
-TEST(DocxBidiLines, UnderlinedPhraseKeepsItsSpaceBetweenItsWords) {
-  DocxTestPageRender render;
-  ASSERT_NO_FATAL_FAILURE(RenderPage1(&render));
-  struct Drawn {
-    std::string text;
-    double x;
-  };
+// The texts drawn on the line of the fixture page that holds anchor, from
+// it up to the word "and", with where each starts.
+struct Drawn {
+  std::string text;
+  double x;
+};
+std::vector<Drawn> LineFrom(const DocxTestPageRender& render, const std::string& anchor) {
   std::vector<Drawn> line;
   bool on = false;
   for (const std::string& call : render.calls) {
@@ -169,28 +164,99 @@ TEST(DocxBidiLines, UnderlinedPhraseKeepsItsSpaceBetweenItsWords) {
     double x = 0, y = 0;
     if (end == std::string::npos || end < 6 || std::sscanf(call.c_str() + end + 5, "%lf,%lf", &x, &y) != 2) continue;
     const std::string text = call.substr(6, end - 6);
-    if (text.find("signed") != std::string::npos) on = true;
+    if (text.find(anchor) != std::string::npos) on = true;
     if (!on) continue;
     line.push_back({text, x});
     if (text.compare(0, 3, "and") == 0) break;
   }
-  std::string dump;
-  for (const Drawn& item : line) dump += "'" + item.text + "' " + std::to_string(item.x) + "\n";
-  const Drawn *first = nullptr, *second = nullptr, *after = nullptr;
-  std::vector<const Drawn*> spaces;
-  for (const Drawn& item : line) {
-    if (item.text.compare(0, 8, "שלום") == 0) first = &item;
-    else if (item.text.compare(0, 16, "המשלוחים") == 0) second = &item;
-    else if (item.text.find_first_not_of(' ') == std::string::npos) spaces.push_back(&item);
-    else if (item.text.compare(0, 3, "and") == 0) after = &item;
+  return line;
+}
+
+// An underlined Hebrew phrase of two words on a justified Latin line: the
+// widened space after its first word is drawn between its two words, where
+// that word's left now is, so the underline runs on under it. One space
+// stands between the phrase's right end and "and": in LibreOffice's DOCX a
+// run of its own; where the phrase's run holds it (python-docx's), drawn
+// there with the run's underline (it was drawn right of the word now at the
+// phrase's left, over the space between the words, and the room before
+// "and" got nothing).
+TEST(DocxBidiLines, UnderlinedPhraseKeepsItsSpacesBetweenItsWordsAndAfterIt) {
+  struct Case {
+    const char *file, *anchor;
+  };
+  const Case cases[] = {{"bidi.docx", "signed"}, {"bidi-space.docx", "sealed"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(FixtureDir() + "/" + c.file, 1);
+    ASSERT_GT(loaded.pageCount, 0);
+    ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+    const std::vector<Drawn> line = LineFrom(loaded.page, c.anchor);
+    std::string dump;
+    for (const Drawn& item : line) dump += "'" + item.text + "' " + std::to_string(item.x) + "\n";
+    const Drawn *first = nullptr, *second = nullptr, *after = nullptr;
+    std::vector<const Drawn*> spaces;
+    for (const Drawn& item : line) {
+      if (item.text.compare(0, 8, "שלום") == 0) first = &item;
+      else if (item.text.compare(0, 16, "המשלוחים") == 0) second = &item;
+      else if (item.text.find_first_not_of(' ') == std::string::npos) spaces.push_back(&item);
+      else if (item.text.compare(0, 3, "and") == 0) after = &item;
+    }
+    ASSERT_TRUE(first && second && after) << dump;
+    EXPECT_EQ(first->text, "שלום") << dump;
+    EXPECT_EQ(second->text, "המשלוחים") << dump;
+    EXPECT_LT(second->x, first->x) << dump;
+    EXPECT_LT(first->x, after->x) << dump;
+    int32_t between = 0, past = 0;
+    for (const Drawn* space : spaces) {
+      between += second->x < space->x && space->x < first->x;
+      past += first->x < space->x && space->x < after->x;
+    }
+    EXPECT_EQ(between, 1) << dump;
+    EXPECT_EQ(past, 1) << dump;
   }
-  ASSERT_TRUE(first && second && after) << dump;
-  EXPECT_EQ(first->text, "שלום") << dump;
-  EXPECT_LT(second->x, first->x) << dump;
-  EXPECT_LT(first->x, after->x) << dump;
-  int32_t between = 0;
-  for (const Drawn* space : spaces) between += second->x < space->x && space->x < first->x;
-  EXPECT_EQ(between, 1) << dump;
+}
+
+// The underline of the phrase whose run holds the space after it, on the
+// page's first line, runs on to "and": the first ink right of its end, in
+// the rows above it, is that word's (a space's width of bare paper lay
+// between them).
+TEST(DocxBidiLines, UnderlineOfPhraseRunsOnUnderItsSpaceToTheNextWord) {
+  const DocxTestRgbRender render = DocxTest_RenderRgbPage(FixtureDir() + "/bidi-space.docx", 1, 192);
+  ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage& page = render.page;
+  ASSERT_GT(page.width, 0);
+  const auto ink = [&page](int32_t x, int32_t y) {
+    const uint8_t* c = page.At(x, y);
+    return c[0] + c[1] + c[2] < 384;
+  };
+  // The first line's rows, then its longest run of ink along one row: the
+  // underline.
+  int32_t top = -1, bottom = -1;
+  for (int32_t y = 0; y < page.height && (top < 0 || bottom < 0); ++y) {
+    bool any = false;
+    for (int32_t x = 0; x < page.width && !any; ++x) any = ink(x, y);
+    if (any && top < 0) top = y;
+    if (!any && top >= 0) bottom = y;
+  }
+  ASSERT_GT(bottom, top);
+  int32_t row = -1, from = 0, to = 0;
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = 0; x < page.width;) {
+      if (!ink(x, y)) {
+        ++x;
+        continue;
+      }
+      const int32_t start = x;
+      while (x < page.width && ink(x, y)) ++x;
+      if (x - start > to - from) row = y, from = start, to = x;
+    }
+  ASSERT_GT(to - from, 100) << "no underline";
+  int32_t next = -1;
+  for (int32_t x = to; x < page.width && next < 0; ++x)
+    for (int32_t y = top; y < row - 2 && next < 0; ++y)
+      if (ink(x, y)) next = x;
+  ASSERT_GT(next, 0);
+  EXPECT_LE(next - to, 3) << "underline " << from << "-" << to << " row " << row << ", next ink at " << next;
 }
 
 }  // namespace docx_bidi_lines_test

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -1054,8 +1055,10 @@ namespace docx_flow_test {
 // Every footnote's first word ("FootnoteN") on the page LibreOffice draws it
 // on, within 6 px in x (the note mark's width) and 5 px in y.
 // Page 1 of a two-column fixture: each column's first and last word as
-// LibreOffice's; returns LibreOffice's first word of column 2.
-std::string ColumnStartsAsLibreOffice(const std::string& dir, const std::string& name) {
+// LibreOffice's; returns LibreOffice's first word of column 2. lines, when
+// given, gets the count of column 2's lines: ours, then LibreOffice's.
+std::string ColumnStartsAsLibreOffice(const std::string& dir, const std::string& name,
+                                      std::pair<long, long>* lines = nullptr) {
   LoadedFlow loaded(dir + "/" + name + ".docx");
   EXPECT_TRUE(loaded.Ok()) << name;
   if (!loaded.Ok()) return "";
@@ -1072,6 +1075,10 @@ std::string ColumnStartsAsLibreOffice(const std::string& dir, const std::string&
     EXPECT_EQ(mine[c].front().text, theirs[c].front().text) << name << " column " << c;
     EXPECT_EQ(mine[c].back().text, theirs[c].back().text) << name << " column " << c;
   }
+  const auto count = [](const std::vector<FlowWord>& column) {
+    return static_cast<long>(std::count_if(column.begin(), column.end(), [](const FlowWord& w) { return w.lineStart; }));
+  };
+  if (lines) *lines = {count(mine[1]), count(theirs[1])};
   return theirs[1].front().text;
 }
 
@@ -1315,20 +1322,10 @@ TEST(DocxColumnsPages, ANewColumnStartsAtTheColumnsTopWithoutTheFirstParagraphsS
 // column 1's first line; a new column starts at the columns' top here.)
 TEST(DocxColumnsPages, AFirstLineWithALeadIsBalancedAsLibreOfficeBalancesIt) {
   const std::string dir = DocxTest_MakeScriptFixtures("docx_collead", "make_docx_collead_fixtures.py");
-  EXPECT_FALSE(docx_flow_test::ColumnStartsAsLibreOffice(dir, "collead").empty());
-  LoadedFlow loaded(dir + "/collead.docx");
-  ASSERT_TRUE(loaded.Ok());
-  int status = 0;
-  const auto mine = docx_flow_test::InColumns(loaded.Page(1, &status).words);
-  ASSERT_EQ(status, VK_SUCCESS);
-  const auto theirs = docx_flow_test::InColumns(docx_flow_test::LibreOfficeWords(dir + "/collead.pdf", 1));
-  ASSERT_EQ(mine.size(), 2u);
-  ASSERT_EQ(theirs.size(), 2u);
-  const auto lines = [](const std::vector<docx_flow_test::FlowWord>& column) {
-    return std::count_if(column.begin(), column.end(), [](const docx_flow_test::FlowWord& w) { return w.lineStart; });
-  };
-  EXPECT_EQ(lines(mine[1]), lines(theirs[1]));
-  EXPECT_GT(lines(mine[1]), 20);
+  std::pair<long, long> lines{-1, -1};
+  ASSERT_FALSE(docx_flow_test::ColumnStartsAsLibreOffice(dir, "collead", &lines).empty());
+  EXPECT_EQ(lines.first, lines.second);
+  EXPECT_GT(lines.first, 20);
 }
 
 // Footnotes of a two-column section: each column keeps the room of the
