@@ -576,7 +576,8 @@ struct ScaledImagePage {
 
 // Gentle gradients (a photograph's), or every pixel its own (noise) for the
 // cases whose ratios are whole, where the cut must give the same pixels.
-BITMAPHANDLE* PatternImage(int32_t w, int32_t h, int32_t bpp, bool noise) {
+// The record is the caller's; the pixels go to DrawBitmapScaled, which frees them.
+BITMAPHANDLE* PatternImage(BITMAPHANDLE* image, int32_t w, int32_t h, int32_t bpp, bool noise) {
   const int32_t line = (w * bpp + 31) / 32 * 4;
   std::vector<uint8_t> data(size_t(line) * h, 0);
   std::vector<VK_RGBQUAD> palette(256);
@@ -600,7 +601,6 @@ BITMAPHANDLE* PatternImage(int32_t w, int32_t h, int32_t bpp, bool noise) {
         row[x * 3 + 2] = c;
       }
     }
-  auto* image = new BITMAPHANDLE{};
   V_CreateBitmap(image, sizeof *image, 1, w, h, bpp, VK_ORDER_BGR, bpp <= 8 ? palette.data() : nullptr,
                  VK_VIEW_TOPLEFT, data.data(), int64_t(data.size()));
   return image;
@@ -633,13 +633,17 @@ TEST(AfpImagePlacing, CutImageHasTheWholeImagesPixels) {
   const int32_t pw = 24, ph = 18;
   for (const Case& c : cases) {
     ASSERT_GT(int64_t(c.w) * c.h, 4 * int64_t(pw) * ph) << c.name;  // the cut is taken
+    BITMAPHANDLE image{};
     ScaledImagePage cut(pw, ph);
-    ASSERT_EQ(DrawBitmapScaled(&cut.d, PatternImage(c.bw, c.bh, c.bpp, c.noise), c.x, c.y, c.w, c.h, 0, 0, 0, 0), 1)
+    ASSERT_EQ(DrawBitmapScaled(&cut.d, PatternImage(&image, c.bw, c.bh, c.bpp, c.noise), c.x, c.y, c.w, c.h, 0, 0,
+                               0, 0),
+              1)
         << c.name;
     // The whole image on a page holding it (no cut), the page's part cropped.
     const int32_t left = std::max(0, -c.x), top = std::max(0, -c.y);
     ScaledImagePage whole(std::max(pw, c.x + c.w) + left, std::max(ph, c.y + c.h) + top);
-    ASSERT_EQ(DrawBitmapScaled(&whole.d, PatternImage(c.bw, c.bh, c.bpp, c.noise), c.x + left, c.y + top, c.w, c.h, 0, 0, 0, 0),
+    ASSERT_EQ(DrawBitmapScaled(&whole.d, PatternImage(&image, c.bw, c.bh, c.bpp, c.noise), c.x + left, c.y + top,
+                               c.w, c.h, 0, 0, 0, 0),
               1)
         << c.name;
     int worst = 0, where = -1;
