@@ -744,18 +744,28 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
       return 1;
     }
     if (static_cast<double>(width) * height > 4.0 * static_cast<double>(right - left) * (bottom - top)) {
-      const double sx = static_cast<double>(b->Width) / width, sy = static_cast<double>(b->Height) / height;
-      const int32_t x0 = static_cast<int32_t>(std::floor((left - x) * sx)), y0 = static_cast<int32_t>(std::floor((top - y) * sy));
-      const int32_t x1 = std::min(b->Width, static_cast<int32_t>(std::ceil((right - x) * sx)));
-      const int32_t y1 = std::min(b->Height, static_cast<int32_t>(std::ceil((bottom - y) * sy)));
+      // Whole source pixels, in integers: the cut keeps the pixels the
+      // visible part samples, one more each side when stretched (the
+      // neighbours it blends), and places the part where the whole image
+      // puts it (an origin off the page is negative).
+      const int64_t bw = b->Width, bh = b->Height, w0 = width, h0 = height;
+      const int64_t mx = bw < w0, my = bh < h0;
+      auto ceilDiv = [](int64_t a, int64_t d) { return (a + d - 1) / d; };
+      const int64_t x0 = std::max<int64_t>(0, (left - x) * bw / w0 - mx);
+      const int64_t y0 = std::max<int64_t>(0, (top - y) * bh / h0 - my);
+      const int64_t x1 = std::min<int64_t>(bw, ceilDiv((right - x) * bw, w0) + mx);
+      const int64_t y1 = std::min<int64_t>(bh, ceilDiv((bottom - y) * bh, h0) + my);
       if (x1 > x0 && y1 > y0) {
-        status = V_TrimBitmap(b, x0, y0, x1 - x0, y1 - y0);
+        status = V_TrimBitmap(b, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+                              static_cast<int32_t>(y1 - y0));
         if (status > 0) status = 1;
-        const int32_t nx = x + static_cast<int32_t>(std::floor(x0 / sx)), ny = y + static_cast<int32_t>(std::floor(y0 / sy));
-        width = std::max(1, static_cast<int32_t>(std::lround((x1 - x0) / sx)));
-        height = std::max(1, static_cast<int32_t>(std::lround((y1 - y0) / sy)));
-        x = nx;
-        y = ny;
+        const int64_t nx = x + x0 * w0 / bw, ny = y + y0 * h0 / bh;
+        const int64_t nr = x1 == bw ? x + w0 : x + ceilDiv(x1 * w0, bw);
+        const int64_t nb = y1 == bh ? y + h0 : y + ceilDiv(y1 * h0, bh);
+        width = static_cast<int32_t>(std::max<int64_t>(1, nr - nx));
+        height = static_cast<int32_t>(std::max<int64_t>(1, nb - ny));
+        x = static_cast<int32_t>(nx);
+        y = static_cast<int32_t>(ny);
       }
     }
   }

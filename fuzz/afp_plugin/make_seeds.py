@@ -104,7 +104,7 @@ def main():
     # Inputs the fuzzer found (fuzz_*) are kept; the rest is written again.
     os.makedirs(out, exist_ok=True)
     for name in os.listdir(out):
-        if not name.startswith('fuzz_'):
+        if not name.startswith('fuzz_') and os.path.isfile(os.path.join(out, name)):
             os.remove(os.path.join(out, name))
     for name in sorted(os.listdir(work)):
         if not name.endswith('.afp'):

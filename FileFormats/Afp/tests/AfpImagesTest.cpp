@@ -3,6 +3,7 @@
 // the model (make_afp_image_fixtures.py), and the edge cases of placing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "AfpDocument.h"
 #include "AfpTestSupport.h"
 #include "RecordingEngine.h"
 #include "VkFixtureCache.h"
@@ -538,6 +540,122 @@ TEST(AfpGraphicsOrders, LineAtCurrentPositionFirstOnlySetsThePosition) {
     for (int x = 0; x < page.width; ++x)
       if (ImInk(page, x, y) && (y < 96 || y > 104 || x < 96 || x > 304)) ++stray;
   EXPECT_EQ(stray, 0);
+}
+
+
+// An image covering far more than the page is cut to what shows before it
+// is stretched: the page gets the pixels the whole image drawn on a larger
+// page, cropped back, has (within one level; exact for exact reductions),
+// with the image off each edge, at each depth, stretched and reduced.
+struct ScaledImagePage {
+  BITMAPHANDLE page{};
+  vkdrw::Engine* engine = nullptr;
+  AfpDocument d;
+  ScaledImagePage(int32_t w, int32_t h) {
+    std::vector<uint8_t> white(size_t((w * 24 + 31) / 32 * 4) * h, 0xFF);
+    V_CreateBitmap(&page, sizeof page, 1, w, h, 24, VK_ORDER_BGR, nullptr, VK_VIEW_TOPLEFT, white.data(),
+                   int64_t(white.size()));
+    V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &page);
+    AfpDocument_Init(&d);
+    d.pageBitmap = &page;
+    d.engine = engine;
+  }
+  ~ScaledImagePage() {
+    d.pageBitmap = nullptr;
+    d.engine = nullptr;
+    AfpFreeLists(&d);
+    V_Drw_Destroy(engine);
+    V_FreeBitmap(&page);
+  }
+  std::vector<uint8_t> Row(int32_t y) {
+    std::vector<uint8_t> row(size_t(page.BytesPerLine));
+    V_GetBitmapRow(&page, row.data(), y, uint32_t(row.size()));
+    return row;
+  }
+};
+
+// Gentle gradients (a photograph's), or every pixel its own (noise) for the
+// cases whose ratios are whole, where the cut must give the same pixels.
+// The record is the caller's; the pixels go to DrawBitmapScaled, which frees them.
+BITMAPHANDLE* PatternImage(BITMAPHANDLE* image, int32_t w, int32_t h, int32_t bpp, bool noise) {
+  const int32_t line = (w * bpp + 31) / 32 * 4;
+  std::vector<uint8_t> data(size_t(line) * h, 0);
+  std::vector<VK_RGBQUAD> palette(256);
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t g = uint8_t(bpp == 1 ? i * 255 : i);
+    palette[i] = {g, g, g, 0};
+  }
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* row = data.data() + size_t(y) * line;
+      const uint8_t a = uint8_t(noise ? x * 37 + y * 11 : 40 + x * 60 / w + y * 20 / h);
+      const uint8_t b = uint8_t(noise ? x * 5 + y * 23 : 90 + y * 60 / h);
+      const uint8_t c = uint8_t(noise ? x * x + y * 3 : 150 + (x + y) * 60 / (w + h));
+      if (bpp == 1) {
+        if (noise ? (x * 3 + y * 5) % 7 < 3 : x * 2 < w) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+      } else if (bpp == 8) {
+        row[x] = a;
+      } else {
+        row[x * 3] = a;
+        row[x * 3 + 1] = b;
+        row[x * 3 + 2] = c;
+      }
+    }
+  V_CreateBitmap(image, sizeof *image, 1, w, h, bpp, VK_ORDER_BGR, bpp <= 8 ? palette.data() : nullptr,
+                 VK_VIEW_TOPLEFT, data.data(), int64_t(data.size()));
+  return image;
+}
+
+TEST(AfpImagePlacing, CutImageHasTheWholeImagesPixels) {
+  struct Case {
+    const char* name;
+    int32_t bw, bh, bpp;  // the image
+    int32_t x, y, w, h;   // where it is drawn on a 24 x 18 page
+    bool noise;
+    int tolerance;        // levels
+  };
+  const Case cases[] = {
+      {"stretched off left and top", 9, 7, 24, -61, -47, 97, 71, false, 1},
+      {"stretched off right and bottom", 9, 7, 24, 13, 9, 97, 71, false, 1},
+      {"stretched a lot", 4, 3, 24, -150, -100, 400, 300, false, 1},
+      {"8-bit off left and top", 11, 8, 8, -37, -29, 83, 61, false, 1},
+      {"8-bit off right and bottom", 11, 8, 8, 9, 4, 83, 61, false, 1},
+      {"1-bit off right and bottom", 13, 9, 1, 7, 5, 99, 67, false, 1},
+      {"inexact reduction", 241, 179, 24, -43, -31, 97, 83, false, 1},
+      {"8-bit inexact reduction", 203, 157, 8, 5, -61, 91, 79, false, 1},
+      {"stretched 8 times off left and top", 13, 9, 24, -64, -40, 104, 72, true, 0},
+      {"1-bit stretched 8 times", 13, 9, 1, -64, -40, 104, 72, true, 0},
+      {"exact reduction off left and top", 240, 180, 24, -51, -37, 120, 90, true, 0},
+      {"exact reduction off right and bottom", 240, 180, 24, 11, 7, 120, 90, true, 0},
+      {"1-bit exact reduction", 240, 180, 1, -51, -37, 120, 90, true, 0},
+      {"8-bit exact reduction", 240, 180, 8, 11, 7, 120, 90, true, 0},
+  };
+  const int32_t pw = 24, ph = 18;
+  for (const Case& c : cases) {
+    ASSERT_GT(int64_t(c.w) * c.h, 4 * int64_t(pw) * ph) << c.name;  // the cut is taken
+    BITMAPHANDLE image{};
+    ScaledImagePage cut(pw, ph);
+    ASSERT_EQ(DrawBitmapScaled(&cut.d, PatternImage(&image, c.bw, c.bh, c.bpp, c.noise), c.x, c.y, c.w, c.h, 0, 0,
+                               0, 0),
+              1)
+        << c.name;
+    // The whole image on a page holding it (no cut), the page's part cropped.
+    const int32_t left = std::max(0, -c.x), top = std::max(0, -c.y);
+    ScaledImagePage whole(std::max(pw, c.x + c.w) + left, std::max(ph, c.y + c.h) + top);
+    ASSERT_EQ(DrawBitmapScaled(&whole.d, PatternImage(&image, c.bw, c.bh, c.bpp, c.noise), c.x + left, c.y + top,
+                               c.w, c.h, 0, 0, 0, 0),
+              1)
+        << c.name;
+    int worst = 0, where = -1;
+    for (int32_t y = 0; y < ph; ++y) {
+      const std::vector<uint8_t> a = cut.Row(y), b = whole.Row(y + top);
+      for (int32_t i = 0; i < pw * 3; ++i) {
+        const int diff = std::abs(int(a[size_t(i)]) - int(b[size_t(left * 3 + i)]));
+        if (diff > worst) worst = diff, where = y * pw + i / 3;
+      }
+    }
+    EXPECT_LE(worst, c.tolerance) << c.name << " at x " << where % pw << " y " << where / pw;
+  }
 }
 
 }  // namespace

@@ -255,3 +255,40 @@ TEST(TextLayout, SymbolPrivateUseCodesTakeTheirBytesGlyphs) {
     }
   }
 }
+
+// A text face standing in for "Symbol" draws the characters the byte codes
+// encode (U+F061 an alpha, U+F0B7 a bullet), not the Latin letters at those
+// bytes; a byte-coded stand-in keeps the bytes' glyphs.
+TEST(TextLayout, SymbolPrivateUseCodesInATextFaceTakeTheirCharacters) {
+  struct Case {
+    const char* face;
+    bool byteCoded;
+  };
+  const Case faces[] = {{"DejaVu Sans", false}, {"Liberation Serif", false}, {"Standard Symbols PS", true}};
+  int tried = 0;
+  for (const Case& f : faces) {
+    const vkdrw::Face* face = vkdrw::FaceTable::Instance().Resolve(f.face, 0, nullptr).face;
+    if (!face || face->Glyph(0xF061)) continue;
+    // Only the face asked for: a stand-in for a missing one proves nothing.
+    if (f.byteCoded ? face->Glyph(0x03B1) || !face->Glyph(0x61) : !face->Glyph(0x03B1) || !face->Glyph(0x2022))
+      continue;
+    ++tried;
+    // U+F061 alpha, U+F0B7 bullet, U+F0A3 less-or-equal, U+F041 capital alpha.
+    const uint32_t given[] = {0xF061, 0xF0B7, 0xF0A3, 0xF041};
+    const uint32_t bytes[] = {0x61, 0xB7, 0xA3, 0x41};
+    const uint32_t chars[] = {0x03B1, 0x2022, 0x2264, 0x0391};
+    vkdrw::DecodedText decoded;
+    decoded.cps.assign(std::begin(given), std::end(given));
+    vkdrw::ShapedText shaped;
+    vkdrw::ShapeText(face, 0, 40, decoded, shaped, "Symbol");
+    ASSERT_EQ(shaped.glyphs.size(), decoded.cps.size()) << f.face;
+    for (size_t i = 0; i < shaped.glyphs.size(); ++i) {
+      const vkdrw::GlyphItem& glyph = shaped.glyphs[i];
+      const uint32_t want = f.byteCoded ? bytes[i] : chars[i];
+      // A character the face lacks goes to a fallback face that has it.
+      EXPECT_NE(glyph.glyph, 0u) << f.face << " " << i;
+      EXPECT_EQ(glyph.glyph, glyph.face->Glyph(want)) << f.face << " " << i;
+    }
+  }
+  if (!tried) GTEST_SKIP() << "none of the faces installed";
+}

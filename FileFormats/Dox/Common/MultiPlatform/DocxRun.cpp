@@ -185,6 +185,9 @@ double SectionTextWidth(const DocxDocument* document) {
 }
 
 int ReadTab(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run) {
+  // A tab among a field instruction's runs (an index's separator) is
+  // dropped: neither laid out nor given to the builder.
+  if (document->collectSecond) return VK_SUCCESS;
   int status = VK_SUCCESS;
   if (!document->collecting && (status = FlushWithTabFlag(document, flow)) != VK_SUCCESS) return status;
   if (DocCoreBuilder* builder = document->builder) {
@@ -197,9 +200,8 @@ int ReadTab(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run) {
   }
   if (document->collecting) {
     // A tab in a collected result takes its place among the result's text,
-    // which is laid out at the field's end; one among the instruction's
-    // runs (an index's separator) is part of the instruction, not shown.
-    if (!run->vanish && !document->collectSecond && !FieldTextFull(document->fieldText, 1))
+    // which is laid out at the field's end.
+    if (!run->vanish && !FieldTextFull(document->fieldText, 1))
       status = DocxConv_AppendText(&document->fieldText, "\t");
     if (document->fieldTextRun) DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
     return status;

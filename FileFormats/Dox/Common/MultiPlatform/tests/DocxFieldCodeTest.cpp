@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -747,5 +748,77 @@ TEST(DocxFieldPages, LineEndsOfResultsAndMarksAreDrawnAsBlanks) {
     for (std::string word; in >> word;) words.push_back(word);
     for (const std::string& word : c.words)
       EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << c.name << ": " << word << " in " << text;
+  }
+}
+
+// A tab among a field instruction's runs (an index's separator, a tab typed
+// in a TOC's instruction) is dropped: the document core gets no tab for it
+// and the page no tab step. A tab in the text (the control) gets both.
+TEST(DocxFieldDocCore, TabsInAFieldInstructionAreDropped) {
+  const std::string tab = FieldRun("<w:tab/>");
+  const std::string types =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Types "
+      "xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+      "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
+      "<Default Extension='xml' ContentType='application/xml'/><Override PartName='/word/document.xml' "
+      "ContentType='application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml'/></Types>";
+  const std::string rels =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Relationships "
+      "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' "
+      "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
+      "Target='word/document.xml'/></Relationships>";
+  struct Case {
+    const char* name;
+    std::string paragraph;
+    int tabs;  // in the document core
+  };
+  const Case cases[] = {
+      {"index", FieldChar("begin") + FieldInstr(" INDEX \\e \"") + tab + FieldInstr("\" ") + FieldChar("separate") +
+                    FieldText("Alpha") + FieldChar("end"),
+       0},
+      {"toc", FieldChar("begin") + FieldInstr(" TOC \\o ") + tab + FieldInstr("\"1-3\" ") + FieldChar("separate") +
+                  FieldText("Alpha") + FieldChar("end"),
+       0},
+      {"toc first", FieldChar("begin") + tab + FieldInstr(" TOC \\o \"1-3\" ") + FieldChar("separate") +
+                        FieldText("Alpha") + FieldChar("end"),
+       0},
+      {"control", tab + FieldText("Alpha"), 1},
+  };
+  for (const Case& c : cases) {
+    const std::string document = std::string("<?xml version='1.0' encoding='UTF-8' standalone='yes'?><w:document") +
+                                 kFieldNamespaces + "><w:body><w:p>" + FieldText("Plain") + "</w:p><w:p>" +
+                                 c.paragraph +
+                                 "</w:p><w:sectPr><w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' "
+                                 "w:right='1440' w:bottom='1440' w:left='1440'/></w:sectPr></w:body></w:document>";
+    DocxTestScratch scratch("docx_instruction_tab");
+    const std::string path = DocxTest_ZipParts(scratch.path(), "tab.docx",
+                                               {{"[Content_Types].xml", types}, {"_rels/.rels", rels},
+                                                {"word/document.xml", document}});
+    const std::string json = scratch.path() + "/tab.json";
+    ASSERT_EQ(DocxTest_WriteDocCore(path, json), VK_SUCCESS) << c.name;
+    DocxTestCoreHandle doc, section;
+    ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS) << c.name;
+    V_DCE_GetSection(doc.h, 0, section.out());
+    int tabs = 0;
+    std::string kinds;
+    for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(section.h, "content"))
+      for (const DocxTestCoreHandle& item : DocxTest_CoreMembers(block.h, "content")) {
+        uint32_t type = 99;
+        V_DC_GetUINT32(item.h, "type", &type);  // 2: a tab
+        kinds += std::to_string(type) + ":" + DocxTest_CoreString(item.h, "text") + " ";
+        tabs += type == 2;
+      }
+    EXPECT_EQ(tabs, c.tabs) << c.name << ": " << kinds;
+    // The word after the field starts at the margin, as the plain one does.
+    const DocxTestLoadedRender render = DocxTest_LoadAndRenderPage(path, 1);
+    ASSERT_EQ(render.page.status, VK_SUCCESS) << c.name;
+    std::map<std::string, double> x;
+    for (const DocxTestWord& word : DocxTest_DrawnWords(render.page.calls)) x.emplace(word.text, word.x);
+    ASSERT_TRUE(x.count("Plain") && x.count("Alpha")) << c.name << "\n" << render.page.text;
+    if (c.tabs) {
+      EXPECT_GT(x["Alpha"], x["Plain"] + 20) << c.name;
+    } else {
+      EXPECT_NEAR(x["Alpha"], x["Plain"], 1.0) << c.name;
+    }
   }
 }

@@ -1697,10 +1697,14 @@ TEST(DocxTablePages, OtherFixturesKeepTheirLinesAndWords) {
     ASSERT_FALSE(b.empty()) << c.name;
     std::string missing, extra;
     EXPECT_GE(docx_table_test::Matched(b, a, &missing), c.lines * b.size()) << c.name << missing;
-    EXPECT_GE(docx_table_test::Matched(a, b, &extra), c.ours * a.size()) << c.name << extra;
+    if (c.ours > 0) {
+      EXPECT_GE(docx_table_test::Matched(a, b, &extra), c.ours * a.size()) << c.name << extra;
+    }
     std::vector<docx_table_test::Word> drawn;
     ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS) << c.name;
-    EXPECT_GE(docx_table_test::WordF1(drawn, theirs.at(1)), c.words) << c.name;
+    if (c.words > 0) {
+      EXPECT_GE(docx_table_test::WordF1(drawn, theirs.at(1)), c.words) << c.name;
+    }
   }
 }
 
