@@ -253,7 +253,6 @@ TEST(PostProcessDictionary, StrokesBetweenANameAndItsFiguresEndTheNameWhereTheDi
       {L"the pAgel5 cell", L"the pAgel5 cell", 7, 80, L'1'},
       {L"the xqztl cell", L"the xqztl cell", 7, 60, L'1'},
       // A code's letters and figures before the name: the name is the
-      // letters after its last figure, three at least.
       // letters after its last figure, three at least ("fowl": no l
       // between letters for the widths to go by).
       {L"the r01hote1 fowl", L"the r01hotel fowl", 10, 80, L'l'},
