@@ -250,7 +250,9 @@ bool WeakSegment(const DocStory* story, int32_t i, int32_t j) {
 // as a bidirectional reading does. Neutrals and digits are carried through
 // when right-to-left text follows them. A right-to-left paragraph's pieces are
 // already placed from the line's right end. segments gets the stretch's
-// segments, the last one cut at its end, for the drawing to use as they are.
+// segments, the last one cut at its end, for the drawing to use as they are:
+// a smaller bound only cuts a segment (SegmentEnd stops at it and nowhere
+// else sooner), so they are the ones the stretch's own scan would find.
 using Segments = std::vector<std::pair<int32_t, int32_t>>;
 int32_t RightToLeftStretchEnd(const DocStory* story, const DocParaRecord& para, int32_t i, int32_t last,
                               double extra, Segments* segments) {

@@ -1593,11 +1593,19 @@ int32_t PagesHelper_FixWideStrokesInsideLettersOnPage(OcrPageCharactersRecord* p
   int32_t changed = 0;
   try {
     std::vector<int32_t> ls[2], heights[2];
-    for (uint32_t z = 0; z < page->Count; ++z) {
-      const OcrZoneCharactersRecord& zone = page->Zones[z];
-      if ((take && !take[z]) || !zone.Characters || !zone.Count) continue;
-      PlainEllsBetweenLetters(zone.Characters, 0, static_cast<int32_t>(zone.Count) - 1, ls, heights);
+    // Line by line, as each line's pass samples: a line's end closes its
+    // last word even without the word-end bit.
+    bool whole = true;
+    for (uint32_t z = 0; z < page->Count && whole; ++z) {
+      if (take && !take[z]) continue;
+      ByLine(&page->Zones[z], [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
+        whole = false;  // until the line's l's are in (ByLine swallows running out of memory)
+        PlainEllsBetweenLetters(c, a, b, ls, heights);
+        whole = true;
+        return 0;
+      });
     }
+    if (!whole) return 0;
     int32_t pageL[4];
     for (int k = 0; k < 2; ++k) pageL[k] = LowerMedian(&ls[k]), pageL[2 + k] = LowerMedian(&heights[k]);
     if (pageL[0] <= 0 && pageL[1] <= 0) return 0;

@@ -397,12 +397,12 @@ int32_t OcrPage_CleanIdCardCharacters(OcrPage* page, OcrPageCharactersRecord* re
 
 namespace {
 
-// The page passes that mend a word's last mark from the numbered words of
-// other zones: lines or cells zoned one apiece ("filler6", "filler?",
-// "filler8") hold no sibling of their own. A question mark read for a 7,
-// then closing strokes read for 1s (its stems taken again, with the 7s the
-// first pass made), and a wide stroke inside letters measured by the page's
-// l's where its line has none ("q1end" zoned alone). Printed text zones only.
+// The page passes that mend from other zones what lines or cells zoned one
+// apiece cannot from their own: a word's last mark by the numbered words
+// ("filler6", "filler?", "filler8"), a question mark read for a 7, then
+// closing strokes read for 1s (its stems taken again, with the 7s the first
+// pass made); and a wide stroke inside letters by the page's l's, where its
+// line has none ("q1end" zoned alone). Printed text zones only.
 void NumberedSiblingsAcrossZones(OcrPage* page, OcrPageCharactersRecord* results) {
   const uint32_t zones = ZoneCount(page, results);
   if (zones < 2) return;

@@ -3,6 +3,7 @@
 // justified paragraph with a Hebrew phrase of two words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -191,6 +192,38 @@ TEST(DocBidiLines, UnderlinedPhraseSpaceStandsOnItsWordsLine) {
   EXPECT_NEAR(space->y, reads->y, 0.5) << dump;
   EXPECT_LT(reads->x, space->x) << dump;
   EXPECT_LT(space->x, after->x) << dump;
+}
+
+// The phrase ending a justified line, the line's last space after it: its
+// words stand where LibreOffice's do, its first word rightmost, ending at
+// the right margin with the pen after it (the trailing space is the line's,
+// neither the phrase's nor a share of the justification).
+TEST(DocBidiLines, PhraseEndingAJustifiedLineEndsAtTheRightMargin) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string first = "דוח", second = "המשלוחים";
+  const double margin = 19 / 2.54 * 72;  // points: the 2 cm margin of an A4 page
+  const std::vector<PdfWord> theirs = PdfWords(Folder() + "/bidi-doc-1.words");
+  const PdfWord *report = PdfWordNear(theirs, "report", "report"), *a = PdfWordNear(theirs, "report", first),
+                *b = PdfWordNear(theirs, "report", second);
+  ASSERT_TRUE(report && a && b);
+  ASSERT_LT(report->xMin, b->xMin);
+  ASSERT_LT(b->xMin, a->xMin);
+  ASSERT_NEAR(a->xMax, margin, 1.0);
+  std::vector<DrawnString> ours;
+  ASSERT_NO_FATAL_FAILURE(DrawnStringsOfPage1(&ours));
+  std::string dump;
+  for (const DrawnString& s : ours) dump += "'" + s.text + "' " + std::to_string(s.x) + "," + std::to_string(s.y) + "\n";
+  const DrawnString *line = DrawnWordNear(ours, "report", "The"), *x = DrawnWordNear(ours, "report", "report"),
+                    *y = DrawnWordNear(ours, "report", second), *z = DrawnWordNear(ours, "report", first);
+  ASSERT_TRUE(line && x && y && z) << dump;
+  const DrawnString* pen = nullptr;  // the line's trailing space, drawn where the phrase ends
+  for (const DrawnString& s : ours)
+    if (!pen && s.text == " " && std::fabs(s.y - z->y) < 2 && s.x > z->x) pen = &s;
+  ASSERT_TRUE(pen) << dump;
+  const double scale = line->x / (2 / 2.54 * 72);  // our units per point: the line opens at the left margin
+  EXPECT_NEAR(y->x / scale, b->xMin, 1.0) << dump;
+  EXPECT_NEAR(z->x / scale, a->xMin, 1.0) << dump;
+  EXPECT_NEAR(pen->x / scale, a->xMax, 1.0) << dump;
 }
 
 }  // namespace doc_bidi_lines_test

@@ -1397,8 +1397,8 @@ TEST(DigitLetterRules, WideStrokeInsideLettersOfAZoneOfItsOwn) {
       }
       for (const auto& m : marked) {
         OcrCharacterRecord& c = (*list)[static_cast<uint32_t>(m.first)];
-        c.Bounds.right = c.Bounds.left + 11;
-        if (m.second == L'#') c.Bounds.top = c.Bounds.bottom - 26;
+        c.Bounds.right = c.Bounds.left + (m.second == L'#' ? 12 : 11);
+        if (m.second == L'#') c.Bounds.top = c.Bounds.bottom - 24;
       }
       return list;
     });

@@ -253,13 +253,13 @@ TEST(PostProcessDictionary, StrokesBetweenANameAndItsFiguresEndTheNameWhereTheDi
       {L"the pAgel5 cell", L"the pAgel5 cell", 7, 80, L'1'},
       {L"the xqztl cell", L"the xqztl cell", 7, 60, L'1'},
       // A code's letters and figures before the name: the name is the
-      // letters after its last figure, three at least.
       // letters after its last figure, three at least ("fowl": no l
       // between letters for the widths to go by).
       {L"the r01hote1 fowl", L"the r01hotel fowl", 10, 80, L'l'},
       {L"the r01hote1 fowl", L"the r01hote1 fowl", 10, 90, L'i'},
       {L"the r01linel fowl 12", L"the r01line1 fowl 12", 10, 80, L'1'},
       {L"the r01abl fowl 12", L"the r01abl fowl 12", 8, 80, L'1'},
+      {L"the r01al1 fowl", L"the r01al1 fowl", 8, 80, L'l'},
       {L"the 01hote1 fowl", L"the 01hote1 fowl", 9, 80, L'l'},
       {L"the r0-hote1 fowl", L"the r0-hote1 fowl", 10, 80, L'l'},
       // Words the dictionary lacks whose shorter form it knows, with no 1

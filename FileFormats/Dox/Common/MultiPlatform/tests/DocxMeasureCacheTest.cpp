@@ -93,6 +93,13 @@ TEST(DocxMeasureCache, SizesAreTheEnginesAndRepeatsAreNotMeasuredAgain) {
   DrawFontDesc garbled = FontOf("Liberation Serif", 16, 400);
   std::memset(garbled.faceName + 17, 'x', sizeof garbled.faceName - 17);  // bytes after the name's end
   const std::string longest(38, 'm'), tooLong(39, 'm');
+  // Face names filling all 32 bytes, no NUL: the last byte tells them apart.
+  auto fullFace = [](char last) {
+    DrawFontDesc desc = FontOf("", 16, 400);
+    std::memset(desc.faceName, 'F', sizeof desc.faceName);
+    desc.faceName[sizeof desc.faceName - 1] = last;
+    return desc;
+  };
   const struct {
     std::string text;
     DrawFontDesc desc;
@@ -107,6 +114,8 @@ TEST(DocxMeasureCache, SizesAreTheEnginesAndRepeatsAreNotMeasuredAgain) {
       {tooLong, FontOf("Liberation Serif", 16, 400), false},
       {std::string("ab\0cd", 5), FontOf("Liberation Serif", 16, 400), false},
       {"word", garbled, true},
+      {"word", fullFace('a'), true},
+      {"word", fullFace('b'), true},  // its own entry, reaching the engine once
   };
   for (const auto& c : cases) {
     DrawTextSize expected{};
