@@ -227,6 +227,7 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
     g.stopped = true;
     return VK_SUCCESS;
   }
+  CpsProp_MirrorMarginsFor(g.section, g.count);
   Margins(g, firstOfSection);
   g.notes = 0;
   g.columnFirst = first;
@@ -234,6 +235,13 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   g.column = 0;
   DocSection_SelectColumn(g.section, 0);
   CpsProp_FreeExclusions(g.reader);
+  if (g.section->storiesRead) {
+    DocMarginalStory& header =
+        g.section->marginals[CpsProp_MarginalSlot(g.section, firstOfSection, g.count == 1 ? 1 : 0, g.count, true)];
+    const int32_t status = CpsProp_AddMarginalAreas(g.reader, g.section, &header.story, g.top,
+                                                    ColumnWidth(g.section, 0) / kDocTwipsPerFineUnit);
+    if (status != VK_SUCCESS) return status;
+  }
   ResetColumn(g);
   ResetItems(g);
   return VK_SUCCESS;
@@ -911,6 +919,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
   }
   if (!g.stopped && g.count > 0) layout->pages[g.count - 1].lastChar = n - 1;
   layout->pageCount = g.count > 0 ? g.count : 1;
+  for (int32_t k = 0; layout->sections && k < layout->sectionCount; ++k) CpsProp_MirrorMarginsFor(&layout->sections[k], 1);
   CpsProp_FreeExclusions(reader);
   return Doc_CallStatusCallback(reader->status);
 }
