@@ -346,6 +346,9 @@ struct DocSection {
   uint8_t newPage;
   int16_t headerDistance, footerDistance;
   uint8_t facingPages;
+  // Mirrored margins (the document's), and whether leftMargin and
+  // rightMargin hold an even page's traded values now.
+  uint8_t mirrorMargins, marginsTraded;
   uint8_t titlePage;
   int16_t linePitch;
   int32_t charSpacing;

@@ -139,6 +139,13 @@ int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* coun
 // marginals: a title-page section's first page (firstA or firstB 1) shows
 // the first one, an even page of a facing-pages section (page from 1, 0 when
 // unknown) the even one, any other page the default one.
+// With mirrored margins an even page (from 1) trades the left and right
+// margins; any other page keeps the stored ones.
+void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page);
+// The areas the page's header objects cut out of its body (body top in
+// pixels from the page's top).
+int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStory* header, double bodyTop,
+                                 double available);
 int32_t CpsProp_MarginalSlot(const DocSection* section, int32_t firstA, int32_t firstB, int32_t page, bool header);
 // Top and bottom text margins (pixels) that the header and footer the page
 // shows leave.

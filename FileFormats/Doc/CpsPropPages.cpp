@@ -2,6 +2,7 @@
 // position of framed paragraphs.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "CpsPropLayout.h"
 #include "DocFloatingObject.h"
@@ -431,6 +432,42 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
 }
 
 }  // namespace
+
+void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page) {
+  if (!section) return;
+  const uint8_t trade = section->mirrorMargins && page > 0 && page % 2 == 0 ? 1 : 0;
+  if (trade == section->marginsTraded) return;
+  std::swap(section->leftMargin, section->rightMargin);
+  section->marginsTraded = trade;
+}
+
+int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStory* header, double bodyTop,
+                                 double available) {
+  if (!reader || !section || !header || !header->chars) return VK_SUCCESS;
+  // Objects placed from the header's paragraph count from the header's top
+  // (its first line); the areas count from the body's top.
+  const double anchorTop = section->headerDistance / kDocTwipsPerPixel - bodyTop;
+  for (int32_t i = 0; i < header->charCount; ++i) {
+    DocFloatingObject* f = FloatingAt(header, i);
+    if (!CpsProp_ShapeWraps(f)) continue;
+    const int32_t before = reader->exclusionCount;
+    const double savedY = f->posY;
+    const int32_t savedTop = f->yaTop, savedBottom = f->yaBottom, savedColumn = f->column, savedSection = f->section;
+    const uint8_t savedV = f->posV;
+    const int32_t status = AddOneShape(reader, section, header, i, f, available, 0, 0, anchorTop, false, nullptr);
+    // The header keeps its own placement; only the body's area is wanted.
+    f->posY = savedY;
+    f->yaTop = savedTop;
+    f->yaBottom = savedBottom;
+    f->posV = savedV;
+    f->column = savedColumn;
+    f->section = savedSection;
+    if (status != VK_SUCCESS) return status;
+    // No character of the body anchors it.
+    if (reader->exclusionCount > before) reader->exclusions[reader->exclusionCount - 1].anchor = -1;
+  }
+  return VK_SUCCESS;
+}
 
 DocExclusion CpsProp_ExclusionForLine(const DocExclusion& area, double indent, double available) {
   DocExclusion line = area;

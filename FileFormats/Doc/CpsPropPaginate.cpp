@@ -199,6 +199,25 @@ void ResetColumn(Pager& g) {
   g.chainStart = -1;
 }
 
+// The areas of the page's header objects that the body wraps around.
+int32_t HeaderAreas(Pager& g, int32_t firstOfSection) {
+  if (!g.section->storiesRead) return VK_SUCCESS;
+  DocMarginalStory& header =
+      g.section->marginals[CpsProp_MarginalSlot(g.section, firstOfSection, g.count == 1 ? 1 : 0, g.count, true)];
+  return CpsProp_AddMarginalAreas(g.reader, g.section, &header.story, g.top,
+                                  ColumnWidth(g.section, 0) / kDocTwipsPerFineUnit);
+}
+
+// The stored margins back in every section however the pagination ends:
+// the page drawing and the builder road read them.
+struct StoredMargins {
+  DocLayout* layout;
+  ~StoredMargins() {
+    for (int32_t k = 0; layout->sections && k < layout->sectionCount; ++k)
+      CpsProp_MirrorMarginsFor(&layout->sections[k], 1);
+  }
+};
+
 // A new page at first; sets stopped when the wanted page is complete.
 int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   // Before the stop checks: a run that stops here and resumes places the
@@ -226,6 +245,7 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
     g.stopped = true;
     return VK_SUCCESS;
   }
+  CpsProp_MirrorMarginsFor(g.section, g.count);
   Margins(g, firstOfSection);
   g.notes = 0;
   g.columnFirst = first;
@@ -233,6 +253,7 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   g.column = 0;
   DocSection_SelectColumn(g.section, 0);
   CpsProp_FreeExclusions(g.reader);
+  if ((status = HeaderAreas(g, firstOfSection)) != VK_SUCCESS) return status;
   ResetColumn(g);
   ResetItems(g);
   return VK_SUCCESS;
@@ -517,6 +538,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
   DocLayout* layout = reader->layout;
   if (!layout->sections || layout->sectionCount <= 0) return VK_ERR_FORMAT;
   Pager g{reader, layout, story};
+  const StoredMargins restore{layout};
   const int32_t n = story->chars && story->paras && story->paraCount > 0 ? story->charCount : 0;
   int32_t status = VK_SUCCESS;
   int32_t cur = 0;
@@ -533,7 +555,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     cur = last.firstChar;
     if (cur >= n) return VK_SUCCESS;
     ClearMarks(story, cur, n - 1, rows);
+    CpsProp_MirrorMarginsFor(g.section, g.count);
     Margins(g, last.firstOfSection);
+    if ((status = HeaderAreas(g, last.firstOfSection)) != VK_SUCCESS) return status;
     DocSection_SelectColumn(g.section, 0);
     g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
     g.columnFirst = cur;

@@ -113,6 +113,7 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
   const DocPageRecord& record = layout->pages[page - 1];
   DocSection* s = record.section ? record.section : &layout->sections[0];
   ctx->section = s;
+  CpsProp_MirrorMarginsFor(s, page);
   int32_t status = DrawBorders(ctx, s, page);
   if (status != VK_SUCCESS) return status;
   if (s->storiesRead) {
@@ -195,6 +196,7 @@ int32_t DocPage_DrawPage(DocLayout* layout, vkdrw::Engine* engine, int32_t page,
   } catch (...) {
     result = VK_ERR_EXCEPTION;
   }
+  for (int32_t k = 0; k < layout->sectionCount; ++k) CpsProp_MirrorMarginsFor(&layout->sections[k], 1);
   engine->ResetTransform();
   engine->SetTransform(&saved);
   DocText_FreePageState(&ctx);

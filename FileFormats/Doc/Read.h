@@ -225,6 +225,7 @@ struct DocReader {
   char* rememberedPassword = nullptr;
   MultiRedirectIO* redirect = nullptr;
   int32_t facingPages = 0;
+  int32_t mirrorMargins = 0;
 
   DocFib fib{};
   uint16_t effectiveFib = 0;

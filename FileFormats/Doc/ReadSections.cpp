@@ -29,9 +29,12 @@ int32_t ReadDop(DocReader* reader) {
   uint8_t first = 0;
   int16_t dxaTab = 0, shade = 0;
   if (!SeekTo(h, fc) || !ReadValue(h, &first)) return VK_ERR_FILE_READ;
+  uint8_t seventh = 0;
+  if (lcb > 6 && (!SeekTo(h, fc + 6) || !ReadValue(h, &seventh))) return VK_ERR_FILE_READ;
   if (!SeekTo(h, fc + 10) || !ReadValue(h, &dxaTab)) return VK_ERR_FILE_READ;
   if (!SeekTo(h, fc + 54) || !ReadValue(h, &shade)) return VK_ERR_FILE_READ;
   reader->facingPages = first & 1;
+  reader->mirrorMargins = (seventh >> 5) & 1;
   layout->defaultTab = dxaTab;
   layout->noFormShading = (shade & 0x1000) ? 0 : 1;
   layout->endnoteFormat = static_cast<int16_t>((shade >> 6) & 15);
@@ -214,6 +217,7 @@ int32_t DocRead_BuildSections(const DocPageSettings* settings, DocUnitConversion
       return status;
     }
     FillSection(&sections[i], sep, e, reader->facingPages, layout->gridSnapping);
+    sections[i].mirrorMargins = static_cast<uint8_t>(reader->mirrorMargins);
   }
   FIBProp_FreeSectionStories(layout->sections, layout->sectionCount);
   Free(layout->sections);

@@ -163,6 +163,37 @@ TEST(DocSpacingPages, EachPageStartsBelowTheHeaderItShows) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
+// Mirrored margins with a wrapped square in the header: an even page trades
+// the left and right margins, and the body's lines start beside the header's
+// square on every page, where LibreOffice starts them (the smallest and the
+// largest left edge of the lines' first words).
+TEST(DocSpacingPages, MirroredMarginsAndHeaderWrap) {
+  const std::string root = doc_fixtures::PropScriptFolder("make_doc_mirror_fixtures.py", "vk-doc-mirror");
+  if (root.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  std::vector<std::pair<double, double>> theirs;
+  std::istringstream in(Read(root + "/lefts.txt"));
+  for (double a, b; in >> a >> b;) theirs.emplace_back(a, b);
+  ASSERT_GE(theirs.size(), 2u);
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((root + "/mirror.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  for (int32_t page = 1; page <= static_cast<int32_t>(theirs.size()); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    double least = 1e9, most = -1;
+    for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+      if (s.text.compare(0, 4, "Line") != 0) continue;
+      least = std::min(least, s.x * 72 / 150);
+      most = std::max(most, s.x * 72 / 150);
+    }
+    std::printf("page %d: first words from %.1f to %.1f pt, LibreOffice %.1f to %.1f\n", page, least, most,
+                theirs[page - 1].first, theirs[page - 1].second);
+    EXPECT_NEAR(least, theirs[page - 1].first, 3.0);
+    EXPECT_NEAR(most, theirs[page - 1].second, 3.0);
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
 // A title page: the first page shows its own header, the others the
 // running one; every page's words are LibreOffice's.
 TEST(DocSpacingPages, TitlePageHasItsOwnHeader) {
