@@ -1359,7 +1359,7 @@ TEST(DigitLetterRules, ClosingStrokesBesideNumberedWordsOfOtherZones) {
 TEST(DigitLetterRules, WideStrokeInsideLettersOfAZoneOfItsOwn) {
   // Zones apart by '/' ('!' opens one the rule does not take); l's 4 wide,
   // offered i and I, other characters 14; '^' makes a stroke 11 wide, '#'
-  // 11 wide and 26 tall (a heading's), '*' marks a zone with no checker.
+  // 12 wide and 24 tall (a heading's), '*' marks a zone with no checker.
   // "help" is the word.
   struct Case {
     const char* name;
