@@ -27,7 +27,7 @@
   X(cairo_paint) X(cairo_paint_with_alpha) X(cairo_path_destroy) X(cairo_pattern_add_color_stop_rgba) \
   X(cairo_pattern_create_for_surface) X(cairo_pattern_create_linear) X(cairo_pattern_destroy) \
   X(cairo_pattern_set_extend) X(cairo_pattern_set_filter) X(cairo_pattern_set_matrix) X(cairo_rectangle) \
-  X(cairo_restore) X(cairo_save) X(cairo_scale) X(cairo_set_antialias) X(cairo_set_dash) \
+  X(cairo_recording_surface_create) X(cairo_restore) X(cairo_save) X(cairo_scale) X(cairo_set_antialias) X(cairo_set_dash) \
   X(cairo_set_fill_rule) X(cairo_set_font_face) X(cairo_set_font_options) X(cairo_set_font_size) \
   X(cairo_set_line_cap) X(cairo_set_line_join) X(cairo_set_line_width) X(cairo_set_matrix) \
   X(cairo_set_miter_limit) X(cairo_set_operator) X(cairo_set_source) X(cairo_set_source_rgba) \
@@ -131,6 +131,7 @@ inline bool Ready() { return Table().loaded; }
 #define cairo_pattern_set_filter VKCAIRO_CALL(cairo_pattern_set_filter)
 #define cairo_pattern_set_matrix VKCAIRO_CALL(cairo_pattern_set_matrix)
 #define cairo_rectangle VKCAIRO_CALL(cairo_rectangle)
+#define cairo_recording_surface_create VKCAIRO_CALL(cairo_recording_surface_create)
 #define cairo_restore VKCAIRO_CALL(cairo_restore)
 #define cairo_save VKCAIRO_CALL(cairo_save)
 #define cairo_scale VKCAIRO_CALL(cairo_scale)

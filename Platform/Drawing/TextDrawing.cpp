@@ -552,7 +552,9 @@ int32_t AddTextOutline(Engine* engine, const DecodedText& text, Font* font, cons
     if (!vkcairo::Ready()) return VK_ERR_NOT_AVAILABLE;
     TextBlock b;
     LayoutTextBlock(text, f, EngineDpi(engine), format, origin, layout, b);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    // An unbounded surface: cairo drops glyphs some ten ems outside a
+    // bounded one's extents from a glyph path too.
+    cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     cairo_t* cr = cairo_create(s);
     // Outlined at size / k in a space k times smaller, points scaled back below.
     const double k = OutlineScaleDown(b.size);

@@ -320,6 +320,31 @@ TEST(Text, HugeTextOutlinesScaleWithTheirSize) {
   }
 }
 
+// A text's outline holds every glyph wherever it stands: a long line of
+// small letters, and one placed far from the origin, span all their letters.
+TEST(Text, OutlineKeepsGlyphsFarFromOrigin) {
+  EngineHolder e(nullptr);
+  const std::string text(40, 'H');
+  for (double size : {8.0, 11.0, 24.0}) {
+    for (double x : {0.0, 500.0, -3000.0, 1e5}) {
+      SCOPED_TRACE(size);
+      SCOPED_TRACE(x);
+      vkdrw::Font* f = e.Font("DejaVu Sans", size);
+      double advance[2]{};
+      ASSERT_EQ(e.e->MeasureString(text.c_str(), int32_t(text.size()), f, advance), 1);
+      vkdrw::GraphicsPath* p = e.Path();
+      const vkdrw::PointD at{x, 2 * x};
+      vkdrw::RectD b{};
+      ASSERT_EQ(p->AddString(e.e, text.c_str(), int32_t(text.size()), f, &at, nullptr), 1);
+      ASSERT_EQ(p->GetBounds(&b, nullptr, nullptr), 1);
+      EXPECT_NEAR(b.x, x, size);
+      EXPECT_GT(b.y, 2 * x);
+      EXPECT_GT(b.width, advance[0] * 0.9);
+      EXPECT_LE(b.width, advance[0]);
+    }
+  }
+}
+
 // Text too large for a scaled font on the device is drawn as its filled
 // outline: a point inside a stem of a huge H is inked, one between its stems
 // is not.

@@ -30,6 +30,7 @@ bool FieldNamed(const pugi::xml_node& node, const char* name) { return std::strc
 void FreeFieldTexts(DocxDocument* d) {
   V_LocalFree(d->fieldText, VK_SRC);
   d->fieldText = nullptr;
+  d->fieldTextRunSet = 0;
   V_LocalFree(d->secondFieldText, VK_SRC);
   d->secondFieldText = nullptr;
   d->secondFieldLength = 0;
@@ -307,6 +308,7 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
         d->collecting = 1;
         V_LocalFree(d->fieldText, VK_SRC);
         d->fieldText = nullptr;
+        d->fieldTextRunSet = 0;
         V_LocalFree(d->instructionText, VK_SRC);
         d->instructionText = nullptr;
         ClearFormField(d);

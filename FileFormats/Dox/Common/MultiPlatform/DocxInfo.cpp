@@ -451,9 +451,10 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   V_LocalFree(document->previousFrame, VK_SRC);
   document->previousFrame = nullptr;
   V_LocalFree(document->defaultRun, VK_SRC);
+  document->fieldTextRunSet = 0;
   V_LocalFree(document->defaultPara, VK_SRC);
   document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
-      document->currentRun = nullptr;
+      document->currentRun = document->fieldTextRun = nullptr;
   document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara =
       document->currentPara = nullptr;
   if (document->pageBitmap) {
@@ -489,7 +490,7 @@ void DocxDocument::UseLoadContext(DocxLoadContext* context) {
 
 int32_t DocxDocument::MakePropertyRecords() {
   if (defaultRun) return VK_SUCCESS;
-  defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(5, sizeof(DocxRunProps), VK_SRC));
+  defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(6, sizeof(DocxRunProps), VK_SRC));
   // DocxParaProps::Init clears each record whole; run records need the zeros.
   defaultPara = static_cast<DocxParaProps*>(V_LocalAlloc(5, sizeof(DocxParaProps), VK_SRC));
   if (!defaultRun || !defaultPara) {
@@ -503,6 +504,8 @@ int32_t DocxDocument::MakePropertyRecords() {
   savedDefaultRun = defaultRun + 2;
   savedBaseRun = defaultRun + 3;
   currentRun = defaultRun + 4;
+  fieldTextRun = defaultRun + 5;
+  fieldTextRunSet = 0;
   basePara = defaultPara + 1;
   savedDefaultPara = defaultPara + 2;
   savedBasePara = defaultPara + 3;
@@ -511,6 +514,7 @@ int32_t DocxDocument::MakePropertyRecords() {
     DocxRunProps::Init(defaultRun + i);
     DocxParaProps::Init(defaultPara + i, 0);
   }
+  DocxRunProps::Init(fieldTextRun);
   reader.tableRow = -1;
   return VK_SUCCESS;
 }

@@ -462,12 +462,16 @@ void EndFieldText(DocxDocument* document) {
         const int32_t literal = document->literalText;
         document->literalText = 1;
         const DocxBodyCalls* calls = DocxBody_Calls(document);
-        calls->AddRunText(calls->user, document, nullptr, document->currentRun, document->fieldText,
+        // The collected text keeps its own run's format (a bold index
+        // heading stays bold), not the paragraph's base one.
+        DocxRunProps* run = document->fieldTextRunSet ? document->fieldTextRun : document->currentRun;
+        calls->AddRunText(calls->user, document, nullptr, run, document->fieldText,
                           static_cast<int32_t>(std::strlen(document->fieldText)), 0, 1);
         document->literalText = literal;
       }
       V_LocalFree(document->fieldText, VK_SRC);
       document->fieldText = nullptr;
+      document->fieldTextRunSet = 0;
       V_LocalFree(document->secondFieldText, VK_SRC);
       document->secondFieldText = nullptr;
       document->secondFieldLength = 0;

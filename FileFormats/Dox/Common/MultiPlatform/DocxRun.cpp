@@ -105,6 +105,13 @@ bool FieldTextFull(const char* collected, int64_t adding) {
   return (collected ? static_cast<int64_t>(std::strlen(collected)) : 0) + adding > kDocxMaxFieldCodeBytes;
 }
 
+// The run of text just collected into a field's result.
+void KeepFieldTextRun(DocxDocument* document, const DocxRunProps* run) {
+  if (!document->fieldTextRun) return;
+  DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
+  document->fieldTextRunSet = 1;
+}
+
 int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow, DocxRunProps* run,
              int32_t runOffset) {
   using namespace docx_run_detail;
@@ -135,7 +142,7 @@ int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowCont
     if (FieldTextFull(document->fieldText, length)) return VK_SUCCESS;
     status = AppendSpan(&document->fieldText, text, length);
     if (status != VK_SUCCESS) return status;
-    if (document->fieldTextRun) DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
+    KeepFieldTextRun(document, run);
     return VK_SUCCESS;
   }
   document->reader.paraHasText = 1;
@@ -161,6 +168,7 @@ int ReadInstructionText(DocxDocument* document, const pugi::xml_node& element, c
     if (DocxParser_IsFieldInstruction(document->instructionText, "TOC", &toc) != 1) return VK_ERR_NO_MEMORY;
     if (toc) {
       document->tocFlag = 1;
+      document->fieldTextRunSet = 0;
       V_LocalFree(document->fieldText, VK_SRC);
       V_LocalFree(document->secondFieldText, VK_SRC);
       document->fieldText = document->secondFieldText = nullptr;
@@ -203,7 +211,7 @@ int ReadTab(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run) {
     // which is laid out at the field's end.
     if (!run->vanish && !FieldTextFull(document->fieldText, 1))
       status = DocxConv_AppendText(&document->fieldText, "\t");
-    if (document->fieldTextRun) DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
+    KeepFieldTextRun(document, run);
     return status;
   }
   document->reader.paraHasText = 1;
@@ -615,7 +623,7 @@ int DocxParser_ParseRun(DocxDocument* document, DocxNode firstChild, DocxFlowCon
       if (document->builder && (step = document->builder->AddText("-")) != VK_SUCCESS) return step;
       if (document->collecting) {
         if (!FieldTextFull(document->fieldText, 1)) step = DocxConv_AppendText(&document->fieldText, "-");
-        if (document->fieldTextRun) DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
+        KeepFieldTextRun(document, run);
       } else {
         document->reader.paraHasText = 1;
         step = LayOutText(document, flow, run, "-", 1, 0, runOffset);

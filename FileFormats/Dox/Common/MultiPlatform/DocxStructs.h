@@ -833,6 +833,7 @@ struct DocxDocument {
   char* fieldText;
   int32_t fieldDepth;
   DocxRunProps* fieldTextRun;
+  int32_t fieldTextRunSet;  // fieldTextRun holds the collected text's run
   // Complex fields: the w:ffData of the field being read, the form-text
   // flag, the nesting levels seen while measuring (at most 5; the count is
   // the index + 1) and the output mode (check boxes, drop-downs and dates

@@ -375,6 +375,31 @@ TEST(DocxFieldCode, RunLevelTagPropertiesFormatItsRuns) {
   }
 }
 
+// A cached result still collected at a paragraph's end (an index running on
+// over several paragraphs) is laid out in its own run's format: a bold
+// letter heading stays bold, plain entries after it plain.
+TEST(DocxFieldCode, ResultCollectedToAParagraphEndKeepsItsFormat) {
+  const std::string bold = FieldRun("<w:rPr><w:b/></w:rPr><w:t>A</w:t>");
+  const std::string begin = FieldChar("begin") + FieldInstr(" INDEX \\c \"2\" ") + FieldChar("separate");
+  struct FormatCase {
+    std::string body;
+    const char* expected;
+    std::vector<int32_t> bold;
+  };
+  const FormatCase cases[] = {
+      {"<w:p>" + begin + bold + "</w:p><w:p>" + FieldText("anchor") + FieldChar("end") + "</w:p>", "A|anchor", {1, 0}},
+      {"<w:p>" + begin + FieldText("plain") + "</w:p><w:p>" + bold + FieldChar("end") + "</w:p>", "plain|A", {0, 1}},
+      {"<w:p>" + FieldRun("<w:rPr><w:b/></w:rPr><w:t>B</w:t>") + "</w:p><w:p>" + begin + FieldText("c") +
+           "</w:p><w:p>" + FieldChar("end") + "</w:p>",
+       "B|c|", {1, 0}},
+  };
+  for (const FormatCase& c : cases) {
+    FieldDocument doc;
+    EXPECT_EQ(doc.Parse(c.body), c.expected) << c.body;
+    EXPECT_EQ(doc.recorder.bold, c.bold) << c.body;
+  }
+}
+
 // Tabs in a cached result that is collected and shown at the field's end
 // step where they stand in it, not before its text.
 TEST(DocxFieldCode, TabsOfCollectedResultsStayInPlace) {

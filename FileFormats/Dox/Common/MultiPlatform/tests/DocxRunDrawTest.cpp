@@ -345,6 +345,53 @@ TEST_P(DocxRunDrawAt, ReliefCopiesLieOnTheirOwnSide) {
   }
 }
 
+// Outlined, embossed and imprinted lines keep every glyph, at small sizes
+// and far along the line too: each inks as far right as the plain line of
+// its size (the run's glyph outlines once lost all but their first ems).
+TEST_P(DocxRunDrawAt, EffectLinesInkAsFarAsThePlainLine) {
+  const int32_t dpi = GetParam();
+  const char* effects[] = {"", "<w:outline/>", "<w:emboss/>", "<w:imprint/>"};
+  const int32_t sizes[] = {16, 22, 48};  // half-points: 8, 11 and 24 pt
+  std::string body;
+  for (const char* effect : effects)
+    for (int32_t size : sizes)
+      body += "<w:p><w:pPr><w:spacing w:after='120'/></w:pPr><w:r><w:rPr>" + std::string(effect) +
+              "<w:sz w:val='" + std::to_string(size) + "'/></w:rPr><w:t>HHHH Notice of the annual fair</w:t></w:r></w:p>";
+  DocxTestScratch scratch("docx_run_draw_effects");
+  const DocxTestRgbRender render =
+      DocxTest_RenderRgbPage(DocxTest_BodyPackage(scratch.path(), "effects.docx", body), 1, dpi);
+  ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage& page = render.page;
+  auto inked = [](const uint8_t* p) { return p[0] < 200 || p[1] < 200 || p[2] < 200; };
+  // Bands of inked rows (one per line) and each band's leftmost and
+  // rightmost inked column.
+  struct Band {
+    int32_t left, right;
+  };
+  std::vector<Band> bands;
+  bool inBand = false;
+  for (int32_t y = 0; y < page.height; ++y) {
+    int32_t left = -1, right = -1;
+    for (int32_t x = 0; x < page.width; ++x)
+      if (inked(page.At(x, y))) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    if (left >= 0 && !inBand) bands.push_back(Band{left, right});
+    if (left >= 0) bands.back().left = std::min(bands.back().left, left), bands.back().right = std::max(bands.back().right, right);
+    inBand = left >= 0;
+  }
+  ASSERT_EQ(bands.size(), 12u);
+  for (size_t i = 3; i < bands.size(); ++i) {
+    const Band& plain = bands[i % 3];
+    const int32_t slack = 2 + dpi / 48;  // a relief's offset copy and the outline's pen
+    std::printf("run-draw-figure %d dpi effect %zu size %d: inked %d-%d, plain %d-%d px\n", dpi, i / 3,
+                sizes[i % 3], bands[i].left, bands[i].right, plain.left, plain.right);
+    EXPECT_NEAR(bands[i].left, plain.left, slack) << "effect " << i / 3 << " size " << sizes[i % 3];
+    EXPECT_NEAR(bands[i].right, plain.right, slack) << "effect " << i / 3 << " size " << sizes[i % 3];
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Resolutions, DocxRunDrawAt, ::testing::Values(96, 150));
 
 // A FORMTEXT result is shaded light grey; w:doNotShadeFormData turns the
