@@ -66,6 +66,11 @@ int32_t CpsProp_DrawNoteNumber(DocPageContext* context, const DocDrawTarget* tar
 int32_t CpsProp_DrawNoteNumberAs(DocPageContext* context, const DocDrawTarget* target, DocStory* story, int32_t index,
                                  int32_t paragraphChar, int32_t mode, int32_t number, int32_t format);
 
+// Characters of note text laid out for page heights, summed over the
+// process: a test's measure of the work a hostile note table causes.
+void CpsProp_CountNoteLayout(int64_t chars);
+int64_t CpsProp_NoteLayoutChars();
+
 // Field recognition over first..limit: field types on field-begin
 // characters, instruction text hidden (kind 7, no width), TOC and hyperlink
 // marks, form fields; numPages (may be null) is set when a NUMPAGES field is

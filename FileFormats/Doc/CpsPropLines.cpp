@@ -53,6 +53,7 @@ int32_t LayOutNote(DocReader* reader, DocNoteRecord* note, DocLineNotes* notes, 
   int32_t first = 0, limit = 0;
   DocStory* text = DocNote_Text(reader->layout, note, &first, &limit);
   if (!text || !text->paras || text->paraCount <= 0) return VK_SUCCESS;
+  CpsProp_CountNoteLayout(limit - first);
   const int32_t last = limit - 1;
   double height = 0;
   bool firstLine = true;

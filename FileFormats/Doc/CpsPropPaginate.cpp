@@ -3,6 +3,7 @@
 // one page record per page, stopping once the wanted page is complete so
 // that a later request resumes from the last record.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -100,13 +101,17 @@ Pager::Item* AddItem(Pager& g, int32_t first, int32_t last, double height, doubl
   return &g.items.back();
 }
 
-// Height of a footnote's text laid out at the column width (its lines marked
-// for the drawing), measured once and kept in the note record.
+std::atomic<int64_t> noteLayoutChars{0};
+
+// Height of a note's text laid out at the column width (its lines marked
+// for the drawing), measured once (0 too) and kept in the note record.
 double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* section, double width) {
-  if (note->height > 0) return note->height;
+  if (note->measured || note->height > 0) return note->height;
+  note->measured = 1;
   int32_t first = 0, limit = 0;
   DocStory* notes = DocNote_Text(reader->layout, note, &first, &limit);
   if (!notes || !notes->paras || notes->paraCount <= 0) return 0;
+  CpsProp_CountNoteLayout(limit - first);
   double height = 0;
   // The line before's end and tallest character, so that each lead needs
   // no second search of it.
@@ -503,6 +508,9 @@ int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
 }
 
 }  // namespace
+
+void CpsProp_CountNoteLayout(int64_t chars) { noteLayoutChars.fetch_add(chars, std::memory_order_relaxed); }
+int64_t CpsProp_NoteLayoutChars() { return noteLayoutChars.load(std::memory_order_relaxed); }
 
 int32_t DocLayout_IsComplete(const DocLayout* layout) {
   if (!layout) return 0;

@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "CfbTestSupport.h"
+#include "CpsPropLayout.h"
+#include "DocLoad.h"
+#include "vkkrn_io.h"
 #include "DocHostPages.h"
 #include "VkScratch.h"
 #include "vkfil.h"
@@ -128,6 +131,30 @@ void DrawFirstPage(const std::string& path, doc_host_pages::HostPage* page) {
   *page = doc_host_pages::DrawIntoEngine(opened.document, 1);
   V_FileHostClose(opened.document);
   ASSERT_EQ(page->status, VK_SUCCESS);
+}
+
+// The note characters laid out while the file is read and every page laid
+// out, in this process (the host's plug-in keeps its own count).
+int64_t NoteLayoutWork(const std::string& path) {
+  const int64_t before = CpsProp_NoteLayoutChars();
+  VKRHANDLE input = V_RedirectedOpenA(path.c_str(), 0, 0);
+  if (!input) return -1;
+  auto* layout = new DocLayout();
+  layout->requestedPage = 1;
+  layout->allPages = 1;
+  auto* reader = new DocReader();
+  PasswordSource passwords{};
+  reader->passwords = &passwords;
+  reader->layout = layout;
+  DocReader_LoadDocument(reader, input, nullptr, nullptr);
+  DocRead_MoveDataToLayout(reader, layout);
+  CpsProp_FreeExclusions(reader);
+  CpsProp_FreeRowCache(reader);
+  CpsProp_FreeGlyphCache(reader);
+  DocReader_Free(reader, 1);  // deletes the reader
+  DocLayout_Free(layout);
+  V_RedirectedClose(input);
+  return CpsProp_NoteLayoutChars() - before;
 }
 
 }  // namespace doc_mixed_documents_test
@@ -475,8 +502,10 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
 // Note tables of a hostile file (text starts past the story, before it,
 // at the lowest CP or backwards, references nowhere, a short table or one
 // past the table stream) keep every note within its story: each page
-// draws. Over the endnotes of the fourth set and the footnotes of the
-// notes fixture (make_doc_notes_lists_fixtures.py).
+// draws, and the note text laid out for the page heights stays about the
+// undamaged file's (starts alternating 0 and past the story made every
+// second note span the whole story). Over the endnotes of the fourth set
+// and the footnotes of the notes fixture (make_doc_notes_lists_fixtures.py).
 TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
   const std::string& fourth = mixed_doc::FourthFolder();
   const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
@@ -492,6 +521,10 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
                    int textPair);
   };
   const Case cases[] = {
+      {"undamaged", nullptr},
+      {"starts alternate 0 and past the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
+         for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, k % 2 ? 0x7FFFFF00u : 0);
+       }},
       {"starts past the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
          for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, 0x7FFFFF00u + k);
        }},
@@ -539,10 +572,11 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
     ASSERT_GT(textCount, 2u);
     ASSERT_LE(texts + 4 * textCount, streams[table].data.size());
     ASSERT_LE(refs + 4 * textCount, streams[table].data.size());
+    int64_t undamagedWork = -1;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       std::vector<SynthNode> damaged = streams;
-      c.damage(damaged[word].data, damaged[table].data, refs, texts, textCount, f.refPair, f.textPair);
+      if (c.damage) c.damage(damaged[word].data, damaged[table].data, refs, texts, textCount, f.refPair, f.textPair);
       SyntheticCfb cfb(9);
       const Bytes file = cfb.Build(damaged);
       const std::string path = TempPath("hostile-notes.doc");
@@ -550,6 +584,7 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
       }
+      const int64_t work = mixed_doc::NoteLayoutWork(path);
       doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
       // A damaged footnote table may fail the document (its documented
       // status); one that opens draws every page.
@@ -558,6 +593,13 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
         for (int32_t page = 1; page <= opened.pages && page <= 4; ++page)
           EXPECT_EQ(doc_host_pages::DrawIntoEngine(opened.document, page).status, VK_SUCCESS) << page;
         V_FileHostClose(opened.document);
+        if (!c.damage) {
+          undamagedWork = work;
+          EXPECT_GT(work, 0);
+        } else {
+          // A note may span the whole story once (its closing mark too).
+          EXPECT_LE(work, undamagedWork + undamagedWork / 4) << "note characters laid out";
+        }
       } else {
         EXPECT_EQ(f.refPair, 2) << "damaged endnote tables leave the document without endnotes";
       }
