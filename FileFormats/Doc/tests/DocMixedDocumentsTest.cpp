@@ -504,7 +504,8 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
 // past the table stream) keep every note within its story: each page
 // draws, and the note text laid out for the page heights stays about the
 // undamaged file's (starts alternating 0 and past the story made every
-// second note span the whole story). Over the endnotes of the fourth set
+// second note span the whole story); a reference entry on no reference
+// loses its note only, not every later one. Over the endnotes of the fourth set
 // and the footnotes of the notes fixture (make_doc_notes_lists_fixtures.py).
 TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
   const std::string& fourth = mixed_doc::FourthFolder();
@@ -519,12 +520,18 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
     const char* name;
     void (*damage)(Bytes& word, Bytes& table, uint32_t refs, uint32_t texts, uint32_t count, int refPair,
                    int textPair);
+    bool laterNotesKept = false;  // the notes after the damaged entry are still laid out
   };
   const Case cases[] = {
       {"undamaged", nullptr},
       {"starts alternate 0 and past the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
          for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, k % 2 ? 0x7FFFFF00u : 0);
        }},
+      {"first reference on a character before the second",
+       [](Bytes&, Bytes& t, uint32_t at, uint32_t, uint32_t, int, int) {
+         PutLe32(t, at, GetLe32(t, at + 4) - 1);
+       },
+       true},
       {"starts past the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
          for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, 0x7FFFFF00u + k);
        }},
@@ -599,6 +606,7 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
         } else {
           // A note may span the whole story once (its closing mark too).
           EXPECT_LE(work, undamagedWork + undamagedWork / 4) << "note characters laid out";
+          if (c.laterNotesKept) EXPECT_GT(work, undamagedWork / 3) << "note characters laid out";
         }
       } else {
         EXPECT_EQ(f.refPair, 2) << "damaged endnote tables leave the document without endnotes";
