@@ -432,7 +432,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     // Footnote and endnote references of the main story, each kind matched in
     // its table's order; entries a reference passed by (a CP shared with the
     // other kind, or on no reference) are skipped so later notes still match.
-    if (rec.kind == kDocCharNoteReference) {
+    if (rec.kind == kDocCharNoteReference && story->kind == kDocStoryMain) {
       while (layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
              static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) < cp)
         ++nextNote;

@@ -134,8 +134,10 @@ void DrawFirstPage(const std::string& path, doc_host_pages::HostPage* page) {
 }
 
 // The note characters laid out while the file is read and every page laid
-// out, in this process (the host's plug-in keeps its own count).
-int64_t NoteLayoutWork(const std::string& path) {
+// out, in this process (the host's plug-in keeps its own count); *stray
+// counts the note records on characters outside the main story.
+int64_t NoteLayoutWork(const std::string& path, int64_t* stray) {
+  *stray = 0;
   const int64_t before = CpsProp_NoteLayoutChars();
   VKRHANDLE input = V_RedirectedOpenA(path.c_str(), 0, 0);
   if (!input) return -1;
@@ -147,6 +149,11 @@ int64_t NoteLayoutWork(const std::string& path) {
   reader->passwords = &passwords;
   reader->layout = layout;
   DocReader_LoadDocument(reader, input, nullptr, nullptr);
+  for (int k = 0; k < kDocStoryCount; ++k) {
+    const DocStory& story = layout->stories[k];
+    for (int32_t i = 0; k != kDocStoryMain && story.chars && i < story.charCount; ++i)
+      if (story.chars[i].kind == kDocCharNoteReference && story.chars[i].note) ++*stray;
+  }
   DocRead_MoveDataToLayout(reader, layout);
   CpsProp_FreeExclusions(reader);
   CpsProp_FreeRowCache(reader);
@@ -505,7 +512,8 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
 // draws, and the note text laid out for the page heights stays about the
 // undamaged file's (starts alternating 0 and past the story made every
 // second note span the whole story); a reference entry on no reference
-// loses its note only, not every later one. Over the endnotes of the fourth set
+// loses its note only, not every later one, and one on a character of
+// another story attaches nothing. Over the endnotes of the fourth set
 // and the footnotes of the notes fixture (make_doc_notes_lists_fixtures.py).
 TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
   const std::string& fourth = mixed_doc::FourthFolder();
@@ -532,6 +540,14 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
          PutLe32(t, at, GetLe32(t, at + 4) - 1);
        },
        true},
+      {"references on the notes' own marks", [](Bytes& w, Bytes& t, uint32_t refs, uint32_t texts, uint32_t n,
+                                                  int ref, int) {
+         // The note story's first CP: after the main text, or after the
+         // main, footnote, header and comment stories for endnotes.
+         uint32_t story = GetLe32(w, 76);
+         if (ref != 2) story += GetLe32(w, 80) + GetLe32(w, 84) + GetLe32(w, 92);
+         for (uint32_t k = 0; k < n; ++k) PutLe32(t, refs + 4 * k, story + GetLe32(t, texts + 4 * k));
+       }},
       {"starts past the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
          for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, 0x7FFFFF00u + k);
        }},
@@ -591,7 +607,9 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
       }
-      const int64_t work = mixed_doc::NoteLayoutWork(path);
+      int64_t stray = 0;
+      const int64_t work = mixed_doc::NoteLayoutWork(path, &stray);
+      EXPECT_EQ(stray, 0) << "note records outside the main story";
       doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
       // A damaged footnote table may fail the document (its documented
       // status); one that opens draws every page.
