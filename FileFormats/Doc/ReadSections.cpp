@@ -30,11 +30,14 @@ int32_t ReadDop(DocReader* reader) {
   int16_t dxaTab = 0, shade = 0;
   if (!SeekTo(h, fc) || !ReadValue(h, &first)) return VK_ERR_FILE_READ;
   if (!SeekTo(h, fc + 10) || !ReadValue(h, &dxaTab)) return VK_ERR_FILE_READ;
-  if (!SeekTo(h, fc + 54) || !ReadValue(h, &shade)) return VK_ERR_FILE_READ;
   reader->facingPages = first & 1;
   layout->defaultTab = dxaTab;
-  layout->noFormShading = (shade & 0x1000) ? 0 : 1;
-  layout->endnoteFormat = static_cast<int16_t>((shade >> 6) & 15);
+  // Bytes 54-55 only when the DOP holds them: past it lies other data.
+  if (lcb >= 56) {
+    if (!SeekTo(h, fc + 54) || !ReadValue(h, &shade)) return VK_ERR_FILE_READ;
+    layout->noFormShading = (shade & 0x1000) ? 0 : 1;
+    layout->endnoteFormat = static_cast<int16_t>((shade >> 6) & 15);
+  }
   if (lcb > 510) {
     uint16_t autoSpace = 0;
     if (!SeekTo(h, fc + 510) || !ReadValue(h, &autoSpace)) return VK_ERR_FILE_READ;

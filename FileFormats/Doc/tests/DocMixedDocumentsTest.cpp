@@ -136,7 +136,7 @@ void DrawFirstPage(const std::string& path, doc_host_pages::HostPage* page) {
 // The note characters laid out while the file is read and every page laid
 // out, in this process (the host's plug-in keeps its own count); *stray
 // counts the note records on characters outside the main story.
-int64_t NoteLayoutWork(const std::string& path, int64_t* stray) {
+int64_t NoteLayoutWork(const std::string& path, int64_t* stray, int16_t* endnoteFormat = nullptr) {
   *stray = 0;
   const int64_t before = CpsProp_NoteLayoutChars();
   VKRHANDLE input = V_RedirectedOpenA(path.c_str(), 0, 0);
@@ -149,6 +149,7 @@ int64_t NoteLayoutWork(const std::string& path, int64_t* stray) {
   reader->passwords = &passwords;
   reader->layout = layout;
   DocReader_LoadDocument(reader, input, nullptr, nullptr);
+  if (endnoteFormat) *endnoteFormat = layout->endnoteFormat;
   for (int k = 0; k < kDocStoryCount; ++k) {
     const DocStory& story = layout->stories[k];
     for (int32_t i = 0; k != kDocStoryMain && story.chars && i < story.charCount; ++i)
@@ -631,6 +632,53 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
       }
       std::remove(path.c_str());
     }
+  }
+}
+
+// The endnote format is read from the DOP's bytes 54-55 only when the DOP
+// holds them; a shorter one keeps lower-case Roman (what lay past it was
+// other data): endnotes.doc with those bytes set to decimal.
+TEST(DocMixedDocuments, AShortDopKeepsTheDefaultEndnoteFormat) {
+  const std::string& fourth = mixed_doc::FourthFolder();
+  if (fourth.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string raw = doc_host_pages::Read(fourth + "/endnotes.doc");
+  ASSERT_FALSE(raw.empty());
+  OpenedCfb source(Bytes(raw.begin(), raw.end()));
+  ASSERT_TRUE(source.ok);
+  std::vector<SynthNode> streams;
+  size_t table = 0, word = 0;
+  for (const char* name : {"\x01" "CompObj", "\x05" "DocumentSummaryInformation", "\x05" "SummaryInformation",
+                           "1Table", "Data", "WordDocument"}) {
+    Bytes data = source.Read(name);
+    if (data.empty()) continue;
+    if (std::string(name) == "1Table") table = streams.size();
+    if (std::string(name) == "WordDocument") word = streams.size();
+    streams.push_back(SynthNode{name, false, std::move(data), {}});
+  }
+  ASSERT_EQ(streams[word].name, "WordDocument");
+  ASSERT_EQ(streams[table].name, "1Table");
+  const uint32_t dop = GetLe32(streams[word].data, 154 + 8 * 31);
+  ASSERT_GE(GetLe32(streams[word].data, 158 + 8 * 31), 56u);
+  ASSERT_LE(dop + 56, streams[table].data.size());
+  Bytes& t = streams[table].data;
+  t[dop + 54] = static_cast<uint8_t>(t[dop + 54] & 0x3F);  // nfcEdnRef (bits 6-9) decimal
+  t[dop + 55] = static_cast<uint8_t>(t[dop + 55] & 0xFC);
+  for (const uint32_t lcb : {56u, 54u, 20u}) {
+    SCOPED_TRACE(lcb);
+    std::vector<SynthNode> changed = streams;
+    PutLe32(changed[word].data, 158 + 8 * 31, lcb);
+    SyntheticCfb cfb(9);
+    const Bytes file = cfb.Build(changed);
+    const std::string path = TempPath("short-dop.doc");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    int64_t stray = 0;
+    int16_t format = -1;
+    EXPECT_GT(mixed_doc::NoteLayoutWork(path, &stray, &format), 0);
+    EXPECT_EQ(format, lcb >= 56 ? 0 : 2);
+    std::remove(path.c_str());
   }
 }
 
