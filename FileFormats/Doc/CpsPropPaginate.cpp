@@ -3,7 +3,6 @@
 // one page record per page, stopping once the wanted page is complete so
 // that a later request resumes from the last record.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -100,8 +99,6 @@ Pager::Item* AddItem(Pager& g, int32_t first, int32_t last, double height, doubl
   g.items.push_back(Pager::Item{first, last, height, 0, lead, leadTaken});
   return &g.items.back();
 }
-
-std::atomic<int64_t> noteLayoutChars{0};
 
 // Height of a note's text laid out at the column width (its lines marked
 // for the drawing), measured once (0 too) and kept in the note record.
@@ -508,9 +505,6 @@ int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
 }
 
 }  // namespace
-
-void CpsProp_CountNoteLayout(int64_t chars) { noteLayoutChars.fetch_add(chars, std::memory_order_relaxed); }
-int64_t CpsProp_NoteLayoutChars() { return noteLayoutChars.load(std::memory_order_relaxed); }
 
 int32_t DocLayout_IsComplete(const DocLayout* layout) {
   if (!layout) return 0;
