@@ -474,6 +474,11 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
   const int32_t theirs = std::atoi(doc_host_pages::Read(folder + "/endnotes-doc.pages").c_str());
   doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/endnotes.doc");
   ASSERT_TRUE(opened.document);
+  // Closed however the loop ends (an ASSERT there returned past the close).
+  struct Closer {
+    VkFileHostDocument* document;
+    ~Closer() { V_FileHostClose(document); }
+  } closer{opened.document};
   EXPECT_EQ(opened.pages, theirs);
   std::set<std::string> marks;
   for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
@@ -504,7 +509,6 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
       if (strings[k].text.find("Canal") != std::string::npos) marks.insert(strings[k - 1].text);
   }
   for (const char* mark : {"i", "ii", "iii", "v", "vi"}) EXPECT_EQ(marks.count(mark), 1u) << mark;
-  V_FileHostClose(opened.document);
 }
 
 // Note tables of a hostile file (text starts past the story, before it,
