@@ -80,7 +80,7 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
 // on the field-begin character; *index becomes the last consumed character.
 int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, int32_t* index);
 
-// The footnotes of a page the line builder lays out as it meets their
+// The notes of a page the line builder lays out as it meets their
 // references: at most 99 (the list keeps up to 100).
 struct DocLineNotes {
   int32_t indexes[100];
@@ -107,7 +107,7 @@ struct DocLineRequest {
   const DocSection* section = nullptr;
   // The line's top on the page (pixels), for the exclusion areas.
   double top = 0;
-  // Pagination: footnotes laid out with the line (null: none), floating
+  // Pagination: notes laid out with the line (null: none), floating
   // shapes registered as exclusion areas (paginating 1), the flag that asks
   // the caller to move the line to the next page (null: never) and the
   // object waiting to be placed (in/out; -1 none).

@@ -48,7 +48,7 @@ struct Pager {
   int32_t chainStart = -1;
   double before = 0;
   bool beforePending = false;
-  // The footnotes placed on the page: their height at the page's bottom.
+  // The notes placed on the page (footnotes, endnotes): their height at its bottom.
   double notes = 0;
   // Lines and rows placed since the section began on this page (first and
   // last character, height with their spacing), the deepest column bottom
@@ -155,7 +155,7 @@ bool ChainFits(const Pager& g, double line) {
   return chain <= g.body - g.columnTop - NotesArea(g.notes) + 0.001;
 }
 
-// Footnotes referenced by the line first..last that the page does not hold yet.
+// Notes referenced by the line first..last that the page does not hold yet.
 double LineNotes(Pager& g, int32_t first, int32_t last, double width) {
   double h = 0;
   for (int32_t k = first; k <= last; ++k) {
