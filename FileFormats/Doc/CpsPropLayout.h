@@ -66,6 +66,11 @@ int32_t CpsProp_DrawNoteNumber(DocPageContext* context, const DocDrawTarget* tar
 int32_t CpsProp_DrawNoteNumberAs(DocPageContext* context, const DocDrawTarget* target, DocStory* story, int32_t index,
                                  int32_t paragraphChar, int32_t mode, int32_t number, int32_t format);
 
+// Characters of note text laid out for page heights, summed over the
+// process: a test's measure of the work a hostile note table causes.
+void CpsProp_CountNoteLayout(int64_t chars);
+int64_t CpsProp_NoteLayoutChars();
+
 // Field recognition over first..limit: field types on field-begin
 // characters, instruction text hidden (kind 7, no width), TOC and hyperlink
 // marks, form fields; numPages (may be null) is set when a NUMPAGES field is
@@ -75,7 +80,7 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
 // on the field-begin character; *index becomes the last consumed character.
 int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, int32_t* index);
 
-// The footnotes of a page the line builder lays out as it meets their
+// The notes of a page the line builder lays out as it meets their
 // references: at most 99 (the list keeps up to 100).
 struct DocLineNotes {
   int32_t indexes[100];
@@ -102,7 +107,7 @@ struct DocLineRequest {
   const DocSection* section = nullptr;
   // The line's top on the page (pixels), for the exclusion areas.
   double top = 0;
-  // Pagination: footnotes laid out with the line (null: none), floating
+  // Pagination: notes laid out with the line (null: none), floating
   // shapes registered as exclusion areas (paginating 1), the flag that asks
   // the caller to move the line to the next page (null: never) and the
   // object waiting to be placed (in/out; -1 none).

@@ -1,6 +1,7 @@
 // Line building: characters are added until the line is full; tabs reach
 // their stops, a tiny overflow is tolerated, and the line ends at the last
 // break opportunity, or inside a word too long for the line.
+#include <atomic>
 #include <cmath>
 
 #include "CpsPropLayout.h"
@@ -10,6 +11,8 @@
 #include "Read.h"
 
 namespace {
+
+std::atomic<int64_t> noteLayoutChars{0};
 
 constexpr int32_t kDocFieldShapeCode = 95;  // SHAPE
 // Sides of a frame this close (fine units) count as alike.
@@ -53,6 +56,7 @@ int32_t LayOutNote(DocReader* reader, DocNoteRecord* note, DocLineNotes* notes, 
   int32_t first = 0, limit = 0;
   DocStory* text = DocNote_Text(reader->layout, note, &first, &limit);
   if (!text || !text->paras || text->paraCount <= 0) return VK_SUCCESS;
+  CpsProp_CountNoteLayout(limit - first);
   const int32_t last = limit - 1;
   double height = 0;
   bool firstLine = true;
@@ -84,6 +88,9 @@ int32_t LayOutNote(DocReader* reader, DocNoteRecord* note, DocLineNotes* notes, 
 }
 
 }  // namespace
+
+void CpsProp_CountNoteLayout(int64_t chars) { noteLayoutChars.fetch_add(chars, std::memory_order_relaxed); }
+int64_t CpsProp_NoteLayoutChars() { return noteLayoutChars.load(std::memory_order_relaxed); }
 
 DocStory* DocNote_Text(DocLayout* layout, const DocNoteRecord* note, int32_t* first, int32_t* limit) {
   *first = *limit = 0;

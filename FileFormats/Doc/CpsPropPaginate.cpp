@@ -48,7 +48,7 @@ struct Pager {
   int32_t chainStart = -1;
   double before = 0;
   bool beforePending = false;
-  // The footnotes placed on the page: their height at the page's bottom.
+  // The notes placed on the page (footnotes, endnotes): their height at its bottom.
   double notes = 0;
   // Lines and rows placed since the section began on this page (first and
   // last character, height with their spacing), the deepest column bottom
@@ -100,13 +100,15 @@ Pager::Item* AddItem(Pager& g, int32_t first, int32_t last, double height, doubl
   return &g.items.back();
 }
 
-// Height of a footnote's text laid out at the column width (its lines marked
-// for the drawing), measured once and kept in the note record.
+// Height of a note's text laid out at the column width (its lines marked
+// for the drawing), measured once (0 too) and kept in the note record.
 double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* section, double width) {
-  if (note->height > 0) return note->height;
+  if (note->measured || note->height > 0) return note->height;
+  note->measured = 1;
   int32_t first = 0, limit = 0;
   DocStory* notes = DocNote_Text(reader->layout, note, &first, &limit);
   if (!notes || !notes->paras || notes->paraCount <= 0) return 0;
+  CpsProp_CountNoteLayout(limit - first);
   double height = 0;
   // The line before's end and tallest character, so that each lead needs
   // no second search of it.
@@ -153,7 +155,7 @@ bool ChainFits(const Pager& g, double line) {
   return chain <= g.body - g.columnTop - NotesArea(g.notes) + 0.001;
 }
 
-// Footnotes referenced by the line first..last that the page does not hold yet.
+// Notes referenced by the line first..last that the page does not hold yet.
 double LineNotes(Pager& g, int32_t first, int32_t last, double width) {
   double h = 0;
   for (int32_t k = first; k <= last; ++k) {

@@ -292,7 +292,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   bool fieldMarks = false;  // what the field pass acts on: field marks, hidden or deleted runs
   bool rowStarts = false, hardBreaks = false;
   const int32_t range[2] = {firstCp, firstCp + count};
-  // Footnote references of the main story are matched in order.
+  // Note references of the main story are matched in order.
   while (layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
          static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) < firstCp)
     ++nextNote;
@@ -429,8 +429,16 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     } else {
       rowOpen = false;
     }
-    // Footnote and endnote references, each kind matched in its table's order.
-    if (rec.kind == kDocCharNoteReference) {
+    // Footnote and endnote references of the main story, each kind matched in
+    // its table's order; entries a reference passed by (a CP shared with the
+    // other kind, or on no reference) are skipped so later notes still match.
+    if (rec.kind == kDocCharNoteReference && story->kind == kDocStoryMain) {
+      while (layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
+             static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) < cp)
+        ++nextNote;
+      while (layout->endnoteRefs && nextEndnote < layout->endnoteRefCount &&
+             static_cast<int32_t>(U32(layout->endnoteRefs + 8 * nextEndnote)) < cp)
+        ++nextEndnote;
       const bool foot = layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
                         static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) == cp;
       const bool end = !foot && layout->endnoteRefs && nextEndnote < layout->endnoteRefCount &&

@@ -193,6 +193,8 @@ struct DocNoteRecord {
   double y, height;
   // The story holding the note's text: footnotes or endnotes.
   int32_t story;
+  // Whether height was measured (it may be 0).
+  int32_t measured;
 };
 // The note's text story, and its character range clamped to that story
 // (first..limit - 1; empty when the story has none of it).

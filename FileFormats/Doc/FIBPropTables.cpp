@@ -270,6 +270,9 @@ int32_t ReadNoteTexts(DocReader* reader, int pair, int32_t** out, int32_t* count
     Free(cps);
     return VK_ERR_FILE_READ;
   }
+  // Starts made non-decreasing: a hostile table's notes then share the story
+  // out instead of each spanning the whole of it.
+  for (int64_t k = 1; k < n; ++k) cps[k] = std::max(cps[k], cps[k - 1]);
   *out = cps;
   *count = static_cast<int32_t>(n);
   return VK_SUCCESS;

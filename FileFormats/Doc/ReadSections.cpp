@@ -32,12 +32,15 @@ int32_t ReadDop(DocReader* reader) {
   uint8_t seventh = 0;
   if (lcb > 6 && (!SeekTo(h, fc + 6) || !ReadValue(h, &seventh))) return VK_ERR_FILE_READ;
   if (!SeekTo(h, fc + 10) || !ReadValue(h, &dxaTab)) return VK_ERR_FILE_READ;
-  if (!SeekTo(h, fc + 54) || !ReadValue(h, &shade)) return VK_ERR_FILE_READ;
   reader->facingPages = first & 1;
   reader->mirrorMargins = (seventh >> 5) & 1;
   layout->defaultTab = dxaTab;
-  layout->noFormShading = (shade & 0x1000) ? 0 : 1;
-  layout->endnoteFormat = static_cast<int16_t>((shade >> 6) & 15);
+  // Bytes 54-55 only when the DOP holds them: past it lies other data.
+  if (lcb >= 56) {
+    if (!SeekTo(h, fc + 54) || !ReadValue(h, &shade)) return VK_ERR_FILE_READ;
+    layout->noFormShading = (shade & 0x1000) ? 0 : 1;
+    layout->endnoteFormat = static_cast<int16_t>((shade >> 6) & 15);
+  }
   if (lcb > 510) {
     uint16_t autoSpace = 0;
     if (!SeekTo(h, fc + 510) || !ReadValue(h, &autoSpace)) return VK_ERR_FILE_READ;

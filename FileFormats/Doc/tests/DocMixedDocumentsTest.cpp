@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "CfbTestSupport.h"
+#include "CpsPropLayout.h"
+#include "DocLoad.h"
+#include "vkkrn_io.h"
 #include "DocHostPages.h"
 #include "VkScratch.h"
 #include "vkfil.h"
@@ -128,6 +131,38 @@ void DrawFirstPage(const std::string& path, doc_host_pages::HostPage* page) {
   *page = doc_host_pages::DrawIntoEngine(opened.document, 1);
   V_FileHostClose(opened.document);
   ASSERT_EQ(page->status, VK_SUCCESS);
+}
+
+// The note characters laid out while the file is read and every page laid
+// out, in this process (the host's plug-in keeps its own count); *stray
+// counts the note records on characters outside the main story.
+int64_t NoteLayoutWork(const std::string& path, int64_t* stray, int16_t* endnoteFormat = nullptr) {
+  *stray = 0;
+  const int64_t before = CpsProp_NoteLayoutChars();
+  VKRHANDLE input = V_RedirectedOpenA(path.c_str(), 0, 0);
+  if (!input) return -1;
+  auto* layout = new DocLayout();
+  layout->requestedPage = 1;
+  layout->allPages = 1;
+  auto* reader = new DocReader();
+  PasswordSource passwords{};
+  reader->passwords = &passwords;
+  reader->layout = layout;
+  DocReader_LoadDocument(reader, input, nullptr, nullptr);
+  if (endnoteFormat) *endnoteFormat = layout->endnoteFormat;
+  for (int k = 0; k < kDocStoryCount; ++k) {
+    const DocStory& story = layout->stories[k];
+    for (int32_t i = 0; k != kDocStoryMain && story.chars && i < story.charCount; ++i)
+      if (story.chars[i].kind == kDocCharNoteReference && story.chars[i].note) ++*stray;
+  }
+  DocRead_MoveDataToLayout(reader, layout);
+  CpsProp_FreeExclusions(reader);
+  CpsProp_FreeRowCache(reader);
+  CpsProp_FreeGlyphCache(reader);
+  DocReader_Free(reader, 1);  // deletes the reader
+  DocLayout_Free(layout);
+  V_RedirectedClose(input);
+  return CpsProp_NoteLayoutChars() - before;
 }
 
 }  // namespace doc_mixed_documents_test
@@ -439,6 +474,11 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
   const int32_t theirs = std::atoi(doc_host_pages::Read(folder + "/endnotes-doc.pages").c_str());
   doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/endnotes.doc");
   ASSERT_TRUE(opened.document);
+  // Closed however the loop ends (an ASSERT there returned past the close).
+  struct Closer {
+    VkFileHostDocument* document;
+    ~Closer() { V_FileHostClose(document); }
+  } closer{opened.document};
   EXPECT_EQ(opened.pages, theirs);
   std::set<std::string> marks;
   for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
@@ -469,14 +509,17 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
       if (strings[k].text.find("Canal") != std::string::npos) marks.insert(strings[k - 1].text);
   }
   for (const char* mark : {"i", "ii", "iii", "v", "vi"}) EXPECT_EQ(marks.count(mark), 1u) << mark;
-  V_FileHostClose(opened.document);
 }
 
 // Note tables of a hostile file (text starts past the story, before it,
 // at the lowest CP or backwards, references nowhere, a short table or one
 // past the table stream) keep every note within its story: each page
-// draws. Over the endnotes of the fourth set and the footnotes of the
-// notes fixture (make_doc_notes_lists_fixtures.py).
+// draws, and the note text laid out for the page heights stays about the
+// undamaged file's (starts alternating 0 and past the story made every
+// second note span the whole story); a reference entry on no reference
+// loses its note only, not every later one, and one on a character of
+// another story attaches nothing. Over the endnotes of the fourth set
+// and the footnotes of the notes fixture (make_doc_notes_lists_fixtures.py).
 TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
   const std::string& fourth = mixed_doc::FourthFolder();
   const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
@@ -490,8 +533,26 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
     const char* name;
     void (*damage)(Bytes& word, Bytes& table, uint32_t refs, uint32_t texts, uint32_t count, int refPair,
                    int textPair);
+    bool laterNotesKept = false;  // the notes after the damaged entry are still laid out
   };
   const Case cases[] = {
+      {"undamaged", nullptr},
+      {"starts alternate 0 and past the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
+         for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, k % 2 ? 0x7FFFFF00u : 0);
+       }},
+      {"first reference on a character before the second",
+       [](Bytes&, Bytes& t, uint32_t at, uint32_t, uint32_t, int, int) {
+         PutLe32(t, at, GetLe32(t, at + 4) - 1);
+       },
+       true},
+      {"references on the notes' own marks", [](Bytes& w, Bytes& t, uint32_t refs, uint32_t texts, uint32_t n,
+                                                  int ref, int) {
+         // The note story's first CP: after the main text, or after the
+         // main, footnote, header and comment stories for endnotes.
+         uint32_t story = GetLe32(w, 76);
+         if (ref != 2) story += GetLe32(w, 80) + GetLe32(w, 84) + GetLe32(w, 92);
+         for (uint32_t k = 0; k < n; ++k) PutLe32(t, refs + 4 * k, story + GetLe32(t, texts + 4 * k));
+       }},
       {"starts past the story", [](Bytes&, Bytes& t, uint32_t, uint32_t at, uint32_t n, int, int) {
          for (uint32_t k = 0; k < n; ++k) PutLe32(t, at + 4 * k, 0x7FFFFF00u + k);
        }},
@@ -539,10 +600,11 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
     ASSERT_GT(textCount, 2u);
     ASSERT_LE(texts + 4 * textCount, streams[table].data.size());
     ASSERT_LE(refs + 4 * textCount, streams[table].data.size());
+    int64_t undamagedWork = -1;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       std::vector<SynthNode> damaged = streams;
-      c.damage(damaged[word].data, damaged[table].data, refs, texts, textCount, f.refPair, f.textPair);
+      if (c.damage) c.damage(damaged[word].data, damaged[table].data, refs, texts, textCount, f.refPair, f.textPair);
       SyntheticCfb cfb(9);
       const Bytes file = cfb.Build(damaged);
       const std::string path = TempPath("hostile-notes.doc");
@@ -550,6 +612,9 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
       }
+      int64_t stray = 0;
+      const int64_t work = mixed_doc::NoteLayoutWork(path, &stray);
+      EXPECT_EQ(stray, 0) << "note records outside the main story";
       doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
       // A damaged footnote table may fail the document (its documented
       // status); one that opens draws every page.
@@ -558,11 +623,66 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
         for (int32_t page = 1; page <= opened.pages && page <= 4; ++page)
           EXPECT_EQ(doc_host_pages::DrawIntoEngine(opened.document, page).status, VK_SUCCESS) << page;
         V_FileHostClose(opened.document);
+        if (!c.damage) {
+          undamagedWork = work;
+          EXPECT_GT(work, 0);
+        } else {
+          // A note may span the whole story once (its closing mark too).
+          EXPECT_LE(work, undamagedWork + undamagedWork / 4) << "note characters laid out";
+          if (c.laterNotesKept) EXPECT_GT(work, undamagedWork / 3) << "note characters laid out";
+        }
       } else {
         EXPECT_EQ(f.refPair, 2) << "damaged endnote tables leave the document without endnotes";
       }
       std::remove(path.c_str());
     }
+  }
+}
+
+// The endnote format is read from the DOP's bytes 54-55 only when the DOP
+// holds them; a shorter one keeps lower-case Roman (what lay past it was
+// other data): endnotes.doc with those bytes set to decimal.
+TEST(DocMixedDocuments, AShortDopKeepsTheDefaultEndnoteFormat) {
+  const std::string& fourth = mixed_doc::FourthFolder();
+  if (fourth.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string raw = doc_host_pages::Read(fourth + "/endnotes.doc");
+  ASSERT_FALSE(raw.empty());
+  OpenedCfb source(Bytes(raw.begin(), raw.end()));
+  ASSERT_TRUE(source.ok);
+  std::vector<SynthNode> streams;
+  size_t table = 0, word = 0;
+  for (const char* name : {"\x01" "CompObj", "\x05" "DocumentSummaryInformation", "\x05" "SummaryInformation",
+                           "1Table", "Data", "WordDocument"}) {
+    Bytes data = source.Read(name);
+    if (data.empty()) continue;
+    if (std::string(name) == "1Table") table = streams.size();
+    if (std::string(name) == "WordDocument") word = streams.size();
+    streams.push_back(SynthNode{name, false, std::move(data), {}});
+  }
+  ASSERT_EQ(streams[word].name, "WordDocument");
+  ASSERT_EQ(streams[table].name, "1Table");
+  const uint32_t dop = GetLe32(streams[word].data, 154 + 8 * 31);
+  ASSERT_GE(GetLe32(streams[word].data, 158 + 8 * 31), 56u);
+  ASSERT_LE(dop + 56, streams[table].data.size());
+  Bytes& t = streams[table].data;
+  t[dop + 54] = static_cast<uint8_t>(t[dop + 54] & 0x3F);  // nfcEdnRef (bits 6-9) decimal
+  t[dop + 55] = static_cast<uint8_t>(t[dop + 55] & 0xFC);
+  for (const uint32_t lcb : {56u, 54u, 20u}) {
+    SCOPED_TRACE(lcb);
+    std::vector<SynthNode> changed = streams;
+    PutLe32(changed[word].data, 158 + 8 * 31, lcb);
+    SyntheticCfb cfb(9);
+    const Bytes file = cfb.Build(changed);
+    const std::string path = TempPath("short-dop.doc");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    int64_t stray = 0;
+    int16_t format = -1;
+    EXPECT_GT(mixed_doc::NoteLayoutWork(path, &stray, &format), 0);
+    EXPECT_EQ(format, lcb >= 56 ? 0 : 2);
+    std::remove(path.c_str());
   }
 }
 
