@@ -21,6 +21,7 @@
 #include "DocxPageRenders.h"
 #include "DocxPagesAgree.h"
 #include "DocxTestSupport.h"
+#include "VkEastAsianLines.h"
 #include "vkstatus.h"
 
 namespace docx_mixed_documents_test {
@@ -562,60 +563,44 @@ TEST(DocxMixedDocuments, TabInAFieldInstructionIsNotShown) {
   EXPECT_EQ(letters, 2);
 }
 
-namespace docx_mixed_documents_test {
-
-std::string FirstCharacter(const std::string& word) {
-  size_t n = 1;
-  while (n < word.size() && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) ++n;
-  return word.substr(0, n);
-}
-
-std::string LastCharacter(const std::string& word) {
-  size_t at = word.empty() ? 0 : word.size() - 1;
-  while (at > 0 && (static_cast<unsigned char>(word[at]) & 0xC0) == 0x80) --at;
-  return word.substr(at);
-}
-
-// The first and last characters of each line that holds East Asian text, the
-// lines in their order down the page (words of one line share a y to a
-// point or so; LibreOffice's justified East Asian
-// text falls into words of one character, ours into its pieces).
-std::vector<std::pair<std::string, std::string>> EastAsianLineEnds(std::vector<DocxTestWord> words) {
-  std::stable_sort(words.begin(), words.end(), [](const DocxTestWord& a, const DocxTestWord& b) { return a.y < b.y; });
-  std::vector<std::pair<std::string, std::string>> out;
-  for (size_t i = 0; i < words.size();) {
-    // East Asian glyphs stand a few points off the Latin ones of their line.
-    size_t j = i + 1;
-    while (j < words.size() && words[j].y - words[i].y < 7) ++j;
-    std::stable_sort(words.begin() + i, words.begin() + j,
-                     [](const DocxTestWord& a, const DocxTestWord& b) { return a.x < b.x; });
-    bool eastAsian = false;
-    for (size_t k = i; k < j; ++k) eastAsian = eastAsian || static_cast<unsigned char>(words[k].text[0]) >= 0xE3;
-    if (eastAsian) out.push_back({FirstCharacter(words[i].text), LastCharacter(words[j - 1].text)});
-    i = j;
-  }
-  return out;
-}
-
-}  // namespace docx_mixed_documents_test
-
 // East Asian text breaks between its characters where it meets the line's
-// end: after Latin text, after a closing comma, and inside a Japanese
-// sentence, each line begins and ends with LibreOffice's words (a Chinese
-// sentence that passed the end moved whole to the next line, leaving a gap).
+// end: after Latin text, after a closing comma, inside a Japanese sentence
+// and in the paragraphs without a blank, each line of every page begins and
+// ends with LibreOffice's words (a Chinese sentence that passed the end moved
+// whole to the next line, leaving a gap), and those paragraphs take as many
+// lines as LibreOffice's.
 TEST(DocxMixedDocuments, EastAsianTextBreaksBetweenCharactersAsLibreOffice) {
   const std::string path = mixed::FifthDir() + "/cjk.docx";
-  if (!std::ifstream(mixed::FifthDir() + "/cjk.pages")) GTEST_SKIP() << "CJK fixture unavailable";
-  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
-  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
-  const auto ours = mixed::EastAsianLineEnds(DocxTest_DrawnWords(loaded.page.calls));
-  const auto theirs = mixed::EastAsianLineEnds(DocxTest_PdfPageWords(mixed::FifthDir() + "/cjk.pdf", 1));
-  ASSERT_GE(theirs.size(), 8u);
-  ASSERT_EQ(ours.size(), theirs.size());
-  for (size_t i = 0; i < theirs.size(); ++i) {
-    EXPECT_EQ(ours[i].first, theirs[i].first) << "line " << i;
-    EXPECT_EQ(ours[i].second, theirs[i].second) << "line " << i;
+  std::ifstream count(mixed::FifthDir() + "/cjk.pages");  // LibreOffice's page count
+  int32_t pages = 0;
+  if (!(count >> pages)) GTEST_SKIP() << "CJK fixture unavailable";
+  const DocxTestLoadedRender first = DocxTest_LoadAndRenderPage(path, 1);
+  ASSERT_EQ(first.page.status, VK_SUCCESS);
+  ASSERT_EQ(first.pageCount, pages);
+  const auto placed = [](const std::vector<DocxTestWord>& words) {
+    std::vector<vk_east_asian::PlacedWord> out;
+    for (const DocxTestWord& w : words) out.push_back({w.text, w.x, w.y});
+    return vk_east_asian::EastAsianLineEnds(out, 7);
+  };
+  size_t lines = 0, unbroken = 0, theirUnbroken = 0;
+  for (int32_t page = 1; page <= pages; ++page) {
+    const DocxTestLoadedRender loaded = page == 1 ? first : DocxTest_LoadAndRenderPage(path, page);
+    ASSERT_EQ(loaded.page.status, VK_SUCCESS) << "page " << page;
+    const auto ours = placed(DocxTest_DrawnWords(loaded.page.calls));
+    const auto theirs = placed(DocxTest_PdfPageWords(mixed::FifthDir() + "/cjk.pdf", page));
+    ASSERT_EQ(ours.size(), theirs.size()) << "page " << page;
+    for (size_t i = 0; i < theirs.size(); ++i) {
+      EXPECT_EQ(ours[i].first, theirs[i].first) << "page " << page << " line " << i;
+      EXPECT_EQ(ours[i].last, theirs[i].last) << "page " << page << " line " << i;
+      unbroken += !ours[i].latin;
+      theirUnbroken += !theirs[i].latin;
+    }
+    lines += theirs.size();
   }
+  ASSERT_GE(lines, 8u);
+  // Three sentences without a blank, twice: three lines each.
+  EXPECT_GE(theirUnbroken, 6u);
+  EXPECT_EQ(unbroken, theirUnbroken);
 }
 
 // Where East Asian text is cut at the line's end, a mark or a variation
