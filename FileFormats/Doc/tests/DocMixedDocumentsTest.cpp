@@ -22,6 +22,7 @@
 #include "DocLoad.h"
 #include "vkkrn_io.h"
 #include "DocHostPages.h"
+#include "VkEastAsianLines.h"
 #include "VkScratch.h"
 #include "vkfil.h"
 #include "vkstatus.h"
@@ -904,52 +905,6 @@ TEST(DocMixedDocuments, FifthSetPageCountsAndWordsAgree) {
   mixed_doc::ExpectPagesAndWordsAgree(folder, names, {"index 3", "cjk 1"});
 }
 
-namespace doc_mixed_documents_test {
-
-std::string FirstCharacter(const std::string& word) {
-  size_t n = 1;
-  while (n < word.size() && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) ++n;
-  return word.substr(0, n);
-}
-
-std::string LastCharacter(const std::string& word) {
-  size_t at = word.empty() ? 0 : word.size() - 1;
-  while (at > 0 && (static_cast<unsigned char>(word[at]) & 0xC0) == 0x80) --at;
-  return word.substr(at);
-}
-
-struct PlacedWord {
-  std::string text;
-  double x, y;
-};
-
-// The first and last characters of each line that holds East Asian text,
-// down the page; words within band of the line's first y share its line
-// (East Asian glyphs stand a little off the Latin ones).
-std::vector<std::pair<std::string, std::string>> EastAsianLineEnds(std::vector<PlacedWord> words, double band) {
-  for (PlacedWord& w : words) {
-    while (!w.text.empty() && w.text.back() == ' ') w.text.pop_back();
-    while (!w.text.empty() && w.text.front() == ' ') w.text.erase(0, 1);
-  }
-  words.erase(std::remove_if(words.begin(), words.end(), [](const PlacedWord& w) { return w.text.empty(); }),
-              words.end());
-  std::stable_sort(words.begin(), words.end(), [](const PlacedWord& a, const PlacedWord& b) { return a.y < b.y; });
-  std::vector<std::pair<std::string, std::string>> out;
-  for (size_t i = 0; i < words.size();) {
-    size_t j = i + 1;
-    while (j < words.size() && words[j].y - words[i].y < band) ++j;
-    std::stable_sort(words.begin() + i, words.begin() + j,
-                     [](const PlacedWord& a, const PlacedWord& b) { return a.x < b.x; });
-    bool eastAsian = false;
-    for (size_t k = i; k < j; ++k) eastAsian = eastAsian || static_cast<unsigned char>(words[k].text[0]) >= 0xE3;
-    if (eastAsian) out.push_back({FirstCharacter(words[i].text), LastCharacter(words[j - 1].text)});
-    i = j;
-  }
-  return out;
-}
-
-}  // namespace doc_mixed_documents_test
-
 // East Asian text breaks between any two of its characters: after Latin
 // text, after a closing comma, inside a Japanese sentence and in paragraphs
 // without a blank, each line begins and ends with LibreOffice's characters.
@@ -962,16 +917,17 @@ TEST(DocMixedDocuments, EastAsianTextBreaksBetweenCharactersAsLibreOffice) {
   const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, 1);
   V_FileHostClose(opened.document);
   ASSERT_EQ(drawn.status, VK_SUCCESS);
-  std::vector<mixed_doc::PlacedWord> ours, theirs;
+  std::vector<vk_east_asian::PlacedWord> ours, theirs;
   for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(drawn.calls)) ours.push_back({s.text, s.x, s.y});
   for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(folder + "/cjk-doc.pdf", 1))
     theirs.push_back({w.text, w.xMin, w.yMin});
   // Pixels at 96 dpi and points: both about half a line.
-  const auto ourLines = mixed_doc::EastAsianLineEnds(ours, 7), theirLines = mixed_doc::EastAsianLineEnds(theirs, 5);
+  const auto ourLines = vk_east_asian::EastAsianLineEnds(ours, 7),
+             theirLines = vk_east_asian::EastAsianLineEnds(theirs, 5);
   ASSERT_GE(theirLines.size(), 14u);
   ASSERT_EQ(ourLines.size(), theirLines.size());
   for (size_t i = 0; i < theirLines.size(); ++i) {
     EXPECT_EQ(ourLines[i].first, theirLines[i].first) << "line " << i;
-    EXPECT_EQ(ourLines[i].second, theirLines[i].second) << "line " << i;
+    EXPECT_EQ(ourLines[i].last, theirLines[i].last) << "line " << i;
   }
 }

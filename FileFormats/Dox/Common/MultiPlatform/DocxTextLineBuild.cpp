@@ -364,14 +364,88 @@ bool HoldsEastAsian(const char* text, int32_t length, int32_t* known) {
   return *known == 1;
 }
 
-// Whether the last character of text[start, end) is East Asian.
-bool EndsEastAsian(const char* text, int32_t start, int32_t end) {
-  int32_t last = start;
-  for (int32_t at = start; at < end;) {
-    last = at;
-    at += DocxUtf8CharLength(text + at, end - at);
+
+// Marks and selectors that belong to the character before them.
+bool JoinsPrevious(uint32_t c) {
+  static const uint32_t kRanges[][2] = {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},
+                                        {0x064B, 0x065F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200C, 0x200D},
+                                        {0x20D0, 0x20FF}, {0x302A, 0x302F}, {0x3099, 0x309A}, {0xFE00, 0xFE0F},
+                                        {0xFE20, 0xFE2F}, {0xE0100, 0xE01EF}};
+  for (const auto& range : kRanges)
+    if (c >= range[0] && c <= range[1]) return true;
+  return false;
+}
+
+// Punctuation a line may not start with, and opening brackets it may not end on.
+bool ClosesText(uint32_t c) {
+  static const char kClosing[] = ",.;:!?)]}";
+  if (c < 0x80) return c != 0 && std::strchr(kClosing, static_cast<int>(c)) != nullptr;
+  switch (c) {
+    case 0x3001: case 0x3002: case 0x3009: case 0x300B: case 0x300D: case 0x300F: case 0x3011: case 0x3015:
+    case 0x3017: case 0x3019: case 0x301B: case 0x30FB: case 0x30FC: case 0xFF01: case 0xFF09: case 0xFF0C:
+    case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F: case 0xFF3D: case 0xFF5D: case 0xFF61: case 0xFF63:
+    case 0xFF64: case 0x2019: case 0x201D: case 0x2026:
+      return true;
+    default:
+      return false;
   }
-  return end > start && DocxHasEastAsianText(text + last, end - last) != 0;
+}
+
+bool OpensText(uint32_t c) {
+  switch (c) {
+    case '(': case '[': case '{': case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3010: case 0x3014:
+    case 0x3016: case 0x3018: case 0x301A: case 0xFF08: case 0xFF3B: case 0xFF5B: case 0xFF62: case 0x2018:
+    case 0x201C:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint32_t CharAt(const char* text, int32_t at, int32_t end) {
+  return at < end ? DocxUtf8Decode(text + at, DocxUtf8CharLength(text + at, end - at)) : 0;
+}
+
+// Start of the character before at (start at most).
+int32_t CharBefore(const char* text, int32_t start, int32_t at) {
+  int32_t before = start;
+  for (int32_t i = start; i < at;) {
+    before = i;
+    i += DocxUtf8CharLength(text + i, at - i);
+  }
+  return before;
+}
+
+// A cut of text[start, end) between characters moved where a line may
+// end: never before a mark that belongs to the character before it (the cut
+// takes the marks along while they fit in room, else goes before their
+// base), never before closing punctuation nor after an opening bracket.
+// Answers start when no such cut is left on the line; *fitted is the width
+// of text[start, cut).
+int32_t SettleCut(const char* text, int32_t start, int32_t end, int32_t cut, double room, DocxRunMeasure* user,
+                  double* fitted) {
+  // The start of the whole character (base and marks) that ends before at.
+  const auto baseBefore = [&](int32_t at) {
+    int32_t base = CharBefore(text, start, at);
+    while (base > start && JoinsPrevious(CharAt(text, base, end))) base = CharBefore(text, start, base);
+    return base;
+  };
+  int32_t after = cut;
+  while (after < end && JoinsPrevious(CharAt(text, after, end))) after += DocxUtf8CharLength(text + after, end - after);
+  if (after != cut) cut = MeasureSpan(user, text + start, after - start) <= room ? after : baseBefore(cut);
+  while (cut > start && cut < end &&
+         (ClosesText(CharAt(text, cut, end)) || OpensText(CharAt(text, baseBefore(cut), end))))
+    cut = baseBefore(cut);
+  *fitted = cut > start ? MeasureSpan(user, text + start, cut - start) : 0;
+  return cut;
+}
+
+// Whether the last character of text[start, end), its marks aside, is East Asian.
+bool EndsEastAsian(const char* text, int32_t start, int32_t end) {
+  int32_t last = end;
+  do last = CharBefore(text, start, last);
+  while (last > start && JoinsPrevious(CharAt(text, last, end)));
+  return end > start && DocxHasEastAsianText(text + last, DocxUtf8CharLength(text + last, end - last)) != 0;
 }
 
 int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
@@ -465,7 +539,8 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       if (!blocked && !run->vanish && HoldsEastAsian(text, length, &eastAsian)) {
         const double room = line->availWidth - line->usedWidth - line->gridExcess;
         double fitted = 0;
-        const int32_t cut = room > 0 ? DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted) : p;
+        int32_t cut = room > 0 ? DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted) : p;
+        if (cut > p && cut < ink && fitted <= room) cut = SettleCut(text, p, ink, cut, room, &user, &fitted);
         if (cut > p && cut < ink && fitted <= room && EndsEastAsian(text, p, cut)) {
           eastAsianCut = cut;
           eastAsianFitted = fitted;
@@ -502,9 +577,19 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       // that fits by its exact width after all (the grid's excess alone
       // passes the end) stays whole, with its spaces and its excess.
       double fitted = eastAsianFitted;
-      const int32_t cut = eastAsianCut > p ? eastAsianCut
-                          : need > room ? DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted)
-                                        : ink;
+      int32_t cut = eastAsianCut > p ? eastAsianCut
+                    : need > room ? DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted)
+                                  : ink;
+      // East Asian text cut alone on its line keeps marks and punctuation
+      // with their characters too, unless that would leave the line empty.
+      if (cut != eastAsianCut && cut > p && cut < ink && HoldsEastAsian(text, length, &eastAsian)) {
+        double settledWidth = 0;
+        const int32_t settled = SettleCut(text, p, ink, cut, room, &user, &settledWidth);
+        if (settled > p) {
+          cut = settled;
+          fitted = settledWidth;
+        }
+      }
       if (cut < ink) {
         firstTook = firstTook || line == first;
         const int status = AddPiece(line, run, text + p, cut - p, fitted, link);

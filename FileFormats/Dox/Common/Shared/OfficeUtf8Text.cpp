@@ -7,9 +7,11 @@
 namespace {
 
 bool InEastAsianRange(uint32_t c) {
+  // The ideographs beyond the basic plane (extensions B to G) too; decoded
+  // UTF-8 holds no surrogates.
   static const uint32_t kRanges[][2] = {{0x1100, 0x11FF}, {0x2F00, 0x2FDF}, {0x2FF0, 0x4DBF}, {0x4E00, 0x9FAF},
-                                        {0xA000, 0xA4CF}, {0xAC00, 0xD7AF}, {0xD800, 0xDFFF}, {0xF900, 0xFAFF},
-                                        {0xFE30, 0xFE6F}, {0xFF00, 0xFFEF}};
+                                        {0xA000, 0xA4CF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFE30, 0xFE6F},
+                                        {0xFF00, 0xFFEF}, {0x20000, 0x3134F}};
   for (const auto& range : kRanges)
     if (c >= range[0] && c <= range[1]) return true;
   return false;

@@ -162,6 +162,11 @@ TEST(DocxLayoutText, Utf8HelpersAndCharacterTests) {
   EXPECT_EQ(DocxHasEastAsianText("abc", 3), 0);
   EXPECT_EQ(DocxHasEastAsianText("a\xE3\x81\x82", 4), 1);  // U+3042
   EXPECT_EQ(DocxHasEastAsianText("\xEF\xBC\xA1", 3), 1);   // U+FF21
+  EXPECT_EQ(DocxHasEastAsianText("\xF0\xA0\x80\x80", 4), 1);  // U+20000, the first ideograph beyond the BMP
+  EXPECT_EQ(DocxHasEastAsianText("\xF0\xB1\x8D\x8A", 4), 1);  // U+3134A, the last of extension G
+  EXPECT_EQ(DocxHasEastAsianText("\xF0\xB1\x8D\x90", 4), 0);  // U+31350
+  EXPECT_EQ(DocxHasEastAsianText("\xF0\x9F\x98\x80", 4), 0);  // U+1F600, an emoji
+  EXPECT_EQ(DocxHasEastAsianText("\xED\xA0\x80", 3), 0);  // an encoded surrogate is no character
   EXPECT_EQ(DocxHasEastAsianTextChecked(nullptr, 5), 0);
   EXPECT_EQ(DocxUtf8Decode("\xE3\x81\x82", 3), 0x3042u);
   EXPECT_EQ(DocxUtf8Decode("\xF0\x9F\x98\x80", 4), 0x1F600u);

@@ -21,6 +21,7 @@
 #include "DocxPageRenders.h"
 #include "DocxPagesAgree.h"
 #include "DocxTestSupport.h"
+#include "VkEastAsianLines.h"
 #include "vkstatus.h"
 
 namespace docx_mixed_documents_test {
@@ -562,58 +563,126 @@ TEST(DocxMixedDocuments, TabInAFieldInstructionIsNotShown) {
   EXPECT_EQ(letters, 2);
 }
 
-namespace docx_mixed_documents_test {
-
-std::string FirstCharacter(const std::string& word) {
-  size_t n = 1;
-  while (n < word.size() && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) ++n;
-  return word.substr(0, n);
-}
-
-std::string LastCharacter(const std::string& word) {
-  size_t at = word.empty() ? 0 : word.size() - 1;
-  while (at > 0 && (static_cast<unsigned char>(word[at]) & 0xC0) == 0x80) --at;
-  return word.substr(at);
-}
-
-// The first and last characters of each line that holds East Asian text, the
-// lines in their order down the page (words of one line share a y to a
-// point or so; LibreOffice's justified East Asian
-// text falls into words of one character, ours into its pieces).
-std::vector<std::pair<std::string, std::string>> EastAsianLineEnds(std::vector<DocxTestWord> words) {
-  std::stable_sort(words.begin(), words.end(), [](const DocxTestWord& a, const DocxTestWord& b) { return a.y < b.y; });
-  std::vector<std::pair<std::string, std::string>> out;
-  for (size_t i = 0; i < words.size();) {
-    // East Asian glyphs stand a few points off the Latin ones of their line.
-    size_t j = i + 1;
-    while (j < words.size() && words[j].y - words[i].y < 7) ++j;
-    std::stable_sort(words.begin() + i, words.begin() + j,
-                     [](const DocxTestWord& a, const DocxTestWord& b) { return a.x < b.x; });
-    bool eastAsian = false;
-    for (size_t k = i; k < j; ++k) eastAsian = eastAsian || static_cast<unsigned char>(words[k].text[0]) >= 0xE3;
-    if (eastAsian) out.push_back({FirstCharacter(words[i].text), LastCharacter(words[j - 1].text)});
-    i = j;
-  }
-  return out;
-}
-
-}  // namespace docx_mixed_documents_test
-
 // East Asian text breaks between its characters where it meets the line's
-// end: after Latin text, after a closing comma, and inside a Japanese
-// sentence, each line begins and ends with LibreOffice's words (a Chinese
-// sentence that passed the end moved whole to the next line, leaving a gap).
+// end: after Latin text, after a closing comma, inside a Japanese sentence
+// and in the paragraphs without a blank, each line of every page begins and
+// ends with LibreOffice's words (a Chinese sentence that passed the end moved
+// whole to the next line, leaving a gap), and those paragraphs take as many
+// lines as LibreOffice's.
 TEST(DocxMixedDocuments, EastAsianTextBreaksBetweenCharactersAsLibreOffice) {
   const std::string path = mixed::FifthDir() + "/cjk.docx";
-  if (!std::ifstream(mixed::FifthDir() + "/cjk.pages")) GTEST_SKIP() << "CJK fixture unavailable";
-  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
-  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
-  const auto ours = mixed::EastAsianLineEnds(DocxTest_DrawnWords(loaded.page.calls));
-  const auto theirs = mixed::EastAsianLineEnds(DocxTest_PdfPageWords(mixed::FifthDir() + "/cjk.pdf", 1));
-  ASSERT_GE(theirs.size(), 8u);
-  ASSERT_EQ(ours.size(), theirs.size());
-  for (size_t i = 0; i < theirs.size(); ++i) {
-    EXPECT_EQ(ours[i].first, theirs[i].first) << "line " << i;
-    EXPECT_EQ(ours[i].second, theirs[i].second) << "line " << i;
+  std::ifstream count(mixed::FifthDir() + "/cjk.pages");  // LibreOffice's page count
+  int32_t pages = 0;
+  if (!(count >> pages)) GTEST_SKIP() << "CJK fixture unavailable";
+  const DocxTestLoadedRender first = DocxTest_LoadAndRenderPage(path, 1);
+  ASSERT_EQ(first.page.status, VK_SUCCESS);
+  ASSERT_EQ(first.pageCount, pages);
+  const auto placed = [](const std::vector<DocxTestWord>& words) {
+    std::vector<vk_east_asian::PlacedWord> out;
+    for (const DocxTestWord& w : words) out.push_back({w.text, w.x, w.y});
+    return vk_east_asian::EastAsianLineEnds(out, 7);
+  };
+  size_t lines = 0, unbroken = 0, theirUnbroken = 0;
+  for (int32_t page = 1; page <= pages; ++page) {
+    const DocxTestLoadedRender loaded = page == 1 ? first : DocxTest_LoadAndRenderPage(path, page);
+    ASSERT_EQ(loaded.page.status, VK_SUCCESS) << "page " << page;
+    const auto ours = placed(DocxTest_DrawnWords(loaded.page.calls));
+    const auto theirs = placed(DocxTest_PdfPageWords(mixed::FifthDir() + "/cjk.pdf", page));
+    ASSERT_EQ(ours.size(), theirs.size()) << "page " << page;
+    for (size_t i = 0; i < theirs.size(); ++i) {
+      EXPECT_EQ(ours[i].first, theirs[i].first) << "page " << page << " line " << i;
+      EXPECT_EQ(ours[i].last, theirs[i].last) << "page " << page << " line " << i;
+      unbroken += !ours[i].latin;
+      theirUnbroken += !theirs[i].latin;
+    }
+    lines += theirs.size();
+  }
+  ASSERT_GE(lines, 8u);
+  // Three sentences without a blank, twice: three lines each.
+  EXPECT_GE(theirUnbroken, 6u);
+  EXPECT_EQ(unbroken, theirUnbroken);
+}
+
+// Where East Asian text is cut at the line's end, a mark or a variation
+// selector stays with its character, closing punctuation does not start
+// the next line and an opening bracket does not end this one; no character
+// is lost. The page holds five ideographs of 20 points and a little more.
+TEST(DocxMixedDocuments, EastAsianCutKeepsMarksAndPunctuationWithTheirCharacters) {
+  const std::string face = "Noto Sans CJK SC";
+  if (DocxTest_Run("fc-list \"" + face + "\" family").empty()) GTEST_SKIP() << face << " not installed";
+  const std::string types =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Types "
+      "xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+      "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
+      "<Default Extension='xml' ContentType='application/xml'/><Override PartName='/word/document.xml' "
+      "ContentType='application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml'/></Types>";
+  const std::string rels =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Relationships "
+      "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' "
+      "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
+      "Target='word/document.xml'/></Relationships>";
+  struct Case {
+    const char* name;
+    const char* text;  // the fifth character meets the line's end
+  };
+  const Case cases[] = {
+      {"selector", "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE5\x9B\x9B\xE4\xB8\xAD\xF3\xA0\x84\x80\xE6\x96\x87\xE4\xBA\x94"},
+      {"voicing mark", "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE5\x9B\x9B\xE3\x81\x8B\xE3\x82\x99\xE6\x96\x87\xE4\xBA\x94"},
+      {"ascii comma", "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE5\x9B\x9B\xE6\x96\x87,\xE4\xBA\x94\xE5\x85\xAD"},
+      {"opening bracket", "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE5\x9B\x9B\xE3\x80\x8C\xE4\xB8\xAD\xE4\xBA\x94"},
+      {"full stop", "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE5\x9B\x9B\xE6\x96\x87\xE3\x80\x82\xE4\xBA\x94"},
+      {"closing bracket", "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE5\x9B\x9B\xE6\x96\x87\xE3\x80\x8D\xE4\xBA\x94"},
+  };
+  const auto codeAt = [](const std::string& s, size_t at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data() + at);
+    if (b[0] < 0x80) return static_cast<uint32_t>(b[0]);
+    if (b[0] < 0xE0) return static_cast<uint32_t>((b[0] & 0x1F) << 6 | (b[1] & 0x3F));
+    if (b[0] < 0xF0) return static_cast<uint32_t>((b[0] & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F));
+    return static_cast<uint32_t>((b[0] & 0x07) << 18 | (b[1] & 0x3F) << 12 | (b[2] & 0x3F) << 6 | (b[3] & 0x3F));
+  };
+  const auto lastStart = [](const std::string& s) {
+    size_t at = s.size() - 1;
+    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  const std::u32string closing = U",.;:!?)]}\u3001\u3002\uFF0C\u300D\uFF09", opening = U"([{\u300C\uFF08\u3010";
+  for (const Case& c : cases) {
+    const std::string document =
+        std::string("<?xml version='1.0' encoding='UTF-8' standalone='yes'?><w:document xmlns:w="
+                    "'http://schemas.openxmlformats.org/wordprocessingml/2006/main'><w:body><w:p><w:r><w:rPr>"
+                    "<w:rFonts w:ascii='") +
+        face + "' w:hAnsi='" + face + "' w:eastAsia='" + face + "'/><w:sz w:val='40'/></w:rPr><w:t>" + c.text +
+        "</w:t></w:r></w:p><w:sectPr><w:pgSz w:w='4420' w:h='4000'/><w:pgMar w:top='720' w:right='1200' "
+        "w:bottom='720' w:left='1200'/></w:sectPr></w:body></w:document>";
+    DocxTestScratch scratch("docx_east_asian_cut");
+    const std::string path = DocxTest_ZipParts(scratch.path(), "cut.docx",
+                                               {{"[Content_Types].xml", types}, {"_rels/.rels", rels},
+                                                {"word/document.xml", document}});
+    const DocxTestLoadedRender render = DocxTest_LoadAndRenderPage(path, 1);
+    ASSERT_EQ(render.page.status, VK_SUCCESS) << c.name;
+    std::vector<DocxTestWord> words = DocxTest_DrawnWords(render.page.calls);
+    std::stable_sort(words.begin(), words.end(), [](const DocxTestWord& a, const DocxTestWord& b) {
+      return std::fabs(a.y - b.y) > 3 ? a.y < b.y : a.x < b.x;
+    });
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (i == 0 || std::fabs(words[i].y - words[i - 1].y) > 3) lines.emplace_back();
+      lines.back() += words[i].text;
+    }
+    std::string all;
+    for (const std::string& line : lines) all += line;
+    EXPECT_EQ(all, c.text) << c.name;
+    EXPECT_GE(lines.size(), 2u) << c.name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const uint32_t first = codeAt(lines[i], 0), last = codeAt(lines[i], lastStart(lines[i]));
+      const bool mark = first == 0x3099 || first == 0x309A || (first >= 0xE0100 && first <= 0xE01EF);
+      EXPECT_FALSE(mark) << c.name << ": line " << i << " " << lines[i];
+      EXPECT_EQ(closing.find(static_cast<char32_t>(first)), std::u32string::npos) << c.name << ": line " << i << " "
+                                                                                   << lines[i];
+      if (i + 1 < lines.size()) {
+        EXPECT_EQ(opening.find(static_cast<char32_t>(last)), std::u32string::npos) << c.name << ": line " << i
+                                                                                    << " " << lines[i];
+      }
+    }
   }
 }
