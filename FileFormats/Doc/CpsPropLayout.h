@@ -4,6 +4,7 @@
 #ifndef VK_DOC_CPSPROP_LAYOUT_H
 #define VK_DOC_CPSPROP_LAYOUT_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "CpsProp.h"
@@ -146,6 +147,8 @@ void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page);
 // pixels from the page's top).
 int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStory* header, double bodyTop,
                                  double available);
+// Times the header's characters were searched for objects (for tests).
+extern std::atomic<int32_t> g_docMarginalAreaScans;
 int32_t CpsProp_MarginalSlot(const DocSection* section, int32_t firstA, int32_t firstB, int32_t page, bool header);
 // Top and bottom text margins (pixels) that the header and footer the page
 // shows leave.
