@@ -237,6 +237,13 @@ int32_t HeaderAreas(Pager& g, int32_t firstOfSection) {
   return VK_SUCCESS;
 }
 
+// A page the next section takes over while empty: the header it now shows
+// wraps the body, not the previous section's.
+int32_t SectionHeaderAreas(Pager& g, int32_t firstOfSection) {
+  CpsProp_KeepExclusions(g.reader, [](const DocExclusion& a) { return a.anchor >= 0; });
+  return HeaderAreas(g, firstOfSection);
+}
+
 // The stored margins back in every section however the pagination ends:
 // the page drawing and the builder road read them.
 struct StoredMargins {
@@ -624,7 +631,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           p.sectionNumber = g.sectionIndex + 1;
           p.firstOfSection = 1;
           if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
+          CpsProp_MirrorMarginsFor(g.section, g.count);
           Margins(g, 1);
+          if ((status = SectionHeaderAreas(g, 1)) != VK_SUCCESS) return status;
         } else if ((status = NewPage(g, cur, 1)) != VK_SUCCESS) {
           return status;
         }
@@ -637,7 +646,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           DocPageRecord& p = layout->pages[g.count - 1];
           p.section = g.section;
           p.sectionNumber = g.sectionIndex + 1;
+          CpsProp_MirrorMarginsFor(g.section, g.count);
           Margins(g, p.firstOfSection);
+          if ((status = SectionHeaderAreas(g, p.firstOfSection)) != VK_SUCCESS) return status;
         }
         DocSection* next = g.section;
         g.section = &layout->sections[g.sectionIndex - 1];
@@ -646,6 +657,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         // count from its first column's left edge.
         const double oldEdge = g.section->leftMargin + g.section->columnOffset;
         g.section = next;
+        // Its own margins on an even page, where the drawing trades them.
+        CpsProp_MirrorMarginsFor(g.section, g.count);
         ResetItems(g);
         if (cur > 0) story->chars[cur - 1].columnEnd = 1;
         g.sectionFirst = cur;
