@@ -187,8 +187,6 @@ TEST(DocSpacingPages, MirroredMarginsAndHeaderWrap) {
       least = std::min(least, s.x * 72 / 150);
       most = std::max(most, s.x * 72 / 150);
     }
-    std::printf("page %d: first words from %.1f to %.1f pt, LibreOffice %.1f to %.1f\n", page, least, most,
-                theirs[page - 1].first, theirs[page - 1].second);
     EXPECT_NEAR(least, theirs[page - 1].first, 3.0);
     EXPECT_NEAR(most, theirs[page - 1].second, 3.0);
   }
