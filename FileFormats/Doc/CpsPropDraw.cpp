@@ -775,6 +775,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         // A continuous section starts below on the same page.
         DocSection* next = DocSection_FindByPosition(story->firstCp + j + 1, layout->sections, layout->sectionCount);
         if (next) section = next;
+        CpsProp_MirrorMarginsFor(section, ctx->pageNumber);
         ctx->section = section;
         column = 0;
         // Below the tallest column of the section before, then the space

@@ -4,6 +4,7 @@
 #ifndef VK_DOC_CPSPROP_LAYOUT_H
 #define VK_DOC_CPSPROP_LAYOUT_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "CpsProp.h"
@@ -140,10 +141,6 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
 // break, or before it when a line or paragraph end sits at the seam).
 int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* count, int32_t first,
                               DocSection* section, const DocStory* story);
-// The header (or footer) a page shows, as its index in the section's
-// marginals: a title-page section's first page (firstA or firstB 1) shows
-// the first one, an even page of a facing-pages section (page from 1, 0 when
-// unknown) the even one, any other page the default one.
 // With mirrored margins an even page (from 1) trades the left and right
 // margins; any other page keeps the stored ones.
 void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page);
@@ -151,6 +148,12 @@ void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page);
 // pixels from the page's top).
 int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStory* header, double bodyTop,
                                  double available);
+// Times the header's characters were searched for objects (for tests).
+extern std::atomic<int32_t> g_docMarginalAreaScans;
+// The header (or footer) a page shows, as its index in the section's
+// marginals: a title-page section's first page (firstA or firstB 1) shows
+// the first one, an even page of a facing-pages section (page from 1, 0 when
+// unknown) the even one, any other page the default one.
 int32_t CpsProp_MarginalSlot(const DocSection* section, int32_t firstA, int32_t firstB, int32_t page, bool header);
 // Top and bottom text margins (pixels) that the header and footer the page
 // shows leave.

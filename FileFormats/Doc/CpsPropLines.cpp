@@ -228,7 +228,8 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         // keeps whole words out of it; another area moves the text at the
         // character that reaches it.
         const bool anchored = a.anchor >= 0 && a.anchor < story->charCount;
-        const bool shape = anchored && story->chars[a.anchor].kind == kDocCharObject;
+        // A header object's area has no body anchor and is a shape's.
+        const bool shape = (anchored && story->chars[a.anchor].kind == kDocCharObject) || (a.fromShape && a.anchor < 0);
         const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
         const bool table = anchored && !shape && !frame && story->chars[a.anchor].rowStart && story->chars[a.anchor].rowLayouts;
         const bool whole = shape || frame || table;
@@ -381,7 +382,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       const DocExclusion a = CpsProp_ExclusionForLine(reader->exclusions[e], indent, available);
       if (!(a.top < bandBottom && a.top + a.height > bandTop) || a.left < line || a.left <= x) continue;
       const bool anchored = a.anchor >= 0 && a.anchor < story->charCount;
-      const bool shape = anchored && story->chars[a.anchor].kind == kDocCharObject;
+      const bool shape = (anchored && story->chars[a.anchor].kind == kDocCharObject) || (a.fromShape && a.anchor < 0);
       const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
       if (!shape && !frame) continue;
       if (!NoRoomAfter(a, frame, available, x)) continue;

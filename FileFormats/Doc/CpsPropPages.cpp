@@ -433,6 +433,8 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
 
 }  // namespace
 
+std::atomic<int32_t> g_docMarginalAreaScans{0};
+
 void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page) {
   if (!section) return;
   const uint8_t trade = section->mirrorMargins && page > 0 && page % 2 == 0 ? 1 : 0;
@@ -444,6 +446,7 @@ void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page) {
 int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStory* header, double bodyTop,
                                  double available) {
   if (!reader || !section || !header || !header->chars) return VK_SUCCESS;
+  g_docMarginalAreaScans.fetch_add(1, std::memory_order_relaxed);
   // Objects placed from the header's paragraph count from the header's top
   // (its first line); the areas count from the body's top.
   const double anchorTop = section->headerDistance / kDocTwipsPerPixel - bodyTop;

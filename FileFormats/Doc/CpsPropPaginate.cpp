@@ -78,6 +78,16 @@ struct Pager {
   bool columnRewindable = true;
   int32_t restartedPage = -1;
   std::vector<int32_t> restartedBy;
+  // The header objects' areas of a page after its areas are dropped depend
+  // only on these: built once each, copied into every page.
+  struct HeaderAreaSet {
+    const DocSection* section;
+    int32_t slot;
+    uint8_t traded;
+    double top, available;
+    std::vector<DocExclusion> areas;
+  };
+  std::vector<HeaderAreaSet> headerAreas;
 };
 
 // The section's placed lines start afresh (a new page, a new section).
@@ -201,13 +211,39 @@ void ResetColumn(Pager& g) {
   g.chainStart = -1;
 }
 
-// The areas of the page's header objects that the body wraps around.
+// The areas of the page's header objects that the body wraps around, on a
+// page holding no areas yet.
 int32_t HeaderAreas(Pager& g, int32_t firstOfSection) {
   if (!g.section->storiesRead) return VK_SUCCESS;
-  DocMarginalStory& header =
-      g.section->marginals[CpsProp_MarginalSlot(g.section, firstOfSection, g.count == 1 ? 1 : 0, g.count, true)];
-  return CpsProp_AddMarginalAreas(g.reader, g.section, &header.story, g.top,
-                                  ColumnWidth(g.section, 0) / kDocTwipsPerFineUnit);
+  const int32_t slot = CpsProp_MarginalSlot(g.section, firstOfSection, g.count == 1 ? 1 : 0, g.count, true);
+  const double available = ColumnWidth(g.section, 0) / kDocTwipsPerFineUnit;
+  const int32_t before = g.reader->exclusionCount;
+  for (const Pager::HeaderAreaSet& set : g.headerAreas) {
+    if (before != 0) break;
+    if (set.section != g.section || set.slot != slot || set.traded != g.section->marginsTraded ||
+        set.top != g.top || set.available != available)
+      continue;
+    for (const DocExclusion& area : set.areas) {
+      const int32_t status = CpsProp_AppendExclusion(g.reader, &area);
+      if (status != VK_SUCCESS) return status;
+    }
+    return VK_SUCCESS;
+  }
+  const int32_t status = CpsProp_AddMarginalAreas(g.reader, g.section, &g.section->marginals[slot].story, g.top,
+                                                  available);
+  if (status != VK_SUCCESS || before != 0) return status;
+  // A few sets per section; a file that keeps changing them starts over.
+  if (g.headerAreas.size() >= 16) g.headerAreas.clear();
+  g.headerAreas.push_back({g.section, slot, g.section->marginsTraded, g.top, available,
+                           std::vector<DocExclusion>(g.reader->exclusions, g.reader->exclusions + g.reader->exclusionCount)});
+  return VK_SUCCESS;
+}
+
+// A page the next section takes over while empty: the header it now shows
+// wraps the body, not the previous section's.
+int32_t SectionHeaderAreas(Pager& g, int32_t firstOfSection) {
+  CpsProp_KeepExclusions(g.reader, [](const DocExclusion& a) { return a.anchor >= 0; });
+  return HeaderAreas(g, firstOfSection);
 }
 
 // The stored margins back in every section however the pagination ends:
@@ -597,7 +633,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           p.sectionNumber = g.sectionIndex + 1;
           p.firstOfSection = 1;
           if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
+          CpsProp_MirrorMarginsFor(g.section, g.count);
           Margins(g, 1);
+          if ((status = SectionHeaderAreas(g, 1)) != VK_SUCCESS) return status;
         } else if ((status = NewPage(g, cur, 1)) != VK_SUCCESS) {
           return status;
         }
@@ -610,7 +648,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           DocPageRecord& p = layout->pages[g.count - 1];
           p.section = g.section;
           p.sectionNumber = g.sectionIndex + 1;
+          CpsProp_MirrorMarginsFor(g.section, g.count);
           Margins(g, p.firstOfSection);
+          if ((status = SectionHeaderAreas(g, p.firstOfSection)) != VK_SUCCESS) return status;
         }
         DocSection* next = g.section;
         g.section = &layout->sections[g.sectionIndex - 1];
@@ -619,6 +659,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         // count from its first column's left edge.
         const double oldEdge = g.section->leftMargin + g.section->columnOffset;
         g.section = next;
+        // Its own margins on an even page, where the drawing trades them.
+        CpsProp_MirrorMarginsFor(g.section, g.count);
         ResetItems(g);
         if (cur > 0) story->chars[cur - 1].columnEnd = 1;
         g.sectionFirst = cur;

@@ -31,13 +31,14 @@ int32_t ReadDop(DocReader* reader) {
   if (!SeekTo(h, fc) || !ReadValue(h, &first)) return VK_ERR_FILE_READ;
   uint8_t seventh = 0;
   if (lcb > 6 && (!SeekTo(h, fc + 6) || !ReadValue(h, &seventh))) return VK_ERR_FILE_READ;
-  if (!SeekTo(h, fc + 10) || !ReadValue(h, &dxaTab)) return VK_ERR_FILE_READ;
+  // A DOP too short for a field keeps its default, as a file without one.
+  dxaTab = 720;
+  if (lcb > 11 && (!SeekTo(h, fc + 10) || !ReadValue(h, &dxaTab))) return VK_ERR_FILE_READ;
+  if (lcb > 55 && (!SeekTo(h, fc + 54) || !ReadValue(h, &shade))) return VK_ERR_FILE_READ;
   reader->facingPages = first & 1;
   reader->mirrorMargins = (seventh >> 5) & 1;
   layout->defaultTab = dxaTab;
-  // Bytes 54-55 only when the DOP holds them: past it lies other data.
-  if (lcb >= 56) {
-    if (!SeekTo(h, fc + 54) || !ReadValue(h, &shade)) return VK_ERR_FILE_READ;
+  if (lcb > 55) {
     layout->noFormShading = (shade & 0x1000) ? 0 : 1;
     layout->endnoteFormat = static_cast<int16_t>((shade >> 6) & 15);
   }

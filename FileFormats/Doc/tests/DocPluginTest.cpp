@@ -828,6 +828,88 @@ std::vector<std::string> RecordedCalls(DocLayout* layout) {
   return calls;
 }
 
+// A header of many wrapped squares over many pages of mirrored margins: its
+// characters are searched once for odd pages and once for even ones, not on
+// every page.
+TEST(DocPluginPages, HeaderAreasAreBuiltOncePerKind) {
+  constexpr int32_t kParas = 1000, kSquares = 200;
+  std::u16string text;
+  for (int32_t p = 0; p < kParas; ++p) text += u"word word\r";
+  DocLayout layout{};
+  DocSection section{};
+  section.leftMargin = section.rightMargin = section.topMargin = section.bottomMargin = 1440;
+  section.rightMargin = 2880;
+  section.pageWidth = 12240;
+  section.pageHeight = 15840;
+  section.currentColumn = section.columnCount = 1;
+  section.columnWidths[0] = 7920;
+  section.limitCp = static_cast<int32_t>(text.size());
+  section.horizontalScale = 1;
+  section.mirrorMargins = 1;
+  section.storiesRead = 1;
+  layout.sections = &section;
+  layout.sectionCount = 1;
+  layout.requestedPage = 1;
+  layout.allPages = 1;
+  DocStory& story = layout.stories[kDocStoryMain];
+  ASSERT_EQ(DocStory_Allocate(&story, static_cast<int32_t>(text.size()), 0, 0), 1);
+  for (int32_t p = 0; p < kParas; ++p) {
+    DocParaRecord* para = DocStory_AppendParagraph(&story, nullptr);
+    ASSERT_NE(para, nullptr);
+    para->limit = 10 * (p + 1);
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    DocCharRecord& c = story.chars[i];
+    c.ch = text[i];
+    c.paragraph = static_cast<int32_t>(i / 10);
+    c.fineWidth = text[i] == u'\r' ? 0 : 10;
+    c.width = c.fineWidth * 3.75 / 9.6;
+    c.height = c.lineHeight = c.baseHeight = 20;
+    c.run = -1;
+    c.kind = text[i] == u' ' ? kDocCharBreakOpportunity : kDocCharText;
+  }
+  DocStory& header = section.marginals[kDocDefaultHeader].story;
+  ASSERT_EQ(DocStory_Allocate(&header, kSquares, 0, 0), 1);
+  ASSERT_NE(DocStory_AppendParagraph(&header, nullptr), nullptr);
+  header.paras[0].limit = kSquares;
+  std::vector<DocFloatingObject> squares(kSquares);
+  for (int32_t i = 0; i < kSquares; ++i) {
+    DocFloatingObject& f = squares[i];
+    f.wr = 2;
+    f.posH = f.posV = 1;
+    f.posRelH = f.posRelV = 2;
+    f.xaLeft = 1440 + 20 * i;
+    f.yaTop = 1440 + 20 * i;
+    f.xaRight = f.xaLeft + 720;
+    f.yaBottom = f.yaTop + 360;
+    f.width = 720;
+    f.height = 360;
+    header.chars[i].kind = kDocCharObject;
+    header.chars[i].object = &f;
+    header.chars[i].run = -1;
+  }
+  DocReader reader;
+  reader.layout = &layout;
+  struct Freed {
+    DocReader* reader;
+    DocLayout* layout;
+    DocStory* header;
+    ~Freed() {
+      for (int32_t i = 0; i < header->charCount; ++i) header->chars[i].object = nullptr;
+      CpsProp_FreeStory(header);
+      CpsProp_FreeExclusions(reader);
+      CpsProp_FreeRowCache(reader);
+      CpsProp_FreeGlyphCache(reader);
+      for (auto& s : layout->stories) CpsProp_FreeStory(&s);
+      if (layout->pages) V_LocalFree(layout->pages, VK_SRC);
+    }
+  } freed{&reader, &layout, &header};
+  const int32_t scans = g_docMarginalAreaScans.load();
+  ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
+  EXPECT_GE(layout.pageCount, 8);
+  EXPECT_LE(g_docMarginalAreaScans.load() - scans, 2);
+}
+
 // A dropped word keeps the text beside it clear of all its letters (the
 // paginator widens its first letter's area by the rest); one in the margin
 // of its first letter only, as a dropped letter. Letters 10 fine units wide,

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -186,11 +187,40 @@ TEST(DocSpacingPages, MirroredMarginsAndHeaderWrap) {
       least = std::min(least, s.x * 72 / 150);
       most = std::max(most, s.x * 72 / 150);
     }
-    std::printf("page %d: first words from %.1f to %.1f pt, LibreOffice %.1f to %.1f\n", page, least, most,
-                theirs[page - 1].first, theirs[page - 1].second);
     EXPECT_NEAR(least, theirs[page - 1].first, 3.0);
     EXPECT_NEAR(most, theirs[page - 1].second, 3.0);
   }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+// A header square 6 cm into the column with text on both sides: the lines
+// beside it keep whole words out of its area, resuming after it where
+// LibreOffice does (lines with words after the square, the first one's left
+// edge).
+TEST(DocSpacingPages, HeaderSquareKeepsWholeWordsOut) {
+  const std::string root = doc_fixtures::PropScriptFolder("make_doc_mirror_fixtures.py", "vk-doc-mirror");
+  if (root.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  int32_t theirLines = 0;
+  double theirLeft = 0;
+  std::istringstream in(Read(root + "/beside.txt"));
+  ASSERT_TRUE(in >> theirLines >> theirLeft);
+  ASSERT_GT(theirLines, 0);
+  const std::string words =
+      " Line of the path runs along cliff above bay and turns inland at old mill where river meets sea. ";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((root + "/square.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const HostPage drawn = DrawIntoEngine(document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  int32_t lines = 0;
+  for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+    std::istringstream tokens(s.text);
+    for (std::string w; tokens >> w;) {
+      if (std::isdigit(static_cast<unsigned char>(w[0])) || w == "Header") continue;
+      EXPECT_NE(words.find(" " + w + " "), std::string::npos) << w;
+    }
+    if (std::fabs(s.x * 72 / 150 - theirLeft) < 3) ++lines;
+  }
+  EXPECT_EQ(lines, theirLines);
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
