@@ -466,8 +466,18 @@ int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStor
     f->column = savedColumn;
     f->section = savedSection;
     if (status != VK_SUCCESS) return status;
-    // No character of the body anchors it.
-    if (reader->exclusionCount > before) reader->exclusions[reader->exclusionCount - 1].anchor = -1;
+    if (reader->exclusionCount > before) {
+      DocExclusion& a = reader->exclusions[reader->exclusionCount - 1];
+      // No character of the body anchors it.
+      a.anchor = -1;
+      // An object wholly beside the body's column (a page number in the
+      // margin) leaves the body's lines alone, as LibreOffice does.
+      const double columnLeft = static_cast<double>(section->leftMargin) + section->columnOffset;
+      const double columnRight = columnLeft + available * kDocTwipsPerFineUnit;
+      const bool beside = a.span ? !(a.spanRight > columnLeft && a.spanLeft < columnRight)
+                                 : (a.left + a.width <= 0 || a.left >= available);
+      if (beside) --reader->exclusionCount;
+    }
   }
   return VK_SUCCESS;
 }

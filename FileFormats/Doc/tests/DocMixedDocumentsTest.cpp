@@ -888,6 +888,38 @@ TEST(DocMixedDocuments, ContentsRightTabsEndAtTheMarginOnEveryLevel) {
   EXPECT_NEAR(top, theirs - 13, 6) << theirs;
 }
 
+// The page number framed in the margin is a header object wholly beside the
+// body's column: the body's lines do not move below it ("Vans" on page 3
+// stood a frame's height lower than LibreOffice's).
+TEST(DocMixedDocuments, HeaderObjectInTheMarginLeavesTheBodyAlone) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/fields.doc");
+  ASSERT_TRUE(opened.document);
+  const doc_host_pages::HostPage third = doc_host_pages::DrawIntoEngine(opened.document, 3);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(third.status, VK_SUCCESS);
+  // Each heading's top against the figure caption's above it, ours and LibreOffice's (pixels at 150 dpi).
+  const auto ours = [&](const std::string& word) {
+    for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(third.calls))
+      if (s.text.compare(0, word.size(), word) == 0) return s.y;
+    return -1.0;
+  };
+  const auto theirs = [&](const std::string& word) {
+    for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(folder + "/fields-doc.pdf", 3))
+      if (w.text.compare(0, word.size(), word) == 0) return w.yMin * 150 / 72;
+    return -1.0;
+  };
+  const double figure = ours("Figure"), theirFigure = theirs("Figure");
+  ASSERT_GT(figure, 0);
+  ASSERT_GT(theirFigure, 0);
+  for (const char* heading : {"Vans", "Lorries", "Handling"}) {
+    SCOPED_TRACE(heading);
+    ASSERT_GT(ours(heading), 0);
+    EXPECT_NEAR(ours(heading) - figure, theirs(heading) - theirFigure, 8);
+  }
+}
+
 // Every document of the fifth set has LibreOffice's page count and every
 // page its words, but for the pages listed as open.
 TEST(DocMixedDocuments, FifthSetPageCountsAndWordsAgree) {
