@@ -781,17 +781,6 @@ TEST(DocxFieldPages, LineEndsOfResultsAndMarksAreDrawnAsBlanks) {
 // and the page no tab step. A tab in the text (the control) gets both.
 TEST(DocxFieldDocCore, TabsInAFieldInstructionAreDropped) {
   const std::string tab = FieldRun("<w:tab/>");
-  const std::string types =
-      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Types "
-      "xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
-      "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
-      "<Default Extension='xml' ContentType='application/xml'/><Override PartName='/word/document.xml' "
-      "ContentType='application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml'/></Types>";
-  const std::string rels =
-      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Relationships "
-      "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' "
-      "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
-      "Target='word/document.xml'/></Relationships>";
   struct Case {
     const char* name;
     std::string paragraph;
@@ -816,9 +805,7 @@ TEST(DocxFieldDocCore, TabsInAFieldInstructionAreDropped) {
                                  "</w:p><w:sectPr><w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' "
                                  "w:right='1440' w:bottom='1440' w:left='1440'/></w:sectPr></w:body></w:document>";
     DocxTestScratch scratch("docx_instruction_tab");
-    const std::string path = DocxTest_ZipParts(scratch.path(), "tab.docx",
-                                               {{"[Content_Types].xml", types}, {"_rels/.rels", rels},
-                                                {"word/document.xml", document}});
+    const std::string path = DocxTest_DocumentPackage(scratch.path(), "tab.docx", document);
     const std::string json = scratch.path() + "/tab.json";
     ASSERT_EQ(DocxTest_WriteDocCore(path, json), VK_SUCCESS) << c.name;
     DocxTestCoreHandle doc, section;

@@ -610,17 +610,6 @@ TEST(DocxMixedDocuments, EastAsianTextBreaksBetweenCharactersAsLibreOffice) {
 TEST(DocxMixedDocuments, EastAsianCutKeepsMarksAndPunctuationWithTheirCharacters) {
   const std::string face = "Noto Sans CJK SC";
   if (DocxTest_Run("fc-list \"" + face + "\" family").empty()) GTEST_SKIP() << face << " not installed";
-  const std::string types =
-      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Types "
-      "xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
-      "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
-      "<Default Extension='xml' ContentType='application/xml'/><Override PartName='/word/document.xml' "
-      "ContentType='application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml'/></Types>";
-  const std::string rels =
-      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Relationships "
-      "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' "
-      "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
-      "Target='word/document.xml'/></Relationships>";
   struct Case {
     const char* name;
     const char* text;  // the fifth character meets the line's end
@@ -655,9 +644,7 @@ TEST(DocxMixedDocuments, EastAsianCutKeepsMarksAndPunctuationWithTheirCharacters
         "</w:t></w:r></w:p><w:sectPr><w:pgSz w:w='4420' w:h='4000'/><w:pgMar w:top='720' w:right='1200' "
         "w:bottom='720' w:left='1200'/></w:sectPr></w:body></w:document>";
     DocxTestScratch scratch("docx_east_asian_cut");
-    const std::string path = DocxTest_ZipParts(scratch.path(), "cut.docx",
-                                               {{"[Content_Types].xml", types}, {"_rels/.rels", rels},
-                                                {"word/document.xml", document}});
+    const std::string path = DocxTest_DocumentPackage(scratch.path(), "cut.docx", document);
     const DocxTestLoadedRender render = DocxTest_LoadAndRenderPage(path, 1);
     ASSERT_EQ(render.page.status, VK_SUCCESS) << c.name;
     std::vector<DocxTestWord> words = DocxTest_DrawnWords(render.page.calls);

@@ -74,6 +74,25 @@ inline std::string DocxTest_BodyPackage(const std::string& folder, const std::st
   return DocxTest_ZipParts(folder, file, parts);
 }
 
+// A package of one document part (the whole w:document given), with its
+// content types and package relationships, written as folder/file; its path.
+inline std::string DocxTest_DocumentPackage(const std::string& folder, const std::string& file,
+                                            const std::string& document) {
+  const std::string types =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Types "
+      "xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+      "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
+      "<Default Extension='xml' ContentType='application/xml'/><Override PartName='/word/document.xml' "
+      "ContentType='application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml'/></Types>";
+  const std::string rels =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Relationships "
+      "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' "
+      "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
+      "Target='word/document.xml'/></Relationships>";
+  return DocxTest_ZipParts(folder, file,
+                           {{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", document}});
+}
+
 // The fixture loaded (paginated) for renders; null when it does not load.
 // *status, when given, gets the load's result.
 inline DocxLoadContext* DocxTest_LoadForRenders(const std::string& path, int* status = nullptr) {
