@@ -166,6 +166,34 @@ int64_t NoteLayoutWork(const std::string& path, int64_t* stray, int16_t* endnote
   return CpsProp_NoteLayoutChars() - before;
 }
 
+// A DOC file's streams, to write it again with some bytes changed; *word
+// and *table index WordDocument and 1Table. False when either is missing.
+bool ReadStreams(const std::string& path, std::vector<SynthNode>* streams, size_t* word, size_t* table) {
+  const std::string raw = doc_host_pages::Read(path);
+  if (raw.empty()) return false;
+  OpenedCfb source(Bytes(raw.begin(), raw.end()));
+  if (!source.ok) return false;
+  streams->clear();
+  *word = *table = 0;
+  for (const char* name : {"\x01" "CompObj", "\x01" "Ole", "\x05" "DocumentSummaryInformation",
+                           "\x05" "SummaryInformation", "1Table", "Data", "WordDocument"}) {
+    Bytes data = source.Read(name);
+    if (data.empty()) continue;
+    if (std::string(name) == "1Table") *table = streams->size();
+    if (std::string(name) == "WordDocument") *word = streams->size();
+    streams->push_back(SynthNode{name, false, std::move(data), {}});
+  }
+  return !streams->empty() && (*streams)[*word].name == "WordDocument" && (*streams)[*table].name == "1Table";
+}
+
+// The streams written as a DOC file at path.
+void WriteStreams(const std::vector<SynthNode>& streams, const std::string& path) {
+  SyntheticCfb cfb(9);
+  const Bytes file = cfb.Build(streams);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
 }  // namespace doc_mixed_documents_test
 
 namespace mixed_doc = doc_mixed_documents_test;
@@ -575,25 +603,11 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
          PutLe32(w, 154 + 8 * static_cast<size_t>(text), 0x7FFFFFF0u);
        }},
   };
-  const char* const names[] = {"\x01" "CompObj", "\x01" "Ole", "\x05" "DocumentSummaryInformation",
-                               "\x05" "SummaryInformation", "1Table", "Data", "WordDocument"};
   for (const File& f : files) {
     SCOPED_TRACE(f.path);
-    const std::string raw = doc_host_pages::Read(f.path);
-    ASSERT_FALSE(raw.empty());
-    OpenedCfb source(Bytes(raw.begin(), raw.end()));
-    ASSERT_TRUE(source.ok);
     std::vector<SynthNode> streams;
     size_t table = 0, word = 0;
-    for (const char* name : names) {
-      Bytes data = source.Read(name);
-      if (data.empty()) continue;
-      if (std::string(name) == "1Table") table = streams.size();
-      if (std::string(name) == "WordDocument") word = streams.size();
-      streams.push_back(SynthNode{name, false, std::move(data), {}});
-    }
-    ASSERT_EQ(streams[word].name, "WordDocument");
-    ASSERT_EQ(streams[table].name, "1Table");
+    ASSERT_TRUE(mixed_doc::ReadStreams(f.path, &streams, &word, &table));
     ASSERT_GT(streams[word].data.size(), 154u + 8 * 48);
     const auto fc = [&](int pair) { return GetLe32(streams[word].data, 154 + 8 * static_cast<size_t>(pair)); };
     const auto lcb = [&](int pair) { return GetLe32(streams[word].data, 158 + 8 * static_cast<size_t>(pair)); };
@@ -606,13 +620,8 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
       SCOPED_TRACE(c.name);
       std::vector<SynthNode> damaged = streams;
       if (c.damage) c.damage(damaged[word].data, damaged[table].data, refs, texts, textCount, f.refPair, f.textPair);
-      SyntheticCfb cfb(9);
-      const Bytes file = cfb.Build(damaged);
       const std::string path = TempPath("hostile-notes.doc");
-      {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-      }
+      mixed_doc::WriteStreams(damaged, path);
       int64_t stray = 0;
       const int64_t work = mixed_doc::NoteLayoutWork(path, &stray);
       EXPECT_EQ(stray, 0) << "note records outside the main story";
@@ -646,22 +655,9 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
 TEST(DocMixedDocuments, AShortDopKeepsTheDefaultEndnoteFormat) {
   const std::string& fourth = mixed_doc::FourthFolder();
   if (fourth.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const std::string raw = doc_host_pages::Read(fourth + "/endnotes.doc");
-  ASSERT_FALSE(raw.empty());
-  OpenedCfb source(Bytes(raw.begin(), raw.end()));
-  ASSERT_TRUE(source.ok);
   std::vector<SynthNode> streams;
   size_t table = 0, word = 0;
-  for (const char* name : {"\x01" "CompObj", "\x05" "DocumentSummaryInformation", "\x05" "SummaryInformation",
-                           "1Table", "Data", "WordDocument"}) {
-    Bytes data = source.Read(name);
-    if (data.empty()) continue;
-    if (std::string(name) == "1Table") table = streams.size();
-    if (std::string(name) == "WordDocument") word = streams.size();
-    streams.push_back(SynthNode{name, false, std::move(data), {}});
-  }
-  ASSERT_EQ(streams[word].name, "WordDocument");
-  ASSERT_EQ(streams[table].name, "1Table");
+  ASSERT_TRUE(mixed_doc::ReadStreams(fourth + "/endnotes.doc", &streams, &word, &table));
   const uint32_t dop = GetLe32(streams[word].data, 154 + 8 * 31);
   ASSERT_GE(GetLe32(streams[word].data, 158 + 8 * 31), 56u);
   ASSERT_LE(dop + 56, streams[table].data.size());
@@ -672,13 +668,8 @@ TEST(DocMixedDocuments, AShortDopKeepsTheDefaultEndnoteFormat) {
     SCOPED_TRACE(lcb);
     std::vector<SynthNode> changed = streams;
     PutLe32(changed[word].data, 158 + 8 * 31, lcb);
-    SyntheticCfb cfb(9);
-    const Bytes file = cfb.Build(changed);
     const std::string path = TempPath("short-dop.doc");
-    {
-      std::ofstream out(path, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    }
+    mixed_doc::WriteStreams(changed, path);
     int64_t stray = 0;
     int16_t format = -1;
     EXPECT_GT(mixed_doc::NoteLayoutWork(path, &stray, &format), 0);
