@@ -342,11 +342,10 @@ std::vector<uint8_t> FieldPlex(const std::vector<FieldMark>& marks) {
 
 }  // namespace
 
-// The header field table is paired once as it is read: the begins of its
-// locked fields come out ascending, nested ones too, whatever the number of
-// sections whose header stories then look them up. Out-of-order CPs drop the
-// table without failing the file.
-TEST(DocStoryTables, LockedFieldBeginsArePairedOnceAscending) {
+// The header field table read: the begins of its locked fields come out
+// ascending, nested ones too, each counted, for as many sections' headers as
+// a file holds. Out-of-order CPs drop the table without failing the file.
+TEST(DocStoryTables, LockedFieldBeginsComeOutAscendingAndCounted) {
   const uint8_t kLocked = 0x10;
   struct Case {
     const char* name;
@@ -369,7 +368,7 @@ TEST(DocStoryTables, LockedFieldBeginsArePairedOnceAscending) {
                                        t.reader.lockedFieldCount[kDocFieldsHeaders]);
     EXPECT_EQ(got, c.locked) << c.name;
   }
-  // Many sections' headers, each a locked field: one pass, all begins kept in order.
+  // Many sections' headers, each a locked field: every begin kept, in order.
   std::vector<FieldMark> many;
   for (int32_t i = 0; i < 30000; ++i) {
     many.push_back({4 * i, 0x13, 0});
