@@ -392,19 +392,15 @@ TEST_F(DocDecorations, NoteNumbersAreDrawnAndAdvance) {
 
 // A note number in each of the document's formats; any other is decimal.
 TEST_F(DocDecorations, NoteNumbersTakeTheirFormat) {
-  MakeStory(1, 0, u"ab\x0002");
-  story.chars[2].kind = kDocCharNoteReference;
   const struct {
     int32_t format;
     const char* text;
   } cases[] = {{kDocNfcDecimal, "14"}, {kDocNfcUpperRoman, "XIV"}, {kDocNfcLowerRoman, "xiv"},
                {kDocNfcUpperLetter, "N"}, {kDocNfcLowerLetter, "n"}, {9, "14"}, {-1, "14"}};
   for (const auto& c : cases) {
-    V_DC_DestroyDrawEngine(engine);
-    V_DC_DestroyDocument(document);
-    ASSERT_EQ(V_DC_CreateDocument(&document), 1);
-    ASSERT_EQ(V_DC_CreateDrawEngine(document, &engine), 1);
-    ctx.engine = layout.engine = engine;
+    Restart();
+    MakeStory(1, 0, u"ab\x0002");
+    story.chars[2].kind = kDocCharNoteReference;
     ASSERT_EQ(CpsProp_DrawNoteNumberAs(&ctx, &target, &story, 2, 0, 1, 14, c.format), 1) << c.format;
     const auto texts = Of(12);
     ASSERT_EQ(texts.size(), 1u) << c.format;
