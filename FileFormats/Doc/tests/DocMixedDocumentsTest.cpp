@@ -727,7 +727,8 @@ TEST(DocMixedDocuments, JustifiedLineWithAStoredDateEndsAtTheMargin) {
     lines->push_back({y, x, text});
   };
   std::vector<Line> ours, theirs;
-  for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(first.calls)) add(&ours, s.y, s.x, s.text);
+  const std::vector<doc_host_pages::DrawnString> drawn = doc_host_pages::DrawnStrings(first.calls);
+  for (const doc_host_pages::DrawnString& s : drawn) add(&ours, s.y, s.x, s.text);
   for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(folder + "/justfield-doc.pdf", 1))
     add(&theirs, w.yMin, w.xMin * 150 / 72, w.text);
   ASSERT_EQ(ours.size(), theirs.size());
@@ -737,7 +738,7 @@ TEST(DocMixedDocuments, JustifiedLineWithAStoredDateEndsAtTheMargin) {
   // Where the lines' last words stand off LibreOffice's: the dates' lines and the full lines without a date.
   std::vector<size_t> dated;
   for (const char* date : {"March", "November"})
-    for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(first.calls))
+    for (const doc_host_pages::DrawnString& s : drawn)
       for (size_t k = 0; k < ours.size(); ++k)
         if (s.text.find(date) != std::string::npos && std::fabs(ours[k].y - s.y) < 2 &&
             std::find(dated.begin(), dated.end(), k) == dated.end())
@@ -891,13 +892,15 @@ TEST(DocMixedDocuments, HeaderObjectInTheMarginLeavesTheBodyAlone) {
   V_FileHostClose(opened.document);
   ASSERT_EQ(third.status, VK_SUCCESS);
   // Each heading's top against the figure caption's above it, ours and LibreOffice's (pixels at 150 dpi).
+  const std::vector<doc_host_pages::DrawnString> drawn = doc_host_pages::DrawnStrings(third.calls);
+  const std::vector<doc_host_pages::PdfWord> boxes = doc_host_pages::LibreOfficeBoxes(folder + "/fields-doc.pdf", 3);
   const auto ours = [&](const std::string& word) {
-    for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(third.calls))
+    for (const doc_host_pages::DrawnString& s : drawn)
       if (s.text.compare(0, word.size(), word) == 0) return s.y;
     return -1.0;
   };
   const auto theirs = [&](const std::string& word) {
-    for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(folder + "/fields-doc.pdf", 3))
+    for (const doc_host_pages::PdfWord& w : boxes)
       if (w.text.compare(0, word.size(), word) == 0) return w.yMin * 150 / 72;
     return -1.0;
   };
