@@ -460,19 +460,35 @@ void ExpectNoColumnRuleLibreOfficeLacks(const BITMAPHANDLE& ours, const BITMAPHA
         << "a column rule at x " << column << " that LibreOffice does not draw";
 }
 
+// The one-page fixture's first page drawn (drawn) and loaded (ours) beside
+// LibreOffice's (raster); the bitmaps are the caller's to free.
+void LoadFirstPageBesideLibreOffices(const std::string& stem, HostPage* drawn, BITMAPHANDLE* ours, BITMAPHANDLE* raster) {
+  VkFileHostDocument* document = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage(stem, &document, drawn));
+  EXPECT_EQ(std::atoi(Read(Folder() + "/" + stem + ".pages").c_str()), 1);
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-" + stem + "-1.ppm", ours));
+  ASSERT_NO_FATAL_FAILURE(LoadLibreOfficesFirstPage(stem, raster));
+}
+
 // The fixture's first page drawn and loaded beside LibreOffice's: its
 // words, its strings at LibreOffice's words, LibreOffice's rules found in
 // ours (rules counts ours).
 void ExpectFirstPageAsLibreOffices(const std::string& stem, BITMAPHANDLE* ours, BITMAPHANDLE* raster, int32_t* rules) {
-  VkFileHostDocument* document = nullptr;
   HostPage drawn;
-  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage(stem, &document, &drawn));
-  EXPECT_EQ(std::atoi(Read(Folder() + "/" + stem + ".pages").c_str()), 1);
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageBesideLibreOffices(stem, &drawn, ours, raster));
   EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/" + stem + "-1.txt"))) << drawn.text;
-  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-" + stem + "-1.ppm", ours));
   ExpectStringsAtLibreOfficesWords(stem, DrawnStrings(drawn.calls));
-  ASSERT_NO_FATAL_FAILURE(LoadLibreOfficesFirstPage(stem, raster));
   EXPECT_GE(RulesFound(*ours, *raster, rules), 0.95);
+}
+
+// The fixture's first page has no column rule LibreOffice's lacks.
+void ExpectNoRuleLibreOfficeLacks(const std::string& stem) {
+  HostPage drawn;
+  BITMAPHANDLE ours{}, raster{};
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageBesideLibreOffices(stem, &drawn, &ours, &raster));
+  ExpectNoColumnRuleLibreOfficeLacks(ours, raster);
+  V_FreeBitmap(&raster);
+  V_FreeBitmap(&ours);
 }
 
 // A nested table wider than its cell is cut at the cell's right edge, its
@@ -488,9 +504,6 @@ TEST(DocTablePages, NestedTableWiderThanItsCellIsCutAtTheCellsEdge) {
   V_FreeBitmap(&raster);
   V_FreeBitmap(&ours);
 }
-
-
-void ExpectNoRuleLibreOfficeLacks(const std::string& stem);
 
 // A nested table of three 1.5-inch columns in a 2-inch cell: the document
 // core keeps its three columns at their own widths (the cut is the
@@ -517,20 +530,6 @@ TEST(DocTablePages, NestedTablePastItsCellKeepsItsWidthsInTheCoreAndIsCutWhenDra
     SCOPED_TRACE(stem);
     ExpectNoRuleLibreOfficeLacks(stem);
   }
-}
-
-void ExpectNoRuleLibreOfficeLacks(const std::string& stem) {
-  VkFileHostDocument* document = nullptr;
-  HostPage drawn;
-  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage(stem, &document, &drawn));
-  EXPECT_EQ(std::atoi(Read(Folder() + "/" + stem + ".pages").c_str()), 1);
-  BITMAPHANDLE ours{};
-  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, vk_scratch::ProcessDir() + "/ours-" + stem + "-1.ppm", &ours));
-  BITMAPHANDLE raster{};
-  ASSERT_NO_FATAL_FAILURE(LoadLibreOfficesFirstPage(stem, &raster));
-  ExpectNoColumnRuleLibreOfficeLacks(ours, raster);
-  V_FreeBitmap(&raster);
-  V_FreeBitmap(&ours);
 }
 
 // Occurrences of the text in the string.
