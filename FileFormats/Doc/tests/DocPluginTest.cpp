@@ -793,6 +793,46 @@ void AnchorObject(DocStory* story, int32_t anchor, DocFloatingObject* f) {
   ++story->attachments;
 }
 
+// The paginator's caches a reader holds.
+void FreeReaderCaches(DocReader* reader) {
+  CpsProp_FreeExclusions(reader);
+  CpsProp_FreeRowCache(reader);
+  CpsProp_FreeGlyphCache(reader);
+}
+
+// A layout's stories and pages and its reader's caches freed however a test
+// ends; a header story's objects are the test's own (unhooked first).
+struct FreedLayout {
+  DocReader* reader;
+  DocLayout* layout;
+  DocStory* header = nullptr;
+  ~FreedLayout() {
+    if (header) {
+      for (int32_t i = 0; i < header->charCount; ++i) header->chars[i].object = nullptr;
+      CpsProp_FreeStory(header);
+    }
+    FreeReaderCaches(reader);
+    for (auto& s : layout->stories) CpsProp_FreeStory(&s);
+    if (layout->pages) V_LocalFree(layout->pages, VK_SRC);
+  }
+};
+
+// The layout's one section: a letter page of 1-inch margins (rightMargin
+// on the right) and one column, over limitCp characters; page 1 asked for.
+void OneColumnSection(DocLayout* layout, DocSection* section, int32_t rightMargin, int32_t limitCp) {
+  section->leftMargin = section->topMargin = section->bottomMargin = 1440;
+  section->rightMargin = rightMargin;
+  section->pageWidth = 12240;
+  section->pageHeight = 15840;
+  section->currentColumn = section->columnCount = 1;
+  section->columnWidths[0] = section->pageWidth - section->leftMargin - rightMargin;
+  section->limitCp = limitCp;
+  section->horizontalScale = 1;
+  layout->sections = section;
+  layout->sectionCount = 1;
+  layout->requestedPage = 1;
+}
+
 // Page 1 laid out again after a test's edits to the story: line and column
 // ends cleared (and the first wrap marks, when asked), the caches freed.
 int32_t RepaginateFirstPage(DocLayout* layout, DocStory* story, bool clearWrap, int32_t page = 1) {
@@ -805,9 +845,7 @@ int32_t RepaginateFirstPage(DocLayout* layout, DocStory* story, bool clearWrap, 
   DocReader reader;
   reader.layout = layout;
   const int32_t status = CpsProp_Paginate(&reader, story, 0, page);
-  CpsProp_FreeExclusions(&reader);
-  CpsProp_FreeRowCache(&reader);
-  CpsProp_FreeGlyphCache(&reader);
+  FreeReaderCaches(&reader);
   return status;
 }
 
@@ -837,19 +875,9 @@ TEST(DocPluginPages, HeaderAreasAreBuiltOncePerKind) {
   for (int32_t p = 0; p < kParas; ++p) text += u"word word\r";
   DocLayout layout{};
   DocSection section{};
-  section.leftMargin = section.rightMargin = section.topMargin = section.bottomMargin = 1440;
-  section.rightMargin = 2880;
-  section.pageWidth = 12240;
-  section.pageHeight = 15840;
-  section.currentColumn = section.columnCount = 1;
-  section.columnWidths[0] = 7920;
-  section.limitCp = static_cast<int32_t>(text.size());
-  section.horizontalScale = 1;
+  OneColumnSection(&layout, &section, 2880, static_cast<int32_t>(text.size()));
   section.mirrorMargins = 1;
   section.storiesRead = 1;
-  layout.sections = &section;
-  layout.sectionCount = 1;
-  layout.requestedPage = 1;
   layout.allPages = 1;
   DocStory& story = layout.stories[kDocStoryMain];
   ASSERT_EQ(DocStory_Allocate(&story, static_cast<int32_t>(text.size()), 0, 0), 1);
@@ -890,20 +918,7 @@ TEST(DocPluginPages, HeaderAreasAreBuiltOncePerKind) {
   }
   DocReader reader;
   reader.layout = &layout;
-  struct Freed {
-    DocReader* reader;
-    DocLayout* layout;
-    DocStory* header;
-    ~Freed() {
-      for (int32_t i = 0; i < header->charCount; ++i) header->chars[i].object = nullptr;
-      CpsProp_FreeStory(header);
-      CpsProp_FreeExclusions(reader);
-      CpsProp_FreeRowCache(reader);
-      CpsProp_FreeGlyphCache(reader);
-      for (auto& s : layout->stories) CpsProp_FreeStory(&s);
-      if (layout->pages) V_LocalFree(layout->pages, VK_SRC);
-    }
-  } freed{&reader, &layout, &header};
+  const FreedLayout freed{&reader, &layout, &header};
   const int32_t scans = g_docMarginalAreaScans.load();
   ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
   EXPECT_GE(layout.pageCount, 8);
@@ -920,16 +935,7 @@ TEST(DocPluginPages, DroppedWordAreaTakesAllItsLetters) {
     const std::u16string text = u"Word\rtext beside it\r";
     DocLayout layout{};
     DocSection section{};
-    section.leftMargin = section.rightMargin = section.topMargin = section.bottomMargin = 1440;
-    section.pageWidth = 12240;
-    section.pageHeight = 15840;
-    section.currentColumn = section.columnCount = 1;
-    section.columnWidths[0] = 9360;
-    section.limitCp = static_cast<int32_t>(text.size());
-    section.horizontalScale = 1;
-    layout.sections = &section;
-    layout.sectionCount = 1;
-    layout.requestedPage = 1;
+    OneColumnSection(&layout, &section, 1440, static_cast<int32_t>(text.size()));
     DocStory& story = layout.stories[kDocStoryMain];
     ASSERT_EQ(DocStory_Allocate(&story, static_cast<int32_t>(text.size()), 0, 0), 1);
     for (int32_t p = 0; p < 2; ++p) {
@@ -952,18 +958,7 @@ TEST(DocPluginPages, DroppedWordAreaTakesAllItsLetters) {
     }
     DocReader reader;
     reader.layout = &layout;
-    // Freed however the case ends.
-    struct Freed {
-      DocReader* reader;
-      DocLayout* layout;
-      ~Freed() {
-        CpsProp_FreeExclusions(reader);
-        CpsProp_FreeRowCache(reader);
-        CpsProp_FreeGlyphCache(reader);
-        for (auto& s : layout->stories) CpsProp_FreeStory(&s);
-        if (layout->pages) V_LocalFree(layout->pages, VK_SRC);
-      }
-    } freed{&reader, &layout};
+    const FreedLayout freed{&reader, &layout};
     const int32_t status = CpsProp_Paginate(&reader, &story, 0, 1);
     EXPECT_EQ(status, VK_SUCCESS);
     // The first line beside the capital resumes past its area (fine units, then pixels).
