@@ -24,11 +24,8 @@ const std::string& Folder() {
 
 // The strings drawn on the fixture's first page.
 void DrawnStringsOfPage1(std::vector<DrawnString>* strings) {
-  OpenedDocument doc = OpenDocument(Folder() + "/bidi.doc");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
-  V_FileHostClose(doc.document);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(DrawPage(Folder() + "/bidi.doc", 1, &drawn));
   *strings = DrawnStrings(drawn.calls);
 }
 

@@ -4,6 +4,8 @@
 #ifndef VK_DOC_TESTS_HOST_PAGES_H
 #define VK_DOC_TESTS_HOST_PAGES_H
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -198,6 +200,16 @@ inline OpenedDocument OpenDocument(const std::string& path) {
   V_InitFileInfo(&info);
   if (V_FileHostGetInfo(o.document, &info, VK_FILEINFO_SIZE) == VK_SUCCESS) o.pages = info.TotalPages;
   return o;
+}
+
+// The file's page drawn into a recording engine, the file opened and closed
+// around it; a fatal failure when it does not open or draw.
+inline void DrawPage(const std::string& path, int32_t page, HostPage* drawn) {
+  OpenedDocument opened = OpenDocument(path);
+  ASSERT_NE(opened.document, nullptr) << path << ": " << V_FileHostLastError();
+  *drawn = DrawIntoEngine(opened.document, page);
+  EXPECT_EQ(V_FileHostClose(opened.document), VK_SUCCESS) << path;
+  ASSERT_EQ(drawn->status, VK_SUCCESS) << path << ": " << V_FileHostLastError();
 }
 
 // The strings drawn with their place on the page (the engine's units).

@@ -325,14 +325,8 @@ TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
 
 // The strings drawn on a fixture's first page; none when it fails to draw.
 std::vector<DrawnString> FirstPageStrings(const std::string& name) {
-  OpenedDocument doc = Open(name);
-  if (!doc.document) {
-    ADD_FAILURE() << name << ": " << V_FileHostLastError();
-    return {};
-  }
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
-  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
-  EXPECT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  HostPage drawn;
+  DrawPage(Folder() + "/" + name + ".doc", 1, &drawn);
   return drawn.status == VK_SUCCESS ? DrawnStrings(drawn.calls) : std::vector<DrawnString>{};
 }
 

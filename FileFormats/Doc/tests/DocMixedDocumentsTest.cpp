@@ -125,15 +125,6 @@ void ExpectPagesAndWordsAgree(const std::string& folder, const std::vector<const
   }
 }
 
-// The document's first page drawn, the document closed.
-void DrawFirstPage(const std::string& path, doc_host_pages::HostPage* page) {
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
-  ASSERT_TRUE(opened.document);
-  *page = doc_host_pages::DrawIntoEngine(opened.document, 1);
-  V_FileHostClose(opened.document);
-  ASSERT_EQ(page->status, VK_SUCCESS);
-}
-
 // The note characters laid out while the file is read and every page laid
 // out, in this process (the host's plug-in keeps its own count); *stray
 // counts the note records on characters outside the main story.
@@ -303,7 +294,7 @@ TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
 TEST(DocMixedDocuments, RightTabAtTheLineEndKeepsItsText) {
   if (mixed_doc::Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   doc_host_pages::HostPage drawn;
-  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(mixed_doc::Folder() + "/leaders.doc", &drawn));
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(mixed_doc::Folder() + "/leaders.doc", 1, &drawn));
   const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(drawn.calls);
   const auto top = [&](const std::string& text) {
     for (const doc_host_pages::DrawnString& s : strings)
@@ -685,7 +676,7 @@ TEST(DocMixedDocuments, LockedDateKeepsItsResult) {
   const std::string& folder = mixed_doc::FourthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   doc_host_pages::HostPage first;
-  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/fields.doc", &first));
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/fields.doc", 1, &first));
   // Each stored result is drawn as its words (it was drawn a character a call).
   const std::multiset<std::string> ours = doc_host_pages::Words(first.text);
   const std::multiset<std::string> theirs = doc_host_pages::Words(mixed_doc::TheirText("fields", 1, folder));
@@ -712,7 +703,7 @@ TEST(DocMixedDocuments, JustifiedLineWithAStoredDateEndsAtTheMargin) {
   const std::string& folder = mixed_doc::JustifiedFieldFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   doc_host_pages::HostPage first;
-  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/justfield.doc", &first));
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/justfield.doc", 1, &first));
   // Each line's y and where its last word starts: ours, then LibreOffice's (points to pixels).
   struct Line {
     double y, x;
@@ -790,7 +781,7 @@ TEST(DocMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
   const std::string& folder = mixed_doc::FourthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   doc_host_pages::HostPage first;
-  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/typeset.doc", &first));
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/typeset.doc", 1, &first));
   // Ours: the last string on the line of the "Agreed" after the hidden run.
   const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(first.calls);
   double lineY = -1, ours = -1;
@@ -818,7 +809,7 @@ TEST(DocMixedDocuments, TextBesideADroppedCapitalClearsAllOfIt) {
   const std::string& folder = mixed_doc::FourthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   doc_host_pages::HostPage first;
-  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/dropcaps.doc", &first));
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/dropcaps.doc", 1, &first));
   const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(first.calls);
   const std::vector<doc_host_pages::PdfWord> words = doc_host_pages::LibreOfficeBoxes(folder + "/dropcaps-doc.pdf", 1);
   const std::pair<const char*, const char*> caps[] = {{"Agreed", "that"}, {"T", "he"}, {"Q", "uarterly"}};
@@ -848,7 +839,7 @@ TEST(DocMixedDocuments, ContentsRightTabsEndAtTheMarginOnEveryLevel) {
   const std::string& folder = mixed_doc::FourthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   doc_host_pages::HostPage first;
-  ASSERT_NO_FATAL_FAILURE(mixed_doc::DrawFirstPage(folder + "/fields.doc", &first));
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/fields.doc", 1, &first));
   const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(first.calls);
   // The rightmost string on the line of each entry: its page number (the
   // text is drawn a character a call; a line's strings are joined by y).
@@ -886,11 +877,8 @@ TEST(DocMixedDocuments, ContentsRightTabsEndAtTheMarginOnEveryLevel) {
 TEST(DocMixedDocuments, HeaderObjectInTheMarginLeavesTheBodyAlone) {
   const std::string& folder = mixed_doc::FourthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/fields.doc");
-  ASSERT_TRUE(opened.document);
-  const doc_host_pages::HostPage third = doc_host_pages::DrawIntoEngine(opened.document, 3);
-  V_FileHostClose(opened.document);
-  ASSERT_EQ(third.status, VK_SUCCESS);
+  doc_host_pages::HostPage third;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/fields.doc", 3, &third));
   // Each heading's top against the figure caption's above it, ours and LibreOffice's (pixels at 150 dpi).
   const std::vector<doc_host_pages::DrawnString> drawn = doc_host_pages::DrawnStrings(third.calls);
   const std::vector<doc_host_pages::PdfWord> boxes = doc_host_pages::LibreOfficeBoxes(folder + "/fields-doc.pdf", 3);
@@ -938,11 +926,8 @@ TEST(DocMixedDocuments, EastAsianTextBreaksBetweenCharactersAsLibreOffice) {
   const std::string& folder = mixed_doc::FifthFolder();
   if (folder.empty() || doc_host_pages::Read(folder + "/cjk-doc.pages").empty())
     GTEST_SKIP() << "CJK fixture unavailable";
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/cjk.doc");
-  ASSERT_TRUE(opened.document);
-  const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, 1);
-  V_FileHostClose(opened.document);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  doc_host_pages::HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/cjk.doc", 1, &drawn));
   std::vector<vk_east_asian::PlacedWord> ours, theirs;
   for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(drawn.calls)) ours.push_back({s.text, s.x, s.y});
   for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(folder + "/cjk-doc.pdf", 1))
