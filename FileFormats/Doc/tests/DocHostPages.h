@@ -202,6 +202,18 @@ inline OpenedDocument OpenDocument(const std::string& path) {
   return o;
 }
 
+// A document opened as OpenDocument opens it, closed however the test ends
+// (an ASSERT returns past a close by hand). Users that check the close's
+// status keep OpenedDocument.
+struct ScopedDocument : OpenedDocument {
+  explicit ScopedDocument(const std::string& path) : OpenedDocument(OpenDocument(path)) {}
+  ~ScopedDocument() {
+    if (document) V_FileHostClose(document);
+  }
+  ScopedDocument(const ScopedDocument&) = delete;
+  ScopedDocument& operator=(const ScopedDocument&) = delete;
+};
+
 // The file's page drawn into a recording engine, the file opened and closed
 // around it; a fatal failure when it does not open or draw.
 inline void DrawPage(const std::string& path, int32_t page, HostPage* drawn) {

@@ -492,13 +492,8 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
   const std::string& folder = mixed_doc::FourthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const int32_t theirs = std::atoi(doc_host_pages::Read(folder + "/endnotes-doc.pages").c_str());
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/endnotes.doc");
+  const doc_host_pages::ScopedDocument opened(folder + "/endnotes.doc");
   ASSERT_TRUE(opened.document);
-  // Closed however the loop ends (an ASSERT there returned past the close).
-  struct Closer {
-    VkFileHostDocument* document;
-    ~Closer() { V_FileHostClose(document); }
-  } closer{opened.document};
   EXPECT_EQ(opened.pages, theirs);
   std::set<std::string> marks;
   for (int32_t page = 1; page <= theirs && page <= opened.pages; ++page) {
@@ -757,13 +752,8 @@ TEST(DocMixedDocuments, LockedDateInAHeaderKeepsItsWords) {
   const std::string& folder = mixed_doc::HeaderDateFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   mixed_doc::ExpectPagesAndWordsAgree(folder, {"hdrdate"}, {});
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/hdrdate.doc");
+  const doc_host_pages::ScopedDocument opened(folder + "/hdrdate.doc");
   ASSERT_TRUE(opened.document);
-  // Closed however the loop ends (an ASSERT there returned past the close).
-  struct Closer {
-    VkFileHostDocument* document;
-    ~Closer() { V_FileHostClose(document); }
-  } closer{opened.document};
   for (int32_t page = 1; page <= opened.pages; ++page) {
     SCOPED_TRACE(page);
     const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
