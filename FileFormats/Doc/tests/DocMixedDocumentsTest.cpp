@@ -76,7 +76,8 @@ const std::string& HeaderDateFolder() {
 const std::string& FifthFolder() {
   static const std::string folder =
       ScriptFixtures("vk-doc-mixed5", "make_word_mixed_documents5.py",
-                     {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "docx_fixture_common.py"});
+                     {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "make_word_mixed_documents4.py",
+                      "docx_fixture_common.py"});
   return folder;
 }
 
