@@ -181,7 +181,9 @@ double ColumnWidth(const DocSection* s, int32_t column) {
   return w > 0 ? w : 1440;
 }
 
+// The page's margins, traded first where the section mirrors them.
 void Margins(Pager& g, int32_t firstOfSection) {
+  CpsProp_MirrorMarginsFor(g.section, g.count);
   double top = 0, bottom = 0;
   CpsProp_BodyMargins(g.reader, g.section, &top, &bottom, firstOfSection, g.count == 1 ? 1 : 0, g.count);
   g.top = top;
@@ -283,7 +285,6 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
     g.stopped = true;
     return VK_SUCCESS;
   }
-  CpsProp_MirrorMarginsFor(g.section, g.count);
   Margins(g, firstOfSection);
   g.notes = 0;
   g.columnFirst = first;
@@ -593,7 +594,6 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     cur = last.firstChar;
     if (cur >= n) return VK_SUCCESS;
     ClearMarks(story, cur, n - 1, rows);
-    CpsProp_MirrorMarginsFor(g.section, g.count);
     Margins(g, last.firstOfSection);
     if ((status = HeaderAreas(g, last.firstOfSection)) != VK_SUCCESS) return status;
     DocSection_SelectColumn(g.section, 0);
@@ -633,7 +633,6 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           p.sectionNumber = g.sectionIndex + 1;
           p.firstOfSection = 1;
           if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
-          CpsProp_MirrorMarginsFor(g.section, g.count);
           Margins(g, 1);
           if ((status = SectionHeaderAreas(g, 1)) != VK_SUCCESS) return status;
         } else if ((status = NewPage(g, cur, 1)) != VK_SUCCESS) {
@@ -648,7 +647,6 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           DocPageRecord& p = layout->pages[g.count - 1];
           p.section = g.section;
           p.sectionNumber = g.sectionIndex + 1;
-          CpsProp_MirrorMarginsFor(g.section, g.count);
           Margins(g, p.firstOfSection);
           if ((status = SectionHeaderAreas(g, p.firstOfSection)) != VK_SUCCESS) return status;
         }
