@@ -443,6 +443,11 @@ void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page) {
   section->marginsTraded = trade;
 }
 
+void CpsProp_RestoreStoredMargins(DocLayout* layout) {
+  for (int32_t k = 0; layout && layout->sections && k < layout->sectionCount; ++k)
+    CpsProp_MirrorMarginsFor(&layout->sections[k], 1);
+}
+
 int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStory* header, double bodyTop,
                                  double available) {
   if (!reader || !section || !header || !header->chars) return VK_SUCCESS;

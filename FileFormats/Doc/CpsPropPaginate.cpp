@@ -252,10 +252,7 @@ int32_t SectionHeaderAreas(Pager& g, int32_t firstOfSection) {
 // the page drawing and the builder road read them.
 struct StoredMargins {
   DocLayout* layout;
-  ~StoredMargins() {
-    for (int32_t k = 0; layout->sections && k < layout->sectionCount; ++k)
-      CpsProp_MirrorMarginsFor(&layout->sections[k], 1);
-  }
+  ~StoredMargins() { CpsProp_RestoreStoredMargins(layout); }
 };
 
 // A new page at first; sets stopped when the wanted page is complete.

@@ -196,7 +196,7 @@ int32_t DocPage_DrawPage(DocLayout* layout, vkdrw::Engine* engine, int32_t page,
   } catch (...) {
     result = VK_ERR_EXCEPTION;
   }
-  for (int32_t k = 0; k < layout->sectionCount; ++k) CpsProp_MirrorMarginsFor(&layout->sections[k], 1);
+  CpsProp_RestoreStoredMargins(layout);
   engine->ResetTransform();
   engine->SetTransform(&saved);
   DocText_FreePageState(&ctx);
