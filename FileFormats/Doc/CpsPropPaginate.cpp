@@ -220,16 +220,17 @@ int32_t HeaderAreas(Pager& g, int32_t firstOfSection) {
   const int32_t slot = CpsProp_MarginalSlot(g.section, firstOfSection, g.count == 1 ? 1 : 0, g.count, true);
   const double available = ColumnWidth(g.section, 0) / kDocTwipsPerFineUnit;
   const int32_t before = g.reader->exclusionCount;
-  for (const Pager::HeaderAreaSet& set : g.headerAreas) {
-    if (before != 0) break;
-    if (set.section != g.section || set.slot != slot || set.traded != g.section->marginsTraded ||
-        set.top != g.top || set.available != available)
-      continue;
-    for (const DocExclusion& area : set.areas) {
-      const int32_t status = CpsProp_AppendExclusion(g.reader, &area);
-      if (status != VK_SUCCESS) return status;
+  if (before == 0) {
+    for (const Pager::HeaderAreaSet& set : g.headerAreas) {
+      if (set.section != g.section || set.slot != slot || set.traded != g.section->marginsTraded ||
+          set.top != g.top || set.available != available)
+        continue;
+      for (const DocExclusion& area : set.areas) {
+        const int32_t status = CpsProp_AppendExclusion(g.reader, &area);
+        if (status != VK_SUCCESS) return status;
+      }
+      return VK_SUCCESS;
     }
-    return VK_SUCCESS;
   }
   const int32_t status = CpsProp_AddMarginalAreas(g.reader, g.section, &g.section->marginals[slot].story, g.top,
                                                   available);
@@ -579,6 +580,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
   int32_t status = VK_SUCCESS;
   int32_t cur = 0;
   const bool rows = n > 0 && RowsLaidOut(story);
+  // The note stories are read before pagination: whether any exists holds throughout.
+  const bool notesStory = layout->stories[kDocStoryFootnotes].chars || layout->stories[kDocStoryEndnotes].chars;
   if (resume) {
     if (!layout->pages || layout->pageCount < 1) return VK_ERR_FORMAT;
     if (DocLayout_IsComplete(layout)) return VK_SUCCESS;
@@ -730,7 +733,6 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         maySplit = RowMaySplit(row);
       }
       int32_t last = DocFlow_RowLastOnPage(story, cur);
-      const bool notesStory = layout->stories[kDocStoryFootnotes].chars || layout->stories[kDocStoryEndnotes].chars;
       double rowNotes = notesStory ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column)) : 0;
       const bool over = g.y + h + NotesArea(g.notes + rowNotes) > g.body;
       // A row that may split keeps the lines that fit here; the rest goes on
@@ -881,9 +883,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     lineBefore[0] = end;
     lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;
-    const double lineNotes = layout->stories[kDocStoryFootnotes].chars || layout->stories[kDocStoryEndnotes].chars
-                                 ? LineNotes(g, cur, end, width)
-                                 : 0;
+    const double lineNotes = notesStory ? LineNotes(g, cur, end, width) : 0;
     const auto fitsWith = [&](double height) {
       return g.y + before + height + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
     };
@@ -939,11 +939,14 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       // of all its letters, not of its first only; one in the margin leaves
       // the text where a dropped letter does.
       DocExclusion& area = reader->exclusions[reader->exclusionCount - 1];
-      for (int32_t k = letter + 1; para.dropCapKind != 2 && k <= end; ++k) {
-        const DocCharRecord& c = story->chars[k];
-        if (c.kind == kDocCharHidden || c.ch < 0x20 || !std::isfinite(c.fineWidth) || !std::isfinite(c.width)) continue;
-        area.width += c.fineWidth;
-        area.widthPixels += c.width;
+      if (para.dropCapKind != 2) {
+        for (int32_t k = letter + 1; k <= end; ++k) {
+          const DocCharRecord& c = story->chars[k];
+          if (c.kind == kDocCharHidden || c.ch < 0x20 || !std::isfinite(c.fineWidth) || !std::isfinite(c.width))
+            continue;
+          area.width += c.fineWidth;
+          area.widthPixels += c.width;
+        }
       }
     }
     const double advance = dropCap ? before : before + lineHeight;
