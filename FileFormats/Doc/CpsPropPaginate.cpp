@@ -113,7 +113,7 @@ Pager::Item* AddItem(Pager& g, int32_t first, int32_t last, double height, doubl
 // Height of a note's text laid out at the column width (its lines marked
 // for the drawing), measured once (0 too) and kept in the note record.
 double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* section, double width) {
-  if (note->measured || note->height > 0) return note->height;
+  if (note->measured) return note->height;
   note->measured = 1;
   int32_t first = 0, limit = 0;
   DocStory* notes = DocNote_Text(reader->layout, note, &first, &limit);
