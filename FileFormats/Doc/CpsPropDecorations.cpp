@@ -329,13 +329,7 @@ int32_t CpsProp_DrawNoteNumberAs(DocPageContext* ctx, const DocDrawTarget* targe
   const DocParaRecord* para =
       ParaAt(story, paragraphChar >= 0 && paragraphChar < story->charCount ? paragraphChar : index);
   char text[128];
-  int32_t bytes = 0;
-  if (format == kDocNfcUpperRoman || format == kDocNfcLowerRoman)
-    bytes = DocList_FormatRomanText(number, format == kDocNfcUpperRoman ? 1 : 0, text, sizeof text);
-  else if (format == kDocNfcUpperLetter || format == kDocNfcLowerLetter)
-    bytes = DocList_FormatLetters(number, format == kDocNfcUpperLetter ? 1 : 0, text, sizeof text);
-  else
-    bytes = std::snprintf(text, sizeof text, "%d", number);
+  const int32_t bytes = DocList_FormatNumber(number, format, text, sizeof text);
   if (bytes <= 0) return VK_ERR_NO_MEMORY;
   return DocText_DrawFieldString(ctx, target, text, &story->runs[c.run], bytes, para,
                                  mode == kDocLineCell ? kDocLineCell : kDocLinePage);

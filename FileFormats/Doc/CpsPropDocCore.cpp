@@ -406,7 +406,7 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
       // through the last one's mark, as the drawing shows it.
       int32_t span = c;
       if (row.cells[c].horizontalMerge == 1)
-        while (span + 1 < cells && DocTableRow_MergeContinues(&row, span + 1)) ++span;
+        while (span + 1 < cells && row.cells[span + 1].horizontalMerge == 2) ++span;
       const int32_t cellLimit = std::min(ends[span], row.lastChar + 1);
       // A cell that a vertical merge covers holds no text of its own.
       const bool covered = merge == kDocMergeContinues || merge == kDocMergeEnds;

@@ -144,6 +144,8 @@ int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* coun
 // With mirrored margins an even page (from 1) trades the left and right
 // margins; any other page keeps the stored ones.
 void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page);
+// Every section of the layout back to its stored margins.
+void CpsProp_RestoreStoredMargins(DocLayout* layout);
 // The areas the page's header objects cut out of its body (body top in
 // pixels from the page's top).
 int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStory* header, double bodyTop,

@@ -53,6 +53,8 @@ void MoveCharPlacedShape(const DocReader* reader, DocStory* story, int32_t k, do
 // lines and by the space after each paragraph.
 int32_t LayOutNote(DocReader* reader, DocNoteRecord* note, DocLineNotes* notes, const DocSection* section) {
   if (!reader || !reader->layout) return VK_SUCCESS;
+  // Measured once, as the pagination's note height is.
+  note->measured = 1;
   int32_t first = 0, limit = 0;
   DocStory* text = DocNote_Text(reader->layout, note, &first, &limit);
   if (!text || !text->paras || text->paraCount <= 0) return VK_SUCCESS;
@@ -144,7 +146,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     } else if (shapeField >= 0 && c.ch == 0x15 && (shapeFieldEnd < 0 || i >= shapeFieldEnd)) {
       shapeField = -1;
     }
-    if (c.kind == kDocCharNoteReference && c.note && q->notes && c.note->height == 0 && q->notes->count <= 98) {
+    if (c.kind == kDocCharNoteReference && c.note && q->notes && !c.note->measured && q->notes->count <= 98) {
       const int32_t status = LayOutNote(reader, c.note, q->notes, q->section);
       if (status != VK_SUCCESS) return status;
     }

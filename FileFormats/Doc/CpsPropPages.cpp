@@ -2,6 +2,7 @@
 // position of framed paragraphs.
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "CpsPropLayout.h"
@@ -433,6 +434,8 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
 
 }  // namespace
 
+static_assert(std::is_trivially_copyable<DocFloatingObject>::value, "a header object's placement is saved whole");
+
 std::atomic<int32_t> g_docMarginalAreaScans{0};
 
 void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page) {
@@ -441,6 +444,11 @@ void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page) {
   if (trade == section->marginsTraded) return;
   std::swap(section->leftMargin, section->rightMargin);
   section->marginsTraded = trade;
+}
+
+void CpsProp_RestoreStoredMargins(DocLayout* layout) {
+  for (int32_t k = 0; layout && layout->sections && k < layout->sectionCount; ++k)
+    CpsProp_MirrorMarginsFor(&layout->sections[k], 1);
 }
 
 int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStory* header, double bodyTop,
@@ -454,17 +462,10 @@ int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStor
     DocFloatingObject* f = FloatingAt(header, i);
     if (!CpsProp_ShapeWraps(f)) continue;
     const int32_t before = reader->exclusionCount;
-    const double savedY = f->posY;
-    const int32_t savedTop = f->yaTop, savedBottom = f->yaBottom, savedColumn = f->column, savedSection = f->section;
-    const uint8_t savedV = f->posV;
+    const DocFloatingObject saved = *f;
     const int32_t status = AddOneShape(reader, section, header, i, f, available, 0, 0, anchorTop, false, nullptr);
     // The header keeps its own placement; only the body's area is wanted.
-    f->posY = savedY;
-    f->yaTop = savedTop;
-    f->yaBottom = savedBottom;
-    f->posV = savedV;
-    f->column = savedColumn;
-    f->section = savedSection;
+    *f = saved;
     if (status != VK_SUCCESS) return status;
     if (reader->exclusionCount > before) {
       DocExclusion& a = reader->exclusions[reader->exclusionCount - 1];

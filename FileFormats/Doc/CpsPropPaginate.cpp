@@ -113,7 +113,7 @@ Pager::Item* AddItem(Pager& g, int32_t first, int32_t last, double height, doubl
 // Height of a note's text laid out at the column width (its lines marked
 // for the drawing), measured once (0 too) and kept in the note record.
 double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* section, double width) {
-  if (note->measured || note->height > 0) return note->height;
+  if (note->measured) return note->height;
   note->measured = 1;
   int32_t first = 0, limit = 0;
   DocStory* notes = DocNote_Text(reader->layout, note, &first, &limit);
@@ -181,7 +181,9 @@ double ColumnWidth(const DocSection* s, int32_t column) {
   return w > 0 ? w : 1440;
 }
 
+// The page's margins, traded first where the section mirrors them.
 void Margins(Pager& g, int32_t firstOfSection) {
+  CpsProp_MirrorMarginsFor(g.section, g.count);
   double top = 0, bottom = 0;
   CpsProp_BodyMargins(g.reader, g.section, &top, &bottom, firstOfSection, g.count == 1 ? 1 : 0, g.count);
   g.top = top;
@@ -218,16 +220,17 @@ int32_t HeaderAreas(Pager& g, int32_t firstOfSection) {
   const int32_t slot = CpsProp_MarginalSlot(g.section, firstOfSection, g.count == 1 ? 1 : 0, g.count, true);
   const double available = ColumnWidth(g.section, 0) / kDocTwipsPerFineUnit;
   const int32_t before = g.reader->exclusionCount;
-  for (const Pager::HeaderAreaSet& set : g.headerAreas) {
-    if (before != 0) break;
-    if (set.section != g.section || set.slot != slot || set.traded != g.section->marginsTraded ||
-        set.top != g.top || set.available != available)
-      continue;
-    for (const DocExclusion& area : set.areas) {
-      const int32_t status = CpsProp_AppendExclusion(g.reader, &area);
-      if (status != VK_SUCCESS) return status;
+  if (before == 0) {
+    for (const Pager::HeaderAreaSet& set : g.headerAreas) {
+      if (set.section != g.section || set.slot != slot || set.traded != g.section->marginsTraded ||
+          set.top != g.top || set.available != available)
+        continue;
+      for (const DocExclusion& area : set.areas) {
+        const int32_t status = CpsProp_AppendExclusion(g.reader, &area);
+        if (status != VK_SUCCESS) return status;
+      }
+      return VK_SUCCESS;
     }
-    return VK_SUCCESS;
   }
   const int32_t status = CpsProp_AddMarginalAreas(g.reader, g.section, &g.section->marginals[slot].story, g.top,
                                                   available);
@@ -250,10 +253,7 @@ int32_t SectionHeaderAreas(Pager& g, int32_t firstOfSection) {
 // the page drawing and the builder road read them.
 struct StoredMargins {
   DocLayout* layout;
-  ~StoredMargins() {
-    for (int32_t k = 0; layout->sections && k < layout->sectionCount; ++k)
-      CpsProp_MirrorMarginsFor(&layout->sections[k], 1);
-  }
+  ~StoredMargins() { CpsProp_RestoreStoredMargins(layout); }
 };
 
 // A new page at first; sets stopped when the wanted page is complete.
@@ -283,7 +283,6 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
     g.stopped = true;
     return VK_SUCCESS;
   }
-  CpsProp_MirrorMarginsFor(g.section, g.count);
   Margins(g, firstOfSection);
   g.notes = 0;
   g.columnFirst = first;
@@ -581,6 +580,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
   int32_t status = VK_SUCCESS;
   int32_t cur = 0;
   const bool rows = n > 0 && RowsLaidOut(story);
+  // The note stories are read before pagination: whether any exists holds throughout.
+  const bool notesStory = layout->stories[kDocStoryFootnotes].chars || layout->stories[kDocStoryEndnotes].chars;
   if (resume) {
     if (!layout->pages || layout->pageCount < 1) return VK_ERR_FORMAT;
     if (DocLayout_IsComplete(layout)) return VK_SUCCESS;
@@ -593,7 +594,6 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     cur = last.firstChar;
     if (cur >= n) return VK_SUCCESS;
     ClearMarks(story, cur, n - 1, rows);
-    CpsProp_MirrorMarginsFor(g.section, g.count);
     Margins(g, last.firstOfSection);
     if ((status = HeaderAreas(g, last.firstOfSection)) != VK_SUCCESS) return status;
     DocSection_SelectColumn(g.section, 0);
@@ -633,7 +633,6 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           p.sectionNumber = g.sectionIndex + 1;
           p.firstOfSection = 1;
           if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
-          CpsProp_MirrorMarginsFor(g.section, g.count);
           Margins(g, 1);
           if ((status = SectionHeaderAreas(g, 1)) != VK_SUCCESS) return status;
         } else if ((status = NewPage(g, cur, 1)) != VK_SUCCESS) {
@@ -648,7 +647,6 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           DocPageRecord& p = layout->pages[g.count - 1];
           p.section = g.section;
           p.sectionNumber = g.sectionIndex + 1;
-          CpsProp_MirrorMarginsFor(g.section, g.count);
           Margins(g, p.firstOfSection);
           if ((status = SectionHeaderAreas(g, p.firstOfSection)) != VK_SUCCESS) return status;
         }
@@ -735,7 +733,6 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         maySplit = RowMaySplit(row);
       }
       int32_t last = DocFlow_RowLastOnPage(story, cur);
-      const bool notesStory = layout->stories[kDocStoryFootnotes].chars || layout->stories[kDocStoryEndnotes].chars;
       double rowNotes = notesStory ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column)) : 0;
       const bool over = g.y + h + NotesArea(g.notes + rowNotes) > g.body;
       // A row that may split keeps the lines that fit here; the rest goes on
@@ -886,9 +883,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     lineBefore[0] = end;
     lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;
-    const double lineNotes = layout->stories[kDocStoryFootnotes].chars || layout->stories[kDocStoryEndnotes].chars
-                                 ? LineNotes(g, cur, end, width)
-                                 : 0;
+    const double lineNotes = notesStory ? LineNotes(g, cur, end, width) : 0;
     const auto fitsWith = [&](double height) {
       return g.y + before + height + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
     };
@@ -944,11 +939,14 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       // of all its letters, not of its first only; one in the margin leaves
       // the text where a dropped letter does.
       DocExclusion& area = reader->exclusions[reader->exclusionCount - 1];
-      for (int32_t k = letter + 1; para.dropCapKind != 2 && k <= end; ++k) {
-        const DocCharRecord& c = story->chars[k];
-        if (c.kind == kDocCharHidden || c.ch < 0x20 || !std::isfinite(c.fineWidth) || !std::isfinite(c.width)) continue;
-        area.width += c.fineWidth;
-        area.widthPixels += c.width;
+      if (para.dropCapKind != 2) {
+        for (int32_t k = letter + 1; k <= end; ++k) {
+          const DocCharRecord& c = story->chars[k];
+          if (c.kind == kDocCharHidden || c.ch < 0x20 || !std::isfinite(c.fineWidth) || !std::isfinite(c.width))
+            continue;
+          area.width += c.fineWidth;
+          area.widthPixels += c.width;
+        }
       }
     }
     const double advance = dropCap ? before : before + lineHeight;

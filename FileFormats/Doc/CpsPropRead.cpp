@@ -39,6 +39,14 @@ inline void ClearRecord(DocCharRecord* rec) {
 #endif
 }
 
+// Skips the note references (8-byte entries, CP first) before cp and tells
+// whether the next one is at cp.
+inline bool MatchNoteRef(const uint8_t* refs, int32_t count, int32_t* next, int32_t cp) {
+  if (!refs) return false;
+  while (*next < count && static_cast<int32_t>(U32(refs + 8 * *next)) < cp) ++*next;
+  return *next < count && static_cast<int32_t>(U32(refs + 8 * *next)) == cp;
+}
+
 // The piece that holds cp, searching forward from the cursor's piece.
 const DocPiece* PieceOf(const DocReader* reader, const DocPiece* from, int32_t cp) {
   for (const DocPiece* p = from; p; p = p->next)
@@ -292,13 +300,6 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   bool fieldMarks = false;  // what the field pass acts on: field marks, hidden or deleted runs
   bool rowStarts = false, hardBreaks = false;
   const int32_t range[2] = {firstCp, firstCp + count};
-  // Note references of the main story are matched in order.
-  while (layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
-         static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) < firstCp)
-    ++nextNote;
-  while (layout->endnoteRefs && nextEndnote < layout->endnoteRefCount &&
-         static_cast<int32_t>(U32(layout->endnoteRefs + 8 * nextEndnote)) < firstCp)
-    ++nextEndnote;
 
   DocRunKerning kerning;
   for (int32_t n = 0; n < count; ++n) {
@@ -433,16 +434,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     // its table's order; entries a reference passed by (a CP shared with the
     // other kind, or on no reference) are skipped so later notes still match.
     if (rec.kind == kDocCharNoteReference && story->kind == kDocStoryMain) {
-      while (layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
-             static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) < cp)
-        ++nextNote;
-      while (layout->endnoteRefs && nextEndnote < layout->endnoteRefCount &&
-             static_cast<int32_t>(U32(layout->endnoteRefs + 8 * nextEndnote)) < cp)
-        ++nextEndnote;
-      const bool foot = layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
-                        static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) == cp;
-      const bool end = !foot && layout->endnoteRefs && nextEndnote < layout->endnoteRefCount &&
-                       static_cast<int32_t>(U32(layout->endnoteRefs + 8 * nextEndnote)) == cp;
+      const bool foot = MatchNoteRef(layout->footnoteRefs, layout->footnoteRefCount, &nextNote, cp);
+      const bool end = MatchNoteRef(layout->endnoteRefs, layout->endnoteRefCount, &nextEndnote, cp) && !foot;
       if (foot || end) {
         auto* note = static_cast<DocNoteRecord*>(Alloc(sizeof(DocNoteRecord), &status));
         if (!note) return status;

@@ -87,8 +87,10 @@ void FitNestedTo(double room, DocTableRowLayout* nested) {
   double total = 0;
   for (int32_t j = 0; j < n; ++j) {
     double w = nested->cells[j].width;
+    // After a merge's first cell the cells it continues over are the
+    // merged ones that follow it: no scan back from each.
     if (nested->cells[j].horizontalMerge == 1)
-      for (int32_t k = j + 1; k < n && DocTableRow_MergeContinues(nested, k); ++k) w -= nested->cells[k].width;
+      for (int32_t k = j + 1; k < n && nested->cells[k].horizontalMerge == 2; ++k) w -= nested->cells[k].width;
     own[j] = std::isfinite(w) && w > 0 ? w : 0;
     total += own[j];
   }
@@ -104,7 +106,7 @@ void FitNestedTo(double room, DocTableRowLayout* nested) {
     DocTableCellLayout& c = nested->cells[j];
     double w = own[j];
     if (c.horizontalMerge == 1)
-      for (int32_t k = j + 1; k < n && DocTableRow_MergeContinues(nested, k); ++k) w += own[k];
+      for (int32_t k = j + 1; k < n && nested->cells[k].horizontalMerge == 2; ++k) w += own[k];
     c.drawnWidth = w > 0 ? w : -1;
   }
 }
@@ -411,7 +413,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   for (int32_t j = 0; j < n; ++j) {
     DocTableCellLayout& cell = row.cells[j];
     if (cell.horizontalMerge == 1)
-      for (int32_t k = j + 1; k < n && DocTableRow_MergeContinues(&row, k); ++k) cell.width += row.cells[k].width;
+      for (int32_t k = j + 1; k < n && row.cells[k].horizontalMerge == 2; ++k) cell.width += row.cells[k].width;
     cell.textWidth = cell.width - (row.cellMargins[0] + row.cellMargins[2]);
   }
   if (def.rgdxaCenter && def.itcMac > 0) row.rowWidth = def.rgdxaCenter[def.itcMac] - def.rgdxaCenter[0];
@@ -428,7 +430,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   for (int32_t j = 0, e = 0; j < n && e < 64 && ends[e] > 0; ++j) {
     int32_t span = j;
     if (row.cells[j].horizontalMerge == 1)
-      while (span + 1 < n && DocTableRow_MergeContinues(&row, span + 1)) ++span;
+      while (span + 1 < n && row.cells[span + 1].horizontalMerge == 2) ++span;
     const int32_t endIndex = e + (span - j) < 63 ? e + (span - j) : 63;
     const int32_t cellEnd = ends[endIndex] > cellFirst ? ends[endIndex] : cellFirst;
     if (automatic && TurnedAlone(row.cells[j].flags)) {

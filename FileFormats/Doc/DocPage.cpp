@@ -64,6 +64,10 @@ int32_t DrawMarginal(DocPageContext* ctx, DocMarginalStory* m, double y) {
 int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& record) {
   DocStory& main = layout->stories[kDocStoryMain];
   if (!main.chars || record.lastChar < record.firstChar) return VK_SUCCESS;
+  // No note text at all: no need to walk the page's characters.
+  const DocStory& foot = layout->stories[kDocStoryFootnotes];
+  const DocStory& end = layout->stories[kDocStoryEndnotes];
+  if (!(foot.chars && foot.charCount > 0) && !(end.chars && end.charCount > 0)) return VK_SUCCESS;
   double total = 0;
   const DocNoteRecord* lastNote = nullptr;
   const int32_t last = record.lastChar < main.charCount ? record.lastChar : main.charCount - 1;
@@ -196,7 +200,7 @@ int32_t DocPage_DrawPage(DocLayout* layout, vkdrw::Engine* engine, int32_t page,
   } catch (...) {
     result = VK_ERR_EXCEPTION;
   }
-  for (int32_t k = 0; k < layout->sectionCount; ++k) CpsProp_MirrorMarginsFor(&layout->sections[k], 1);
+  CpsProp_RestoreStoredMargins(layout);
   engine->ResetTransform();
   engine->SetTransform(&saved);
   DocText_FreePageState(&ctx);

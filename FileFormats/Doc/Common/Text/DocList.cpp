@@ -169,6 +169,14 @@ int32_t DocList_FormatRomanText(int32_t number, int32_t upperCase, char* out, in
   return static_cast<int32_t>(std::strlen(out));
 }
 
+int32_t DocList_FormatNumber(int32_t number, int32_t format, char* out, int32_t capacity) {
+  if (format == kDocNfcUpperRoman || format == kDocNfcLowerRoman)
+    return DocList_FormatRomanText(number, format == kDocNfcUpperRoman ? 1 : 0, out, capacity);
+  if (format == kDocNfcUpperLetter || format == kDocNfcLowerLetter)
+    return DocList_FormatLetters(number, format == kDocNfcUpperLetter ? 1 : 0, out, capacity);
+  return DocList_FormatDecimal(number, out, capacity);
+}
+
 int32_t DocList_DrawLabelChar(DocPageContext* layout, const DocDrawTarget* target, uint32_t ch, int32_t offset,
                               const DocParaRecord* paragraph, DocListLabel* label, double labelWidth,
                               int32_t context, int32_t draw) {

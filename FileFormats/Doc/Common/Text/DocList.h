@@ -38,6 +38,8 @@ constexpr int kDocMaxLabelLetters = 26;
 int32_t DocList_FormatDecimal(int32_t number, char* out, int32_t capacity);
 int32_t DocList_FormatLetters(int32_t number, int32_t upperCase, char* out, int32_t capacity);
 int32_t DocList_FormatRomanText(int32_t number, int32_t upperCase, char* out, int32_t capacity);
+// The number in a list number format: Roman, letters, or else decimal.
+int32_t DocList_FormatNumber(int32_t number, int32_t format, char* out, int32_t capacity);
 
 // A Symbol or Wingdings bullet code (U+F0xx or its low byte) to the Unicode
 // character drawn for it, 0 when the code is not one of them.
