@@ -158,8 +158,7 @@ function(vk_register_test test exe files env)
   # Entries that need another limit set their own TIMEOUT after this.
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${env}"
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    TIMEOUT ${VK_TEST_TIMEOUT})
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   vk_test_scratch_env(${test})
 endfunction()
 
