@@ -1551,19 +1551,26 @@ int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int
   return changed;
 }
 
+// Calls rule(c, first, last) for each line in turn; what it throws goes on
+// to the caller.
+template <typename Rule>
+void ForEachLine(OcrZoneCharactersRecord* list, Rule rule) {
+  if (!list || !list->Characters || !list->Count) return;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t n = static_cast<int32_t>(list->Count);
+  for (int32_t a = 0, b; a < n; a = b + 1) {
+    b = a;
+    while (b + 1 < n && !(c[b].Positions & 1)) ++b;
+    rule(c, a, b);
+  }
+}
+
 // The count of changes rule(c, first, last) makes line by line.
 template <typename Rule>
 int32_t ByLine(OcrZoneCharactersRecord* list, Rule rule) {
-  if (!list || !list->Characters || !list->Count) return 0;
-  OcrCharacterRecord* c = list->Characters;
-  const int32_t n = static_cast<int32_t>(list->Count);
   int32_t changed = 0;
   try {
-    for (int32_t a = 0, b; a < n; a = b + 1) {
-      b = a;
-      while (b + 1 < n && !(c[b].Positions & 1)) ++b;
-      changed += rule(c, a, b);
-    }
+    ForEachLine(list, [&](OcrCharacterRecord* c, int32_t a, int32_t b) { changed += rule(c, a, b); });
   } catch (...) {
     // out of memory: the rule is an improvement only, the lines done keep it
   }
@@ -1594,18 +1601,14 @@ int32_t PagesHelper_FixWideStrokesInsideLettersOnPage(OcrPageCharactersRecord* p
   try {
     std::vector<int32_t> ls[2], heights[2];
     // Line by line, as each line's pass samples: a line's end closes its
-    // last word even without the word-end bit.
-    bool whole = true;
-    for (uint32_t z = 0; z < page->Count && whole; ++z) {
+    // last word even without the word-end bit. Running out of memory here
+    // ends the rule (the catch below).
+    for (uint32_t z = 0; z < page->Count; ++z) {
       if (take && !take[z]) continue;
-      ByLine(&page->Zones[z], [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
-        whole = false;  // until the line's l's are in (ByLine swallows running out of memory)
+      ForEachLine(&page->Zones[z], [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
         PlainEllsBetweenLetters(c, a, b, ls, heights);
-        whole = true;
-        return 0;
       });
     }
-    if (!whole) return 0;
     int32_t pageL[4];
     for (int k = 0; k < 2; ++k) pageL[k] = LowerMedian(&ls[k]), pageL[2 + k] = LowerMedian(&heights[k]);
     if (pageL[0] <= 0 && pageL[1] <= 0) return 0;
