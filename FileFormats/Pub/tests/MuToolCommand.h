@@ -1,6 +1,6 @@
 // MuPDF keeps a layout cache of each book it opens (<path>.accel) in $TEMP,
 // else $TMP, else /var/tmp, named from the book's whole path; every test
-// entry sets TEMP and TMP to its own scratch folder, which goes with it.
+// entry sets TEMP and TMP to its own scratch folder in the build tree.
 #pragma once
 
 #include <stdlib.h>
