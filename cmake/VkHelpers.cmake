@@ -158,8 +158,7 @@ function(vk_register_test test exe files env)
   # Entries that need another limit set their own TIMEOUT after this.
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${env}"
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    TIMEOUT ${VK_TEST_TIMEOUT})
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   vk_test_scratch_env(${test})
 endfunction()
 
@@ -179,9 +178,10 @@ function(vk_test_scratch_env test)
   # LibreOffice conversions through scripts/testbin/soffice, kept for reuse.
   # Tests keep no EPUB page counts in the user's cache folder (the test of
   # that cache names a folder of its own).
+  # TEMP and TMP too: MuPDF keeps its layout caches there, else in /var/tmp.
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
     "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/scripts/testbin" "VK_SOFFICE_CACHE=set:${VK_SOFFICE_CACHE}"
-    "TMPDIR=set:${tmp}" "TEST_TMPDIR=set:${shared}" "VK_EPUB_PAGE_CACHE=set:off")
+    "TMPDIR=set:${tmp}" "TEMP=set:${tmp}" "TMP=set:${tmp}" "TEST_TMPDIR=set:${shared}" "VK_EPUB_PAGE_CACHE=set:off")
   # The common time limit, for entries added with add_test that set none.
   get_test_property(${test} TIMEOUT limit)
   if(NOT limit)

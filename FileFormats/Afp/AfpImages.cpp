@@ -23,6 +23,10 @@ enum : uint16_t {
   kEndObjectContainerCode = 0xA992,
 };
 
+// The engine that keeps drawing calls as document elements (no page raster
+// to cut against or combine with).
+constexpr int32_t kDocCoreEngineKind = 10;
+
 int32_t ImgBe16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 int32_t ImgBe24(const uint8_t* p) { return p[0] << 16 | p[1] << 8 | p[2]; }
 
@@ -735,7 +739,7 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
   // A few bytes of cells can describe an image many times the page: only
   // the part on the raster page is converted and stretched.
   if (status == 1 && rotation == 0 && !overlay && width > 0 && height > 0 && HasPixels(page) && engine &&
-      engine->GetEngineKind() != 10) {
+      engine->GetEngineKind() != kDocCoreEngineKind) {
     const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
     const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + width, page->Width);
     const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(y) + height, page->Height);
@@ -787,7 +791,7 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
     const vkdrw::RectD dest{static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
                             static_cast<double>(h)};
     const vkdrw::RectD source{0, 0, static_cast<double>(w), static_cast<double>(h)};
-    if (engine->GetEngineKind() == 10) {
+    if (engine->GetEngineKind() == kDocCoreEngineKind) {
       status = engine->DrawImage(b, &dest, &source, transparent || overlay ? -1.0 : 1.0);
     } else {
       // The raster engine draws straight into the page, so the page's

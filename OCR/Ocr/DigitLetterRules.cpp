@@ -1509,17 +1509,19 @@ void PlainEllsBetweenLetters(const OcrCharacterRecord* c, int32_t first, int32_t
 // (widths, then heights, by weight), a line with no l between letters but
 // the stroke itself goes by the page's, its stroke within a seventh of
 // their height (a heading's l is wider); lines with their own are left to
-// the zone's pass.
+// the zone's pass. lineElls is then the line's count of those l's, as the
+// page's gathering found it.
 int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int32_t last,
                                        vkspellchecker::ISpellChecker* checker, int32_t language,
-                                       const int32_t* pageL = nullptr) {
-  std::vector<int32_t> ls[2], heights[2];
-  PlainEllsBetweenLetters(c, first, last, ls, heights);
-  int32_t l[2] = {LowerMedian(&ls[0]), LowerMedian(&ls[1])};
-  int32_t tall[2] = {LowerMedian(&heights[0]), LowerMedian(&heights[1])};
+                                       const int32_t* pageL = nullptr, size_t lineElls = 0) {
+  int32_t l[2], tall[2];
   if (pageL) {
-    if (ls[0].size() + ls[1].size() > 1) return 0;
+    if (lineElls > 1) return 0;
     for (int k = 0; k < 2; ++k) l[k] = pageL[k], tall[k] = pageL[2 + k];
+  } else {
+    std::vector<int32_t> ls[2], heights[2];
+    PlainEllsBetweenLetters(c, first, last, ls, heights);
+    for (int k = 0; k < 2; ++k) l[k] = LowerMedian(&ls[k]), tall[k] = LowerMedian(&heights[k]);
   }
   int32_t changed = 0;
   for (int32_t a = first, b; a <= last; a = b + 1) {
@@ -1551,19 +1553,26 @@ int32_t WideStrokesInsideLettersOfLine(OcrCharacterRecord* c, int32_t first, int
   return changed;
 }
 
+// Calls rule(c, first, last) for each line in turn; what it throws goes on
+// to the caller.
+template <typename Rule>
+void ForEachLine(OcrZoneCharactersRecord* list, Rule rule) {
+  if (!list || !list->Characters || !list->Count) return;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t n = static_cast<int32_t>(list->Count);
+  for (int32_t a = 0, b; a < n; a = b + 1) {
+    b = a;
+    while (b + 1 < n && !(c[b].Positions & 1)) ++b;
+    rule(c, a, b);
+  }
+}
+
 // The count of changes rule(c, first, last) makes line by line.
 template <typename Rule>
 int32_t ByLine(OcrZoneCharactersRecord* list, Rule rule) {
-  if (!list || !list->Characters || !list->Count) return 0;
-  OcrCharacterRecord* c = list->Characters;
-  const int32_t n = static_cast<int32_t>(list->Count);
   int32_t changed = 0;
   try {
-    for (int32_t a = 0, b; a < n; a = b + 1) {
-      b = a;
-      while (b + 1 < n && !(c[b].Positions & 1)) ++b;
-      changed += rule(c, a, b);
-    }
+    ForEachLine(list, [&](OcrCharacterRecord* c, int32_t a, int32_t b) { changed += rule(c, a, b); });
   } catch (...) {
     // out of memory: the rule is an improvement only, the lines done keep it
   }
@@ -1593,27 +1602,27 @@ int32_t PagesHelper_FixWideStrokesInsideLettersOnPage(OcrPageCharactersRecord* p
   int32_t changed = 0;
   try {
     std::vector<int32_t> ls[2], heights[2];
+    std::vector<std::vector<size_t>> lineElls(page->Count);  // each line's count, zone by zone
     // Line by line, as each line's pass samples: a line's end closes its
-    // last word even without the word-end bit.
-    bool whole = true;
-    for (uint32_t z = 0; z < page->Count && whole; ++z) {
+    // last word even without the word-end bit. Running out of memory here
+    // ends the rule (the catch below).
+    for (uint32_t z = 0; z < page->Count; ++z) {
       if (take && !take[z]) continue;
-      ByLine(&page->Zones[z], [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
-        whole = false;  // until the line's l's are in (ByLine swallows running out of memory)
+      ForEachLine(&page->Zones[z], [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
+        const size_t before = ls[0].size() + ls[1].size();
         PlainEllsBetweenLetters(c, a, b, ls, heights);
-        whole = true;
-        return 0;
+        lineElls[z].push_back(ls[0].size() + ls[1].size() - before);
       });
     }
-    if (!whole) return 0;
     int32_t pageL[4];
     for (int k = 0; k < 2; ++k) pageL[k] = LowerMedian(&ls[k]), pageL[2 + k] = LowerMedian(&heights[k]);
     if (pageL[0] <= 0 && pageL[1] <= 0) return 0;
     for (uint32_t z = 0; z < page->Count; ++z) {
       if ((take && !take[z]) || !checkers || !checkers[z]) continue;
       const int32_t language = languages ? languages[z] : 0;
+      size_t line = 0;
       changed += ByLine(&page->Zones[z], [&](OcrCharacterRecord* c, int32_t a, int32_t b) {
-        return WideStrokesInsideLettersOfLine(c, a, b, checkers[z], language, pageL);
+        return WideStrokesInsideLettersOfLine(c, a, b, checkers[z], language, pageL, lineElls[z][line++]);
       });
     }
   } catch (...) {

@@ -872,7 +872,6 @@ bool CharacterPass::StrokesAfterName(int32_t first, int32_t last) {
   std::wstring name;
   int32_t upper = 0;
   for (int32_t i = from; i < s; ++i) {
-    if (!IsLetter(c[i].Code)) return false;
     name += static_cast<wchar_t>(c[i].Code);
     upper += IsUpper(c[i].Code) ? 1 : 0;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -369,42 +370,53 @@ TEST(AfpImagePages, HostileImageSizesAreBoundedBeforeAnyBitmap) {
   }
 }
 
-// A cell far larger than its image (65471 x 65471 over a 64 x 16 image)
-// is built only where it shows and where its data reaches: the page draws
-// the data's first row at once instead of walking four billion bits.
-TEST(AfpImagePages, HugeCellOverASmallImageDrawsItsData) {
-  std::string b;
-  AfpTest_Field(b, 0xA87B, AfpTest_Name("IM1"));
-  AfpTest_Field(b, 0xA67B, std::string(14, '\0') + ImB16(2400) + ImB16(2400) + ImB16(64) + ImB16(16) + std::string(14, '\0'));
-  AfpTest_Field(b, 0xAC7B, ImB16(0) + ImB16(0) + ImB16(65471) + ImB16(65471) + ImB16(65535) + ImB16(65535));
-  AfpTest_Field(b, 0xEE7B, std::string(16, '\xFF'));
-  AfpTest_Field(b, 0xA97B, AfpTest_Name("IM1"));
-  ImPage rendered;
-  ASSERT_EQ(ImRender(WriteStream("im_cell_over_image", PageAround(b)), 96, &rendered), 1);
-  // 64 image points at 240 dpi are about 25 page pixels at 96 dpi.
-  EXPECT_GT(InkCount(rendered), 10);
-  EXPECT_LT(InkCount(rendered), 200);
-}
-
-// A 16 x 8 cell filled over 16000 x 8000 points at 120 dpi stretches to
-// about 13 times the page at 96 dpi: only the part on the page is turned to
-// colour and stretched, so the page loads in a small memory budget.
-TEST(AfpImagePages, ImageFarPastThePageIsStretchedOnlyWhereItShows) {
-  std::string b;
-  AfpTest_Field(b, 0xA87B, AfpTest_Name("IM1"));
-  // A size of 1 x 1: the image is as large as its cells reach.
-  AfpTest_Field(b, 0xA67B, std::string(14, '\0') + ImB16(1200) + ImB16(1200) + ImB16(1) + ImB16(1) + std::string(14, '\0'));
-  AfpTest_Field(b, 0xAC7B, ImB16(0) + ImB16(0) + ImB16(16) + ImB16(8) + ImB16(16000) + ImB16(8000));
-  AfpTest_Field(b, 0xEE7B, std::string(16, '\xFF'));
-  AfpTest_Field(b, 0xA97B, AfpTest_Name("IM1"));
-  const std::string path = WriteStream("im_fill_past_page", PageAround(b));
-  V_SetMemoryLimit(int64_t{96} << 20);
-  ImPage rendered;
-  const int status = ImRender(path, 96, &rendered);
-  V_SetMemoryLimit(0);
-  ASSERT_EQ(status, 1);
-  // The filled cells cover the whole page.
-  EXPECT_GT(InkCount(rendered), rendered.width * rendered.height * 9 / 10);
+// Cells whose drawing reaches far past what shows are built only where
+// they show and where their data reaches. A cell far larger than its image
+// (65471 x 65471 over a 64 x 16 image) draws the data's first row at once
+// instead of walking four billion bits; a 16 x 8 cell filled over
+// 16000 x 8000 points at 120 dpi stretches to about 13 times the page at
+// 96 dpi, and only the part on the page is turned to colour and stretched,
+// so the page loads in a small memory budget.
+TEST(AfpImagePages, CellsReachingPastWhatShowsAreBuiltOnlyWhereTheyShow) {
+  struct Case {
+    const char* name;
+    int resolution, width, height;  // the image, 0xA67B
+    int cell_width, cell_height, fill_width, fill_height;  // 0xAC7B
+    int64_t memory_limit;  // 0: the limit as it is
+    int min_ink, max_ink;
+    int min_page_tenths;  // the share of the page inked, in tenths
+  };
+  const Case cases[] = {
+      // 64 image points at 240 dpi are about 25 page pixels at 96 dpi.
+      {"im_cell_over_image", 2400, 64, 16, 65471, 65471, 65535, 65535, 0, 10, 200, 0},
+      // A size of 1 x 1: the image is as large as its cells reach; the
+      // filled cells cover the whole page.
+      {"im_fill_past_page", 1200, 1, 1, 16, 8, 16000, 8000, int64_t{96} << 20, 0, INT_MAX, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string b;
+    AfpTest_Field(b, 0xA87B, AfpTest_Name("IM1"));
+    AfpTest_Field(b, 0xA67B, std::string(14, '\0') + ImB16(c.resolution) + ImB16(c.resolution) + ImB16(c.width) +
+                                 ImB16(c.height) + std::string(14, '\0'));
+    AfpTest_Field(b, 0xAC7B, ImB16(0) + ImB16(0) + ImB16(c.cell_width) + ImB16(c.cell_height) + ImB16(c.fill_width) +
+                                 ImB16(c.fill_height));
+    AfpTest_Field(b, 0xEE7B, std::string(16, '\xFF'));
+    AfpTest_Field(b, 0xA97B, AfpTest_Name("IM1"));
+    const std::string path = WriteStream(c.name, PageAround(b));
+    const int64_t limit = V_GetMemoryLimit();
+    if (c.memory_limit != 0) V_SetMemoryLimit(c.memory_limit);
+    ImPage rendered;
+    const int status = ImRender(path, 96, &rendered);
+    V_SetMemoryLimit(limit);
+    ASSERT_EQ(status, 1);
+    const int ink = InkCount(rendered);
+    EXPECT_GT(ink, c.min_ink);
+    EXPECT_LT(ink, c.max_ink);
+    if (c.min_page_tenths != 0) {
+      EXPECT_GT(ink, rendered.width * rendered.height * c.min_page_tenths / 10);
+    }
+  }
 }
 
 // The host's stop is answered between fields: a walk told to stop ends

@@ -171,7 +171,7 @@ TEST_F(PubProductRoad, PagesAreTheChaptersOwnConversionsInSpineOrder) {
     Grey ours, theirs;
     ASSERT_TRUE(vk_ink::LoadGreyPage(book.handle, static_cast<int>(i + 1), 96, &ours)) << V_FileHostLastError();
     const std::string png = *dir_ + "/mu.pgm";
-    ASSERT_EQ(std::system((MuTool(*dir_) + " draw -q -r 96 -c gray -o '" + png + "' '" + chapters[i].first + "' " +
+    ASSERT_EQ(std::system(("mutool draw -q -r 96 -c gray -o '" + png + "' '" + chapters[i].first + "' " +
                            std::to_string(chapters[i].second))
                               .c_str()),
               0);
@@ -187,9 +187,10 @@ TEST_F(PubProductRoad, WordsMatchMuPdfsOwnReadingOfTheBook) {
   ASSERT_EQ(std::system(("'" + vkdoc + "' ocr '" + *dir_ + "/three.epub' --dpi 150 -o '" + ocr + "' >/dev/null 2>&1").c_str()), 0);
   std::ifstream in(ocr);
   const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string theirs = Shell(MuTool(*dir_) + " draw -q -F txt '" + *dir_ + "/three.epub' 2>/dev/null");
+  const std::string stray = ClearedMuPdfDefaultCache(*dir_ + "/three.epub");
+  const std::string theirs = Shell("mutool draw -q -F txt '" + *dir_ + "/three.epub' 2>/dev/null");
   ASSERT_FALSE(theirs.empty());
-  EXPECT_NE(access(MuPdfDefaultCache(*dir_ + "/three.epub").c_str(), F_OK), 0) << "MuPDF's cache outside the scratch folder";
+  EXPECT_NE(access(stray.c_str(), F_OK), 0) << "MuPDF's cache outside the scratch folder";
   EXPECT_GE(vk_words::F1(vk_words::Bag(ours), vk_words::Bag(theirs)), 0.98) << ours.substr(0, 400);
   // In reading order: Gamma's words before Alpha's, Alpha's before Beta's.
   const size_t gamma = ours.find("Gamma"), alpha = ours.find("Alpha"), beta = ours.find("Beta");
@@ -221,9 +222,10 @@ TEST_F(PubProductRoad, EbooklibBooksReadAsMuPdfReadsThem) {
     ASSERT_EQ(std::system(("'" + vkdoc + "' ocr '" + book + "' --dpi 150 -o '" + ocr + "' >/dev/null 2>&1").c_str()), 0);
     std::ifstream in(ocr);
     const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string theirs = Shell(MuTool(*dir_) + " draw -q -F txt '" + book + "' 2>/dev/null");
+    const std::string stray = ClearedMuPdfDefaultCache(book);
+    const std::string theirs = Shell("mutool draw -q -F txt '" + book + "' 2>/dev/null");
     ASSERT_FALSE(theirs.empty());
-    EXPECT_NE(access(MuPdfDefaultCache(book).c_str(), F_OK), 0) << "MuPDF's cache outside the scratch folder";
+    EXPECT_NE(access(stray.c_str(), F_OK), 0) << "MuPDF's cache outside the scratch folder";
     EXPECT_GE(vk_words::F1(vk_words::Bag(ours), vk_words::Bag(theirs)), 0.98);
     // Reading order: chapter 1 (the spine's first) before chapter 0.
     EXPECT_LT(ours.find("chapter 1 "), ours.find("chapter 0 "));

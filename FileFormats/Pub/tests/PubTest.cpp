@@ -697,9 +697,10 @@ std::string BodyText(const std::string& html) {
 // the host hold its words (bag-of-words F1) in its chapter order.
 TEST_F(EpubPlugin, ChapterWordsMatchAnIndependentReader) {
   const std::string txt = Dir() + "/book_mutool.txt";
-  if (std::system((MuTool(Dir()) + " draw -F txt -o '" + txt + "' '" + Fixture("book.epub") + "' >/dev/null 2>&1").c_str()) != 0)
+  const std::string stray = ClearedMuPdfDefaultCache(Fixture("book.epub"));
+  if (std::system(("mutool draw -F txt -o '" + txt + "' '" + Fixture("book.epub") + "' >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "mutool is not installed";
-  EXPECT_NE(access(MuPdfDefaultCache(Fixture("book.epub")).c_str(), F_OK), 0) << "MuPDF's cache outside the scratch folder";
+  EXPECT_NE(access(stray.c_str(), F_OK), 0) << "MuPDF's cache outside the scratch folder";
   std::vector<std::string> theirs = Words(ReadFile(txt));
   theirs.erase(std::remove(theirs.begin(), theirs.end(), "[image][image][image]"), theirs.end());
   Host host(Fixture("book.epub"));

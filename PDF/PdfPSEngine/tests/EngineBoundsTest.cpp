@@ -278,7 +278,6 @@ TEST_F(EngineBounds, HostilePageTreesCountWhatTheFileHolds) {
       V_PdfEngineSetStopCallback(StopWhenDue, &visits);
       call.run(V_PdfFileCreateFromPath(path.c_str()));
       V_PdfEngineSetStopCallback(nullptr, nullptr);
-      if (std::string(call.name) == "image count") continue;  // reads no page, never asks
       EXPECT_LE(visits.calls, pages);
     }
   }
