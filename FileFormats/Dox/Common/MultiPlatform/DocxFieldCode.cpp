@@ -27,15 +27,6 @@ constexpr int kFieldCancelled = -100;
 
 bool FieldNamed(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
 
-void FreeFieldTexts(DocxDocument* d) {
-  V_LocalFree(d->fieldText, VK_SRC);
-  d->fieldText = nullptr;
-  d->fieldTextRunSet = 0;
-  V_LocalFree(d->secondFieldText, VK_SRC);
-  d->secondFieldText = nullptr;
-  d->secondFieldLength = 0;
-}
-
 void PopFieldLevel(DocxDocument* d) {
   if (!d->measuring || d->fieldLevelCount <= 0) return;
   --d->fieldLevelCount;
@@ -110,7 +101,7 @@ void ClearFormField(DocxDocument* d) {
 }
 
 void CloseField(DocxDocument* d) {
-  FreeFieldTexts(d);
+  d->FreeFieldTexts();
   ClearFieldFlag(d, d->fieldDepth);
   d->collectSecond = d->showCollected = d->collecting = 0;
   V_LocalFree(d->instructionText, VK_SRC);
@@ -145,7 +136,7 @@ int FieldBegin(DocxDocument* d, bool locked) {
     } else {
       const int status = DocxConv_AppendText(&d->secondFieldText, " {");
       if (status != VK_SUCCESS) {
-        FreeFieldTexts(d);
+        d->FreeFieldTexts();
         return status;
       }
       d->secondFieldLength = old + 2;
@@ -218,7 +209,7 @@ int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char*
   const std::string kept = collected.substr(0, mark) + (evaluated ? std::string(result) : collected.substr(mark));
   char* text = nullptr;
   if (DocxConv_AppendText(&text, kept.c_str()) != VK_SUCCESS) {
-    FreeFieldTexts(d);
+    d->FreeFieldTexts();
     return VK_ERR_NO_MEMORY;
   }
   V_LocalFree(d->fieldText, VK_SRC);
@@ -276,7 +267,7 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
   }
   if (status != VK_SUCCESS) {
     DocxFieldResult_Free(&result);
-    FreeFieldTexts(d);
+    d->FreeFieldTexts();
     return status;
   }
   const char* text = result.text ? result.text : "";
@@ -296,7 +287,7 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
         status = DocxConv_AppendText(&d->secondFieldText, text);
         if (status == VK_SUCCESS) status = DocxConv_AppendText(&d->secondFieldText, "} ");
         if (status != VK_SUCCESS) {
-          FreeFieldTexts(d);
+          d->FreeFieldTexts();
         } else {
           d->secondFieldLength += static_cast<int32_t>(std::strlen(text)) + 2;
         }
@@ -306,9 +297,7 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
         d->collectSecond = 1;
         d->showCollected = 0;
         d->collecting = 1;
-        V_LocalFree(d->fieldText, VK_SRC);
-        d->fieldText = nullptr;
-        d->fieldTextRunSet = 0;
+        d->FreeFieldResult();
         V_LocalFree(d->instructionText, VK_SRC);
         d->instructionText = nullptr;
         ClearFormField(d);
@@ -351,7 +340,7 @@ int FieldEnd(DocxDocument* d, DocxRunProps* run) {
     d->formTextFlag = 0;
     if (d->fieldDepth > 0) --d->fieldDepth;
     if (d->fieldDepth == 0) {
-      FreeFieldTexts(d);
+      d->FreeFieldTexts();
       ClearFieldFlag(d, 0);
       d->collectSecond = d->showCollected = d->collecting = 0;
       PopFieldLevel(d);

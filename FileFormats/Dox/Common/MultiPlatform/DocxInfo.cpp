@@ -417,6 +417,19 @@ void DocxDocument::FreeLayoutResources() {
   DocxFlow_Free(this);
 }
 
+void DocxDocument::FreeFieldResult() {
+  V_LocalFree(fieldText, VK_SRC);
+  fieldText = nullptr;
+  fieldTextRunSet = 0;
+}
+
+void DocxDocument::FreeFieldTexts() {
+  FreeFieldResult();
+  V_LocalFree(secondFieldText, VK_SRC);
+  secondFieldText = nullptr;
+  secondFieldLength = 0;
+}
+
 void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   if (!document) return;
   document->FreeLayoutResources();
@@ -440,8 +453,8 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   DocxVml_FreeTextBoxOverflow(document);
   DocxVml_FreeShapeTypes(document);
   // Field and pending texts the body parser may leave at an early end.
-  char** texts[] = {&document->instructionText, &document->fieldText, &document->secondFieldText,
-                    &document->pendingText};
+  document->FreeFieldTexts();
+  char** texts[] = {&document->instructionText, &document->pendingText};
   for (char** text : texts) {
     V_LocalFree(*text, VK_SRC);
     *text = nullptr;
@@ -451,7 +464,6 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   V_LocalFree(document->previousFrame, VK_SRC);
   document->previousFrame = nullptr;
   V_LocalFree(document->defaultRun, VK_SRC);
-  document->fieldTextRunSet = 0;
   V_LocalFree(document->defaultPara, VK_SRC);
   document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
       document->currentRun = document->fieldTextRun = nullptr;

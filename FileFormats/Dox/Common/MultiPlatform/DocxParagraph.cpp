@@ -469,12 +469,7 @@ void EndFieldText(DocxDocument* document) {
                           static_cast<int32_t>(std::strlen(document->fieldText)), 0, 1);
         document->literalText = literal;
       }
-      V_LocalFree(document->fieldText, VK_SRC);
-      document->fieldText = nullptr;
-      document->fieldTextRunSet = 0;
-      V_LocalFree(document->secondFieldText, VK_SRC);
-      document->secondFieldText = nullptr;
-      document->secondFieldLength = 0;
+      document->FreeFieldTexts();
       if (document->fieldDepth >= 0 && document->fieldDepth <= 99) document->fieldFlags[document->fieldDepth] = 0;
       document->collectSecond = 0;
       document->checkBoxColour = 0;

@@ -168,11 +168,7 @@ int ReadInstructionText(DocxDocument* document, const pugi::xml_node& element, c
     if (DocxParser_IsFieldInstruction(document->instructionText, "TOC", &toc) != 1) return VK_ERR_NO_MEMORY;
     if (toc) {
       document->tocFlag = 1;
-      document->fieldTextRunSet = 0;
-      V_LocalFree(document->fieldText, VK_SRC);
-      V_LocalFree(document->secondFieldText, VK_SRC);
-      document->fieldText = document->secondFieldText = nullptr;
-      document->secondFieldLength = 0;
+      document->FreeFieldTexts();
     } else if (document->collectSecond) {
       if (FieldTextFull(document->secondFieldText, static_cast<int64_t>(std::strlen(text)))) text = "";
       if ((status = DocxConv_AppendText(&document->secondFieldText, text)) != VK_SUCCESS) return status;

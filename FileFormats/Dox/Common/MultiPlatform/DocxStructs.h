@@ -917,6 +917,10 @@ struct DocxDocument {
   void FreePageTable();
   void FreePageTableIfAny();
   void FreeLayoutResources();
+  // A field's collected result (with the note of its run), and that with
+  // the kept instruction text of the fields open around it.
+  void FreeFieldResult();
+  void FreeFieldTexts();
 
   // The default, base, saved default, saved base and current run and
   // paragraph records, initialised, in one block each (freed with the
