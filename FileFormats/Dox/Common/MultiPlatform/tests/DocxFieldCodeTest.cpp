@@ -507,6 +507,43 @@ TEST(DocxFieldCode, LockedComplexFieldsKeepTheirResult) {
   }
 }
 
+// A collected result is laid out once, whatever comes right after its text:
+// the field's end (in the text's own run too), the end of a field around it,
+// an end with no separator before it, or a paragraph's end with the field's
+// end first in the next. Load, measuring and render passes agree.
+TEST(DocxFieldCode, ResultsEndingRightAfterTheirTextShowOnce) {
+  const std::string begin = FieldChar("begin") + FieldInstr(" REF a ") + FieldChar("separate");
+  const std::string inner = FieldChar("begin") + FieldInstr(" REF b ") + FieldChar("separate");
+  struct EndCase {
+    std::string body;
+    const char* expected;
+  };
+  const EndCase cases[] = {
+      {"<w:p>" + begin + FieldText("x") + FieldChar("end") + FieldText("n") + "</w:p>", "xn"},
+      {"<w:p>" + begin + FieldRun("<w:t>x</w:t><w:fldChar w:fldCharType=\"end\"/>") + FieldText("n") + "</w:p>",
+       "xn"},
+      {"<w:p>" + begin + inner + FieldText("y") + FieldChar("end") + FieldChar("end") + FieldText("n") + "</w:p>", "yn"},
+      {"<w:p>" + begin + FieldText("x") + inner + FieldText("y") + FieldChar("end") + FieldChar("end") + "</w:p>", "xy"},
+      {"<w:p>" + FieldChar("begin") + FieldInstr(" REF a ") + FieldChar("end") + FieldText("n") + "</w:p>", "n"},
+      {"<w:p>" + begin + FieldText("x") + FieldChar("begin") + FieldInstr(" PAGE ") + FieldChar("end") +
+           FieldChar("end") + "</w:p>",
+       "x3"},
+      {"<w:p>" + begin + FieldText("x") + "</w:p><w:p>" + FieldChar("end") + FieldText("n") + "</w:p>", "x|n"},
+      {"<w:p>" + begin + FieldText("x") + inner + FieldText("y") + "</w:p><w:p>" + FieldChar("end") +
+           FieldChar("end") + FieldText("n") + "</w:p>",
+       "xy|n"},
+  };
+  for (int32_t pass = 0; pass < 3; ++pass)
+    for (const EndCase& c : cases) {
+      FieldDocument doc(3, 5);
+      doc.document->paginating = pass == 0;
+      doc.document->measuring = pass == 1;
+      doc.document->rendering = pass == 2;
+      EXPECT_EQ(doc.Parse(c.body), c.expected) << "pass " << pass << ": " << c.body;
+      EXPECT_EQ(doc.document->collecting, 0) << "pass " << pass << ": " << c.body;
+    }
+}
+
 // Stray ends, deep nesting and long field code: statuses, no index out of
 // range, bounded state.
 TEST(DocxFieldCode, HostileFieldCodeStaysBounded) {
