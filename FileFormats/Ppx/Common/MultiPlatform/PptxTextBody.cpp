@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawText.h"
 #include "OfficeUtf8Text.h"
 #include "PendingPptxTextStyles.h"
 #include "Pptx.h"
@@ -194,7 +195,7 @@ double Measure(Body& b, const char* text, int32_t length, const DrawFontDesc* fo
     PptxView_MeasureRunText(b.measure, text, length, font, &width, 0);
     return width;
   }
-  if (!b.measureFont || !PptxView_SameFont(b.measureDesc, *font)) {
+  if (!b.measureFont || !DrawObjs_SameFontDesc(b.measureDesc, *font)) {
     if (b.measureFont) b.measure->DisposeObject(b.measureFont);
     b.measureFont = DrawObjs_CreateFont(b.measure, *font);
     b.measureDesc = *font;
@@ -925,7 +926,7 @@ void PptxView_UpdateLineMetrics(PptxView* view, TextLine* line, const ParagraphP
   if (!line || !font) return;
   vkdrw::Engine* engine = view ? view->measuringEngine : nullptr;
   DrawTextMetrics metrics{};
-  if (engine && view && view->lastMetrics.engine == engine && PptxView_SameFont(view->lastMetrics.font, *font)) {
+  if (engine && view && view->lastMetrics.engine == engine && DrawObjs_SameFontDesc(view->lastMetrics.font, *font)) {
     metrics = view->lastMetrics.metrics;
   } else if (engine) {
     DrawObjs_GetTextMetricsEx(engine, font, &metrics);

@@ -2,6 +2,7 @@
 // substitute face.
 #include <cstring>
 
+#include "DrawText.h"
 #include "OfficeFontFallback.h"
 #include "Pptx.h"
 #include "PptxText.h"
@@ -40,7 +41,7 @@ void PptxView_SetRunFace(PptxView* view, vkdrw::Engine* engine, const char* type
   if (engine) {
     DrawFontDesc asked = *font;
     StoreFace(asked.faceName, cut);
-    if (view && view->lastFace.engine == engine && PptxView_SameFont(view->lastFace.font, asked)) {
+    if (view && view->lastFace.engine == engine && DrawObjs_SameFontDesc(view->lastFace.font, asked)) {
       fallback = view->lastFace.fallback;
     } else {
       fallback = PptxView_IsFallbackFont(engine, cut, *font) == 1;

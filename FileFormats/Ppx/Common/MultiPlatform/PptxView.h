@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include <pugixml.hpp>
 
@@ -103,13 +102,6 @@ struct PptxView {
     DrawTextMetrics metrics;
   } lastMetrics;
 };
-
-// Font descriptions field by field: the record's tail padding and the bytes
-// after the face name's end are not part of it.
-inline bool PptxView_SameFont(const DrawFontDesc& a, const DrawFontDesc& b) {
-  return std::memcmp(&a, &b, offsetof(DrawFontDesc, faceName)) == 0 &&
-         std::strncmp(a.faceName, b.faceName, sizeof a.faceName) == 0;
-}
 
 // A zeroed view over a package and presentation, with the request's fields.
 void PptxView_Init(PptxView* view, VKRHANDLE stream, PptxPresentation* presentation, const PptxRenderRequest* request);
