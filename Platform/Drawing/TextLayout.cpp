@@ -201,6 +201,10 @@ static_assert(sizeof kSymbolEncoding / sizeof kSymbolEncoding[0] == 224, "0x20-0
 // other symbol faces' stand-ins are text faces.
 bool SymbolBytes(const Face* face, const std::string& family, const DecodedText& text, DecodedText& out) {
   if (family.size() != 6 || strncasecmp(family.c_str(), "Symbol", 6) != 0) return false;
+  const auto lacked = [face](uint32_t cp) { return cp >= 0xF020 && cp <= 0xF0FF && !face->Glyph(cp); };
+  // Most text holds no such code: the face is not probed, nothing copied.
+  const auto first = std::find_if(text.cps.begin(), text.cps.end(), lacked);
+  if (first == text.cps.end()) return false;
   // A byte-coded face maps 0x61 to its alpha and has no U+03B1 of its own
   // (or the same glyph there); a glyph name other than "alpha" says a Latin
   // "a" of a text face lacking Greek.
@@ -209,9 +213,9 @@ bool SymbolBytes(const Face* face, const std::string& family, const DecodedText&
   if (alpha && face->hbFont) hb_font_get_glyph_name(face->hbFont, alpha, name, sizeof name);
   const bool byteCoded = alpha && (alpha == greek || (!greek && (!*name || std::strcmp(name, "alpha") == 0)));
   bool changed = false;
-  for (size_t c = 0; c < text.cps.size(); ++c) {
+  for (size_t c = static_cast<size_t>(first - text.cps.begin()); c < text.cps.size(); ++c) {
     const uint32_t cp = text.cps[c];
-    if (cp < 0xF020 || cp > 0xF0FF || face->Glyph(cp)) continue;
+    if (!lacked(cp)) continue;
     const uint32_t to = byteCoded ? cp - 0xF000 : kSymbolEncoding[cp - 0xF020];
     if (!to || (byteCoded && !face->Glyph(to))) continue;
     if (!changed) out = text;
