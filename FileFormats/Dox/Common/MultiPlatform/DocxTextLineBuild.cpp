@@ -416,6 +416,14 @@ int32_t CharBefore(const char* text, int32_t start, int32_t at) {
   return before;
 }
 
+// The start of the whole character (base and marks) that ends before at
+// (start at most); end bounds the characters read.
+int32_t BaseBefore(const char* text, int32_t start, int32_t end, int32_t at) {
+  int32_t base = CharBefore(text, start, at);
+  while (base > start && JoinsPrevious(CharAt(text, base, end))) base = CharBefore(text, start, base);
+  return base;
+}
+
 // A cut of text[start, end) between characters moved where a line may
 // end: never before a mark that belongs to the character before it (the cut
 // takes the marks along while they fit in room, else goes before their
@@ -424,27 +432,20 @@ int32_t CharBefore(const char* text, int32_t start, int32_t at) {
 // of text[start, cut).
 int32_t SettleCut(const char* text, int32_t start, int32_t end, int32_t cut, double room, DocxRunMeasure* user,
                   double* fitted) {
-  // The start of the whole character (base and marks) that ends before at.
-  const auto baseBefore = [&](int32_t at) {
-    int32_t base = CharBefore(text, start, at);
-    while (base > start && JoinsPrevious(CharAt(text, base, end))) base = CharBefore(text, start, base);
-    return base;
-  };
   int32_t after = cut;
   while (after < end && JoinsPrevious(CharAt(text, after, end))) after += DocxUtf8CharLength(text + after, end - after);
-  if (after != cut) cut = MeasureSpan(user, text + start, after - start) <= room ? after : baseBefore(cut);
+  if (after != cut)
+    cut = MeasureSpan(user, text + start, after - start) <= room ? after : BaseBefore(text, start, end, cut);
   while (cut > start && cut < end &&
-         (ClosesText(CharAt(text, cut, end)) || OpensText(CharAt(text, baseBefore(cut), end))))
-    cut = baseBefore(cut);
+         (ClosesText(CharAt(text, cut, end)) || OpensText(CharAt(text, BaseBefore(text, start, end, cut), end))))
+    cut = BaseBefore(text, start, end, cut);
   *fitted = cut > start ? MeasureSpan(user, text + start, cut - start) : 0;
   return cut;
 }
 
 // Whether the last character of text[start, end), its marks aside, is East Asian.
 bool EndsEastAsian(const char* text, int32_t start, int32_t end) {
-  int32_t last = end;
-  do last = CharBefore(text, start, last);
-  while (last > start && JoinsPrevious(CharAt(text, last, end)));
+  const int32_t last = BaseBefore(text, start, end, end);
   return end > start && DocxHasEastAsianText(text + last, DocxUtf8CharLength(text + last, end - last)) != 0;
 }
 
