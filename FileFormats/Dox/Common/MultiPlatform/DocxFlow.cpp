@@ -757,29 +757,6 @@ int DocxFlow_SectionEndInControl(DocxDocument* d, int32_t index, DocxNode sdt, D
   return EndSection(d, index, paragraph, SectionsEndedBy(paragraph), after, &fs->restartNode, &fs->restartIndex);
 }
 
-namespace {
-
-// While it lives, the first noted line holds the room between the columns'
-// top and where that line began.
-class FirstLineLead {
- public:
-  FirstLineLead(DocxFlowState* fs, double top) : fs_(fs), saved_(fs->lineCount > 0 ? fs->lines[0] : 0) {
-    const double lead = fs->firstTop - top;
-    if (fs->lineCount > 0 && lead > 0) fs->lines[0] += lead;
-  }
-  ~FirstLineLead() {
-    if (fs_->lineCount > 0) fs_->lines[0] = saved_;
-  }
-  FirstLineLead(const FirstLineLead&) = delete;
-  FirstLineLead& operator=(const FirstLineLead&) = delete;
-
- private:
-  DocxFlowState* fs_;
-  double saved_;
-};
-
-}  // namespace
-
 int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml_node& paragraph, int32_t ended,
                                  const SectionFollower& after, DocxNode* restartNode, int32_t* restartIndex) {
   if (ended == 0 || !d->currentSection) return VK_SUCCESS;
@@ -805,31 +782,32 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
       int32_t columns = std::min(ColumnsOf(section), kDocxColumnRecords);
       double height = 0;
       // The first column holds the room above its first line too (the
-      // spacing before of a heading opening the section).
-      {
-        const FirstLineLead lead(fs, ColumnsTop(d));
-        if (inControl) {
-          // The control's content spread over the columns that the wrap
-          // areas spanning the body leave: none left, nothing is balanced.
-          double total = 0, bottom = 0;
-          for (int32_t i = 0; i < fs->lineCount; ++i) total += fs->lines[i] + fs->gaps[i];
-          const double top = ColumnsTop(d);
-          const int32_t spanning = SpanningAreas(d, top);
-          if (DocxSdtBlock_BalancedBottom(top, total, columns, spanning, &bottom)) {
-            columns -= spanning;
-            height = std::max(DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns), bottom - top);
-          }
-        } else {
-          // A column begins only where the widow and keep rules let one begin:
-          // the tallest column so filled may stand above the balanced height.
-          height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns, fs->mayStart);
-          double heights[kDocxColumnRecords];
-          const int32_t used = DocxFlow_FillColumns(fs->lines, fs->gaps, fs->lineCount, height, columns, nullptr,
-                                                    fs->mayStart, heights);
-          if (height > 0 && used >= 1 && used <= columns)
-            height = std::max(height, *std::max_element(heights, heights + used) + 0.1);
+      // spacing before of a heading opening the section), the line given
+      // back once the height is found.
+      const double firstLine = fs->lines[0], lead = fs->firstTop - ColumnsTop(d);
+      if (lead > 0) fs->lines[0] += lead;
+      if (inControl) {
+        // The control's content spread over the columns that the wrap
+        // areas spanning the body leave: none left, nothing is balanced.
+        double total = 0, bottom = 0;
+        for (int32_t i = 0; i < fs->lineCount; ++i) total += fs->lines[i] + fs->gaps[i];
+        const double top = ColumnsTop(d);
+        const int32_t spanning = SpanningAreas(d, top);
+        if (DocxSdtBlock_BalancedBottom(top, total, columns, spanning, &bottom)) {
+          columns -= spanning;
+          height = std::max(DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns), bottom - top);
         }
+      } else {
+        // A column begins only where the widow and keep rules let one begin:
+        // the tallest column so filled may stand above the balanced height.
+        height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns, fs->mayStart);
+        double heights[kDocxColumnRecords];
+        const int32_t used = DocxFlow_FillColumns(fs->lines, fs->gaps, fs->lineCount, height, columns, nullptr,
+                                                  fs->mayStart, heights);
+        if (height > 0 && used >= 1 && used <= columns)
+          height = std::max(height, *std::max_element(heights, heights + used) + 0.1);
       }
+      fs->lines[0] = firstLine;
       if (height > 0) {
         d->balancedHeight = height;
         d->balancingPass = 1;
