@@ -26,9 +26,9 @@ const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::stri
   return nullptr;
 }
 
-// The fixture's first page as drawn.
-void RenderPage1(DocxTestPageRender* render) {
-  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(FixtureDir() + "/bidi.docx", 1);
+// The first page of a fixture (bidi.docx unless named) as drawn.
+void RenderPage1(DocxTestPageRender* render, const char* file = "bidi.docx") {
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(FixtureDir() + "/" + file, 1);
   ASSERT_GT(loaded.pageCount, 0);
   *render = loaded.page;
   ASSERT_EQ(render->status, VK_SUCCESS);
@@ -187,10 +187,9 @@ TEST(DocxBidiLines, UnderlinedPhraseKeepsItsSpacesBetweenItsWordsAndAfterIt) {
   const Case cases[] = {{"bidi.docx", "signed"}, {"bidi-space.docx", "sealed"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(FixtureDir() + "/" + c.file, 1);
-    ASSERT_GT(loaded.pageCount, 0);
-    ASSERT_EQ(loaded.page.status, VK_SUCCESS);
-    const std::vector<Drawn> line = LineFrom(loaded.page, c.anchor);
+    DocxTestPageRender render;
+    ASSERT_NO_FATAL_FAILURE(RenderPage1(&render, c.file));
+    const std::vector<Drawn> line = LineFrom(render, c.anchor);
     std::string dump;
     for (const Drawn& item : line) dump += "'" + item.text + "' " + std::to_string(item.x) + "\n";
     const Drawn *first = nullptr, *second = nullptr, *after = nullptr;

@@ -776,27 +776,22 @@ TEST(DocxFieldDocCore, CheckBoxReachesTheBuilderAsAPicture) {
 // table cell's footnote mark, which is the raw w:id, a line end symbol) are
 // blanks on the page.
 TEST(DocxFieldPages, LineEndsOfResultsAndMarksAreDrawnAsBlanks) {
-  const std::string instr = "<w:r><w:instrText xml:space='preserve'>";
-  const std::string begin = "<w:r><w:fldChar w:fldCharType='begin'/></w:r>";
-  const std::string separate = "<w:r><w:fldChar w:fldCharType='separate'/></w:r>";
-  const std::string end = "<w:r><w:fldChar w:fldCharType='end'/></w:r>";
   const struct {
     const char* name;
     std::string body, footnotes;
     std::vector<std::string> words;
   } cases[] = {
-      {"if", "<w:p>" + begin + instr + "IF 1 = 1 \"Yes&#10;There&#13;Now\" \"No\"</w:instrText></w:r>" + separate +
-                 "<w:r><w:t>old</w:t></w:r>" + end + "</w:p>",
+      {"if", "<w:p>" + FieldChar("begin") + FieldInstr("IF 1 = 1 \"Yes&#10;There&#13;Now\" \"No\"") +
+                 FieldChar("separate") + FieldText("old") + FieldChar("end") + "</w:p>",
        "", {"Yes", "There", "Now"}},
-      {"collected", "<w:p>" + begin + instr + " QUOTE </w:instrText></w:r>" + separate + instr +
-                        "Left&#10;Right</w:instrText></w:r></w:p>",
+      {"collected", "<w:p>" + FieldChar("begin") + FieldInstr(" QUOTE ") + FieldChar("separate") +
+                        FieldInstr("Left&#10;Right") + "</w:p>",
        "", {"Left", "Right"}},
       {"cell mark",
-       "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>Cell</w:t></w:r>"
-       "<w:r><w:footnoteReference w:id='1&#10;'/></w:r><w:r><w:t>After</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
-       "<w:p/>",
-       "<w:footnote w:id='1'><w:p><w:r><w:t>Note</w:t></w:r></w:p></w:footnote>", {"Cell", "1", "After"}},
-      {"symbol", "<w:p><w:r><w:t>Up</w:t><w:sym w:char='000A'/><w:t>Down</w:t><w:sym w:char='000D'/></w:r></w:p>",
+       "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/></w:tblGrid><w:tr><w:tc><w:p>" + FieldText("Cell") +
+           FieldRun("<w:footnoteReference w:id='1&#10;'/>") + FieldText("After") + "</w:p></w:tc></w:tr></w:tbl><w:p/>",
+       "<w:footnote w:id='1'><w:p>" + FieldText("Note") + "</w:p></w:footnote>", {"Cell", "1", "After"}},
+      {"symbol", "<w:p>" + FieldRun("<w:t>Up</w:t><w:sym w:char='000A'/><w:t>Down</w:t><w:sym w:char='000D'/>") + "</w:p>",
        "", {"Up", "Down"}},
   };
   DocxTestScratch scratch("docx_field_line_ends");
@@ -805,9 +800,7 @@ TEST(DocxFieldPages, LineEndsOfResultsAndMarksAreDrawnAsBlanks) {
         DocxTest_BodyPackage(scratch.path(), std::string(c.name) + ".docx", c.body, {}, c.footnotes);
     const std::string text = DocxTest_FirstPageText(path);
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << c.name << ": " << text;
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
+    const std::vector<std::string> words = FieldPageWords(text);
     for (const std::string& word : c.words)
       EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << c.name << ": " << word << " in " << text;
   }
@@ -836,13 +829,9 @@ TEST(DocxFieldDocCore, TabsInAFieldInstructionAreDropped) {
       {"control", tab + FieldText("Alpha"), 1},
   };
   for (const Case& c : cases) {
-    const std::string document = std::string("<?xml version='1.0' encoding='UTF-8' standalone='yes'?><w:document") +
-                                 kFieldNamespaces + "><w:body><w:p>" + FieldText("Plain") + "</w:p><w:p>" +
-                                 c.paragraph +
-                                 "</w:p><w:sectPr><w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' "
-                                 "w:right='1440' w:bottom='1440' w:left='1440'/></w:sectPr></w:body></w:document>";
     DocxTestScratch scratch("docx_instruction_tab");
-    const std::string path = DocxTest_DocumentPackage(scratch.path(), "tab.docx", document);
+    const std::string path = DocxTest_BodyPackage(scratch.path(), "tab.docx",
+                                                  "<w:p>" + FieldText("Plain") + "</w:p><w:p>" + c.paragraph + "</w:p>");
     const std::string json = scratch.path() + "/tab.json";
     ASSERT_EQ(DocxTest_WriteDocCore(path, json), VK_SUCCESS) << c.name;
     DocxTestCoreHandle doc, section;

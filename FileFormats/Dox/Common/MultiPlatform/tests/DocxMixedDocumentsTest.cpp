@@ -550,13 +550,10 @@ TEST(DocxMixedDocuments, FifthSetPageCountsAndWordsAgree) {
 TEST(DocxMixedDocuments, TabInAFieldInstructionIsNotShown) {
   const std::string path = mixed::FifthDir() + "/index.docx";
   if (!std::ifstream(path)) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_TRUE(context);
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 2);
-  DocxLoadContext::Release(context);
-  ASSERT_EQ(render.status, VK_SUCCESS);
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 2);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
   int32_t letters = 0;
-  for (const DocxTestStyledText& drawn : render.styled) {
+  for (const DocxTestStyledText& drawn : loaded.page.styled) {
     EXPECT_EQ(drawn.text.find('\t'), std::string::npos) << drawn.text;
     letters += drawn.text == "A" || drawn.text == "B";
   }

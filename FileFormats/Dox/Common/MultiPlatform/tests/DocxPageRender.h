@@ -28,6 +28,15 @@ inline std::string DocxTest_DrawnText(const std::vector<std::string>& calls) {
   return all;
 }
 
+// The package relationships of a package whose main part is
+// word/document.xml.
+inline std::string DocxTest_PackageRels() {
+  return "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Relationships "
+         "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' "
+         "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
+         "Target='word/document.xml'/></Relationships>";
+}
+
 // A Letter package of a body's paragraphs (before the section's own
 // properties) and, when given, a numbering part (the w:numbering's inner
 // elements), footnotes (w:footnote elements, after the separator), endnotes
@@ -40,9 +49,7 @@ inline std::string DocxTest_BodyPackage(const std::string& folder, const std::st
   const std::string w = "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'";
   const std::string relation = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   const std::string relations = "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>";
-  std::vector<std::pair<std::string, std::string>> parts = {
-      {"_rels/.rels", head + relations + "<Relationship Id='rId1' Type='" + relation +
-                          "officeDocument' Target='word/document.xml'/></Relationships>"}};
+  std::vector<std::pair<std::string, std::string>> parts = {{"_rels/.rels", DocxTest_PackageRels()}};
   std::string documentRels = head + relations;
   if (!numbering.empty()) {
     documentRels += "<Relationship Id='rId1' Type='" + relation + "numbering' Target='numbering.xml'/>";
@@ -84,13 +91,10 @@ inline std::string DocxTest_DocumentPackage(const std::string& folder, const std
       "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
       "<Default Extension='xml' ContentType='application/xml'/><Override PartName='/word/document.xml' "
       "ContentType='application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml'/></Types>";
-  const std::string rels =
-      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><Relationships "
-      "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' "
-      "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
-      "Target='word/document.xml'/></Relationships>";
   return DocxTest_ZipParts(folder, file,
-                           {{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", document}});
+                           {{"[Content_Types].xml", types},
+                            {"_rels/.rels", DocxTest_PackageRels()},
+                            {"word/document.xml", document}});
 }
 
 // The fixture loaded (paginated) for renders; null when it does not load.
