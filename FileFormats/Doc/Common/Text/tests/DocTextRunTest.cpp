@@ -119,10 +119,10 @@ TEST_F(DocTextRunTest, MeasuresAtOneFiftyAndScalesOtherResolutions) {
   reader->fontCount = 0;
 }
 
-// LibreOffice's line pitch of these faces, read from its PDF of rich.doc,
-// pitch.doc and sans.doc (make_doc_structure_fixtures.py,
-// make_doc_pitch_fixtures.py). 11 pt Liberation Sans is where rounding the
-// ascent and descent up apart gave 254.
+// LibreOffice's line pitch of these faces, read from its PDFs of the DOC
+// fixtures (rich.doc, pitch.doc, sans.doc, runs.doc, form.doc). 11 pt
+// Liberation Sans and 16 pt bold are where rounding the ascent and the
+// descent up apart gave 254 and 368.
 struct PitchCase {
   const char16_t* face;
   uint16_t halfPoints;
