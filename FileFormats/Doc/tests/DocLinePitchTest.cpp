@@ -340,6 +340,37 @@ double OurTop(const std::vector<DrawnString>& strings, const std::string& word, 
   return best;
 }
 
+// Liberation Sans 11 pt lines and bold 16 pt headings (sans.doc): every
+// line of every page keeps its baseline within a pixel (96 dpi) of
+// LibreOffice's. Its lines are 253 twips apart and the headings' 369; the
+// ascent and the descent rounded up apart to twips gave 254 and 368, and the
+// page's last lines stood 2.5 px low.
+TEST(DocLinePitch, SansLinesKeepLibreOfficesBaselines) {
+  NEED_FIXTURES();
+  OpenedDocument doc = Open("sans");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t expected = std::atoi(Read(Folder() + "/sans.pages").c_str());
+  ASSERT_EQ(doc.pages, expected);
+  // pdftotext's box of a line stands 0.95 of the size above the baseline
+  // and 0.35 below it; our strings stand at the face's ascent above it.
+  constexpr double kAscent = 1854.0 / 2048;
+  size_t compared = 0;
+  for (int32_t page = 1; page <= expected; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+    for (const TheirLine& l : TheirLines("sans", page)) {
+      const double size = (l.bottom - l.top) / 1.3, theirs = l.top + 0.95 * size;
+      const double top = OurTop(strings, l.first, l.top);
+      EXPECT_NEAR((top + kAscent * size) * 96 / 72, theirs * 96 / 72, 1.0) << l.first << " at " << l.top;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 150u);
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
 // A paragraph under 150 % spacing whose second line holds a 24 pt word, in
 // the header, a text frame, a table cell and the body: each line stands
 // below the one before by LibreOffice's step (pdftotext's line tops, within

@@ -53,8 +53,9 @@ int32_t DocText_MeasureRun(vkdrw::Engine* engine, const char* text, int32_t leng
 int32_t DocText_SetScriptOffset(DocPageContext* layout, DocRunRecord* run, uint16_t ch, DrawFontDesc* font);
 // The run's font from a font-table entry; -1 without a usable name.
 int32_t DocText_SetupRunFont(DocPageContext* layout, const DocFont* entry, DocRunRecord* run, uint8_t firstChar);
-// A font's line ascent, descent and gap (pixels at dpi) in the whole units
-// LibreOffice's line layout keeps them in.
+// A font's line ascent, descent and gap (pixels at dpi) in the whole twips
+// LibreOffice's line layout keeps them in: the descent takes what the rounded
+// text height leaves below the rounded ascent.
 void DocText_RoundLineMetrics(double dpi, double* ascent, double* descent, double* gap);
 // Widths and heights of one character at the output, fine and layout
 // resolutions; -1 when it cannot be converted.

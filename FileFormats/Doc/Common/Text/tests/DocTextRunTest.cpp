@@ -119,8 +119,10 @@ TEST_F(DocTextRunTest, MeasuresAtOneFiftyAndScalesOtherResolutions) {
   reader->fontCount = 0;
 }
 
-// LibreOffice's line pitch of these faces, read from its PDF of rich.doc and
-// pitch.doc (make_doc_structure_fixtures.py, make_doc_pitch_fixtures.py).
+// LibreOffice's line pitch of these faces, read from its PDFs of the DOC
+// fixtures (rich.doc, pitch.doc, sans.doc, runs.doc, form.doc). 11 pt
+// Liberation Sans and 16 pt bold are where rounding the ascent and the
+// descent up apart gave 254 and 368.
 struct PitchCase {
   const char16_t* face;
   uint16_t halfPoints;
@@ -134,7 +136,11 @@ TEST_F(DocTextRunTest, LineHeightsAreLibreOfficesWholeTwips) {
                              {u"Liberation Serif", 20, 1, 231},
                              {u"Liberation Serif", 22, 0, 253},
                              {u"Liberation Serif", 24, 0, 276},
-                             {u"Liberation Sans", 26, 1, 300}};
+                             {u"Liberation Sans", 20, 0, 230},
+                             {u"Liberation Sans", 22, 0, 253},
+                             {u"Liberation Sans", 24, 0, 276},
+                             {u"Liberation Sans", 26, 1, 300},
+                             {u"Liberation Sans", 32, 1, 369}};
   for (const PitchCase& pc : cases) {
     const std::u16string name = pc.face;
     DocFont entry{};
