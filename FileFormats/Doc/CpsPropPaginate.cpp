@@ -217,6 +217,12 @@ int32_t TakeNoteLines(DocReader* reader, const DocNoteRecord* note, const DocSec
     }
     i = end + 1;
   }
+  // The story's closing mark after the last note's text is no line to carry.
+  if (best > from && limit - best <= 2) {
+    bool marksOnly = true;
+    for (int32_t k = best; k < limit; ++k) marksOnly = marksOnly && notes->chars[k].ch == 0x0D;
+    if (marksOnly) best = limit;
+  }
   return best;
 }
 

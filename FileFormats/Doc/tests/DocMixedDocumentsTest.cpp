@@ -534,8 +534,10 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
 // undamaged file's (starts alternating 0 and past the story made every
 // second note span the whole story); a reference entry on no reference
 // loses its note only, not every later one, and one on a character of
-// another story attaches nothing. Over the endnotes of the fourth set
-// and the footnotes of the notes fixture (make_doc_notes_lists_fixtures.py).
+// another story attaches nothing. Over the endnotes of the fourth set,
+// the footnotes of the notes fixture and the endnotes that run over a page
+// (make_doc_notes_lists_fixtures.py): notes made huge carry on to a few
+// pages, not endlessly.
 TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
   const std::string& fourth = mixed_doc::FourthFolder();
   const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
@@ -544,7 +546,7 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
   struct File {
     std::string path;
     int refPair, textPair;  // the FIB's fc/lcb pairs of the note references and texts
-  } const files[] = {{fourth + "/endnotes.doc", 46, 47}, {notes + "/notes.doc", 2, 3}};
+  } const files[] = {{fourth + "/endnotes.doc", 46, 47}, {notes + "/notes.doc", 2, 3}, {notes + "/overrun.doc", 46, 47}};
   struct Case {
     const char* name;
     void (*damage)(Bytes& word, Bytes& table, uint32_t refs, uint32_t texts, uint32_t count, int refPair,
@@ -617,6 +619,8 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
       // status); one that opens draws every page.
       if (opened.document) {
         EXPECT_GT(opened.pages, 0);
+        // Notes carried on take pages of their own, a few at most here.
+        EXPECT_LE(opened.pages, 40);
         for (int32_t page = 1; page <= opened.pages && page <= 4; ++page)
           EXPECT_EQ(doc_host_pages::DrawIntoEngine(opened.document, page).status, VK_SUCCESS) << page;
         V_FileHostClose(opened.document);

@@ -147,4 +147,49 @@ TEST(DocNotesLists, TextAfterLabelsAndListsStartsWhereLibreOfficesDoes) {
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
 }
 
+// Five long endnotes at the end of a full page do not fit below its last
+// paragraph: LibreOffice keeps the lines that fit at the page's foot and
+// carries the rest to the foot of a second page of notes only. The page
+// count, each page's words and where the notes stand are LibreOffice's.
+TEST(DocNotesLists, EndnotesThatDoNotFitGoOnOnANewPage) {
+  NEED_FIXTURES();
+  const ScopedDocument doc(Folder() + "/overrun.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t pages = std::atoi(Read(Folder() + "/overrun.pages").c_str());
+  ASSERT_EQ(pages, 2);
+  EXPECT_EQ(doc.pages, pages);
+  for (int32_t page = 1; page <= std::min(doc.pages, pages); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::string theirs = Read(Folder() + "/overrun-" + std::to_string(page) + ".txt");
+    EXPECT_GE(F1(Words(drawn.text), Words(theirs)), 0.95);
+    for (const char* word : {"Opening", "Closing", "Endnote1", "Endnote4", "Endnote5"})
+      EXPECT_EQ(drawn.text.find(word) != std::string::npos, theirs.find(word) != std::string::npos) << word;
+    if (page == 2) {
+      // The notes carried over stand at the page's foot: their first line
+      // as far down as LibreOffice's (a third of the page is empty above).
+      const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+      ASSERT_FALSE(strings.empty());
+      const double top = std::atof(Read(Folder() + "/overrun-2.lines").c_str());
+      ASSERT_GT(top, 200);
+      EXPECT_NEAR(strings.front().y * 72 / 150, top, 14.0);  // layout pixels of 150 dpi
+    }
+  }
+}
+
+// A note whose one line is taller than the page never fits: each page it
+// goes on to takes a line of it, so the pages end (LibreOffice's count
+// within one) and every page draws.
+TEST(DocNotesLists, ANoteThatNeverFitsEndsItsPages) {
+  NEED_FIXTURES();
+  const ScopedDocument doc(Folder() + "/tallnote.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t theirs = std::atoi(Read(Folder() + "/tallnote.pages").c_str());
+  EXPECT_GE(doc.pages, 2);
+  EXPECT_LE(doc.pages, theirs + 1);
+  for (int32_t page = 1; page <= doc.pages; ++page)
+    EXPECT_EQ(DrawIntoEngine(doc.document, page).status, VK_SUCCESS) << "page " << page;
+}
+
 }  // namespace doc_notes_lists_test
