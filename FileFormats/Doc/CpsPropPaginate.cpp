@@ -4,6 +4,7 @@
 // that a later request resumes from the last record.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "CpsPropLayout.h"
@@ -96,7 +97,8 @@ struct Pager {
     DocNoteRecord* note;
     int32_t first;
   };
-  std::vector<Carry> pending;
+  // A deque: each page takes what it holds off the front.
+  std::deque<Carry> pending;
   bool notesFull = false;
   int32_t cutLine = -1;
   size_t pendingBefore = 0;

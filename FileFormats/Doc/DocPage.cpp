@@ -71,9 +71,14 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
   if (!main.chars || (!(foot.chars && foot.charCount > 0) && !(end.chars && end.charCount > 0))) return VK_SUCCESS;
   std::vector<DocNotePiece> parts;
   try {
-    if (layout->notePieces)
-      for (const DocNotePiece& piece : layout->notePieces->pieces)
-        if (piece.page == page && piece.limit > piece.first && piece.height > 0) parts.push_back(piece);
+    if (layout->notePieces) {
+      // Kept in page order: the page's run found by halving.
+      const std::vector<DocNotePiece>& pieces = layout->notePieces->pieces;
+      auto at = std::lower_bound(pieces.begin(), pieces.end(), page,
+                                 [](const DocNotePiece& piece, int32_t p) { return piece.page < p; });
+      for (; at != pieces.end() && at->page == page; ++at)
+        if (at->limit > at->first && at->height > 0) parts.push_back(*at);
+    }
     const int32_t last = record.lastChar < main.charCount ? record.lastChar : main.charCount - 1;
     for (int32_t k = record.firstChar; k <= last; ++k) {
       DocNoteRecord* note = main.chars[k].kind == kDocCharNoteReference ? main.chars[k].note : nullptr;
