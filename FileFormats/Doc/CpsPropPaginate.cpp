@@ -103,6 +103,12 @@ struct Pager {
   int32_t cutLine = -1;
   size_t pendingBefore = 0;
   double notesBefore = 0;
+  // A cut endnote gives way to the body: the lines after its line take the
+  // room of its part on the page (the notes placed whole keep theirs,
+  // notesWhole high), and the rest of it waits at pending[cutPending].
+  bool softCut = false;
+  double notesWhole = 0;
+  int64_t cutPending = -1;
 };
 
 // The section's placed lines start afresh (a new page, a new section).
@@ -268,8 +274,9 @@ DocNotePieces* NotePieces(DocLayout* layout) {
 
 // The notes of the line first..last, whose foot is at bottom, under it:
 // those that fit stay on the page; the first that does not keeps the lines
-// that fit (none, maybe) and waits with the rest for the next page, and the
-// page's notes area then reaches the line (no more body fits).
+// that fit (none, maybe) and waits with the rest for the next page. A cut
+// footnote's area then reaches the line (no more body fits); a cut
+// endnote's part gives way to the lines after (ShrinkCut).
 void PlaceLineNotes(Pager& g, int32_t first, int32_t last, double bottom) {
   DocPageRecord& page = g.layout->pages[g.count - 1];
   if (page.noteCut == 0) {
@@ -296,10 +303,43 @@ void PlaceLineNotes(Pager& g, int32_t first, int32_t last, double bottom) {
     page.noteCut = k + 1;
     page.noteCutChar = cut;
     page.noteCutHeight = taken;
+    g.softCut = c.note->story == kDocStoryEndnotes;
+    g.notesWhole = g.notes;
     g.notes += taken;
-    if (cut < noteLimit) g.pending.push_back({c.note, cut});
+    g.cutPending = -1;
+    if (cut < noteLimit) {
+      g.cutPending = static_cast<int64_t>(g.pending.size());
+      g.pending.push_back({c.note, cut});
+    }
   }
-  if (page.noteCut) g.notes = std::fmax(g.notes, room);
+  // A cut footnote closes the page's body.
+  if (page.noteCut && !g.softCut) g.notes = std::fmax(g.notes, room);
+}
+
+// A line placed below a cut endnote's line, its foot at bottom: the part
+// of the note the page keeps shrinks to the room left, and what it gives
+// up waits with the rest.
+void ShrinkCut(Pager& g, double bottom) {
+  DocPageRecord& page = g.layout->pages[g.count - 1];
+  const int32_t ref = page.noteCut - 1;
+  DocNoteRecord* note = ref >= 0 && ref < g.story->charCount ? g.story->chars[ref].note : nullptr;
+  int32_t noteFirst = 0, noteLimit = 0;
+  if (!note || !DocNote_Text(g.layout, note, &noteFirst, &noteLimit)) return;
+  const double room = g.body - bottom - kDocNoteSeparatorSpace - g.notesWhole;
+  if (page.noteCutHeight <= room + 0.001) return;
+  double taken = 0;
+  const int32_t cut = TakeNoteLines(g.reader, note, g.section, noteFirst, room, false, &taken);
+  page.noteCutChar = cut;
+  page.noteCutHeight = taken;
+  g.notes = g.notesWhole + taken;
+  if (cut >= noteLimit) return;
+  if (g.cutPending >= 0 && g.cutPending < static_cast<int64_t>(g.pending.size())) {
+    g.pending[static_cast<size_t>(g.cutPending)].first = cut;
+  } else {
+    const size_t at = std::min(g.pendingBefore, g.pending.size());
+    g.pending.insert(g.pending.begin() + static_cast<std::ptrdiff_t>(at), Pager::Carry{note, cut});
+    g.cutPending = static_cast<int64_t>(at);
+  }
 }
 
 // A move of the line that cut the page's notes (or of lines before it)
@@ -312,6 +352,7 @@ void UndoNoteCut(Pager& g, int32_t from) {
   page.noteCutHeight = 0;
   if (g.pending.size() > g.pendingBefore) g.pending.resize(g.pendingBefore);
   g.notes = g.notesBefore;
+  g.cutPending = -1;
 }
 
 // What waits of the notes at the foot of a new page, before its own: the
@@ -477,6 +518,7 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   }
   Margins(g, firstOfSection);
   g.notes = 0;
+  g.cutPending = -1;
   PlaceCarried(g);
   g.columnFirst = first;
   g.y = g.columnTop = 0;
@@ -1092,14 +1134,18 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     const auto fitsWith = [&](double height) {
       return g.y + before + height + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
     };
-    const bool fits = fitsWith(lineHeight);
+    // Below a cut endnote's line a line needs only the room of the notes
+    // placed whole: the cut part gives way.
+    const bool cutAlready = layout->pages[g.count - 1].noteCut != 0;
+    const bool softFits =
+        cutAlready && g.softCut && g.y + before + lineHeight + NotesArea(g.notesWhole) <= g.body + 0.001;
+    const bool fits = softFits || fitsWith(lineHeight);
     // Notes that do not fit under the line go on on the next page (a
     // single column's): under an endnote's line that fits by itself, and
     // under a column's first line, which stays whatever its notes.
     const bool ownFits = g.y + before + lineHeight + NotesArea(g.notes) <= g.body + 0.001;
     // A page whose notes are cut already sends the notes of a line that
     // still fits after them.
-    const bool cutAlready = layout->pages[g.count - 1].noteCut != 0;
     const bool carries =
         lineNotes > 0 && g.section->columnCount <= 1 &&
         (fits ? cutAlready
@@ -1145,6 +1191,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     story->chars[end].lineEnd = 1;
     if (carries) PlaceLineNotes(g, cur, end, g.y + before + lineHeight);
     else g.notes += lineNotes;
+    if (cutAlready && g.softCut) ShrinkCut(g, g.y + before + lineHeight);
     // A dropped capital takes no height of its own: its letter becomes an
     // area the next paragraph's first lines flow beside.
     const bool dropCap = para.dropCapKind != 0 && (story->chars[end].ch == 0x0D || end + 1 >= q.paragraphLimit);
