@@ -8,7 +8,8 @@ picture, a positioned table, a wide table whose row ends keep their
 properties in the Data stream), of scripts/fixtures/make_doc_text_page_fixtures.py (a Word frame
 away from the left margin, a box that the text passes above and below) and of
 scripts/fixtures/make_doc_notes_lists_fixtures.py (endnotes that go on over a page of
-their own, an endnote line taller than the page),
+their own, a long endnote that gives way to the text after it, an endnote line taller
+than the page),
 each also cut short and behind option bytes that ask for pages
 0, -5, 32000 and pages past the laid-out ones; for doc_doccore also those
 of scripts/fixtures/make_doc_doccore_fixtures.py (row heights and cell
@@ -61,7 +62,7 @@ def main():
     # (1, 0, -5, 32000, 3, 50, 2, 7).
     requests = {"p0": 1 | (1 << 3), "pminus5": 2 | (2 << 3), "p32000": 3 | (3 << 3), "resume50": 4 | (5 << 3)}
     for name in ("flow", "columns", "tall", "picture", "split", "grid", "objects", "framed", "topbottom",
-                 "positioned", "wide", "overrun", "tallnote"):
+                 "positioned", "wide", "overrun", "giveway", "tallnote"):
         data = open(os.path.join(work, name + ".doc"), "rb").read()
         for folder in (plugin, doccore):
             open(os.path.join(folder, name + ".doc"), "wb").write(data)

@@ -147,33 +147,45 @@ TEST(DocNotesLists, TextAfterLabelsAndListsStartsWhereLibreOfficesDoes) {
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
 }
 
-// Five long endnotes at the end of a full page do not fit below its last
-// paragraph: LibreOffice keeps the lines that fit at the page's foot and
-// carries the rest to the foot of a second page of notes only. The page
-// count, each page's words and where the notes stand are LibreOffice's.
-TEST(DocNotesLists, EndnotesThatDoNotFitGoOnOnANewPage) {
+// Endnotes that do not fit below their line go on at the foot of the next
+// page, as LibreOffice sets them: five long notes at the end of a full page
+// keep the lines that fit there and carry the rest to a second page of
+// notes only (overrun); a long note referred to near the page's foot gives
+// way to the paragraph after it and goes on whole on the next page
+// (giveway). The page count, each page's words and which page holds the
+// words that tell the cases apart are LibreOffice's; the notes carried to
+// overrun's second page stand as far down as LibreOffice's.
+TEST(DocNotesLists, EndnotesThatDoNotFitGoOnOnTheNextPage) {
   NEED_FIXTURES();
-  const ScopedDocument doc(Folder() + "/overrun.doc");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  const int32_t pages = std::atoi(Read(Folder() + "/overrun.pages").c_str());
-  ASSERT_EQ(pages, 2);
-  EXPECT_EQ(doc.pages, pages);
-  for (int32_t page = 1; page <= std::min(doc.pages, pages); ++page) {
-    SCOPED_TRACE("page " + std::to_string(page));
-    const HostPage drawn = DrawIntoEngine(doc.document, page);
-    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-    const std::string theirs = Read(Folder() + "/overrun-" + std::to_string(page) + ".txt");
-    EXPECT_GE(F1(Words(drawn.text), Words(theirs)), 0.95);
-    for (const char* word : {"Opening", "Closing", "Endnote1", "Endnote4", "Endnote5"})
-      EXPECT_EQ(drawn.text.find(word) != std::string::npos, theirs.find(word) != std::string::npos) << word;
-    if (page == 2) {
-      // The notes carried over stand at the page's foot: their first line
-      // as far down as LibreOffice's (a third of the page is empty above).
-      const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
-      ASSERT_FALSE(strings.empty());
-      const double top = std::atof(Read(Folder() + "/overrun-2.lines").c_str());
-      ASSERT_GT(top, 200);
-      EXPECT_NEAR(strings.front().y * 72 / 150, top, 14.0);  // layout pixels of 150 dpi
+  struct Case {
+    const char* name;
+    std::vector<const char*> words;
+  } const cases[] = {{"overrun", {"Opening", "Closing", "Endnote1", "Endnote4", "Endnote5"}},
+                     {"giveway", {"Opening", "Middle", "Closing", "Endnote1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedDocument doc(Folder() + "/" + c.name + ".doc");
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    const int32_t pages = std::atoi(Read(Folder() + "/" + c.name + ".pages").c_str());
+    ASSERT_EQ(pages, 2);
+    EXPECT_EQ(doc.pages, pages);
+    for (int32_t page = 1; page <= std::min(doc.pages, pages); ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const HostPage drawn = DrawIntoEngine(doc.document, page);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+      const std::string base = Folder() + "/" + c.name + "-" + std::to_string(page);
+      const std::string theirs = Read(base + ".txt");
+      EXPECT_GE(F1(Words(drawn.text), Words(theirs)), 0.95);
+      for (const char* word : c.words)
+        EXPECT_EQ(drawn.text.find(word) != std::string::npos, theirs.find(word) != std::string::npos) << word;
+      if (page == 2 && std::string(c.name) == "overrun") {
+        // A third of the page stands empty above the carried notes.
+        const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+        ASSERT_FALSE(strings.empty());
+        const double top = std::atof(Read(base + ".lines").c_str());
+        ASSERT_GT(top, 200);
+        EXPECT_NEAR(strings.front().y * 72 / 150, top, 14.0);  // layout pixels of 150 dpi
+      }
     }
   }
 }
