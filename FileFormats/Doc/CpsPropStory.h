@@ -6,6 +6,7 @@
 #define VK_DOC_CPSPROPSTORY_H
 
 #include <cstdint>
+#include <vector>
 
 #include "CpsProp.h"
 #include "DocTextTypes.h"
@@ -195,6 +196,19 @@ struct DocNoteRecord {
   int32_t story;
   // Whether height was measured (it may be 0).
   int32_t measured;
+};
+// Lines of a note drawn on a later page than its reference's: the page
+// (1-based), the note and its text's range there (first..limit - 1) and
+// their height. Pagination stopped before the page keeps the pieces that
+// wait for it with limit -1.
+struct DocNotePiece {
+  int32_t page;
+  DocNoteRecord* note;
+  int32_t first, limit;
+  double height;
+};
+struct DocNotePieces {
+  std::vector<DocNotePiece> pieces;
 };
 // The note's text story, and its character range clamped to that story
 // (first..limit - 1; empty when the story has none of it).

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CpsPropLayout.h"
+#include "CpsPropStory.h"
 #include "FIBProp.h"
 #include "vkdrw.h"
 #include "vkstatus.h"
@@ -148,6 +149,8 @@ int32_t DocLayout_Free(DocLayout* layout) {
   if (layout->pages) V_LocalFree(layout->pages, VK_SRC);
   layout->pages = nullptr;
   layout->pageCapacity = 0;
+  delete layout->notePieces;
+  layout->notePieces = nullptr;
   DocLayout_FreeData(layout);
   delete layout;
   return VK_SUCCESS;

@@ -19,6 +19,7 @@
 
 #include "CfbTestSupport.h"
 #include "CpsPropLayout.h"
+#include "CpsPropStory.h"
 #include "DocLoad.h"
 #include "vkkrn_io.h"
 #include "DocHostPages.h"
@@ -156,6 +157,53 @@ int64_t NoteLayoutWork(const std::string& path, int64_t* stray, int16_t* endnote
   DocLayout_Free(layout);
   V_RedirectedClose(input);
   return CpsProp_NoteLayoutChars() - before;
+}
+
+// Each page's own notes and what it shows of notes carried over, as a
+// laid-out document keeps them: one line per page.
+std::vector<std::string> NotePlaces(const std::string& path, bool pageByPage) {
+  std::vector<std::string> out;
+  VKRHANDLE input = V_RedirectedOpenA(path.c_str(), 0, 0);
+  if (!input) return out;
+  auto* layout = new DocLayout();
+  layout->requestedPage = 1;
+  layout->allPages = pageByPage ? 0 : 1;
+  auto* reader = new DocReader();
+  PasswordSource passwords{};
+  reader->passwords = &passwords;
+  reader->layout = layout;
+  int32_t status = DocReader_LoadDocument(reader, input, nullptr, nullptr);
+  DocRead_MoveDataToLayout(reader, layout);
+  CpsProp_FreeExclusions(reader);
+  CpsProp_FreeRowCache(reader);
+  CpsProp_FreeGlyphCache(reader);
+  DocReader_Free(reader, 1);  // deletes the reader
+  // Later pages as a host asks for them: each request resumes from the
+  // last page record.
+  for (int32_t page = 2; status == VK_SUCCESS && pageByPage && !DocLayout_IsComplete(layout) && page < 100; ++page) {
+    DocReader more;
+    more.layout = layout;
+    status = CpsProp_Paginate(&more, &layout->stories[kDocStoryMain], 1, page);
+    CpsProp_FreeExclusions(&more);
+    CpsProp_FreeRowCache(&more);
+    CpsProp_FreeGlyphCache(&more);
+  }
+  if (status == VK_SUCCESS && layout->pages)
+    for (int32_t page = 1; page <= layout->pageCount; ++page) {
+      const DocPageRecord& p = layout->pages[page - 1];
+      std::string line = std::to_string(p.firstChar) + ".." + std::to_string(p.lastChar) + " cut " +
+                         std::to_string(p.noteCut) + "@" + std::to_string(p.noteCutChar) + " " +
+                         std::to_string(static_cast<int64_t>(p.noteCutHeight * 100));
+      if (layout->notePieces)
+        for (const DocNotePiece& piece : layout->notePieces->pieces)
+          if (piece.page == page)
+            line += " carried " + std::to_string(piece.first) + ".." + std::to_string(piece.limit) + " " +
+                    std::to_string(static_cast<int64_t>(piece.height * 100));
+      out.push_back(line);
+    }
+  DocLayout_Free(layout);
+  V_RedirectedClose(input);
+  return out;
 }
 
 // A DOC file's streams, to write it again with some bytes changed; *word
@@ -534,8 +582,10 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
 // undamaged file's (starts alternating 0 and past the story made every
 // second note span the whole story); a reference entry on no reference
 // loses its note only, not every later one, and one on a character of
-// another story attaches nothing. Over the endnotes of the fourth set
-// and the footnotes of the notes fixture (make_doc_notes_lists_fixtures.py).
+// another story attaches nothing. Over the endnotes of the fourth set,
+// the footnotes of the notes fixture and the endnotes that run over a page
+// (make_doc_notes_lists_fixtures.py): notes made huge carry on to a few
+// pages, not endlessly.
 TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
   const std::string& fourth = mixed_doc::FourthFolder();
   const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
@@ -544,7 +594,7 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
   struct File {
     std::string path;
     int refPair, textPair;  // the FIB's fc/lcb pairs of the note references and texts
-  } const files[] = {{fourth + "/endnotes.doc", 46, 47}, {notes + "/notes.doc", 2, 3}};
+  } const files[] = {{fourth + "/endnotes.doc", 46, 47}, {notes + "/notes.doc", 2, 3}, {notes + "/overrun.doc", 46, 47}};
   struct Case {
     const char* name;
     void (*damage)(Bytes& word, Bytes& table, uint32_t refs, uint32_t texts, uint32_t count, int refPair,
@@ -617,6 +667,8 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
       // status); one that opens draws every page.
       if (opened.document) {
         EXPECT_GT(opened.pages, 0);
+        // Notes carried on take pages of their own, a few at most here.
+        EXPECT_LE(opened.pages, 40);
         for (int32_t page = 1; page <= opened.pages && page <= 4; ++page)
           EXPECT_EQ(doc_host_pages::DrawIntoEngine(opened.document, page).status, VK_SUCCESS) << page;
         V_FileHostClose(opened.document);
@@ -635,6 +687,26 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
     }
   }
 }
+
+// A host that asks for one page at a time stops the pagination where the
+// notes of page 1 wait for page 2 (endnotes.doc: note v, with body text
+// after it; the notes fixture's endnotes that take pages of their own):
+// resumed, page 2 shows them as a pagination of every page at once does
+// (notes cut, carried and placed alike), and the page count is the same.
+TEST(DocMixedDocuments, CarriedNotesAreLaidOutAlikePageByPage) {
+  const std::string& fourth = mixed_doc::FourthFolder();
+  const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
+                                                           {"make_doc_pitch_fixtures.py"});
+  if (fourth.empty() || notes.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const std::string& path : {fourth + "/endnotes.doc", notes + "/overrun.doc", notes + "/tallnote.doc"}) {
+    SCOPED_TRACE(path);
+    const std::vector<std::string> whole = mixed_doc::NotePlaces(path, false);
+    ASSERT_GE(whole.size(), 2u);
+    EXPECT_NE(whole[1].find("carried"), std::string::npos) << whole[1];
+    EXPECT_EQ(mixed_doc::NotePlaces(path, true), whole);
+  }
+}
+
 
 // The endnote format is read from the DOP's bytes 54-55 only when the DOP
 // holds them; a shorter one keeps lower-case Roman (what lay past it was
