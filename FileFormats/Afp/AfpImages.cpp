@@ -728,6 +728,66 @@ int DrawResourceRaster(AfpDocument* d, AfpResource* r, int32_t x, int32_t y, int
                           static_cast<int32_t>((y + r->outputY) / d->yFactor), w ? w : 1, h ? h : 1, 0, 0, mode, 0);
 }
 
+namespace {
+
+// Rectangles as half-open edges: [left, right) x [top, bottom).
+struct Edges {
+  int64_t left, top, right, bottom;
+};
+
+// Maps a rectangle of an image of w x h to where it lands once the image is
+// turned clockwise by quarter turns (0 to 3), and back by (4 - quarters).
+Edges TurnEdges(const Edges& e, int64_t w, int64_t h, int quarters) {
+  switch (quarters & 3) {
+    case 1: return {h - e.bottom, e.left, h - e.top, e.right};
+    case 2: return {w - e.right, h - e.bottom, w - e.left, h - e.top};
+    case 3: return {e.top, w - e.right, e.bottom, w - e.left};
+    default: return e;
+  }
+}
+
+// A few bytes of cells can describe an image many times the page: only the
+// part on the raster page is kept for converting, stretching and turning.
+// (x, y, width, height) is the image stretched and unturned; its turned
+// extent sits at (x, y). 0 when nothing shows.
+int CutToShownPart(BITMAPHANDLE* page, BITMAPHANDLE* b, int quarters, int32_t* x, int32_t* y, int32_t* width,
+                   int32_t* height) {
+  const int64_t w0 = *width, h0 = *height;
+  const int64_t tw = quarters & 1 ? h0 : w0, th = quarters & 1 ? w0 : h0;
+  // The page's part of the turned extent, in the extent's own pixels.
+  const Edges shown{std::max<int64_t>(-int64_t{*x}, 0), std::max<int64_t>(-int64_t{*y}, 0),
+                    std::min<int64_t>(page->Width - int64_t{*x}, tw), std::min<int64_t>(page->Height - int64_t{*y}, th)};
+  if (shown.right <= shown.left || shown.bottom <= shown.top) return 0;
+  if (static_cast<double>(w0) * h0 <= 4.0 * static_cast<double>(shown.right - shown.left) * (shown.bottom - shown.top))
+    return 1;
+  // Whole source pixels, in integers: the cut keeps the pixels the visible
+  // part samples, one more each side when stretched (the neighbours it
+  // blends), and places the part where the whole image puts it.
+  const Edges v = TurnEdges(shown, tw, th, 4 - quarters);
+  const int64_t bw = b->Width, bh = b->Height;
+  const int64_t mx = bw < w0, my = bh < h0;
+  auto ceilDiv = [](int64_t a, int64_t n) { return (a + n - 1) / n; };
+  const int64_t x0 = std::max<int64_t>(0, v.left * bw / w0 - mx);
+  const int64_t y0 = std::max<int64_t>(0, v.top * bh / h0 - my);
+  const int64_t x1 = std::min<int64_t>(bw, ceilDiv(v.right * bw, w0) + mx);
+  const int64_t y1 = std::min<int64_t>(bh, ceilDiv(v.bottom * bh, h0) + my);
+  if (x1 <= x0 || y1 <= y0) return 1;
+  int status = V_TrimBitmap(b, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+                            static_cast<int32_t>(y1 - y0));
+  if (status <= 0) return status < 0 ? status : VK_ERR_INVALID_PARAMETER;
+  Edges kept{x0 * w0 / bw, y0 * h0 / bh, x1 == bw ? w0 : ceilDiv(x1 * w0, bw), y1 == bh ? h0 : ceilDiv(y1 * h0, bh)};
+  kept.right = std::max(kept.right, kept.left + 1);
+  kept.bottom = std::max(kept.bottom, kept.top + 1);
+  const Edges placed = TurnEdges(kept, w0, h0, quarters);
+  *x = static_cast<int32_t>(*x + placed.left);
+  *y = static_cast<int32_t>(*y + placed.top);
+  *width = static_cast<int32_t>(kept.right - kept.left);
+  *height = static_cast<int32_t>(kept.bottom - kept.top);
+  return 1;
+}
+
+}  // namespace
+
 int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int32_t width, int32_t height,
                      int32_t rotation, int32_t swap, int32_t transparent, int32_t overlay) {
   if (!HasPixels(b)) return 1;
@@ -736,41 +796,13 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
   if (static_cast<double>(width) * height > kAfpMaxPagePixels || width < 0 || height < 0) status = kAfpMalformed;
   BITMAPHANDLE* page = d->pageBitmap;
   vkdrw::Engine* engine = d->engine;
-  // A few bytes of cells can describe an image many times the page: only
-  // the part on the raster page is converted and stretched.
-  if (status == 1 && rotation == 0 && !overlay && width > 0 && height > 0 && HasPixels(page) && engine &&
+  const int32_t turn = ((rotation % 36000) + 36000) % 36000;
+  if (status == 1 && turn % 9000 == 0 && !overlay && width > 0 && height > 0 && HasPixels(page) && engine &&
       engine->GetEngineKind() != kDocCoreEngineKind) {
-    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
-    const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + width, page->Width);
-    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(y) + height, page->Height);
-    if (right <= left || bottom <= top) {
+    status = CutToShownPart(page, b, turn / 9000, &x, &y, &width, &height);
+    if (status == 0) {
       V_FreeBitmap(b);
       return 1;
-    }
-    if (static_cast<double>(width) * height > 4.0 * static_cast<double>(right - left) * (bottom - top)) {
-      // Whole source pixels, in integers: the cut keeps the pixels the
-      // visible part samples, one more each side when stretched (the
-      // neighbours it blends), and places the part where the whole image
-      // puts it (an origin off the page is negative).
-      const int64_t bw = b->Width, bh = b->Height, w0 = width, h0 = height;
-      const int64_t mx = bw < w0, my = bh < h0;
-      auto ceilDiv = [](int64_t a, int64_t d) { return (a + d - 1) / d; };
-      const int64_t x0 = std::max<int64_t>(0, (left - x) * bw / w0 - mx);
-      const int64_t y0 = std::max<int64_t>(0, (top - y) * bh / h0 - my);
-      const int64_t x1 = std::min<int64_t>(bw, ceilDiv((right - x) * bw, w0) + mx);
-      const int64_t y1 = std::min<int64_t>(bh, ceilDiv((bottom - y) * bh, h0) + my);
-      if (x1 > x0 && y1 > y0) {
-        status = V_TrimBitmap(b, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
-                              static_cast<int32_t>(y1 - y0));
-        if (status > 0) status = 1;
-        const int64_t nx = x + x0 * w0 / bw, ny = y + y0 * h0 / bh;
-        const int64_t nr = x1 == bw ? x + w0 : x + ceilDiv(x1 * w0, bw);
-        const int64_t nb = y1 == bh ? y + h0 : y + ceilDiv(y1 * h0, bh);
-        width = static_cast<int32_t>(std::max<int64_t>(1, nr - nx));
-        height = static_cast<int32_t>(std::max<int64_t>(1, nb - ny));
-        x = static_cast<int32_t>(nx);
-        y = static_cast<int32_t>(ny);
-      }
     }
   }
   if (status == 1 && page && page->BitsPerPixel != b->BitsPerPixel) {
@@ -794,11 +826,20 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
     if (engine->GetEngineKind() == kDocCoreEngineKind) {
       status = engine->DrawImage(b, &dest, &source, transparent || overlay ? -1.0 : 1.0);
     } else {
+      // The combine and the engine read each bitmap's channel order: the
+      // swap brings the image to the page's order (the same colours, and
+      // the combine's byte path); exchanging red and blue in place would
+      // turn a red image blue.
+      if (swap && !overlay && page && b->BitsPerPixel == page->BitsPerPixel && b->BitsPerPixel >= 24 &&
+          b->Order != page->Order) {
+        status = V_SwapColors(b, 2);
+        if (status > 0) status = 1;
+        b->Order = page->Order;
+      }
       // The raster engine draws straight into the page, so the page's
       // pixels under the image are already what was drawn so far.
       if (status == 1 && HasPixels(page) && !overlay)
         V_CombineBitmap(b, 0, 0, w, h, page, x, y, VK_CB_MIN, 0);
-      (void)swap;
       if (status == 1 && d->engine)
         status = DrawObjs_DrawBitmapRect(d->engine, b, x, y, w, h, 0, 0, w, h);
     }
