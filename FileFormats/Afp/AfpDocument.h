@@ -81,6 +81,7 @@ struct AfpResource {
   BITMAPHANDLE* bitmap;  // the decoded or assembled image
   int32_t rotation;      // hundredths of a degree
   int32_t reading;       // 1 while Include Object reads its content
+  int64_t cellWork;      // IM image: pixels its cells wrote so far
 };
 
 struct MediumMapEntry {
@@ -329,6 +330,10 @@ constexpr int32_t kAfpMaxSegmentData = 64 * 1024 * 1024;
 
 // Gathered image bytes of one object (segments, containers, raster data).
 constexpr int32_t kAfpMaxImageData = 256 * 1024 * 1024;
+// What the cells of one IM image may write: this many times the image, and
+// a little more for images smaller than their cells.
+constexpr int64_t kAfpMaxCellWorkTimes = 4;
+constexpr int64_t kAfpCellWorkSlack = int64_t{1} << 22;
 
 // Images, object containers and their placing.
 int BeginImageObject(AfpDocument* document);

@@ -422,6 +422,7 @@ int ReadImInputDescriptor(AfpDocument* d) {
   if (static_cast<double>(w) * h > kAfpMaxPagePixels) return kAfpMalformed;
   BITMAPHANDLE* b = NewHandle(r);
   if (!b) return VK_ERR_NO_MEMORY;
+  r->cellWork = 0;
   const OcaColour c = OcaNamedColour(static_cast<uint16_t>(r->imageColour));
   const VK_RGBQUAD palette[2] = {{255, 255, 255, 0}, {c.blue, c.green, c.red, 0}};
   status = V_CreateBitmap(b, sizeof(BITMAPHANDLE), 1, w, h, 1, 1, palette, 1, nullptr, 0);
@@ -520,6 +521,15 @@ int DrawImRasterData(AfpDocument* d) {
     return 1;
   }
   if (shownWidth < cw || shownHeight < ch) cw = shownWidth, ch = shownHeight;
+  // Every cell is built and written anew, so a few bytes a cell can cost
+  // the image's size each: what the cells of one image write is bounded
+  // by a few times the image (cells that tile it write it once).
+  int64_t work = static_cast<int64_t>(cw) * ch;
+  if (r->replicate)
+    work += static_cast<int64_t>(std::min(r->fillWidth, W - cellX)) * std::min(r->fillHeight, b->Height - cellY);
+  r->cellWork += work;
+  if (r->cellWork > kAfpMaxCellWorkTimes * static_cast<int64_t>(W) * b->Height + kAfpCellWorkSlack)
+    return kAfpMalformed;
   Bits cell;
   if (!cell.Make(cw, ch)) return VK_ERR_NO_MEMORY;
   const int32_t rowEnd = byteRows ? static_cast<int32_t>(rowBits < cw ? rowBits : cw) : cw;

@@ -419,6 +419,31 @@ TEST(AfpImagePages, CellsReachingPastWhatShowsAreBuiltOnlyWhereTheyShow) {
   }
 }
 
+// Each replicated cell writes its whole fill, so a few bytes a cell could
+// cost the image's size many times over: what the cells of one image write
+// is bounded by four times the image, and more is a malformed stream.
+TEST(AfpImagePages, CellsRewritingTheImageAreBounded) {
+  const struct {
+    int cells;
+    int status;
+  } cases[] = {{3, 1}, {12, kAfpMalformed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cells);
+    std::string b;
+    AfpTest_Field(b, 0xA87B, AfpTest_Name("IM1"));
+    AfpTest_Field(b, 0xA67B, std::string(14, '\0') + ImB16(2400) + ImB16(2400) + ImB16(2000) + ImB16(2000) +
+                                 std::string(14, '\0'));
+    for (int i = 0; i < c.cells; ++i) {
+      AfpTest_Field(b, 0xAC7B, ImB16(0) + ImB16(0) + ImB16(8) + ImB16(8) + ImB16(60000) + ImB16(60000));
+      AfpTest_Field(b, 0xEE7B, std::string(8, '\xAA'));
+    }
+    AfpTest_Field(b, 0xA97B, AfpTest_Name("IM1"));
+    ImPage rendered;
+    EXPECT_EQ(ImRender(WriteStream("im_fills_" + std::to_string(c.cells), PageAround(b)), 96, &rendered), c.status);
+    if (c.status == 1) EXPECT_GT(InkCount(rendered), 1000);
+  }
+}
+
 // The host's stop is answered between fields: a walk told to stop ends
 // with the stop status and sends no page.
 TEST(AfpImagePages, HostStopEndsTheWalk) {
