@@ -172,20 +172,63 @@ int BitAt(const uint8_t* data, int64_t length, int64_t bit) {
   return byte < length ? data[byte] >> (7 - bit % 8) & 1 : 0;
 }
 
+// Writes n bits of src (its first bit the top bit of src[0]) into dst from
+// bit at on, leaving dst's other bits. The bits written may lie in the
+// bytes read as long as they are not among the n read.
+void PutBits(uint8_t* dst, int64_t at, const uint8_t* src, int64_t n) {
+  if (n <= 0) return;
+  uint8_t* d = dst + at / 8;
+  const int s = static_cast<int>(at % 8);
+  const int64_t whole = n / 8;
+  const int rest = static_cast<int>(n % 8);
+  if (s == 0) {
+    std::memmove(d, src, static_cast<size_t>(whole));
+  } else {
+    const uint8_t low = static_cast<uint8_t>(0xFF >> s), high = static_cast<uint8_t>(~low);
+    for (int64_t i = 0; i < whole; ++i) {
+      const uint8_t v = src[i];
+      d[i] = static_cast<uint8_t>((d[i] & high) | v >> s);
+      d[i + 1] = static_cast<uint8_t>((d[i + 1] & low) | v << (8 - s));
+    }
+  }
+  if (rest == 0) return;
+  const unsigned mask = (0xFF00u >> rest & 0xFFu) << 8 >> s;  // over d[whole], d[whole + 1]
+  const unsigned value = (static_cast<unsigned>(src[whole]) << 8 >> s) & mask;
+  d[whole] = static_cast<uint8_t>((d[whole] & ~(mask >> 8)) | value >> 8);
+  if (mask & 0xFF) d[whole + 1] = static_cast<uint8_t>((d[whole + 1] & ~mask) | (value & 0xFF));
+}
+
 // Writes one cell (tiled over the target size when it repeats) into the
-// record's bitmap at (x, y), clipped to the bitmap.
+// record's bitmap at (x, y), clipped to the bitmap. A row of tiles is made
+// once per bitmap row by doubling, then written a byte at a time.
 void PutCell(BITMAPHANDLE* b, const Bits& cell, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (cell.width <= 0 || cell.height <= 0) return;
-  const int32_t x1 = x + width < b->Width ? x + width : b->Width;
-  const int32_t y1 = y + height < b->Height ? y + height : b->Height;
-  for (int32_t row = y < 0 ? 0 : y; row < y1; ++row) {
+  const int64_t x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+  const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + width, b->Width);
+  const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + height, b->Height);
+  if (x1 <= x0 || y1 <= y0) return;
+  const int64_t span = x1 - x0;
+  const int32_t phase = static_cast<int32_t>((x0 - x) % cell.width);
+  const int64_t first = std::min<int64_t>(cell.width, span);
+  // A cell row read straight from the cell: it starts on a byte and needs
+  // no second tile.
+  const bool straight = phase % 8 == 0 && span <= cell.width - phase;
+  Bits pattern;
+  if (!straight && !pattern.Make(static_cast<int32_t>(span), 1)) return;
+  for (int64_t row = y0; row < y1; ++row) {
     uint8_t* line = b->Data + static_cast<size_t>(row) * b->BytesPerLine;
-    const int32_t cy = (row - y) % cell.height;
-    for (int32_t col = x < 0 ? 0 : x; col < x1; ++col) {
-      const uint8_t mask = static_cast<uint8_t>(0x80 >> (col % 8));
-      if (cell.Get((col - x) % cell.width, cy)) line[col / 8] |= mask;
-      else line[col / 8] &= static_cast<uint8_t>(~mask);
+    const int32_t cy = static_cast<int32_t>((row - y) % cell.height);
+    const uint8_t* cellRow = cell.bytes + static_cast<size_t>(cy) * cell.stride;
+    if (straight) {
+      PutBits(line, x0, cellRow + phase / 8, span);
+      continue;
     }
+    std::memset(pattern.bytes, 0, static_cast<size_t>(pattern.stride));
+    for (int32_t j = 0; j < first; ++j)
+      if (cell.Get((phase + j) % cell.width, cy)) pattern.Set(j, 0);
+    for (int64_t filled = first; filled < span; filled *= 2)
+      PutBits(pattern.bytes, filled, pattern.bytes, std::min(filled, span - filled));
+    PutBits(line, x0, pattern.bytes, span);
   }
 }
 
