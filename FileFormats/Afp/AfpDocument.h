@@ -35,6 +35,11 @@ constexpr int32_t kAfpMaxNamedEntries = 8192;
 // Fields read inside included resources and medium maps in one call: a page
 // that includes one segment many times must not read without end.
 constexpr int64_t kAfpMaxNestedFields = 1000000;
+// The bytes read inside included resources, over all includes of a call:
+// this many times the file and a little more. Includes of includes
+// multiply what a few bytes draw.
+constexpr int64_t kAfpNestedBytesTimes = 32;
+constexpr int64_t kAfpNestedBytesSlack = 256 * 1024;
 // Page rasters larger than this in either side or in area are refused.
 constexpr double kAfpMaxPageSide = 65535.0;
 constexpr double kAfpMaxPagePixels = 134217728.0;  // 2^27
@@ -268,6 +273,7 @@ struct AfpDocument {
   int32_t resourceCount;
   int32_t mediumMapCount;
   int64_t nestedFields;
+  int64_t nestedBytes;  // bytes of the fields read inside included resources
   int64_t fileSize;  // -1 until measured
   AfpDrawLog drawLog;
 
@@ -421,6 +427,8 @@ void CopyResourceName(const uint8_t* data, int32_t length, char name[9]);
 
 // Structured-field reader.
 int ReadStructuredFieldHeader(AfpDocument* document, StructuredFieldHeader* header);
+// Counts a field read inside an included resource: -9 past the bounds.
+int AfpCountNestedField(AfpDocument* document, const StructuredFieldHeader& header);
 int AfpReadExact(AfpDocument* document, void* buffer, int32_t count);
 int64_t AfpTell(const AfpDocument* document);
 int AfpSeek(AfpDocument* document, int64_t offset);

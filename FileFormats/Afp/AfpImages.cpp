@@ -734,6 +734,8 @@ int IncludeObject(AfpDocument* d) {
       }
       const StructuredFieldHeader h = d->header;
       if (h.code == kEndResourceCode) break;
+      status = AfpCountNestedField(d, h);
+      if (status < 1) break;
       status = AfpDispatchObjectField(d);
       if (h.code == kEndObjectContainerCode) break;
       if (status == 1 && AfpSeek(d, h.End()) != 1) status = kAfpShortRead;

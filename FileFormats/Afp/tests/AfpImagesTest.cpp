@@ -444,6 +444,51 @@ TEST(AfpImagePages, CellsRewritingTheImageAreBounded) {
   }
 }
 
+// Page segments that include the next one twice, down to one with text:
+// each level doubles what the page draws, so a stream of a few kilobytes
+// could draw its text thousands of times. What the includes read is
+// bounded by a multiple of the stream; past it the stream is malformed.
+TEST(AfpImagePages, IncludesOfIncludesAreBounded) {
+  const struct {
+    int depth, status;
+  } cases[] = {{4, 1}, {10, kAfpMalformed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    std::string group;
+    AfpTest_Field(group, 0xA8C6, AfpTest_Name("RG1"));
+    for (int level = 0; level <= c.depth; ++level) {
+      const std::string name = "S" + std::to_string(level);
+      AfpTest_Field(group, 0xA8CE, AfpTest_Name(name.c_str()) + std::string(2, '\0'));
+      AfpTest_Field(group, 0xA85F, AfpTest_Name(name.c_str()));
+      if (level < c.depth) {
+        const std::string next = "S" + std::to_string(level + 1);
+        for (int k = 0; k < 2; ++k)
+          AfpTest_Field(group, 0xAF5F, AfpTest_Name(next.c_str()) + ImB24(144 * k) + ImB24(144 * k));
+      } else {
+        // AMB, AMI, an inline rule an inch long, and a NOP of 253 bytes.
+        const std::string ptx = std::string("\x2B\xD3\x04\xD3", 4) + ImB16(720) + std::string("\x04\xC7", 2) +
+                                ImB16(1440) + std::string("\x07\xE5", 2) + ImB16(1440) + ImB16(90) +
+                                std::string(1, '\0') + std::string("\xFF\xF8", 2) + std::string(253, '\0');
+        AfpTest_Field(group, 0xA89B);
+        AfpTest_Field(group, 0xEE9B, ptx);
+        AfpTest_Field(group, 0xA99B);
+      }
+      AfpTest_Field(group, 0xA95F, AfpTest_Name(name.c_str()));
+      AfpTest_Field(group, 0xA9CE, AfpTest_Name(name.c_str()));
+    }
+    AfpTest_Field(group, 0xA9C6, AfpTest_Name("RG1"));
+    // A page's first text object sets its text up: here a NOP alone.
+    std::string body;
+    AfpTest_Field(body, 0xA69B, ImGeometry());
+    AfpTest_Field(body, 0xEE9B, std::string("\x2B\xD3\x02\xF8", 4));
+    AfpTest_Field(body, 0xAF5F, AfpTest_Name("S0") + ImB24(0) + ImB24(0));
+    ImPage rendered;
+    const std::string path = WriteStream("include_fan_" + std::to_string(c.depth), PageAround(body, group));
+    EXPECT_EQ(ImRender(path, 96, &rendered), c.status);
+    if (c.status == 1) EXPECT_GT(InkCount(rendered), 100);
+  }
+}
+
 // The host's stop is answered between fields: a walk told to stop ends
 // with the stop status and sends no page.
 TEST(AfpImagePages, HostStopEndsTheWalk) {
