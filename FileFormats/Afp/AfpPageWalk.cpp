@@ -314,6 +314,8 @@ int DrawBodyFields(AfpDocument* d, BodyKind kind) {
     if (status < 1) return status;
     const StructuredFieldHeader h = d->header;
     if (EndsBody(kind, h.code)) return 1;
+    status = AfpCountNestedField(d, h);
+    if (status < 1) return status;
     switch (h.code) {
       case kPresentationTextDescriptor1:
       case kPresentationTextDescriptor2: status = ReadPresentationTextDescriptor(d); break;
