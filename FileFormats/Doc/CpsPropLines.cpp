@@ -368,6 +368,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     heights[0] += below;
     heights[1] += below;
   }
+  const double formula = CpsProp_FormulaLineExtra(story, start, end);
+  heights[0] += formula;
+  heights[1] += formula;
   // A list paragraph's first line is as tall as its label.
   if (q->firstLine && reader && story->chars[start].listLabel) {
     double label[2] = {0, 0};
