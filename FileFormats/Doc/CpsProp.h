@@ -585,6 +585,9 @@ struct DocLayout {
   int32_t noFormShading = 0;
   DocEmbeddedObject* embeddedObjects = nullptr;
   int32_t embeddedObjectCount = 0;
+  // ObjectPool ids of formula objects (those with an "Equation Native" stream).
+  int32_t* equationIds = nullptr;
+  int32_t equationIdCount = 0;
   int32_t headersPresent = 0;
   vkdrw::Engine* engine = nullptr;
   // Picture drawing: the host's decoder of picture bytes (its load-from-memory function).

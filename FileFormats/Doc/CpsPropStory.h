@@ -97,6 +97,8 @@ void CpsProp_KernPair(DocReader* reader, DocRunKerning* kerning, DocCharRecord* 
 // at-least rules, has the picture stand on the baseline with the descent of
 // the line's text (its marks aside) below it: true with that descent, else
 // false.
+// How far a formula on the line reaches below the baseline past the text.
+double CpsProp_FormulaLineExtra(const DocStory* story, int32_t first, int32_t last);
 bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t first, int32_t last, double* descent);
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode);

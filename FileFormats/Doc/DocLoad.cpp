@@ -138,6 +138,7 @@ int32_t DocReader_LoadDocument(DocReader* reader, VKRHANDLE input, const DocPage
   if (reader->infoOnly) return VK_SUCCESS;
   if ((status = CpsProp_ReadStories(reader)) != VK_SUCCESS) return status;
   if (reader->docCoreOutput) return CpsProp_OutputDocument(reader);
+  if ((status = DocRead_SplitIndexColumns(reader)) != VK_SUCCESS) return status;
   return CpsProp_Paginate(reader, &layout->stories[kDocStoryMain], 0, 0);
 }
 

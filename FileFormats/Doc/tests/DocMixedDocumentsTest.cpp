@@ -974,12 +974,86 @@ TEST(DocMixedDocuments, FifthSetPageCountsAndWordsAgree) {
                                     "index",     "bullets",  "letterhead", "autoindent"};
   // The CJK document is made only where a CJK font is installed.
   if (!doc_host_pages::Read(folder + "/cjk-doc.pages").empty()) names.push_back("cjk");
-  // Still open: the index's last page, whose two-column section is laid out
-  // in one column (LibreOffice sets the index in two, so the page's words
-  // differ); the CJK page, whose lines are LibreOffice's (see below) but
+  // Still open: the CJK page, whose lines are LibreOffice's (see below) but
   // whose East Asian text we draw a character a string, where LibreOffice's
   // PDF text keeps a stretch between blanks as one word.
-  mixed_doc::ExpectPagesAndWordsAgree(folder, names, {"index 3", "cjk 1"});
+  mixed_doc::ExpectPagesAndWordsAgree(folder, names, {"cjk 1"});
+}
+
+namespace {
+
+// The left edge and top of the first drawn string beginning with the word,
+// ours (pixels at 150 dpi) and LibreOffice's (its PDF's points at 150 dpi).
+struct Placed {
+  double x = -1, y = -1;
+};
+
+Placed Ours(const std::vector<doc_host_pages::DrawnString>& drawn, const std::string& word) {
+  for (const doc_host_pages::DrawnString& s : drawn)
+    if (s.text.compare(0, word.size(), word) == 0) return {s.x, s.y};
+  return {};
+}
+
+Placed Theirs(const std::vector<doc_host_pages::PdfWord>& boxes, const std::string& word) {
+  for (const doc_host_pages::PdfWord& w : boxes)
+    if (w.text.compare(0, word.size(), word) == 0) return {w.xMin * 150 / 72, w.yMin * 150 / 72};
+  return {};
+}
+
+}  // namespace
+
+// INDEX \c 2: the entries flow down the first column to the page's foot and
+// on in the second, each where LibreOffice sets it; the page number a right
+// tab past the column ends stays inside the column.
+TEST(DocMixedDocuments, IndexEntriesFlowInTheFieldsColumns) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage second;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/index.doc", 2, &second));
+  const std::vector<doc_host_pages::DrawnString> drawn = doc_host_pages::DrawnStrings(second.calls);
+  const std::vector<doc_host_pages::PdfWord> boxes = doc_host_pages::LibreOfficeBoxes(folder + "/index-doc.pdf", 2);
+  for (const char* word : {"anchor", "hull", "jetty", "keel", "tiller"}) {
+    SCOPED_TRACE(word);
+    const Placed ours = Ours(drawn, word), theirs = Theirs(boxes, word);
+    ASSERT_GT(theirs.x, 0);
+    ASSERT_GT(ours.x, 0);
+    EXPECT_NEAR(ours.x, theirs.x, 4);
+    EXPECT_NEAR(ours.y, theirs.y, 8);
+  }
+  // "1, 3" after anchor: its last string ends by the first column's edge
+  // (half the 17 cm text less half the 1.25 cm gap, from the 2 cm margin).
+  const Placed anchor = Ours(drawn, "anchor");
+  double right = -1;
+  for (const doc_host_pages::DrawnString& s : drawn)
+    if (std::fabs(s.y - anchor.y) < 0.5 && s.x < 150 * 10.5 / 2.54) right = std::max(right, s.x);
+  EXPECT_LT(right, 150 * (2 + (17 - 1.25) / 2) / 2.54);
+  EXPECT_GT(right, 150 * (2 + (17 - 1.25) / 2 - 0.5) / 2.54);
+}
+
+// Formula objects stand with their own baseline on the line's: an inline
+// formula neither raises its line nor sits above the text, and a displayed
+// fraction's denominator takes room below, so the paragraphs after each
+// formula start where LibreOffice starts them.
+TEST(DocMixedDocuments, FormulasStandOnTheirBaseline) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage first;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/formulas.doc", 1, &first));
+  const std::vector<doc_host_pages::DrawnString> drawn = doc_host_pages::DrawnStrings(first.calls);
+  const std::vector<doc_host_pages::PdfWord> boxes = doc_host_pages::LibreOfficeBoxes(folder + "/formulas-doc.pdf", 1);
+  const Placed top = Ours(drawn, "Worked"), theirTop = Theirs(boxes, "Worked");
+  ASSERT_GT(top.y, 0);
+  ASSERT_GT(theirTop.y, 0);
+  // "Figures" follows the inline a2+b2=c2; "Agreed" and
+  // "Delivery" open the paragraphs after the displayed formulas; "Reviewed"
+  // the page's last paragraph, after three more inline ones.
+  for (const char* word : {"Figures", "Agreed", "Delivery", "Reviewed"}) {
+    SCOPED_TRACE(word);
+    const Placed ours = Ours(drawn, word), theirs = Theirs(boxes, word);
+    ASSERT_GT(ours.y, 0);
+    ASSERT_GT(theirs.y, 0);
+    EXPECT_NEAR(ours.y - top.y, theirs.y - theirTop.y, 9);
+  }
 }
 
 // East Asian text breaks between any two of its characters: after Latin
