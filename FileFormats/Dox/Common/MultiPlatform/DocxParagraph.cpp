@@ -240,8 +240,14 @@ int ReadDrawingRun(ParagraphState& s, const pugi::xml_node& run) {
       if (const pugi::xml_attribute lang = child.attribute("lang"))
         DocxConv_CopyBounded(current->language, sizeof current->language, lang.value());
       if (s.lineFactor != 0) s.local->line = static_cast<int32_t>(240 * s.lineFactor);
-      if (s.afterFactor != 0) s.local->spaceAfter = static_cast<int32_t>(current->size * s.afterFactor);
-      if (s.beforeFactor != 0) s.local->spaceBefore = static_cast<int32_t>(current->size * s.beforeFactor);
+      if (s.afterFactor != 0) {
+        s.local->spaceAfter = static_cast<int32_t>(current->size * s.afterFactor);
+        s.local->spaceAfterRest = 0;
+      }
+      if (s.beforeFactor != 0) {
+        s.local->spaceBefore = static_cast<int32_t>(current->size * s.beforeFactor);
+        s.local->spaceBeforeRest = 0;
+      }
       const int status =
           DocxParser_ParseRunProps(document, child.first_child().internal_object(), current, 0, nullptr);
       if (status == kCancelled) return status;

@@ -162,6 +162,9 @@ struct DocxParaProps {
   int32_t numberingBusy;
   int32_t divId;
   int32_t labelLevel, labelNumId, labelKind;
+  // Twips of w:before and w:after below the half-point (0-9): the layout
+  // spaces by the twips as written.
+  int32_t spaceBeforeRest, spaceAfterRest;
 
   // Zeroes the record, then the paragraph defaults; styleCount gets the value.
   static void Init(DocxParaProps* para, int32_t styleCount);

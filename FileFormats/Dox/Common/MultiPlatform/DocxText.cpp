@@ -465,7 +465,7 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
     DocxText_FreeLines(&d->para);
     return VK_SUCCESS;
   }
-  const double before = Px(d, para->spaceBefore), after = Px(d, para->spaceAfter);
+  const double before = SpaceBeforePx(d, para), after = SpaceAfterPx(d, para);
   double lines = 0;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     ResolveTab(d, line);
@@ -796,8 +796,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   }
   if (Framed(d, para)) return LayOutFramed(d, para, node, top);
   const double bottom = top + d->bodyBottom;
-  double before = Px(d, para->spaceBefore);
-  const double after = Px(d, para->spaceAfter);
+  double before = SpaceBeforePx(d, para);
+  const double after = SpaceAfterPx(d, para);
   // A cell's page part drawn from above the page's top is not at the top.
   const bool atTop = d->y <= top && !d->cellShowWindow;
   // Contextual spacing drops the spacing between paragraphs of one style.
@@ -1190,7 +1190,7 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
       RaiseHeight(d, d->para.tail, d->currentRun);
   }
   // A paragraph continued from a linked text box shows its later lines only.
-  double y = d->y + (lines && lines->first > 0 ? 0 : Px(d, para->spaceBefore));
+  double y = d->y + (lines && lines->first > 0 ? 0 : SpaceBeforePx(d, para));
   // A box (w:pBdr) and shading of a header, footer or note paragraph, shared
   // with the sibling paragraphs of equal sides as in the body.
   const pugi::xml_node node(paragraph);
@@ -1227,8 +1227,8 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   if (boxed && draw && d->pageEngine && status == VK_SUCCESS) status = DrawBoxPart(d, para, boxTop, y, !continues, !goesOn);
   if (boxed && para->borderBottom.present && !goesOn) d->areaSpacingBelow = 0;
   if (!lines || lines->end < 0) {
-    y += Px(d, para->spaceAfter);
-    d->areaSpacingBelow += Px(d, para->spaceAfter);
+    y += SpaceAfterPx(d, para);
+    d->areaSpacingBelow += SpaceAfterPx(d, para);
   }
   DocxText_FreeLines(&d->para);
   d->para = saved;

@@ -159,6 +159,9 @@ bool LineHoldsText(const DocxTextLine* line);
 double ObjectRaise(const DocxParaProps* para, const DocxTextLine* line);
 double ObjectLift(const DocxParaProps* para, const DocxTextLine* line);
 double Px(const DocxDocument* d, double halfPoints);
+// The paragraph's spacing before and after in pixels, to the twip.
+double SpaceBeforePx(const DocxDocument* d, const DocxParaProps* para);
+double SpaceAfterPx(const DocxDocument* d, const DocxParaProps* para);
 DocxTextLine* NewLine(DocxParaLayout* layout, double avail);
 bool Framed(const DocxDocument* d, const DocxParaProps* para);
 double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool firstLine);

@@ -48,6 +48,14 @@ double ObjectLift(const DocxParaProps* para, const DocxTextLine* line) {
 
 double Px(const DocxDocument* d, double halfPoints) { return halfPoints * 0.5 / 72.0 * d->resolution; }
 
+double SpaceBeforePx(const DocxDocument* d, const DocxParaProps* para) {
+  return Px(d, para->spaceBefore + para->spaceBeforeRest / 10.0);
+}
+
+double SpaceAfterPx(const DocxDocument* d, const DocxParaProps* para) {
+  return Px(d, para->spaceAfter + para->spaceAfterRest / 10.0);
+}
+
 DocxTextLine* NewLine(DocxParaLayout* layout, double avail) {
   if (layout->lineCount >= kMaxParagraphLines) return nullptr;
   auto* line = static_cast<DocxTextLine*>(V_LocalAllocInit(1, sizeof(DocxTextLine), VK_SRC));
