@@ -63,13 +63,13 @@ int LayOutFieldSpan(DocxDocument* d, DocxRunProps* run, const char* text, size_t
 
 // A result's text; its tabs (from w:tab in a collected result) step to the
 // next stop where they stand.
-int LayOutFieldText(DocxDocument* d, DocxRunProps* run, const char* text) {
-  if (!text || !*text) return VK_SUCCESS;
+int LayOutFieldStretch(DocxDocument* d, DocxRunProps* run, const char* text, size_t length) {
+  if (!text || length == 0) return VK_SUCCESS;
   d->reader.paraHasText = 1;
   for (;;) {
-    const char* tab = std::strchr(text, '\t');
-    const size_t length = tab ? static_cast<size_t>(tab - text) : std::strlen(text);
-    int status = LayOutFieldSpan(d, run, text, length);
+    const char* tab = static_cast<const char*>(std::memchr(text, '\t', length));
+    const size_t before = tab ? static_cast<size_t>(tab - text) : length;
+    int status = LayOutFieldSpan(d, run, text, before);
     if (status != VK_SUCCESS || !tab) return status;
     if (!run || !run->vanish) {
       d->tabFlush = 1;
@@ -78,7 +78,31 @@ int LayOutFieldText(DocxDocument* d, DocxRunProps* run, const char* text) {
       if (status != VK_SUCCESS) return status;
     }
     text = tab + 1;
+    length -= before + 1;
   }
+}
+
+int LayOutFieldText(DocxDocument* d, DocxRunProps* run, const char* text) {
+  return text ? LayOutFieldStretch(d, run, text, std::strlen(text)) : VK_SUCCESS;
+}
+
+// A result shown at the field's end: the collected text keeps the format of
+// each run it was read in; any other (evaluated) text takes the end's run.
+int LayOutFieldResult(DocxDocument* d, DocxRunProps* run, const char* text) {
+  if (d->fieldText && text && std::strcmp(text, d->fieldText) == 0)
+    return DocxField_LayOutCollected(d, run, LayOutFieldStretch);
+  return LayOutFieldText(d, run, text);
+}
+
+// The text from mark on is now one inner field's evaluated result: it keeps
+// the format of that result's first run.
+void MergeFieldSpansFrom(DocxDocument* d, int32_t mark) {
+  for (int32_t i = 0; i < d->fieldSpanCount; ++i)
+    if (d->fieldSpans[i].start >= mark) {
+      d->fieldSpans[i].start = mark;
+      d->fieldSpanCount = i + 1;
+      return;
+    }
 }
 
 // An evaluated result the builder has no cached text for.
@@ -214,6 +238,7 @@ int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char*
   }
   V_LocalFree(d->fieldText, VK_SRC);
   d->fieldText = text;
+  if (evaluated) MergeFieldSpansFrom(d, static_cast<int32_t>(mark));
   if (brace >= 1) {
     d->secondFieldText[brace - 1] = 0;  // from the blank before its brace
     d->secondFieldLength = brace - 1;
@@ -273,7 +298,7 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
   const char* text = result.text ? result.text : "";
   if (*text || kind == 0) {
     if (d->fieldDepth == 0) {
-      status = LayOutFieldText(d, run, text);
+      status = LayOutFieldResult(d, run, text);
       if (status == VK_SUCCESS) CloseField(d);
     } else if (ended >= 0 && ended < kDocxMaxFieldFlags && d->fieldResultMarks[ended] >= 0) {
       status = KeepInOuterResult(d, ended, brace, instruction.c_str(), text, locked);
@@ -331,7 +356,7 @@ int FieldEnd(DocxDocument* d, DocxRunProps* run) {
     // closed early): the cached text collected so far is still the result.
     d->fieldDepth = 0;
     int status = VK_SUCCESS;
-    if (d->showCollected && d->fieldText) status = LayOutFieldText(d, run, d->fieldText);
+    if (d->showCollected && d->fieldText) status = LayOutFieldResult(d, run, d->fieldText);
     if (status == kFieldCancelled) return status;
     CloseField(d);
     return VK_SUCCESS;
@@ -386,6 +411,24 @@ int ShowCachedFieldRuns(DocxDocument* d, const pugi::xml_node& container, DocxFl
 }
 
 }  // namespace docx_field_code_detail
+
+int DocxField_LayOutCollected(DocxDocument* document, DocxRunProps* fallback, DocxFieldStretchLayOut layOut) {
+  if (!document || !layOut || !document->fieldText) return VK_SUCCESS;
+  const char* text = document->fieldText;
+  const size_t length = std::strlen(text);
+  size_t at = 0;
+  int status = VK_SUCCESS;
+  // Stretch -1 is the text before the first kept run.
+  for (int32_t i = -1; i < document->fieldSpanCount && status == VK_SUCCESS && at < length; ++i) {
+    const size_t end = i + 1 < document->fieldSpanCount
+                           ? std::min(length, static_cast<size_t>(std::max(document->fieldSpans[i + 1].start, 0)))
+                           : length;
+    if (end <= at) continue;
+    status = layOut(document, i < 0 ? fallback : &document->fieldSpans[i].run, text + at, end - at);
+    at = end;
+  }
+  return status;
+}
 
 int DocxParser_FieldResult(DocxDocument* document, const char* instruction, DocxFieldResult* result, int32_t* kind) {
   using namespace docx_field_code_detail;

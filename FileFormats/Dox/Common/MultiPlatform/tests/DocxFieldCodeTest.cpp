@@ -71,6 +71,7 @@ struct FieldRecorder : DocxTestQuietBodyCalls {
   std::string text;
   std::vector<std::string> pieces;
   std::vector<int32_t> bold;
+  std::vector<DocxRunProps> runs;
 
   static FieldRecorder* Of(void* user) { return static_cast<FieldRecorder*>(user); }
   static int AddRunText(void* user, DocxDocument*, DocxFlowContext*, DocxRunProps* run, const char* text,
@@ -79,6 +80,7 @@ struct FieldRecorder : DocxTestQuietBodyCalls {
     Of(user)->text += piece;
     Of(user)->pieces.push_back(piece);
     Of(user)->bold.push_back(run->bold);
+    Of(user)->runs.push_back(*run);
     return 1;
   }
   // A tab, where it stands among the texts.
@@ -542,6 +544,83 @@ TEST(DocxFieldCode, ResultsEndingRightAfterTheirTextShowOnce) {
       EXPECT_EQ(doc.Parse(c.body), c.expected) << "pass " << pass << ": " << c.body;
       EXPECT_EQ(doc.document->collecting, 0) << "pass " << pass << ": " << c.body;
     }
+}
+
+// A result shown at its field's end keeps the format of each run it was
+// read in, not the end mark's: several formats in one result, a nested
+// field's, a locked one's, tabs between them; text after the field its own.
+TEST(DocxFieldCode, ResultsShownAtTheEndKeepTheirRunsFormat) {
+  const std::string begin = FieldChar("begin") + FieldInstr(" REF a ") + FieldChar("separate");
+  const auto styled = [](const std::string& props, const std::string& text) {
+    return FieldRun("<w:rPr>" + props + "</w:rPr><w:t xml:space=\"preserve\">" + text + "</w:t>");
+  };
+  const std::string bold = "<w:b/>", italic = "<w:i/>";
+  const std::string mixed = "<w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/><w:color w:val=\"FF0000\"/>"
+                            "<w:sz w:val=\"28\"/>";
+  // The end mark's run is italic and 8 pt: none of it may reach the result.
+  const std::string end = FieldRun("<w:rPr><w:i/><w:sz w:val=\"16\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/>");
+  struct FormatCase {
+    std::string body;
+    std::vector<std::string> pieces;
+    std::vector<std::string> formats;  // b, i, size in half-points, c when red, f when Courier New
+  };
+  const FormatCase cases[] = {
+      {"<w:p>" + begin + styled(bold, "A") + end + "</w:p>", {"A"}, {"b 20"}},
+      {"<w:p>" + begin + styled(bold, "A") + styled(italic, "b") + styled(mixed, "c") + end + FieldText("n") + "</w:p>",
+       {"A", "b", "c", "n"},
+       {"b 20", "i 20", "28 c f", "20"}},
+      // Runs alike lay out as one stretch.
+      {"<w:p>" + begin + styled(bold, "A") + styled(bold, "B") + end + "</w:p>", {"AB"}, {"b 20"}},
+      {"<w:p>" + begin + styled(bold, "a") + FieldRun("<w:tab/>") + FieldText("b") + end + "</w:p>",
+       {"a", "b"},
+       {"b 20", "20"}},
+      // The evaluated inner page number takes its own cached result's format.
+      {"<w:p>" + begin + styled(bold, "x") + FieldChar("begin") + FieldInstr(" PAGE ") + FieldChar("separate") +
+           styled(italic, "9") + FieldChar("end") + styled(mixed, "y") + end + "</w:p>",
+       {"x", "3", "y"},
+       {"b 20", "i 20", "28 c f"}},
+      {"<w:p>" + FieldRun("<w:fldChar w:fldCharType=\"begin\" w:fldLock=\"1\"/>") + FieldInstr(" PAGE ") +
+           FieldChar("separate") + styled(mixed, "7") + end + "</w:p>",
+       {"7"},
+       {"28 c f"}},
+  };
+  const auto format = [](const DocxRunProps& run) {
+    std::string f = run.bold ? "b " : "";
+    if (run.italic) f += "i ";
+    f += std::to_string(run.size);
+    if ((run.colour & 0xFFFFFFu) == 0x0000FFu) f += " c";
+    if (std::strcmp(run.fontAscii, "Courier New") == 0) f += " f";
+    return f;
+  };
+  for (int32_t pass = 0; pass < 3; ++pass)
+    for (const FormatCase& c : cases) {
+      FieldDocument doc(3, 5);
+      doc.document->paginating = pass == 0;
+      doc.document->measuring = pass == 1;
+      doc.document->rendering = pass == 2;
+      doc.Parse(c.body);
+      std::vector<std::string> formats;
+      for (const DocxRunProps& run : doc.recorder.runs) formats.push_back(format(run));
+      EXPECT_EQ(doc.recorder.pieces, c.pieces) << "pass " << pass << ": " << c.body;
+      EXPECT_EQ(formats, c.formats) << "pass " << pass << ": " << c.body;
+    }
+}
+
+// A result of more differently formatted runs than are kept: every letter
+// still shows, in order; the stretches stay bounded.
+TEST(DocxFieldCode, ResultOfManyFormatsStaysBounded) {
+  std::string body = "<w:p>" + FieldChar("begin") + FieldInstr(" REF a ") + FieldChar("separate");
+  std::string expected;
+  for (int i = 0; i < 3 * kDocxMaxFieldSpans; ++i) {
+    const char letter = static_cast<char>('a' + i % 26);
+    body += FieldRun(std::string(i % 2 ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t>" + letter + "</w:t>");
+    expected += letter;
+  }
+  FieldDocument doc;
+  EXPECT_EQ(doc.Parse(body + FieldChar("end") + "</w:p>"), expected);
+  EXPECT_LE(doc.recorder.pieces.size(), static_cast<size_t>(kDocxMaxFieldSpans));
+  EXPECT_EQ(doc.document->fieldSpans, nullptr);
+  EXPECT_EQ(doc.document->fieldSpanCount, 0);
 }
 
 // Stray ends, deep nesting and long field code: statuses, no index out of
