@@ -124,19 +124,24 @@ void ClearFormField(DocxDocument* d) {
   d->checkBoxColour = 0;
 }
 
+// The instruction read last ends with its field: a stray instruction after
+// it must not be read as its continuation.
+void DropInstruction(DocxDocument* d) {
+  V_LocalFree(d->instructionText, VK_SRC);
+  d->instructionText = nullptr;
+}
+
 void CloseField(DocxDocument* d) {
   d->FreeFieldTexts();
   ClearFieldFlag(d, d->fieldDepth);
   d->collectSecond = d->showCollected = d->collecting = 0;
-  V_LocalFree(d->instructionText, VK_SRC);
-  d->instructionText = nullptr;
+  DropInstruction(d);
   ClearFormField(d);
   PopFieldLevel(d);
 }
 
 int FieldBegin(DocxDocument* d, bool locked) {
-  V_LocalFree(d->instructionText, VK_SRC);
-  d->instructionText = nullptr;
+  DropInstruction(d);
   if (d->measuring && d->fieldLevelCount < 5) {
     d->fieldLevels[d->fieldLevelCount][0] = 1;
     d->fieldLevels[d->fieldLevelCount][1] = 0;
@@ -248,8 +253,7 @@ int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char*
   d->collectSecond = 0;
   d->showCollected = 1;
   d->collecting = 1;
-  V_LocalFree(d->instructionText, VK_SRC);
-  d->instructionText = nullptr;
+  DropInstruction(d);
   ClearFormField(d);
   PopFieldLevel(d);
   return VK_SUCCESS;
@@ -323,8 +327,7 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
         d->showCollected = 0;
         d->collecting = 1;
         d->FreeFieldResult();
-        V_LocalFree(d->instructionText, VK_SRC);
-        d->instructionText = nullptr;
+        DropInstruction(d);
         ClearFormField(d);
         PopFieldLevel(d);
       }
@@ -368,6 +371,7 @@ int FieldEnd(DocxDocument* d, DocxRunProps* run) {
       d->FreeFieldTexts();
       ClearFieldFlag(d, 0);
       d->collectSecond = d->showCollected = d->collecting = 0;
+      DropInstruction(d);
       PopFieldLevel(d);
     }
     return VK_SUCCESS;
@@ -377,7 +381,7 @@ int FieldEnd(DocxDocument* d, DocxRunProps* run) {
     return VK_SUCCESS;
   }
   // Stray ends never take the depth below 0.
-  if (d->fieldDepth > 0) --d->fieldDepth;
+  if (d->fieldDepth > 0 && --d->fieldDepth == 0) DropInstruction(d);
   PopFieldLevel(d);
   if (!d->measuring && d->fieldDepth == 0) d->tocFlag = 0;
   return VK_SUCCESS;

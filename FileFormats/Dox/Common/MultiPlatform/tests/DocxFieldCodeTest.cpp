@@ -534,6 +534,12 @@ TEST(DocxFieldCode, ResultsEndingRightAfterTheirTextShowOnce) {
       {"<w:p>" + begin + FieldText("x") + inner + FieldText("y") + "</w:p><w:p>" + FieldChar("end") +
            FieldChar("end") + FieldText("n") + "</w:p>",
        "xy|n"},
+      // The depth a field spanning paragraphs leaves (the render pass does
+      // not count its ends) is not that of the fields after it.
+      {"<w:p>" + begin + FieldText("x") + inner + FieldText("y") + "</w:p><w:p>" + FieldChar("end") +
+           FieldChar("end") + Complex(" PAGE ", "9") + begin + FieldText("z") + FieldChar("end") + "</w:p><w:p>" +
+           Complex(" REF c ", "w") + "</w:p>",
+       "xy|3z|w"},
   };
   for (int32_t pass = 0; pass < 3; ++pass)
     for (const EndCase& c : cases) {
@@ -603,6 +609,23 @@ TEST(DocxFieldCode, ResultsShownAtTheEndKeepTheirRunsFormat) {
       for (const DocxRunProps& run : doc.recorder.runs) formats.push_back(format(run));
       EXPECT_EQ(doc.recorder.pieces, c.pieces) << "pass " << pass << ": " << c.body;
       EXPECT_EQ(formats, c.formats) << "pass " << pass << ": " << c.body;
+    }
+}
+
+// A form text field's instruction ends with it: a stray instruction after
+// the field (no begin) reads as after any other field or none, in every pass.
+TEST(DocxFieldCode, AFormTextInstructionEndsWithItsField) {
+  const std::string stray = "</w:p><w:p>" + FieldInstr(" x ") + FieldChar("separate") + FieldText("s") +
+                            FieldChar("end") + FieldText("t") + "</w:p><w:p>" + FieldText("u") + "</w:p>";
+  for (int32_t pass = 0; pass < 3; ++pass)
+    for (const std::string& lead : {Complex(" FORMTEXT ", "typed"), Complex(" REF q ", "typed"), FieldText("typed")}) {
+      FieldDocument doc(3, 5);
+      doc.document->paginating = pass == 0;
+      doc.document->measuring = pass == 1;
+      doc.document->rendering = pass == 2;
+      EXPECT_EQ(doc.Parse("<w:p>" + lead + "</w:p>"), "typed") << "pass " << pass << ": " << lead;
+      EXPECT_EQ(doc.document->instructionText, nullptr) << "pass " << pass << ": " << lead;
+      EXPECT_EQ(doc.Parse("<w:p>" + lead + stray), "typed| x st|u") << "pass " << pass << ": " << lead;
     }
 }
 
@@ -833,6 +856,60 @@ TEST(DocxFieldPages, TabsInFieldResultsMatchLibreOffice) {
     ASSERT_TRUE(ours.count(w)) << w << "\n" << render.text;
     EXPECT_NEAR(ours[w], theirs[w], 6.0) << w;
   }
+}
+
+// Results in other formats than their end mark's run, against LibreOffice's
+// page: its PDF draws them in their bold, italic and mono faces, and so do we
+// (the face and style each word is drawn in), with the words where its are
+// (a plain result would be narrower and pull the words after it left).
+TEST(DocxFieldPages, ResultFormatsMatchLibreOffice) {
+  const std::string dir = FieldFixtureDir();
+  const std::string path = dir + "/field_formats.docx";
+  const std::vector<std::string> faces = FieldFileLines(dir + "/field_formats.fonts");
+  for (const char* face : {"LiberationSans-Bold", "LiberationSans-Italic", "LiberationMono"})
+    EXPECT_NE(std::find(faces.begin(), faces.end(), face), faces.end()) << face;
+  std::map<std::string, double> theirs;
+  std::istringstream words(FieldFileText(dir + "/field_formats.words"));
+  double x = 0, right = 0;
+  std::string word;
+  while (words >> x >> right >> word) theirs.emplace(word, x);
+  ASSERT_FALSE(theirs.empty());
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  // Each drawn word's face and style ("face style"), and its x when it
+  // starts a drawn string (only the first word's is known).
+  std::map<std::string, std::string> fonts;
+  for (const DocxTestStyledText& drawn : render.styled) {
+    std::istringstream text(drawn.text);
+    for (std::string next; text >> next;)
+      fonts.emplace(next, drawn.face + " " + std::to_string(drawn.fontStyle & 3u) + (drawn.rgb == 0xFF0000u ? " red" : ""));
+  }
+  std::map<std::string, double> ours;
+  for (const std::string& call : render.calls) {
+    const size_t end = call.rfind("' ");
+    if (end == std::string::npos || end < 6) continue;
+    std::istringstream text(call.substr(6, end - 6));
+    std::string first;
+    if (text >> first) ours.emplace(first, std::atof(call.c_str() + end + 5));
+  }
+  struct WordCase {
+    const char* word;
+    const char* font;  // face and style (1 bold, 2 italic)
+  };
+  const WordCase cases[] = {{"Lead", "Liberation Sans 0"},   {"Heavyweight", "Liberation Sans 1"},
+                            {"result", "Liberation Sans 1"}, {"after", "Liberation Sans 0"},
+                            {"Strong", "Liberation Sans 1"}, {"Slanted", "Liberation Sans 2"},
+                            {"Mono", "Liberation Mono 0 red"},   {"finish", "Liberation Sans 0"}};
+  for (const WordCase& c : cases) {
+    ASSERT_TRUE(theirs.count(c.word)) << c.word;
+    ASSERT_TRUE(fonts.count(c.word)) << c.word << "\n" << render.text;
+    EXPECT_EQ(fonts[c.word], c.font) << c.word;
+    if (ours.count(c.word)) EXPECT_NEAR(ours[c.word], theirs[c.word], 6.0) << c.word;
+  }
+  for (const char* word : {"Lead", "Start", "after", "finish"}) EXPECT_TRUE(ours.count(word)) << word;
 }
 
 // The document core gets a check box as a picture (the fixture's one checked
