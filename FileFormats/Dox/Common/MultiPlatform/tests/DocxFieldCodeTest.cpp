@@ -187,6 +187,39 @@ std::vector<std::string> FieldPageWords(const std::string& text) {
   return words;
 }
 
+// LibreOffice's words of a page ("xMin second word" lines): word -> xMin.
+std::map<std::string, double> FieldTheirWordStarts(const std::string& path) {
+  std::map<std::string, double> theirs;
+  std::istringstream words(FieldFileText(path));
+  double x = 0, second = 0;
+  std::string word;
+  while (words >> x >> second >> word) theirs.emplace(word, x);
+  return theirs;
+}
+
+// The first word of each string drawn ("text 'WORDS' at X,Y" or "text 'WORDS'
+// in X,Y WxH") -> its x.
+std::map<std::string, double> FieldOurWordStarts(const DocxTestPageRender& render) {
+  std::map<std::string, double> ours;
+  for (const std::string& call : render.calls) {
+    const size_t end = call.rfind("' ");
+    if (end == std::string::npos || end < 6) continue;
+    std::istringstream text(call.substr(6, end - 6));
+    std::string first;
+    if (text >> first) ours.emplace(first, std::atof(call.c_str() + end + 5));
+  }
+  return ours;
+}
+
+// Page 1 of a fixture through the recording engine.
+DocxTestPageRender FieldFirstPage(const std::string& path) {
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  if (!context) return DocxTestPageRender();
+  DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  return render;
+}
+
 }  // namespace docx_field_code_test
 
 using namespace docx_field_code_test;
@@ -828,29 +861,11 @@ TEST(DocxFieldPages, RowLevelTagCellsDrawInTheTagsRunProperties) {
 // a tab before the field as well (page pixels at the layout's 150 dpi).
 TEST(DocxFieldPages, TabsInFieldResultsMatchLibreOffice) {
   const std::string dir = FieldFixtureDir();
-  const std::string path = dir + "/field_tabs.docx";
-  std::map<std::string, double> theirs;
-  std::istringstream words(FieldFileText(dir + "/field_tabs.words"));
-  double x = 0, y = 0;
-  std::string word;
-  while (words >> x >> y >> word) theirs.emplace(word, x);
+  std::map<std::string, double> theirs = FieldTheirWordStarts(dir + "/field_tabs.words");
   ASSERT_FALSE(theirs.empty());
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_NE(context, nullptr);
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
+  const DocxTestPageRender render = FieldFirstPage(dir + "/field_tabs.docx");
   ASSERT_EQ(render.status, VK_SUCCESS);
-  std::map<std::string, double> ours;
-  for (const std::string& call : render.calls) {
-    // "text 'WORDS' at X,Y" or "text 'WORDS' in X,Y WxH": the first word's x.
-    const size_t end = call.rfind("' ");
-    if (end == std::string::npos || end < 6) continue;
-    std::istringstream text(call.substr(6, end - 6));
-    std::string first;
-    text >> first;
-    const double at = std::atof(call.c_str() + end + 5);
-    if (!first.empty()) ours.emplace(first, at);
-  }
+  std::map<std::string, double> ours = FieldOurWordStarts(render);
   for (const char* w : {"Alpha", "Omega", "77", "Begin", "Mid", "End"}) {
     ASSERT_TRUE(theirs.count(w)) << w;
     ASSERT_TRUE(ours.count(w)) << w << "\n" << render.text;
@@ -864,37 +879,23 @@ TEST(DocxFieldPages, TabsInFieldResultsMatchLibreOffice) {
 // (a plain result would be narrower and pull the words after it left).
 TEST(DocxFieldPages, ResultFormatsMatchLibreOffice) {
   const std::string dir = FieldFixtureDir();
-  const std::string path = dir + "/field_formats.docx";
   const std::vector<std::string> faces = FieldFileLines(dir + "/field_formats.fonts");
   for (const char* face : {"LiberationSans-Bold", "LiberationSans-Italic", "LiberationMono"})
     EXPECT_NE(std::find(faces.begin(), faces.end(), face), faces.end()) << face;
-  std::map<std::string, double> theirs;
-  std::istringstream words(FieldFileText(dir + "/field_formats.words"));
-  double x = 0, right = 0;
-  std::string word;
-  while (words >> x >> right >> word) theirs.emplace(word, x);
+  std::map<std::string, double> theirs = FieldTheirWordStarts(dir + "/field_formats.words");
   ASSERT_FALSE(theirs.empty());
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_NE(context, nullptr);
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
+  const DocxTestPageRender render = FieldFirstPage(dir + "/field_formats.docx");
   ASSERT_EQ(render.status, VK_SUCCESS);
-  // Each drawn word's face and style ("face style"), and its x when it
-  // starts a drawn string (only the first word's is known).
+  // Each drawn word's face and style ("face style", red when so drawn).
   std::map<std::string, std::string> fonts;
   for (const DocxTestStyledText& drawn : render.styled) {
     std::istringstream text(drawn.text);
     for (std::string next; text >> next;)
-      fonts.emplace(next, drawn.face + " " + std::to_string(drawn.fontStyle & 3u) + (drawn.rgb == 0xFF0000u ? " red" : ""));
+      fonts.emplace(next,
+                    drawn.face + " " + std::to_string(drawn.fontStyle & 3u) + (drawn.rgb == 0xFF0000u ? " red" : ""));
   }
-  std::map<std::string, double> ours;
-  for (const std::string& call : render.calls) {
-    const size_t end = call.rfind("' ");
-    if (end == std::string::npos || end < 6) continue;
-    std::istringstream text(call.substr(6, end - 6));
-    std::string first;
-    if (text >> first) ours.emplace(first, std::atof(call.c_str() + end + 5));
-  }
+  // Only the x of a drawn string's first word is known.
+  std::map<std::string, double> ours = FieldOurWordStarts(render);
   struct WordCase {
     const char* word;
     const char* font;  // face and style (1 bold, 2 italic)
@@ -902,7 +903,7 @@ TEST(DocxFieldPages, ResultFormatsMatchLibreOffice) {
   const WordCase cases[] = {{"Lead", "Liberation Sans 0"},   {"Heavyweight", "Liberation Sans 1"},
                             {"result", "Liberation Sans 1"}, {"after", "Liberation Sans 0"},
                             {"Strong", "Liberation Sans 1"}, {"Slanted", "Liberation Sans 2"},
-                            {"Mono", "Liberation Mono 0 red"},   {"finish", "Liberation Sans 0"}};
+                            {"Mono", "Liberation Mono 0 red"}, {"finish", "Liberation Sans 0"}};
   for (const WordCase& c : cases) {
     ASSERT_TRUE(theirs.count(c.word)) << c.word;
     ASSERT_TRUE(fonts.count(c.word)) << c.word << "\n" << render.text;
