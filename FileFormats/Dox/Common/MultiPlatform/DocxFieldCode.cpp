@@ -86,23 +86,22 @@ int LayOutFieldText(DocxDocument* d, DocxRunProps* run, const char* text) {
   return text ? LayOutFieldStretch(d, run, text, std::strlen(text)) : VK_SUCCESS;
 }
 
-// A result shown at the field's end: the collected text keeps the format of
-// each run it was read in; any other (evaluated) text takes the end's run.
-int LayOutFieldResult(DocxDocument* d, DocxRunProps* run, const char* text) {
-  if (d->fieldText && text && std::strcmp(text, d->fieldText) == 0)
+// A result shown at the field's end: a cached one keeps the format of each
+// run it was read in; an evaluated one (a page number) takes the end mark's
+// run, as LibreOffice draws it.
+int LayOutFieldResult(DocxDocument* d, DocxRunProps* run, const char* text, bool cached) {
+  if (cached && d->fieldText && text && std::strcmp(text, d->fieldText) == 0)
     return DocxField_LayOutCollected(d, run, LayOutFieldStretch);
   return LayOutFieldText(d, run, text);
 }
 
-// The text from mark on is now one inner field's evaluated result: it keeps
-// the format of that result's first run.
-void MergeFieldSpansFrom(DocxDocument* d, int32_t mark) {
-  for (int32_t i = 0; i < d->fieldSpanCount; ++i)
-    if (d->fieldSpans[i].start >= mark) {
-      d->fieldSpans[i].start = mark;
-      d->fieldSpanCount = i + 1;
-      return;
-    }
+// The text from mark on is now one inner field's evaluated result: it takes
+// the format of that field's end mark run.
+int FormatEvaluatedFrom(DocxDocument* d, int32_t mark, const DocxRunProps* run) {
+  int32_t kept = 0;
+  while (kept < d->fieldSpanCount && d->fieldSpans[kept].start < mark) ++kept;
+  d->fieldSpanCount = kept;
+  return d->KeepFieldSpan(mark, run);
 }
 
 // An evaluated result the builder has no cached text for.
@@ -228,8 +227,8 @@ int ShowCheckBox(DocxDocument* d, DocxRunProps* run) {
 // A field that began inside the result of the field around it: its result
 // (evaluated, else its cached text) stays part of that result, and its
 // instruction leaves the instruction text.
-int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char* instruction, const char* result,
-                      bool locked) {
+int KeepInOuterResult(DocxDocument* d, const DocxRunProps* run, int32_t ended, int32_t brace, const char* instruction,
+                      const char* result, bool locked) {
   int evaluated = 0;
   if (DocxParser_IsFieldInstruction(instruction, nullptr, &evaluated) != 1) return VK_ERR_NO_MEMORY;
   if (locked) evaluated = 0;
@@ -243,7 +242,10 @@ int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char*
   }
   V_LocalFree(d->fieldText, VK_SRC);
   d->fieldText = text;
-  if (evaluated) MergeFieldSpansFrom(d, static_cast<int32_t>(mark));
+  if (evaluated && FormatEvaluatedFrom(d, static_cast<int32_t>(mark), run) != VK_SUCCESS) {
+    d->FreeFieldTexts();
+    return VK_ERR_NO_MEMORY;
+  }
   if (brace >= 1) {
     d->secondFieldText[brace - 1] = 0;  // from the blank before its brace
     d->secondFieldLength = brace - 1;
@@ -302,10 +304,12 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
   const char* text = result.text ? result.text : "";
   if (*text || kind == 0) {
     if (d->fieldDepth == 0) {
-      status = LayOutFieldResult(d, run, text);
+      int evaluated = 1;
+      DocxParser_IsFieldInstruction(instruction.c_str(), nullptr, &evaluated);
+      status = LayOutFieldResult(d, run, text, locked || !evaluated);
       if (status == VK_SUCCESS) CloseField(d);
     } else if (ended >= 0 && ended < kDocxMaxFieldFlags && d->fieldResultMarks[ended] >= 0) {
-      status = KeepInOuterResult(d, ended, brace, instruction.c_str(), text, locked);
+      status = KeepInOuterResult(d, run, ended, brace, instruction.c_str(), text, locked);
     } else {
       if (brace >= 0 && d->secondFieldLength - (brace + 1) >= 0) {
         // The inner instruction after its brace gives way to its result.
@@ -359,7 +363,7 @@ int FieldEnd(DocxDocument* d, DocxRunProps* run) {
     // closed early): the cached text collected so far is still the result.
     d->fieldDepth = 0;
     int status = VK_SUCCESS;
-    if (d->showCollected && d->fieldText) status = LayOutFieldResult(d, run, d->fieldText);
+    if (d->showCollected && d->fieldText) status = LayOutFieldResult(d, run, d->fieldText, true);
     if (status == kFieldCancelled) return status;
     CloseField(d);
     return VK_SUCCESS;

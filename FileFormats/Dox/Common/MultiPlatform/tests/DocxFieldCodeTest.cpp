@@ -613,11 +613,15 @@ TEST(DocxFieldCode, ResultsShownAtTheEndKeepTheirRunsFormat) {
       {"<w:p>" + begin + styled(bold, "a") + FieldRun("<w:tab/>") + FieldText("b") + end + "</w:p>",
        {"a", "b"},
        {"b 20", "20"}},
-      // The evaluated inner page number takes its own cached result's format.
+      // An evaluated page number takes its end mark's run, nested or not.
       {"<w:p>" + begin + styled(bold, "x") + FieldChar("begin") + FieldInstr(" PAGE ") + FieldChar("separate") +
-           styled(italic, "9") + FieldChar("end") + styled(mixed, "y") + end + "</w:p>",
+           styled(bold, "9") + FieldRun("<w:rPr><w:i/></w:rPr><w:fldChar w:fldCharType=\"end\"/>") +
+           styled(mixed, "y") + end + "</w:p>",
        {"x", "3", "y"},
        {"b 20", "i 20", "28 c f"}},
+      {"<w:p>" + FieldChar("begin") + FieldInstr(" PAGE ") + FieldChar("separate") + styled(bold, "9") + end + "</w:p>",
+       {"3"},
+       {"i 16"}},
       {"<w:p>" + FieldRun("<w:fldChar w:fldCharType=\"begin\" w:fldLock=\"1\"/>") + FieldInstr(" PAGE ") +
            FieldChar("separate") + styled(mixed, "7") + end + "</w:p>",
        {"7"},
@@ -874,7 +878,8 @@ TEST(DocxFieldPages, TabsInFieldResultsMatchLibreOffice) {
 }
 
 // Results in other formats than their end mark's run, against LibreOffice's
-// page: its PDF draws them in their bold, italic and mono faces, and so do we
+// page: its PDF draws them in their bold, italic and mono faces (a nested
+// page number in its own end mark's italic), and so do we
 // (the face and style each word is drawn in), with the words where its are
 // (a plain result would be narrower and pull the words after it left).
 TEST(DocxFieldPages, ResultFormatsMatchLibreOffice) {
@@ -903,7 +908,9 @@ TEST(DocxFieldPages, ResultFormatsMatchLibreOffice) {
   const WordCase cases[] = {{"Lead", "Liberation Sans 0"},   {"Heavyweight", "Liberation Sans 1"},
                             {"result", "Liberation Sans 1"}, {"after", "Liberation Sans 0"},
                             {"Strong", "Liberation Sans 1"}, {"Slanted", "Liberation Sans 2"},
-                            {"Mono", "Liberation Mono 0 red"}, {"finish", "Liberation Sans 0"}};
+                            {"Mono", "Liberation Mono 0 red"}, {"finish", "Liberation Sans 0"},
+                            {"inner", "Liberation Sans 1"},    {"1", "Liberation Sans 2"},
+                            {"outer", "Liberation Sans 1"},    {"close", "Liberation Sans 0"}};
   for (const WordCase& c : cases) {
     ASSERT_TRUE(theirs.count(c.word)) << c.word;
     ASSERT_TRUE(fonts.count(c.word)) << c.word << "\n" << render.text;
