@@ -132,6 +132,12 @@ struct FieldDocument {
     document->currentSection = nullptr;
     DocxDocument::Delete(VK_SRC, document);
   }
+  // Pass 0 paginates, 1 measures, 2 renders.
+  void UsePass(int32_t pass) {
+    document->paginating = pass == 0;
+    document->measuring = pass == 1;
+    document->rendering = pass == 2;
+  }
   // Parses one paragraph (its w:p given whole) and answers its text.
   std::string Paragraph(const pugi::xml_node& p, int* status = nullptr) {
     recorder.text.clear();
@@ -577,9 +583,7 @@ TEST(DocxFieldCode, ResultsEndingRightAfterTheirTextShowOnce) {
   for (int32_t pass = 0; pass < 3; ++pass)
     for (const EndCase& c : cases) {
       FieldDocument doc(3, 5);
-      doc.document->paginating = pass == 0;
-      doc.document->measuring = pass == 1;
-      doc.document->rendering = pass == 2;
+      doc.UsePass(pass);
       EXPECT_EQ(doc.Parse(c.body), c.expected) << "pass " << pass << ": " << c.body;
       EXPECT_EQ(doc.document->collecting, 0) << "pass " << pass << ": " << c.body;
     }
@@ -638,9 +642,7 @@ TEST(DocxFieldCode, ResultsShownAtTheEndKeepTheirRunsFormat) {
   for (int32_t pass = 0; pass < 3; ++pass)
     for (const FormatCase& c : cases) {
       FieldDocument doc(3, 5);
-      doc.document->paginating = pass == 0;
-      doc.document->measuring = pass == 1;
-      doc.document->rendering = pass == 2;
+      doc.UsePass(pass);
       doc.Parse(c.body);
       std::vector<std::string> formats;
       for (const DocxRunProps& run : doc.recorder.runs) formats.push_back(format(run));
@@ -657,9 +659,7 @@ TEST(DocxFieldCode, AFormTextInstructionEndsWithItsField) {
   for (int32_t pass = 0; pass < 3; ++pass)
     for (const std::string& lead : {Complex(" FORMTEXT ", "typed"), Complex(" REF q ", "typed"), FieldText("typed")}) {
       FieldDocument doc(3, 5);
-      doc.document->paginating = pass == 0;
-      doc.document->measuring = pass == 1;
-      doc.document->rendering = pass == 2;
+      doc.UsePass(pass);
       EXPECT_EQ(doc.Parse("<w:p>" + lead + "</w:p>"), "typed") << "pass " << pass << ": " << lead;
       EXPECT_EQ(doc.document->instructionText, nullptr) << "pass " << pass << ": " << lead;
       EXPECT_EQ(doc.Parse("<w:p>" + lead + stray), "typed| x st|u") << "pass " << pass << ": " << lead;
