@@ -82,6 +82,15 @@ struct DocxRunProps {
   static void CopyFrom(DocxRunProps* destination, const DocxRunProps* source, int32_t copyToggles);
 };
 
+// A stretch of a field's collected result read in one run: it runs from
+// start (a byte offset into the result) to the next stretch's start.
+struct DocxFieldSpan {
+  int32_t start;
+  DocxRunProps run;
+};
+// Stretches kept per result; text past the last one keeps its format.
+constexpr int32_t kDocxMaxFieldSpans = 256;
+
 struct DocxBorderSide {
   int32_t present;
   uint32_t colour;
