@@ -172,6 +172,16 @@ void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
     DocxMeasure_Text(d, "\xE2\x80\x83", 3, &m->grid, &em);
     m->gridEm = em.width > 0 ? em.width : m->grid.height;
   }
+  // LibreOffice kerns the letter pairs of a run whose w:kern is set, whatever
+  // the size it names; small capitals and grid cells are left unkerned.
+  m->kerning = run->kerning != 0 && !m->smallCaps && !m->gridType ? FontKerning_Find(d->measureEngine, &m->desc)
+                                                                  : nullptr;
+}
+
+double KernSpan(const DocxRunMeasure* m, const char* text, int32_t length) {
+  double sum = 0;
+  ForEachKernPair(m, text, length, [&](int32_t, double px) { sum += px; });
+  return sum;
 }
 
 double GridStretchWidth(const DocxRunMeasure* m, const char* text, int32_t n, bool eastAsian,
@@ -202,7 +212,7 @@ double MeasureSpan(void* user, const char* text, int32_t length) {
       });
     DrawTextSize size{};
     DocxMeasure_Text(m->document, piece, n, desc, &size);
-    if (size.width > 0) width += size.width;
+    if (size.width > 0) width += size.width + KernSpan(m, piece, n);
     return VK_SUCCESS;
   });
   width = width * m->scale + (m->spacing != 0 ? m->spacing * CharacterCount(text, length) : 0);

@@ -352,6 +352,26 @@ int DrawWord(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* d
   return DrawObjs_DrawTextKept(d->keptText, d->pageEngine, text, n, desc, colour, option, x, y);
 }
 
+// A kerned word drawn in parts between the pairs its face moves, each part
+// where the pairs before it put it (as MeasureSpan measured the word). A
+// host's engine gets the word whole, so that its text stays words, and so
+// does right-to-left text, which the engine orders itself.
+int DrawKernedWord(DocxDocument* d, const DocxRunMeasure& m, const char* text, int32_t n, const DrawFontDesc* desc,
+                   uint32_t colour, int32_t option, double x, double y) {
+  if (!d->ownsPageEngine || DocxHasRightToLeftText(text, n)) return DrawWord(d, text, n, desc, colour, option, x, y);
+  int status = 1;
+  int32_t start = 0;
+  ForEachKernPair(&m, text, n, [&](int32_t at, double px) {
+    if (status != 1) return;
+    status = DrawWord(d, text + start, at - start, desc, colour, 0, x, y);
+    DrawTextSize size{};
+    DocxMeasure_Text(d, text + start, at - start, desc, &size);
+    x += (size.width > 0 ? size.width : 0) + px;
+    start = at;
+  });
+  return status == 1 ? DrawWord(d, text + start, n - start, desc, colour, option, x, y) : status;
+}
+
 // The glyph outlines of a text at (x, y), or null.
 vkdrw::GraphicsPath* TextPath(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* desc, double x,
                               double y) {
@@ -462,8 +482,11 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
       int32_t shown = n;
       if (spacesRight && !desc->underline && !desc->strikeout && DocxHasRightToLeftText(text, n))
         while (shown > 0 && text[shown - 1] == ' ') --shown;
-      if (shown > 0) status = DrawWord(d, text, shown, desc, colour, shown < n ? 0 : option, x, y);
-      x += size.width;
+      if (shown > 0 && m.kerning)
+        status = DrawKernedWord(d, m, text, shown, desc, colour, shown < n ? 0 : option, x, y);
+      else if (shown > 0)
+        status = DrawWord(d, text, shown, desc, colour, shown < n ? 0 : option, x, y);
+      x += size.width + KernSpan(&m, text, n);
     }
     if (status == 1) status = VK_SUCCESS;
     return status;
