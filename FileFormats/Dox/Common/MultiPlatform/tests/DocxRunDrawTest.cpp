@@ -1,6 +1,7 @@
 // How run text is drawn, on make_docx_run_draw_fixtures.py's packages beside
 // LibreOffice's pages of them: tab gaps, text effects, form-field shading,
-// the character and line grids, the balancing of space runs and pair kerning.
+// the character and line grids, the balancing of space runs, pair kerning
+// and the boxes of bordered runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -764,8 +765,45 @@ TEST(DocxRunDraw, KernedRunsSetTheirPairsCloser) {
                 ba, bb);
     EXPECT_GT(b, 0) << "line " << i + 1;
     EXPECT_NEAR(a, b, 2) << "line " << i + 1;
-    if (i < 4) EXPECT_NEAR(ba, bb, 3) << "line " << i + 1;  // an underline leaves no blank column
+    if (i < 4) {  // an underline leaves no blank column
+      EXPECT_NEAR(ba, bb, 3) << "line " << i + 1;
+    }
   }
+}
+
+// The words of a bordered run share one box, as LibreOffice draws it: in
+// bordered.docx (96 dpi) the line of "boxed words here" holds two upright
+// border lines, one at each end, within 3 px of LibreOffice's two.
+TEST(DocxRunDraw, BorderedWordsShareOneBox) {
+  const std::vector<DocxTestWord> ours = OurWords("bordered"), theirs = TheirWords("bordered");
+  const DocxTestWord *boxed = Find(ours, "boxed"), *loBoxed = Find(theirs, "boxed");
+  ASSERT_TRUE(boxed && loBoxed);
+  const DocxTestRgbPage mine = OurPicture("bordered"), lo = TheirPicture("bordered");
+  ASSERT_GT(mine.height, 0);
+  ASSERT_GT(lo.height, 0);
+  // Columns crossed by an upright line taller than any letter's stem.
+  auto uprights = [](const DocxTestRgbPage& p, double y) {
+    std::vector<int32_t> xs;
+    const auto top = static_cast<int32_t>(y * kPictureDpi / kWordDpi);
+    int32_t last = -2;
+    for (int32_t x = 0; x < p.width; ++x) {
+      int32_t run = 0, longest = 0;
+      for (int32_t row = std::max(0, top - 8); row < std::min(p.height, top + 28); ++row) {
+        run = Dark(p.At(x, row)) ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      if (longest < 16) continue;
+      if (x > last + 1) xs.push_back(x);
+      last = x;
+    }
+    return xs;
+  };
+  const std::vector<int32_t> a = uprights(mine, boxed->y), b = uprights(lo, loBoxed->y);
+  for (size_t i = 0; i < a.size(); ++i) std::printf("run-draw-figure bordered upright %zu at %d\n", i + 1, a[i]);
+  for (size_t i = 0; i < b.size(); ++i) std::printf("run-draw-figure bordered LibreOffice upright %zu at %d\n", i + 1, b[i]);
+  ASSERT_EQ(b.size(), 2u);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < b.size(); ++i) EXPECT_NEAR(a[i], b[i], 3) << "upright " << i + 1;
 }
 
 TEST(DocxRunDraw, ScriptClassesOfCharacters) {
