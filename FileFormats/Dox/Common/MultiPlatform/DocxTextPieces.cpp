@@ -119,6 +119,15 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
     if (run->position > 0 && ascent + shift > line->raised) line->raised = ascent + shift;
     if (run->position < 0 && height - ascent + shift > line->lowered) line->lowered = height - ascent + shift;
   }
+  // A bordered run's box stands its space and width above and below the
+  // text, and LibreOffice makes the line that much taller (a space of up to
+  // 31 points and a width of up to 12, as the format allows).
+  if (run->border.present && !run->vanish) {
+    const double points = std::clamp(run->border.space, 0, 31) + std::clamp(run->border.size, 0, 96) / 8.0;
+    const double edge = points / 72.0 * d->resolution;
+    if (ascent + edge > line->raised) line->raised = ascent + edge;
+    if (height - ascent + edge > line->lowered) line->lowered = height - ascent + edge;
+  }
 }
 
 // The raised and lowered extents join the line's height once, when the
