@@ -840,8 +840,11 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       boxed && para->borderTop.present ? PointsPx(d, para->borderTop.space) + SideWidth(d, para->borderTop) : 0;
   const bool startsHere = !(firstElement && page.firstLine > 1);
   d->y += startsHere ? topReserve : reopenReserve;
-  // Keep-with-next chains and w:keepLines (pagination only).
-  const bool keepLines = d->paginating && !d->rendering && ParagraphFlag(d, node, "w:keepLines");
+  // Keep-with-next chains and w:keepLines (pagination only). LibreOffice
+  // splits no keep-with-next paragraph of the body either: it moves whole.
+  const bool keepLines =
+      d->paginating && !d->rendering &&
+      (ParagraphFlag(d, node, "w:keepLines") || (!d->inTableCell && ParagraphFlag(d, node, "w:keepNext")));
   const bool chainOpen = d->paginating && !d->rendering && d->para.keepStartNode != nullptr;
   const int32_t chainPage = d->para.keepStartPage;
   const double chainY = d->para.keepStartY;
@@ -954,7 +957,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
       if (objectBreaksHere) breakAt = 1;
-      // w:keepLines: a paragraph that started below other content moves whole.
+      // A kept paragraph that started below other content moves whole.
       if (keepLines && firstOnPage == 0) breakAt = 1;
       // Laid out again: the break where the columns' widths change.
       const int32_t planned = DocxFlow_PlannedBreak(d, line->lineNumber);
