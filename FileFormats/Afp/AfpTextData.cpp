@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "AfpDocument.h"
+#include "AfpRasterFonts.h"
 #include "DrawObjects.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -477,6 +478,66 @@ void ResetTextState(AfpDocument* d) {
   d->inlineOrigin = d->baselineOrigin = d->inlinePosition = d->baselinePosition = 0;
   d->inlineMargin = 0;
   d->textColour = 0xFF000000u;
+}
+
+void AfpEnterNestedText(AfpDocument* d, AfpSavedTextState* saved) {
+  saved->fontReady = d->fontReady;
+  saved->fontDesc = d->fontDesc;
+  saved->faceName = d->faceName;
+  // The selection itself may be freed by the body's font changes: only
+  // what it selects is kept.
+  const auto* raster = static_cast<const RasterFontSelection*>(d->rasterFont);
+  saved->rasterCharacterSet = raster ? raster->characterSet : nullptr;
+  saved->rasterCodePage = raster ? raster->codePage : nullptr;
+  saved->rasterSize = raster ? raster->size : 0.0;
+  std::memcpy(saved->codePage, d->codePage, sizeof saved->codePage);
+  saved->inlineOrigin = d->inlineOrigin;
+  saved->baselineOrigin = d->baselineOrigin;
+  saved->inlinePosition = d->inlinePosition;
+  saved->baselinePosition = d->baselinePosition;
+  saved->inlineMargin = d->inlineMargin;
+  saved->charAdjustment = d->charAdjustment;
+  saved->baselineIncrement = d->baselineIncrement;
+  saved->textOrientation = d->textOrientation;
+  saved->inlineRotation = d->inlineRotation;
+  saved->baselineRotation = d->baselineRotation;
+  saved->textColour = d->textColour;
+  saved->suppressionId = d->suppressionId;
+  saved->baselineShift = d->baselineShift;
+  saved->underlineOn = d->underlineOn;
+  saved->overstrikeOn = d->overstrikeOn;
+  saved->suppressed = d->suppressed;
+  saved->savedBaselinePosition = d->savedBaselinePosition;
+  saved->savedBaselineOrigin = d->savedBaselineOrigin;
+  saved->doubleByteText = d->doubleByteText;
+  ResetTextState(d);
+}
+
+int AfpLeaveNestedText(AfpDocument* d, const AfpSavedTextState* saved) {
+  d->fontReady = saved->fontReady;
+  d->fontDesc = saved->fontDesc;
+  d->faceName = saved->faceName;
+  std::memcpy(d->codePage, saved->codePage, sizeof d->codePage);
+  d->inlineOrigin = saved->inlineOrigin;
+  d->baselineOrigin = saved->baselineOrigin;
+  d->inlinePosition = saved->inlinePosition;
+  d->baselinePosition = saved->baselinePosition;
+  d->inlineMargin = saved->inlineMargin;
+  d->charAdjustment = saved->charAdjustment;
+  d->baselineIncrement = saved->baselineIncrement;
+  d->textOrientation = saved->textOrientation;
+  d->inlineRotation = saved->inlineRotation;
+  d->baselineRotation = saved->baselineRotation;
+  d->textColour = saved->textColour;
+  d->suppressionId = saved->suppressionId;
+  d->baselineShift = saved->baselineShift;
+  d->underlineOn = saved->underlineOn;
+  d->overstrikeOn = saved->overstrikeOn;
+  d->suppressed = saved->suppressed;
+  d->savedBaselinePosition = saved->savedBaselinePosition;
+  d->savedBaselineOrigin = saved->savedBaselineOrigin;
+  d->doubleByteText = saved->doubleByteText;
+  return SetRasterFont(d, saved->rasterCharacterSet, saved->rasterCodePage, saved->rasterSize);
 }
 
 int AfpWalkTextData(AfpDocument* d) {

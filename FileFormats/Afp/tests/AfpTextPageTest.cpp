@@ -242,6 +242,92 @@ TEST(AfpTextPage, AnIncludedSegmentWorksOnACopyOfThePagesFontMaps) {
   EXPECT_EQ(AfpTest_LastWalk().codedFonts, 0);
 }
 
+// A segment's text starts from the page set-up's state, whether or not the
+// page had a text object before the include (a rule the segment draws in
+// the default colour is inked), and the page's colour and print position
+// are as the page left them afterwards.
+TEST(AfpTextPage, AnIncludedSegmentStartsItsTextAfreshAndLeavesThePagesState) {
+  const std::string segmentRule = std::string("\x2B\xD3", 2) + Seq(0xC7, B16(1500)) + Seq(0xD3, B16(3000)) +
+                                  Seq(0xE5, B16(1500) + B16(90) + std::string(1, '\0')) + Seq(0xF8, "");
+  const std::string pageText = std::string("\x2B\xD3", 2) + Seq(0x75, B16(0x0002) + std::string(1, '\0')) +
+                               Seq(0xC7, B16(4500)) + Seq(0xD3, B16(6000)) + Seq(0xF8, "");
+  for (const bool pageTextFirst : {false, true}) {
+    SCOPED_TRACE(pageTextFirst);
+    std::string s;
+    AfpTest_Field(s, 0xA8C6, AfpTest_Name("GROUP"));
+    AfpTest_Field(s, 0xA8CE, AfpTest_Name("S1"));
+    AfpTest_Field(s, 0xA85F, AfpTest_Name("S1"));
+    AfpTest_Field(s, 0xEE9B, segmentRule);
+    AfpTest_Field(s, 0xA95F);
+    AfpTest_Field(s, 0xA9CE);
+    AfpTest_Field(s, 0xA9C6);
+    AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
+    AfpTest_Field(s, 0xA8AF, AfpTest_Name("PAGE1"));
+    AfpTest_Field(s, 0xA6AF, Geometry());
+    AfpTest_Field(s, 0xA69B, Geometry());
+    if (pageTextFirst) AfpTest_Field(s, 0xEE9B, pageText);
+    AfpTest_Field(s, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
+    AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
+    AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
+    const std::string path = AfpTest_ScratchDir() + "/segment_text_state.afp";
+    AfpTest_Write(path, s);
+    AfpTest_WatchWalks();
+    AfpLoadCall call(path, 1, 816, 1056, 96);
+    ASSERT_EQ(call.Run(), 1);
+    Afp_SetWalkObserver(nullptr);
+    // The rule from (100, 200) to (200, 200), 6 px wide, in black.
+    const uint8_t* p = call.Pixel(150, 203);
+    EXPECT_LT(p[0] + p[1] + p[2], 100) << "the segment's rule is black";
+    const AfpWalkSnapshot& walk = AfpTest_LastWalk();
+    EXPECT_EQ(walk.textColour, pageTextFirst ? 0xFF0000C8u : 0u);
+    EXPECT_EQ(walk.inlinePosition, pageTextFirst ? 300 : 0);
+    EXPECT_EQ(walk.baselinePosition, pageTextFirst ? 400 : 0);
+  }
+}
+
+// A font id the segment maps itself is the segment's, not the page's copy
+// of it; the page's map of it is as before after the include.
+TEST(AfpTextPage, ASegmentsOwnMapOfAnIdWinsOverThePages) {
+  auto grid = [](int fgid) {
+    return B16(18) + std::string("\x04\x24\x05\x01\x0C\x02\x84\x00", 8) + std::string(4, '\0') + B16(fgid) +
+           B16(80);
+  };
+  std::string s;
+  AfpTest_Field(s, 0xA8C6, AfpTest_Name("GROUP"));
+  AfpTest_Field(s, 0xA8CE, AfpTest_Name("S1"));
+  AfpTest_Field(s, 0xA85F, AfpTest_Name("S1"));
+  AfpTest_Field(s, 0xAB8A, grid(2308));
+  AfpTest_Field(s, 0xEE9B, std::string("\x2B\xD3", 2) + Seq(0xF1, std::string(1, '\x01')) + Seq(0xDA, "\xC1"));
+  AfpTest_Field(s, 0xA95F);
+  AfpTest_Field(s, 0xA9CE);
+  AfpTest_Field(s, 0xA9C6);
+  AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
+  AfpTest_Field(s, 0xA8AF, AfpTest_Name("PAGE1"));
+  AfpTest_Field(s, 0xA6AF, Geometry());
+  AfpTest_Field(s, 0xAB8A, grid(2304) + grid(416));
+  AfpTest_Field(s, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
+  AfpTest_Field(s, 0xEE9B, std::string("\x2B\xD3", 2) + Seq(0xF1, std::string(1, '\x01')) + Seq(0xDA, "\xC2"));
+  AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
+  AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
+  const std::string path = AfpTest_ScratchDir() + "/segment_font_id.afp";
+  AfpTest_Write(path, s);
+  static std::vector<std::string> faces;
+  faces.clear();
+  Afp_SetTextHooks([](AfpDocument* d, int32_t, const uint8_t*, int32_t) {
+                     faces.push_back(d->fontDesc.faceName);
+                     return 1;
+                   },
+                   nullptr);
+  AfpTest_WatchWalks();
+  AfpLoadCall call(path, 1, 816, 1056, 96);
+  const int status = call.Run();
+  Afp_SetWalkObserver(nullptr);
+  Afp_SetTextHooks(nullptr, nullptr);
+  ASSERT_EQ(status, 1);
+  EXPECT_EQ(faces, (std::vector<std::string>{"Times New Roman", "Arial"}));
+  EXPECT_EQ(AfpTest_LastWalk().fontNames, 2) << "the page's two entries";
+}
+
 }  // namespace
 
 namespace {
@@ -327,21 +413,22 @@ namespace {
 // code pages and text state are per call.
 TEST(AfpTextPage, ConcurrentLoadsOfTheTextPagesDrawAlike) {
   const std::string path = AfpTest_TextFixtureDir() + "/text_pages.afp";
-  std::vector<std::vector<uint8_t>> pages(8);
-  std::vector<int> results(8, 0);
+  constexpr int kPages = 6, kLoads = 12;
+  std::vector<std::vector<uint8_t>> pages(kLoads);
+  std::vector<int> results(kLoads, 0);
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t)
+  for (int t = 0; t < kLoads; ++t)
     threads.emplace_back([&, t] {
-      AfpLoadCall load(path, 1 + t % 4, 816, 1056, 96);
+      AfpLoadCall load(path, 1 + t % kPages, 816, 1056, 96);
       results[t] = load.Run();
       pages[t] = load.pixels;
     });
   for (auto& thread : threads) thread.join();
-  for (int t = 0; t < 8; ++t) {
+  for (int t = 0; t < kLoads; ++t) {
     EXPECT_EQ(results[t], 1) << t;
-    EXPECT_EQ(pages[t], pages[t % 4]) << "page " << 1 + t % 4;
+    EXPECT_EQ(pages[t], pages[t % kPages]) << "page " << 1 + t % kPages;
   }
-  for (int t = 0; t < 4; ++t)
+  for (int t = 0; t < kPages; ++t)
     EXPECT_NE(std::count(pages[t].begin(), pages[t].end(), 0xFF), static_cast<long>(pages[t].size())) << t;
 }
 
