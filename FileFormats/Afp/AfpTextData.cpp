@@ -480,63 +480,52 @@ void ResetTextState(AfpDocument* d) {
   d->textColour = 0xFF000000u;
 }
 
+namespace {
+
+// The members of the text state that AfpDocument and AfpSavedTextState
+// share by name, copied either way.
+template <typename To, typename From>
+void CopyTextState(To* to, const From* from) {
+  to->fontReady = from->fontReady;
+  to->fontDesc = from->fontDesc;
+  to->faceName = from->faceName;
+  std::memcpy(to->codePage, from->codePage, sizeof to->codePage);
+  to->inlineOrigin = from->inlineOrigin;
+  to->baselineOrigin = from->baselineOrigin;
+  to->inlinePosition = from->inlinePosition;
+  to->baselinePosition = from->baselinePosition;
+  to->inlineMargin = from->inlineMargin;
+  to->charAdjustment = from->charAdjustment;
+  to->baselineIncrement = from->baselineIncrement;
+  to->textOrientation = from->textOrientation;
+  to->inlineRotation = from->inlineRotation;
+  to->baselineRotation = from->baselineRotation;
+  to->textColour = from->textColour;
+  to->suppressionId = from->suppressionId;
+  to->baselineShift = from->baselineShift;
+  to->underlineOn = from->underlineOn;
+  to->overstrikeOn = from->overstrikeOn;
+  to->suppressed = from->suppressed;
+  to->savedBaselinePosition = from->savedBaselinePosition;
+  to->savedBaselineOrigin = from->savedBaselineOrigin;
+  to->doubleByteText = from->doubleByteText;
+}
+
+}  // namespace
+
 void AfpEnterNestedText(AfpDocument* d, AfpSavedTextState* saved) {
-  saved->fontReady = d->fontReady;
-  saved->fontDesc = d->fontDesc;
-  saved->faceName = d->faceName;
+  CopyTextState(saved, d);
   // The selection itself may be freed by the body's font changes: only
   // what it selects is kept.
   const auto* raster = static_cast<const RasterFontSelection*>(d->rasterFont);
   saved->rasterCharacterSet = raster ? raster->characterSet : nullptr;
   saved->rasterCodePage = raster ? raster->codePage : nullptr;
   saved->rasterSize = raster ? raster->size : 0.0;
-  std::memcpy(saved->codePage, d->codePage, sizeof saved->codePage);
-  saved->inlineOrigin = d->inlineOrigin;
-  saved->baselineOrigin = d->baselineOrigin;
-  saved->inlinePosition = d->inlinePosition;
-  saved->baselinePosition = d->baselinePosition;
-  saved->inlineMargin = d->inlineMargin;
-  saved->charAdjustment = d->charAdjustment;
-  saved->baselineIncrement = d->baselineIncrement;
-  saved->textOrientation = d->textOrientation;
-  saved->inlineRotation = d->inlineRotation;
-  saved->baselineRotation = d->baselineRotation;
-  saved->textColour = d->textColour;
-  saved->suppressionId = d->suppressionId;
-  saved->baselineShift = d->baselineShift;
-  saved->underlineOn = d->underlineOn;
-  saved->overstrikeOn = d->overstrikeOn;
-  saved->suppressed = d->suppressed;
-  saved->savedBaselinePosition = d->savedBaselinePosition;
-  saved->savedBaselineOrigin = d->savedBaselineOrigin;
-  saved->doubleByteText = d->doubleByteText;
   ResetTextState(d);
 }
 
 int AfpLeaveNestedText(AfpDocument* d, const AfpSavedTextState* saved) {
-  d->fontReady = saved->fontReady;
-  d->fontDesc = saved->fontDesc;
-  d->faceName = saved->faceName;
-  std::memcpy(d->codePage, saved->codePage, sizeof d->codePage);
-  d->inlineOrigin = saved->inlineOrigin;
-  d->baselineOrigin = saved->baselineOrigin;
-  d->inlinePosition = saved->inlinePosition;
-  d->baselinePosition = saved->baselinePosition;
-  d->inlineMargin = saved->inlineMargin;
-  d->charAdjustment = saved->charAdjustment;
-  d->baselineIncrement = saved->baselineIncrement;
-  d->textOrientation = saved->textOrientation;
-  d->inlineRotation = saved->inlineRotation;
-  d->baselineRotation = saved->baselineRotation;
-  d->textColour = saved->textColour;
-  d->suppressionId = saved->suppressionId;
-  d->baselineShift = saved->baselineShift;
-  d->underlineOn = saved->underlineOn;
-  d->overstrikeOn = saved->overstrikeOn;
-  d->suppressed = saved->suppressed;
-  d->savedBaselinePosition = saved->savedBaselinePosition;
-  d->savedBaselineOrigin = saved->savedBaselineOrigin;
-  d->doubleByteText = saved->doubleByteText;
+  CopyTextState(d, saved);
   return SetRasterFont(d, saved->rasterCharacterSet, saved->rasterCodePage, saved->rasterSize);
 }
 

@@ -211,28 +211,48 @@ TEST(AfpTextPage, RulesMatchTheReferencePageOfTheSameModel) {
 
 namespace {
 
-// A page segment maps its own fonts; the page's maps are as before after it.
-TEST(AfpTextPage, AnIncludedSegmentWorksOnACopyOfThePagesFontMaps) {
-  const std::string grid =
-      B16(18) + std::string("\x04\x24\x05\x01\x0C\x02\x84\x00", 8) + std::string(4, '\0') + B16(2304) + B16(60);
+// A Map Coded Font format 2 group mapping id 1 to an FGID.
+std::string GridGroup(int32_t fgid, int32_t width) {
+  return B16(18) + std::string("\x04\x24\x05\x01\x0C\x02\x84\x00", 8) + std::string(4, '\0') + B16(fgid) +
+         B16(width);
+}
+
+// A resource group with segment S1 of the given fields, then one letter
+// page of the given fields, written to the scratch folder.
+std::string WriteSegmentPage(const std::string& name, const std::string& segment, const std::string& page) {
   std::string s;
-  AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
   AfpTest_Field(s, 0xA8C6, AfpTest_Name("GROUP"));
   AfpTest_Field(s, 0xA8CE, AfpTest_Name("S1"));
   AfpTest_Field(s, 0xA85F, AfpTest_Name("S1"));
-  AfpTest_Field(s, 0xAB8A, grid + grid);
-  AfpTest_Field(s, 0xB18A, std::string("\x1C\x00\x00\x00", 4) + std::string(28, '\x46'));
+  s += segment;
   AfpTest_Field(s, 0xA95F);
   AfpTest_Field(s, 0xA9CE);
   AfpTest_Field(s, 0xA9C6);
+  AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
   AfpTest_Field(s, 0xA8AF, AfpTest_Name("PAGE1"));
   AfpTest_Field(s, 0xA6AF, Geometry());
-  AfpTest_Field(s, 0xAB8A, grid);
-  AfpTest_Field(s, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
+  s += page;
   AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
   AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
-  const std::string path = AfpTest_ScratchDir() + "/segment_fonts.afp";
+  const std::string path = AfpTest_ScratchDir() + "/" + name + ".afp";
   AfpTest_Write(path, s);
+  return path;
+}
+
+std::string IncludeS1() {
+  std::string s;
+  AfpTest_Field(s, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
+  return s;
+}
+
+// A page segment maps its own fonts; the page's maps are as before after it.
+TEST(AfpTextPage, AnIncludedSegmentWorksOnACopyOfThePagesFontMaps) {
+  const std::string grid = GridGroup(2304, 60);
+  std::string segment, page;
+  AfpTest_Field(segment, 0xAB8A, grid + grid);
+  AfpTest_Field(segment, 0xB18A, std::string("\x1C\x00\x00\x00", 4) + std::string(28, '\x46'));
+  AfpTest_Field(page, 0xAB8A, grid);
+  const std::string path = WriteSegmentPage("segment_fonts", segment, page + IncludeS1());
   AfpTest_WatchWalks();
   AfpLoadCall call(path, 1, 816, 1056, 96);
   ASSERT_EQ(call.Run(), 1);
@@ -253,24 +273,11 @@ TEST(AfpTextPage, AnIncludedSegmentStartsItsTextAfreshAndLeavesThePagesState) {
                                Seq(0xC7, B16(4500)) + Seq(0xD3, B16(6000)) + Seq(0xF8, "");
   for (const bool pageTextFirst : {false, true}) {
     SCOPED_TRACE(pageTextFirst);
-    std::string s;
-    AfpTest_Field(s, 0xA8C6, AfpTest_Name("GROUP"));
-    AfpTest_Field(s, 0xA8CE, AfpTest_Name("S1"));
-    AfpTest_Field(s, 0xA85F, AfpTest_Name("S1"));
-    AfpTest_Field(s, 0xEE9B, segmentRule);
-    AfpTest_Field(s, 0xA95F);
-    AfpTest_Field(s, 0xA9CE);
-    AfpTest_Field(s, 0xA9C6);
-    AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
-    AfpTest_Field(s, 0xA8AF, AfpTest_Name("PAGE1"));
-    AfpTest_Field(s, 0xA6AF, Geometry());
-    AfpTest_Field(s, 0xA69B, Geometry());
-    if (pageTextFirst) AfpTest_Field(s, 0xEE9B, pageText);
-    AfpTest_Field(s, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
-    AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
-    AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
-    const std::string path = AfpTest_ScratchDir() + "/segment_text_state.afp";
-    AfpTest_Write(path, s);
+    std::string segment, page;
+    AfpTest_Field(segment, 0xEE9B, segmentRule);
+    AfpTest_Field(page, 0xA69B, Geometry());
+    if (pageTextFirst) AfpTest_Field(page, 0xEE9B, pageText);
+    const std::string path = WriteSegmentPage("segment_text_state", segment, page + IncludeS1());
     AfpTest_WatchWalks();
     AfpLoadCall call(path, 1, 816, 1056, 96);
     ASSERT_EQ(call.Run(), 1);
@@ -288,29 +295,12 @@ TEST(AfpTextPage, AnIncludedSegmentStartsItsTextAfreshAndLeavesThePagesState) {
 // A font id the segment maps itself is the segment's, not the page's copy
 // of it; the page's map of it is as before after the include.
 TEST(AfpTextPage, ASegmentsOwnMapOfAnIdWinsOverThePages) {
-  auto grid = [](int fgid) {
-    return B16(18) + std::string("\x04\x24\x05\x01\x0C\x02\x84\x00", 8) + std::string(4, '\0') + B16(fgid) +
-           B16(80);
-  };
-  std::string s;
-  AfpTest_Field(s, 0xA8C6, AfpTest_Name("GROUP"));
-  AfpTest_Field(s, 0xA8CE, AfpTest_Name("S1"));
-  AfpTest_Field(s, 0xA85F, AfpTest_Name("S1"));
-  AfpTest_Field(s, 0xAB8A, grid(2308));
-  AfpTest_Field(s, 0xEE9B, std::string("\x2B\xD3", 2) + Seq(0xF1, std::string(1, '\x01')) + Seq(0xDA, "\xC1"));
-  AfpTest_Field(s, 0xA95F);
-  AfpTest_Field(s, 0xA9CE);
-  AfpTest_Field(s, 0xA9C6);
-  AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
-  AfpTest_Field(s, 0xA8AF, AfpTest_Name("PAGE1"));
-  AfpTest_Field(s, 0xA6AF, Geometry());
-  AfpTest_Field(s, 0xAB8A, grid(2304) + grid(416));
-  AfpTest_Field(s, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
-  AfpTest_Field(s, 0xEE9B, std::string("\x2B\xD3", 2) + Seq(0xF1, std::string(1, '\x01')) + Seq(0xDA, "\xC2"));
-  AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
-  AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
-  const std::string path = AfpTest_ScratchDir() + "/segment_font_id.afp";
-  AfpTest_Write(path, s);
+  std::string segment, page, after;
+  AfpTest_Field(segment, 0xAB8A, GridGroup(2308, 80));
+  AfpTest_Field(segment, 0xEE9B, std::string("\x2B\xD3", 2) + Seq(0xF1, std::string(1, '\x01')) + Seq(0xDA, "\xC1"));
+  AfpTest_Field(page, 0xAB8A, GridGroup(2304, 80) + GridGroup(416, 80));
+  AfpTest_Field(after, 0xEE9B, std::string("\x2B\xD3", 2) + Seq(0xF1, std::string(1, '\x01')) + Seq(0xDA, "\xC2"));
+  const std::string path = WriteSegmentPage("segment_font_id", segment, page + IncludeS1() + after);
   static std::vector<std::string> faces;
   faces.clear();
   Afp_SetTextHooks([](AfpDocument* d, int32_t, const uint8_t*, int32_t) {
