@@ -311,6 +311,8 @@ int Rule(AfpDocument* d, const Sequence& s, bool inline_) {
     x1 = d->inlineOrigin + d->inlinePosition;
     y1 = d->baselineOrigin + d->baselinePosition;
   }
+  x1 += d->originX;  // an included resource's rules follow its offset
+  y1 += d->originY;
   x2 = x1;
   y2 = y1;
   if (inline_) {

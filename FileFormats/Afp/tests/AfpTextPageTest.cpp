@@ -265,26 +265,39 @@ TEST(AfpTextPage, AnIncludedSegmentWorksOnACopyOfThePagesFontMaps) {
 // A segment's text starts from the page set-up's state, whether or not the
 // page had a text object before the include (a rule the segment draws in
 // the default colour is inked), and the page's colour and print position
-// are as the page left them afterwards.
+// are as the page left them afterwards. The segment's text stands in its
+// own space, placed at the include's offset.
 TEST(AfpTextPage, AnIncludedSegmentStartsItsTextAfreshAndLeavesThePagesState) {
   const std::string segmentRule = std::string("\x2B\xD3", 2) + Seq(0xC7, B16(1500)) + Seq(0xD3, B16(3000)) +
                                   Seq(0xE5, B16(1500) + B16(90) + std::string(1, '\0')) + Seq(0xF8, "");
   const std::string pageText = std::string("\x2B\xD3", 2) + Seq(0x75, B16(0x0002) + std::string(1, '\0')) +
                                Seq(0xC7, B16(4500)) + Seq(0xD3, B16(6000)) + Seq(0xF8, "");
-  for (const bool pageTextFirst : {false, true}) {
-    SCOPED_TRACE(pageTextFirst);
-    std::string segment, page;
+  const struct {
+    bool pageTextFirst;
+    int32_t offset;  // L-units both ways; 1500 is 100 px at 96 dpi
+  } cases[] = {{false, 0}, {true, 0}, {false, 1500}};
+  for (const auto& c : cases) {
+    const bool pageTextFirst = c.pageTextFirst;
+    SCOPED_TRACE(testing::Message() << pageTextFirst << " at " << c.offset);
+    std::string segment, page, include;
     AfpTest_Field(segment, 0xEE9B, segmentRule);
     AfpTest_Field(page, 0xA69B, Geometry());
     if (pageTextFirst) AfpTest_Field(page, 0xEE9B, pageText);
-    const std::string path = WriteSegmentPage("segment_text_state", segment, page + IncludeS1());
+    AfpTest_Field(include, 0xAF5F, AfpTest_Name("S1") + std::string(1, '\0') + B16(c.offset) + std::string(1, '\0') +
+                                       B16(c.offset));
+    const std::string path = WriteSegmentPage("segment_text_state", segment, page + include);
     AfpTest_WatchWalks();
     AfpLoadCall call(path, 1, 816, 1056, 96);
     ASSERT_EQ(call.Run(), 1);
     Afp_SetWalkObserver(nullptr);
-    // The rule from (100, 200) to (200, 200), 6 px wide, in black.
-    const uint8_t* p = call.Pixel(150, 203);
+    // The rule from (100, 200) to (200, 200) of the segment, 6 px wide, in black.
+    const int32_t shift = c.offset / 15;
+    const uint8_t* p = call.Pixel(150 + shift, 203 + shift);
     EXPECT_LT(p[0] + p[1] + p[2], 100) << "the segment's rule is black";
+    if (shift != 0) {
+      p = call.Pixel(150, 203);
+      EXPECT_EQ(p[0] + p[1] + p[2], 765) << "nothing where the rule would stand unmoved";
+    }
     const AfpWalkSnapshot& walk = AfpTest_LastWalk();
     EXPECT_EQ(walk.textColour, pageTextFirst ? 0xFF0000C8u : 0u);
     EXPECT_EQ(walk.inlinePosition, pageTextFirst ? 300 : 0);
