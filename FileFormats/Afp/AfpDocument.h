@@ -290,6 +290,7 @@ struct AfpDocument {
   DataResourceEntry* dataResources;
   DataResourceEntry* dataResourcesTail;
   int32_t fontMapEntries;  // entries made in this call, bounded
+  int32_t inheritedFontNames;  // leading fontNames copied from the includer
   AfpGraphicsObject* graphicsObject;
   int32_t fontReady;
   DrawFontDesc fontDesc;
@@ -463,6 +464,33 @@ void FreeTextBuffers(AfpDocument* document);
 int MakeTextFont(AfpDocument* document, const char* face, double points, uint8_t underline, uint8_t strikeout,
                  int32_t mode, uint8_t pitchAndFamily, int32_t weight, uint8_t italic, DrawFontDesc* out);
 void ResetTextState(AfpDocument* document);  // page set-up at the first text object
+// The text state of whatever includes a resource or invokes a medium map:
+// the nested body's text starts from the page set-up's state (drawn even
+// when no text object came before it), and the includer's position,
+// colour, font and code page are put back after it.
+struct AfpSavedTextState {
+  int32_t fontReady;
+  DrawFontDesc fontDesc;
+  const char* faceName;
+  struct RasterCharacterSet* rasterCharacterSet;  // null: no raster font
+  struct RasterCodePage* rasterCodePage;
+  double rasterSize;
+  uint8_t codePage[4];
+  int32_t inlineOrigin, baselineOrigin, inlinePosition, baselinePosition;
+  uint16_t inlineMargin;
+  double charAdjustment;
+  uint16_t baselineIncrement;
+  uint16_t textOrientation;
+  int32_t inlineRotation, baselineRotation;
+  uint32_t textColour;
+  uint16_t suppressionId;
+  int16_t baselineShift;
+  int32_t underlineOn, overstrikeOn, suppressed;
+  int64_t savedBaselinePosition, savedBaselineOrigin;
+  int32_t doubleByteText;
+};
+void AfpEnterNestedText(AfpDocument* document, AfpSavedTextState* saved);
+int AfpLeaveNestedText(AfpDocument* document, const AfpSavedTextState* saved);
 int AfpProcessTextData(AfpDocument* document);
 int AfpWalkTextData(AfpDocument* document);  // over textData already read
 int RecogniseControlSequence(AfpDocument* document, int32_t position);
@@ -502,6 +530,7 @@ struct AfpSavedFontLists {
   CodedFontEntry* fontNames;
   CodedFontEntry* fontNamesTail;
   int32_t entries;
+  int32_t inherited;
 };
 int AfpSaveFontLists(AfpDocument* document, AfpSavedFontLists* saved);
 void AfpRestoreFontLists(AfpDocument* document, const AfpSavedFontLists* saved);

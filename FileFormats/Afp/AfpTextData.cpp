@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "AfpDocument.h"
+#include "AfpRasterFonts.h"
 #include "DrawObjects.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -310,6 +311,8 @@ int Rule(AfpDocument* d, const Sequence& s, bool inline_) {
     x1 = d->inlineOrigin + d->inlinePosition;
     y1 = d->baselineOrigin + d->baselinePosition;
   }
+  x1 += d->originX;  // an included resource's rules follow its offset
+  y1 += d->originY;
   x2 = x1;
   y2 = y1;
   if (inline_) {
@@ -477,6 +480,55 @@ void ResetTextState(AfpDocument* d) {
   d->inlineOrigin = d->baselineOrigin = d->inlinePosition = d->baselinePosition = 0;
   d->inlineMargin = 0;
   d->textColour = 0xFF000000u;
+}
+
+namespace {
+
+// The members of the text state that AfpDocument and AfpSavedTextState
+// share by name, copied either way.
+template <typename To, typename From>
+void CopyTextState(To* to, const From* from) {
+  to->fontReady = from->fontReady;
+  to->fontDesc = from->fontDesc;
+  to->faceName = from->faceName;
+  std::memcpy(to->codePage, from->codePage, sizeof to->codePage);
+  to->inlineOrigin = from->inlineOrigin;
+  to->baselineOrigin = from->baselineOrigin;
+  to->inlinePosition = from->inlinePosition;
+  to->baselinePosition = from->baselinePosition;
+  to->inlineMargin = from->inlineMargin;
+  to->charAdjustment = from->charAdjustment;
+  to->baselineIncrement = from->baselineIncrement;
+  to->textOrientation = from->textOrientation;
+  to->inlineRotation = from->inlineRotation;
+  to->baselineRotation = from->baselineRotation;
+  to->textColour = from->textColour;
+  to->suppressionId = from->suppressionId;
+  to->baselineShift = from->baselineShift;
+  to->underlineOn = from->underlineOn;
+  to->overstrikeOn = from->overstrikeOn;
+  to->suppressed = from->suppressed;
+  to->savedBaselinePosition = from->savedBaselinePosition;
+  to->savedBaselineOrigin = from->savedBaselineOrigin;
+  to->doubleByteText = from->doubleByteText;
+}
+
+}  // namespace
+
+void AfpEnterNestedText(AfpDocument* d, AfpSavedTextState* saved) {
+  CopyTextState(saved, d);
+  // The selection itself may be freed by the body's font changes: only
+  // what it selects is kept.
+  const auto* raster = static_cast<const RasterFontSelection*>(d->rasterFont);
+  saved->rasterCharacterSet = raster ? raster->characterSet : nullptr;
+  saved->rasterCodePage = raster ? raster->codePage : nullptr;
+  saved->rasterSize = raster ? raster->size : 0.0;
+  ResetTextState(d);
+}
+
+int AfpLeaveNestedText(AfpDocument* d, const AfpSavedTextState* saved) {
+  CopyTextState(d, saved);
+  return SetRasterFont(d, saved->rasterCharacterSet, saved->rasterCodePage, saved->rasterSize);
 }
 
 int AfpWalkTextData(AfpDocument* d) {

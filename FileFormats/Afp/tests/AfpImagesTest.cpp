@@ -477,10 +477,9 @@ TEST(AfpImagePages, IncludesOfIncludesAreBounded) {
       AfpTest_Field(group, 0xA9CE, AfpTest_Name(name.c_str()));
     }
     AfpTest_Field(group, 0xA9C6, AfpTest_Name("RG1"));
-    // A page's first text object sets its text up: here a NOP alone.
+    // The page holds nothing but the include: the rules draw all the same.
     std::string body;
     AfpTest_Field(body, 0xA69B, ImGeometry());
-    AfpTest_Field(body, 0xEE9B, std::string("\x2B\xD3\x02\xF8", 4));
     AfpTest_Field(body, 0xAF5F, AfpTest_Name("S0") + ImB24(0) + ImB24(0));
     ImPage rendered;
     const std::string path = WriteStream("include_fan_" + std::to_string(c.depth), PageAround(body, group));
