@@ -162,6 +162,8 @@ double Px(const DocxDocument* d, double halfPoints);
 DocxTextLine* NewLine(DocxParaLayout* layout, double avail);
 bool Framed(const DocxDocument* d, const DocxParaProps* para);
 double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool firstLine);
+// How far a run's w:bdr stands outside its text: the border's width and space.
+double RunBorderExtent(const DocxDocument* d, const DocxRunProps* run);
 void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run);
 void ApplyShiftedExtents(DocxTextLine* line);
 void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run);

@@ -94,6 +94,11 @@ void TakeHeightFace(const DocxDocument* d, const DocxRunProps* run, DrawFontDesc
   Docx_DescribeFace(d, face, desc);
 }
 
+double RunBorderExtent(const DocxDocument* d, const DocxRunProps* run) {
+  if (!run->border.present || run->border.style <= 1) return 0;  // nil, none
+  return (run->border.size / 8.0 + run->border.space) / 72.0 * d->resolution;
+}
+
 void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   DrawTextMetrics m;
   std::memset(&m, 0, sizeof m);
@@ -113,12 +118,16 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
     line->leading = gap > 0 ? gap : 0;
   }
   // Text raised or lowered by w:position widens the line by what passes the
-  // line's own ascent or descent (added when the line is finished).
-  if (run->position != 0 && !run->vanish) {
-    const double shift = std::floor(std::fabs(static_cast<double>(run->position / 2)) / 72.0 * d->resolution);
-    if (run->position > 0 && ascent + shift > line->raised) line->raised = ascent + shift;
-    if (run->position < 0 && height - ascent + shift > line->lowered) line->lowered = height - ascent + shift;
-  }
+  // line's own ascent or descent (added when the line is finished); so does
+  // a w:bdr, standing its width and space above the ascent and below the
+  // descent (as LibreOffice sets a bordered line taller).
+  if (run->vanish) return;
+  const double shift =
+      run->position != 0 ? std::floor(std::fabs(static_cast<double>(run->position / 2)) / 72.0 * d->resolution) : 0;
+  const double edge = RunBorderExtent(d, run);
+  const double up = (run->position > 0 ? shift : 0) + edge, down = (run->position < 0 ? shift : 0) + edge;
+  if (up > 0 && ascent + up > line->raised) line->raised = ascent + up;
+  if (down > 0 && height - ascent + down > line->lowered) line->lowered = height - ascent + down;
 }
 
 // The raised and lowered extents join the line's height once, when the
