@@ -251,16 +251,14 @@ bool RightToLeftPiece(const DocxTextPiece* p);
 void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* out, std::vector<bool>* alone);
 int FillRect(DocxDocument* d, uint32_t colour, double x, double y, double width, double height);
 bool RunFill(const DocxRunProps* run, uint32_t* colour);
-bool SameRunBorder(const DocxTextPiece* a, const DocxTextPiece* b);
-int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double width, double baseline,
-                  double ascent, double descent, int32_t joins);
+int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double y, double width, double height);
 int32_t TrailingSpaces(const DocxTextPiece* p);
 int DrawWord(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* desc, uint32_t colour, int32_t option,
              double x, double y);
 int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece* p, double x, double baseline,
                   uint32_t colour, const char* link, double linkHeight, const DrawTextMetrics& metrics);
 int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
-              double width, double top, double baseline, int32_t joins);
+              double width, double top, double baseline);
 void RecordTabRun(DocxLineTab* tab, const DocxRunProps* run);
 int DrawTabGap(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& tab, double x0, double top,
                double baseline);

@@ -310,19 +310,8 @@ bool RunFill(const DocxRunProps* run, uint32_t* colour) {
   return false;
 }
 
-bool SameRunBorder(const DocxTextPiece* a, const DocxTextPiece* b) {
-  if (!a || !b || a->run.vanish || b->run.vanish || a->object || b->object || a->mathNode || b->mathNode) return false;
-  const DocxRunBorder& x = a->run.border;
-  const DocxRunBorder& y = b->run.border;
-  return x.present && y.present && x.colour == y.colour && x.style == y.style && x.size == y.size &&
-         x.space == y.space;
-}
-
-// w:bdr round a piece: its space and width outside the font's ascent and
-// descent. Pieces of one border joined on a line make one box: no side
-// where the neighbour goes on (joins: 1 the one before, 2 the one after).
-int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double width, double baseline,
-                  double ascent, double descent, int32_t joins) {
+// w:bdr around a piece, the corners moved by the border's space.
+int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double y, double width, double height) {
   DocxBorderSide side;
   std::memset(&side, 0, sizeof side);
   side.present = 1;
@@ -330,17 +319,17 @@ int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double
   side.style = border.style;
   side.size = border.size;
   side.space = border.space;
-  const double pen = border.size < 8 ? 1 : static_cast<int32_t>((border.size / 8) * d->resolution / 72);
-  const double s = border.space * d->resolution / 72.0;
-  const double top = baseline - ascent - s - pen / 2, bottom = baseline + descent + s + pen / 2;
+  const double s = std::floor(static_cast<double>(border.space) * static_cast<int32_t>(d->resolution) / 72.0 + 0.5);
+  const double left = x + s, top = y + s, right = x + width + 2 * s, bottom = y + height + 2 * s;
   int status = VK_SUCCESS;
   if (width > 0) {
-    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 0, x, top, x + width, top);
-    if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 2, x, bottom, x + width, bottom);
+    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 0, left, top, right, top);
+    if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 2, left, bottom, right, bottom);
   }
-  if (status == VK_SUCCESS && !(joins & 1)) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 1, x + pen, top, x + pen, bottom);
-  if (status == VK_SUCCESS && !(joins & 2))
-    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 3, x + width - pen, top, x + width - pen, bottom);
+  if (status == VK_SUCCESS && height > 0) {
+    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 1, left, top, left, bottom);
+    if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 3, right, top, right, bottom);
+  }
   return status;
 }
 
@@ -516,25 +505,21 @@ int DrawSecondUnderline(DocxDocument* d, const DrawFontDesc& desc, const DrawTex
 
 // One piece at x: fill, border, the text raised, lowered, scaled or spaced.
 int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
-              double width, double top, double baseline, int32_t joins) {
+              double width, double top, double baseline) {
   DocxRunProps* run = const_cast<DocxRunProps*>(&p->run);
   uint32_t fill = 0;
   bool filled = RunFill(run, &fill);
   if (!filled && p->formShade) fill = kFormFieldShade, filled = true;
   int status = VK_SUCCESS;
   if (filled) status = FillRect(d, fill, x, top, width, line->lineHeight);
+  if (status == VK_SUCCESS && run->border.present)
+    status = DrawRunBorder(d, run->border, x, top, width, line->lineHeight);
   if (status != VK_SUCCESS) return status;
   DocxRunMeasure m;
   InitRunMeasure(&m, d, run);
   DrawTextMetrics full;
   std::memset(&full, 0, sizeof full);
   d->GetFontMetrics(run, 0, &full);
-  if (run->border.present) {
-    const double ascent = full.ascent > 0 ? full.ascent : m.desc.height * 0.8;
-    const double descent = full.descent > 0 ? full.descent : m.desc.height * 0.2;
-    status = DrawRunBorder(d, run->border, x, width, baseline, ascent, descent, joins);
-    if (status != VK_SUCCESS) return status;
-  }
   double shift = 0;  // positive lowers
   DrawTextMetrics drawn = full;
   if (run->vertAlign == 1 || run->vertAlign == 2) {
@@ -697,8 +682,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     ReverseRightToLeftRuns(line, perSpace, &mirrored, &spacesAt);
   JustifiedGrowth growth(line, perSpace);
   size_t index = 0;
-  const DocxTextPiece* previous = nullptr;
-  for (const DocxTextPiece* p = line->pieces; p; previous = p, p = p->next, ++index) {
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
     const double grow = growth.Next(p);
     const double px = index < mirrored.size() ? mirrored[index] : p->x;
     if (p->mathNode && !p->run.vanish) {
@@ -739,7 +723,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         spaces.width = spaces.trailingWidth = p->trailingWidth;
         const double spacesX = place == kSpacesLeft ? at - p->trailingWidth - grow
                                                     : x0 + p->x + added + (p->width - p->trailingWidth);
-        const int status = DrawPiece(d, para, line, &spaces, spacesX, p->trailingWidth + grow, top, baseline, 0);
+        const int status = DrawPiece(d, para, line, &spaces, spacesX, p->trailingWidth + grow, top, baseline);
         if (status != VK_SUCCESS) return status;
         if (movedSpaces >= p->length) {
           added += grow;
@@ -757,12 +741,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         turned.text = &reversed[0];
         drawn = &turned;
       }
-      // Along a line set left to right, a border running on from piece to
-      // piece draws one box.
-      int32_t joins = 0;
-      if (!mirroredLine && place == kSpacesKept && p->run.border.present)
-        joins = (SameRunBorder(previous, p) ? 1 : 0) | (SameRunBorder(p, p->next) ? 2 : 0);
-      const int status = DrawPiece(d, para, line, drawn, at, width, top, baseline, joins);
+      const int status = DrawPiece(d, para, line, drawn, at, width, top, baseline);
       if (status != VK_SUCCESS) return status;
     }
     added += grow;
