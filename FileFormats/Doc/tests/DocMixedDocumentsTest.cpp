@@ -982,6 +982,38 @@ TEST(DocMixedDocuments, FifthSetPageCountsAndWordsAgree) {
   mixed_doc::ExpectPagesAndWordsAgree(folder, names, {"index 3", "cjk 1"});
 }
 
+// A line holding a bordered run stands taller by the border's width and
+// space above and below its text, as LibreOffice sets it: the paragraphs
+// under the first one's four bordered lines start where LibreOffice starts
+// them (they were 10 px higher at 96 dpi).
+TEST(DocMixedDocuments, BorderedRunsMakeTheirLinesTaller) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage page;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/effects.doc", 1, &page));
+  const std::vector<doc_host_pages::DrawnString> drawn = doc_host_pages::DrawnStrings(page.calls);
+  const std::vector<doc_host_pages::PdfWord> boxes = doc_host_pages::LibreOfficeBoxes(folder + "/effects-doc.pdf", 1);
+  const auto ours = [&](const std::string& word) {
+    for (const doc_host_pages::DrawnString& s : drawn)
+      if (s.text.compare(0, word.size(), word) == 0) return s.y;
+    return -1.0;
+  };
+  const auto theirs = [&](const std::string& word) {
+    for (const doc_host_pages::PdfWord& w : boxes)
+      if (w.text.compare(0, word.size(), word) == 0) return w.yMin * 150 / 72;
+    return -1.0;
+  };
+  const double title = ours("Notice"), theirTitle = theirs("Notice");
+  ASSERT_GT(title, 0);
+  ASSERT_GT(theirTitle, 0);
+  for (const char* word : {"Reviewed", "Outlined"}) {
+    SCOPED_TRACE(word);
+    ASSERT_GT(ours(word), 0);
+    ASSERT_GT(theirs(word), 0);
+    EXPECT_NEAR(ours(word) - title, theirs(word) - theirTitle, 4);
+  }
+}
+
 // East Asian text breaks between any two of its characters: after Latin
 // text, after a closing comma, inside a Japanese sentence and in paragraphs
 // without a blank, each line begins and ends with LibreOffice's characters.
