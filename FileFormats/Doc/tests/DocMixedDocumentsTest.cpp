@@ -234,6 +234,25 @@ void WriteStreams(const std::vector<SynthNode>& streams, const std::string& path
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
+// The tops of the first drawn string and of LibreOffice's first PDF word
+// starting with a word on one page (pixels at 150 dpi; -1: none).
+struct WordTops {
+  std::vector<doc_host_pages::DrawnString> drawn;
+  std::vector<doc_host_pages::PdfWord> boxes;
+  WordTops(const doc_host_pages::HostPage& page, const std::string& pdf, int32_t number)
+      : drawn(doc_host_pages::DrawnStrings(page.calls)), boxes(doc_host_pages::LibreOfficeBoxes(pdf, number)) {}
+  double Ours(const std::string& word) const {
+    for (const doc_host_pages::DrawnString& s : drawn)
+      if (s.text.compare(0, word.size(), word) == 0) return s.y;
+    return -1.0;
+  }
+  double Theirs(const std::string& word) const {
+    for (const doc_host_pages::PdfWord& w : boxes)
+      if (w.text.compare(0, word.size(), word) == 0) return w.yMin * 150 / 72;
+    return -1.0;
+  }
+};
+
 }  // namespace doc_mixed_documents_test
 
 namespace mixed_doc = doc_mixed_documents_test;
@@ -943,18 +962,9 @@ TEST(DocMixedDocuments, HeaderObjectInTheMarginLeavesTheBodyAlone) {
   doc_host_pages::HostPage third;
   ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/fields.doc", 3, &third));
   // Each heading's top against the figure caption's above it, ours and LibreOffice's (pixels at 150 dpi).
-  const std::vector<doc_host_pages::DrawnString> drawn = doc_host_pages::DrawnStrings(third.calls);
-  const std::vector<doc_host_pages::PdfWord> boxes = doc_host_pages::LibreOfficeBoxes(folder + "/fields-doc.pdf", 3);
-  const auto ours = [&](const std::string& word) {
-    for (const doc_host_pages::DrawnString& s : drawn)
-      if (s.text.compare(0, word.size(), word) == 0) return s.y;
-    return -1.0;
-  };
-  const auto theirs = [&](const std::string& word) {
-    for (const doc_host_pages::PdfWord& w : boxes)
-      if (w.text.compare(0, word.size(), word) == 0) return w.yMin * 150 / 72;
-    return -1.0;
-  };
+  const mixed_doc::WordTops tops(third, folder + "/fields-doc.pdf", 3);
+  const auto ours = [&](const std::string& word) { return tops.Ours(word); };
+  const auto theirs = [&](const std::string& word) { return tops.Theirs(word); };
   const double figure = ours("Figure"), theirFigure = theirs("Figure");
   ASSERT_GT(figure, 0);
   ASSERT_GT(theirFigure, 0);
@@ -1053,6 +1063,29 @@ TEST(DocMixedDocuments, FormulasStandOnTheirBaseline) {
     ASSERT_GT(ours.y, 0);
     ASSERT_GT(theirs.y, 0);
     EXPECT_NEAR(ours.y - top.y, theirs.y - theirTop.y, 9);
+  }
+}
+
+// A line holding a bordered run stands taller by the border's width and
+// space above and below its text, as LibreOffice sets it: the paragraphs
+// under the first one's four bordered lines start where LibreOffice starts
+// them (they were 10 px higher at 96 dpi).
+TEST(DocMixedDocuments, BorderedRunsMakeTheirLinesTaller) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage page;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/effects.doc", 1, &page));
+  const mixed_doc::WordTops tops(page, folder + "/effects-doc.pdf", 1);
+  const auto ours = [&](const std::string& word) { return tops.Ours(word); };
+  const auto theirs = [&](const std::string& word) { return tops.Theirs(word); };
+  const double title = ours("Notice"), theirTitle = theirs("Notice");
+  ASSERT_GT(title, 0);
+  ASSERT_GT(theirTitle, 0);
+  for (const char* word : {"Reviewed", "Outlined"}) {
+    SCOPED_TRACE(word);
+    ASSERT_GT(ours(word), 0);
+    ASSERT_GT(theirs(word), 0);
+    EXPECT_NEAR(ours(word) - title, theirs(word) - theirTitle, 4);
   }
 }
 

@@ -539,6 +539,28 @@ TEST(DocxMixedDocuments, FifthSetPageCountsAndWordsAgree) {
   DocxTest_ExpectPagesAndWordsAgree(mixed::FifthDir(), names, mixed::kJudge, {}, openPages);
 }
 
+// Lines holding a bordered run are taller by the border's width and space
+// above and below, as LibreOffice sets them: the words under the boxes of
+// the first paragraph stand where LibreOffice puts them (they were 18 px
+// higher at 96 dpi).
+TEST(DocxMixedDocuments, BorderedRunsMakeTheirLinesTaller) {
+  std::ifstream probe(mixed::FifthDir() + "/effects.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::FifthDir(), "effects", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  auto drop = [](const std::vector<DocxTestWord>& list, const char* word) {
+    // The text's first word (the outlined title is drawn as glyph outlines, no words).
+    const DocxTestWord* title = mixed::Find(list, "The");
+    const DocxTestWord* below = mixed::Find(list, word);
+    return title && below ? below->y - title->y : -1.0;
+  };
+  for (const char* word : {"Reviewed", "Figures"}) {
+    const double theirs = drop(words.theirs, word), ours = drop(words.ours, word);
+    ASSERT_GT(theirs, 0) << word;
+    EXPECT_NEAR(ours, theirs, 2) << word;
+  }
+}
+
 // A tab among the runs of a field's instruction (LibreOffice writes an
 // index's separator as a w:tab between its instruction texts) is part of
 // the instruction: the index's first heading letter, the field's first
