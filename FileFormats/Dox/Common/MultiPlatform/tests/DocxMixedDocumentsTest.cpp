@@ -600,6 +600,47 @@ TEST(DocxMixedDocuments, EastAsianTextBreaksBetweenCharactersAsLibreOffice) {
   EXPECT_EQ(unbroken, theirUnbroken);
 }
 
+// Lines holding text under w:em keep LibreOffice's room for the marks (a
+// quarter of the text's height above it), and lines mixing East Asian and
+// Latin text the East Asian face's ascent and descent: every line's step
+// from the one before within a pixel (96 dpi) of LibreOffice's. Ours from the words'
+// tops and their face's ascent (Noto Serif CJK for East Asian text,
+// Liberation Serif for the rest), LibreOffice's 0.95 of the size below
+// pdftotext's box tops; the 16 pt heading is left out of both.
+TEST(DocxMixedDocuments, EastAsianLinesStandOnLibreOfficesBaselines) {
+  const std::string path = mixed::FifthDir() + "/cjk.docx";
+  if (!std::ifstream(mixed::FifthDir() + "/cjk.pages")) GTEST_SKIP() << "CJK fixture unavailable";
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  constexpr double kSize = 11 * 150 / 72.0, kCjkAscent = 1151 / 1000.0, kSerifAscent = 1825 / 2048.0;
+  const auto lines = [](std::vector<double> ys) {
+    std::sort(ys.begin(), ys.end());
+    std::vector<double> out;
+    for (double y : ys)
+      if (out.empty() || y - out.back() > 8) out.push_back(y);
+    return out;
+  };
+  std::vector<double> ours, theirs;
+  for (const DocxTestWord& w : DocxTest_DrawnWords(loaded.page.calls)) {
+    if (!w.placed || w.text.empty()) continue;
+    const bool cjk = static_cast<unsigned char>(w.text[0]) >= 0xE3;
+    ours.push_back(w.y + (cjk ? kCjkAscent : kSerifAscent) * kSize);
+  }
+  for (const DocxTestWord& w : DocxTest_PdfPageWords(mixed::FifthDir() + "/cjk.pdf", 1)) theirs.push_back(w.y + 0.95 * kSize);
+  std::vector<double> ourLines = lines(ours), theirLines = lines(theirs);
+  ASSERT_GE(theirLines.size(), 41u);
+  ourLines.erase(ourLines.begin());
+  theirLines.erase(theirLines.begin());
+  ASSERT_EQ(ourLines.size(), theirLines.size());
+  // Each step within a pixel; the whole within two, as the Latin lines'
+  // rounding leaves ours up to 2 px higher by the page's foot.
+  for (size_t i = 0; i < theirLines.size(); ++i) {
+    EXPECT_NEAR(ourLines[i], theirLines[i], 2 * 150 / 96.0) << "line " << i;
+    if (i > 0)
+      EXPECT_NEAR(ourLines[i] - ourLines[i - 1], theirLines[i] - theirLines[i - 1], 150 / 96.0) << "line " << i;
+  }
+}
+
 // Where East Asian text is cut at the line's end, a mark or a variation
 // selector stays with its character, closing punctuation does not start
 // the next line and an opening bracket does not end this one; no character
