@@ -950,6 +950,40 @@ TEST(DocMixedDocuments, EastAsianLinesStandOnLibreOfficesBaselines) {
     EXPECT_NEAR(ourLines[i + 1], theirLines[i], 0.75) << "line " << i;
 }
 
+// A justified line holding East Asian text spreads its room after each of
+// its characters as after its spaces: the first paragraph's third line,
+// from its first ideograph on, steps as LibreOffice's (11 pt characters
+// 1.6 pt apart; 96 dpi px of 150 dpi layout pixels and of points).
+TEST(DocMixedDocuments, JustifiedLinesSpreadTheirRoomOverEastAsianCharacters) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty() || doc_host_pages::Read(folder + "/cjk-doc.pages").empty())
+    GTEST_SKIP() << "CJK fixture unavailable";
+  doc_host_pages::HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/cjk.doc", 1, &drawn));
+  const auto steps = [](const std::vector<std::pair<std::string, double>>& line) {
+    std::vector<double> out;
+    for (size_t k = 1; k < line.size() && static_cast<unsigned char>(line[k].first[0]) >= 0xE3; ++k)
+      out.push_back(line[k].second - line[k - 1].second);
+    return out;
+  };
+  // The line begins with the paragraph's second "同" (the first ends a sentence).
+  std::vector<std::pair<std::string, double>> ours, theirs;
+  double y = -1;
+  for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(drawn.calls)) {
+    if (y < 0 && s.text == "\xe5\x90\x8c" && s.x * 96 / 150 < 100) y = s.y;
+    if (y >= 0 && std::fabs(s.y - y) < 1 && !s.text.empty()) ours.push_back({s.text, s.x * 96 / 150});
+  }
+  y = -1;
+  for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(folder + "/cjk-doc.pdf", 1)) {
+    if (y < 0 && w.text == "\xe5\x90\x8c" && w.xMin < 80) y = w.yMin;
+    if (y >= 0 && std::fabs(w.yMin - y) < 1) theirs.push_back({w.text, w.xMin * 96 / 72});
+  }
+  const std::vector<double> ourSteps = steps(ours), theirSteps = steps(theirs);
+  ASSERT_GE(theirSteps.size(), 15u);
+  ASSERT_GE(ourSteps.size(), theirSteps.size());
+  for (size_t k = 0; k < theirSteps.size(); ++k) EXPECT_NEAR(ourSteps[k], theirSteps[k], 0.5) << "character " << k;
+}
+
 // East Asian text breaks between any two of its characters: after Latin
 // text, after a closing comma, inside a Japanese sentence and in paragraphs
 // without a blank, each line begins and ends with LibreOffice's characters.
