@@ -537,8 +537,11 @@ TEST(DocxMixedDocuments, FifthSetPageCountsAndWordsAgree) {
   if (std::ifstream(mixed::FifthDir() + "/cjk.pages")) names.push_back("cjk");
   // Still open: the formulas' page, whose letters the formula drawing sets
   // as mathematical italic characters (U+1D44E on) where LibreOffice's PDF
-  // text has the plain letters: the words differ, the page agrees.
-  const std::set<std::string> openPages = {"formulas 1"};
+  // text has the plain letters: the words differ, the page agrees; the CJK
+  // page, whose justified lines we draw a character a string to spread
+  // their room (as LibreOffice does, tested below), where LibreOffice's PDF
+  // text keeps a stretch it did not spread as one word.
+  const std::set<std::string> openPages = {"formulas 1", "cjk 1"};
   DocxTest_ExpectPagesAndWordsAgree(mixed::FifthDir(), names, mixed::kJudge, {}, openPages);
 }
 
@@ -639,6 +642,37 @@ TEST(DocxMixedDocuments, EastAsianLinesStandOnLibreOfficesBaselines) {
     if (i > 0)
       EXPECT_NEAR(ourLines[i] - ourLines[i - 1], theirLines[i] - theirLines[i - 1], 150 / 96.0) << "line " << i;
   }
+}
+
+// A justified line holding East Asian text spreads its room after each of
+// its characters as after its spaces: the first paragraph's third line,
+// from its first ideograph on, steps as LibreOffice's (11 pt characters
+// 1.6 pt apart), within half a pixel at 96 dpi.
+TEST(DocxMixedDocuments, JustifiedLinesSpreadTheirRoomOverEastAsianCharacters) {
+  const std::string path = mixed::FifthDir() + "/cjk.docx";
+  if (!std::ifstream(mixed::FifthDir() + "/cjk.pages")) GTEST_SKIP() << "CJK fixture unavailable";
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  // The line begins with the paragraph's second "同" (the first ends a
+  // sentence); its ideographs' left edges, 150 dpi px on both sides.
+  const auto steps = [](const std::vector<DocxTestWord>& words) {
+    std::vector<double> xs, out;
+    double y = -1;
+    for (const DocxTestWord& w : words) {
+      if (!w.placed) continue;
+      if (y < 0 && w.text.compare(0, 3, "\xe5\x90\x8c") == 0 && w.x < 160) y = w.y;
+      if (y < 0 || std::fabs(w.y - y) > 1) continue;
+      if (static_cast<unsigned char>(w.text[0]) < 0xE3) break;
+      xs.push_back(w.x);
+    }
+    for (size_t k = 1; k < xs.size(); ++k) out.push_back(xs[k] - xs[k - 1]);
+    return out;
+  };
+  const std::vector<double> ours = steps(DocxTest_DrawnWords(loaded.page.calls)),
+                            theirs = steps(DocxTest_PdfPageWords(mixed::FifthDir() + "/cjk.pdf", 1));
+  ASSERT_GE(theirs.size(), 15u);
+  ASSERT_GE(ours.size(), theirs.size());
+  for (size_t k = 0; k < theirs.size(); ++k) EXPECT_NEAR(ours[k], theirs[k], 0.5 * 150 / 96) << "character " << k;
 }
 
 // Where East Asian text is cut at the line's end, a mark or a variation
