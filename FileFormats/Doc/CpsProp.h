@@ -273,6 +273,8 @@ struct DocRunRecord {
   int16_t eastAsianFontIndex;
   uint8_t hasEastAsianFont;
   DrawFontDesc eastAsianFont;
+  // The language of those characters (rgLid1), whatever the run's hint.
+  int16_t eastAsianLanguage;
   // Nonzero while the run's small capitals are measured or drawn: its font
   // is then four fifths of its size, unrounded (11 pt gives 8.8 pt).
   uint8_t smallCapStretch;

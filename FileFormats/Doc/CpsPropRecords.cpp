@@ -301,6 +301,7 @@ int32_t CpsProp_BuildRunRecord(DocReader* reader, DocRunRecord* out, const DocCh
   if (!chp->fontsGiven || font < 0 || font >= fontCount) font = reader ? reader->defaultFont : 0;
   out->fontIndex = static_cast<int16_t>(font);
   const int32_t eastAsian = chp->rgFtc1;
+  out->eastAsianLanguage = chp->rgLid1;
   out->eastAsianFontIndex =
       chp->fontsGiven && eastAsian >= 0 && eastAsian < fontCount ? static_cast<int16_t>(eastAsian) : out->fontIndex;
   if (chp->cvGiven) {
