@@ -739,6 +739,15 @@ void BalanceColumns(Pager& g) {
   double height = 0, tallest = 0;
   bool opens = true;
   for (size_t k = 0; k + 1 < g.items.size(); ++k) {
+    // A later column stops short of the tallest one closed before it: the
+    // line that would pass it opens the next column, as LibreOffice deals
+    // them (colchange.doc: 14 lines beside a heading and 13).
+    if (!opens && column > 0 && column + 1 < count && height + heightAt(k, false) > tallest + 0.5) {
+      g.story->chars[g.items[k - 1].last].columnEnd = 1;
+      ++column;
+      height = 0;
+      opens = true;
+    }
     height += heightAt(k, opens);
     opens = false;
     if (height >= target - 0.5 && column + 1 < count) {

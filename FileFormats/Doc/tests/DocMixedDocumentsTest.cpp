@@ -552,6 +552,45 @@ TEST(DocMixedDocuments, FourthSetPageCountsAndWordsAgree) {
       {"dropcaps 2", "typeset 1", "lined 1", "lined 2"});
 }
 
+// Balanced columns of colchange.doc (two columns, then three, each before a
+// continuous section): each column opens with LibreOffice's word. A later
+// column that took a line more than LibreOffice's (the third column of three
+// opened with "agreed" instead of "reviewed") moves the words after it.
+TEST(DocMixedDocuments, BalancedColumnsOpenWithLibreOfficesWords) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::vector<doc_host_pages::PdfWord> theirs =
+      doc_host_pages::LibreOfficeBoxes(folder + "/colchange-doc.pdf", 1);
+  const doc_host_pages::ScopedDocument opened(folder + "/colchange.doc");
+  ASSERT_TRUE(opened.document);
+  const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<doc_host_pages::DrawnString> ours = doc_host_pages::DrawnStrings(drawn.calls);
+  const double scale = 150.0 / 72;  // drawn in layout pixels of 150 dpi
+  // The left edges (points) of the columns that do not start at the margin;
+  // the third column of three is looked for no higher than the second's top.
+  const double lefts[] = {306.0, 223.1, 389.4};
+  double theirTop = -1, ourTop = -1;
+  for (const double left : lefts) {
+    SCOPED_TRACE(left);
+    const bool third = left > 380;
+    const doc_host_pages::PdfWord* top = nullptr;
+    for (const doc_host_pages::PdfWord& w : theirs)
+      if (std::fabs(w.xMin - left) < 1.5 && (!third || w.yMin > theirTop - 2) && (!top || w.yMin < top->yMin))
+        top = &w;
+    ASSERT_TRUE(top);
+    const doc_host_pages::DrawnString* first = nullptr;
+    for (const doc_host_pages::DrawnString& s : ours)
+      if (std::fabs(s.x - left * scale) < 1.5 * scale && !s.text.empty() && (!third || s.y > ourTop - 2 * scale) &&
+          (!first || s.y < first->y))
+        first = &s;
+    ASSERT_TRUE(first);
+    theirTop = top->yMin;
+    ourTop = first->y;
+    EXPECT_EQ(first->text.substr(0, first->text.find(' ')), top->text);
+  }
+}
+
 // Endnotes (lower-case Roman, LibreOffice's view of the DOC puts them at
 // the foot of the page that refers to them): each page has LibreOffice's
 // note texts and marks, drawn after the page's last body line and below it;
