@@ -216,6 +216,66 @@ int ReadParagraphProperties(ParagraphState& s, const pugi::xml_node& pPr) {
   return VK_SUCCESS;
 }
 
+bool Ignorable(const char* name) {
+  static const char* const kMarks[] = {"w:bookmarkStart", "w:bookmarkEnd",     "w:proofErr",
+                                       "w:permStart",     "w:permEnd",         "w:commentRangeStart",
+                                       "w:commentRangeEnd", "w:lastRenderedPageBreak", "w:rPr"};
+  for (const char* mark : kMarks)
+    if (std::strcmp(name, mark) == 0) return true;
+  return false;
+}
+
+// Content after the run item: a sibling of it, or a later child of its
+// paragraph, that is more than marks and run properties.
+bool ContentAfter(const pugi::xml_node& item) {
+  for (pugi::xml_node next = item.next_sibling(); next; next = next.next_sibling())
+    if (!Ignorable(next.name())) return true;
+  for (pugi::xml_node child = item.parent().next_sibling(); child; child = child.next_sibling()) {
+    if (Ignorable(child.name())) continue;
+    if (!Named(child, "w:r")) return true;
+    for (pugi::xml_node next = child.first_child(); next; next = next.next_sibling())
+      if (!Ignorable(next.name())) return true;
+  }
+  return false;
+}
+
+// The page break that is the paragraph's first content, with more content
+// after it, or an empty node. A paragraph of the break alone keeps it at its
+// end, where LibreOffice leaves it.
+pugi::xml_node LeadingPageBreak(const pugi::xml_node& paragraph) {
+  for (pugi::xml_node child = paragraph.first_child(); child; child = child.next_sibling()) {
+    if (Named(child, "w:pPr") || Ignorable(child.name())) continue;
+    if (!Named(child, "w:r")) return pugi::xml_node();
+    for (pugi::xml_node item = child.first_child(); item; item = item.next_sibling()) {
+      if (Ignorable(item.name())) continue;
+      if (Named(item, "w:br") && std::strcmp(item.attribute("w:type").value(), "page") == 0 && ContentAfter(item))
+        return item;
+      return pugi::xml_node();
+    }
+  }
+  return pugi::xml_node();
+}
+
+// A body paragraph whose first content is a page break starts on the new
+// page with its label and spacing before, as LibreOffice reads it: a page
+// break before the paragraph. An explicit w:pageBreakBefore keeps its own.
+int OpenLeadingPageBreak(ParagraphState& s) {
+  DocxDocument* document = s.document;
+  if (document->builder || document->partKind != 0 || document->inTableCell || document->marginalMode ||
+      document->nestedLayout || document->inFrame || document->textBoxContent ||
+      s.paragraph.internal_object() != document->currentElement || s.paragraph.child("w:pPr").child("w:pageBreakBefore"))
+    return VK_SUCCESS;
+  // After a table or a block tag the page record would close that block
+  // whole: the break keeps its own course there.
+  pugi::xml_node before = s.paragraph.previous_sibling();
+  while (before && Ignorable(before.name())) before = before.previous_sibling();
+  if (before && !Named(before, "w:p")) return VK_SUCCESS;
+  const pugi::xml_node br = LeadingPageBreak(s.paragraph);
+  if (!br) return VK_SUCCESS;
+  document->reader.leadingPageBreak = br.internal_object();
+  return DocxParser_OpenPageBefore(document);
+}
+
 int EmitBuilderLineBreak(DocxDocument* document, const DocxRunProps* run) {
   DocCoreBuilder* builder = document->builder;
   int status = builder->NewTextProps();
@@ -656,11 +716,19 @@ int DocxParser_ParseParagraph(DocxDocument* document, DocxNode firstChild, DocxF
   document->lineStart = 1;
   document->reader.paraHasText = 0;
   document->reader.listLabelPending = 0;
+  document->reader.leadingPageBreak = nullptr;
+  bool leadingChecked = firstIndex > 0;
   int32_t index = 0;
   for (pugi::xml_node child(firstChild); child && index < endIndex; child = child.next_sibling(), ++index) {
     if (index < firstIndex) continue;
     int status = VK_SUCCESS;
-    if (std::strcmp(child.name(), "w:pPr") != 0) status = LayoutPendingLabel(s);
+    if (std::strcmp(child.name(), "w:pPr") != 0) {
+      if (!leadingChecked) {
+        leadingChecked = true;
+        if ((status = OpenLeadingPageBreak(s)) != VK_SUCCESS) return status;
+      }
+      status = LayoutPendingLabel(s);
+    }
     if (status == VK_SUCCESS) status = ReadChild(s, child);
     if (status == kCancelled || status == kDocxParseTableInRun) return status;
     if (status != VK_SUCCESS) {

@@ -1177,6 +1177,11 @@ int DocxParser_ParseContextualSpacing(DocxDocument*, DocxNode element, DocxParaP
 int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
   if (!docx_read_detail::OnOf(DocxXml_NodeOf(element), 1)) return VK_SUCCESS;
+  return DocxParser_OpenPageBefore(document);
+}
+
+int DocxParser_OpenPageBefore(DocxDocument* document) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
   if (document->inTableCell) return VK_SUCCESS;  // no page breaks inside table cells
   DocxReaderState& reader = document->reader;
   DocxPageRecord* page =

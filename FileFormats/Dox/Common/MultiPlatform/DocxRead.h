@@ -118,5 +118,7 @@ int DocxRead_ApplyParaRecord(DocxDocument* document, const DocxPropRecord* recor
 void DocxRead_FreeRecord(DocxPropRecord* record);
 // 1, or -1 when no new page record can be had.
 int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element);
+// The paragraph being read opens a new page, as a page break before it does.
+int DocxParser_OpenPageBefore(DocxDocument* document);
 
 #endif

@@ -282,6 +282,7 @@ int32_t BreakClear(const char* value) {
 int ReadBreak(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow, DocxRunProps* run) {
   int status = Flush(document, flow);
   if (status != VK_SUCCESS) return status;
+  if (element.internal_object() == document->reader.leadingPageBreak) return VK_SUCCESS;  // the page is open
   const char* type = element.attribute("w:type").value();
   int32_t kind = 0, clear = 0;
   if (std::strcmp(type, "page") == 0)

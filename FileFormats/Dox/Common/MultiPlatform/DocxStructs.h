@@ -512,6 +512,7 @@ struct DocxReaderState {
   int32_t keepLines;
   int32_t keepLinesSet;
   int32_t pageBreakBefore;  // consumed by the layout
+  DocxNode leadingPageBreak;  // a page break read as a break before its paragraph
   int32_t noBreak;
   int32_t renderSkip[2];
   int32_t numberingLevelMode;

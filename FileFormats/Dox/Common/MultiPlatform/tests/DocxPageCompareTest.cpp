@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -568,24 +569,47 @@ TEST(DocxPageCompare, SectionStartPageKeepsTheSpacingBefore) {
   EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.9);
 }
 
-// A heading opened on a new page by its style's break before, or by a page
-// break ending the paragraph before it, keeps its spacing before at the
-// page top (0.5 in), where LibreOffice draws it.
-TEST(DocxPageCompare, HeadingAfterAPageBreakKeepsTheSpacingBefore) {
-  const struct {
-    int32_t page;
-    const char* word;
-  } cases[] = {{2, "Styled0"}, {3, "Styled1"}, {4, "Broken"}};
-  ASSERT_EQ(DocxTest_LibreOfficePageCount(CompareDir() + "/headbreaks"), 4);
-  for (const auto& c : cases) {
-    const PageWords words = WordsOf("headbreaks", c.page);
+namespace docx_page_compare_test {
+struct WordOnPage {
+  int32_t page;
+  const char* word;
+};
+
+// Each word stands within 6 px (150 dpi) of LibreOffice's on its page, and
+// the page holds LibreOffice's words.
+void ExpectWordsInPlace(const char* name, std::initializer_list<WordOnPage> cases) {
+  for (const WordOnPage& c : cases) {
+    const PageWords words = WordsOf(name, c.page);
     ASSERT_EQ(words.status, VK_SUCCESS) << c.page;
     const DocxTestWord* ours = Find(words.ours, c.word);
     const DocxTestWord* theirs = Find(words.theirs, c.word);
     ASSERT_TRUE(ours && theirs) << c.word;
+    EXPECT_NEAR(ours->x, theirs->x, 6) << c.word;
     EXPECT_NEAR(ours->y, theirs->y, 6) << c.word;
     EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95) << c.page;
   }
+}
+}  // namespace docx_page_compare_test
+
+// A heading opened on a new page by its style's break before, or by a page
+// break ending the paragraph before it, keeps its spacing before at the
+// page top (0.5 in), where LibreOffice draws it.
+TEST(DocxPageCompare, HeadingAfterAPageBreakKeepsTheSpacingBefore) {
+  ASSERT_EQ(DocxTest_LibreOfficePageCount(CompareDir() + "/headbreaks"), 4);
+  ExpectWordsInPlace("headbreaks", {{2, "Styled0"}, {3, "Styled1"}, {4, "Broken"}});
+}
+
+// A paragraph whose first content is a page break opens the next page with
+// its list label and its spacing before, as LibreOffice reads such a break:
+// a numbered item, a paragraph after a bookmark. No label is left at the
+// foot of the page before; a paragraph of the break alone stays before it.
+TEST(DocxPageCompare, LeadingPageBreakTakesTheParagraphAlong) {
+  ASSERT_EQ(DocxTest_LibreOfficePageCount(CompareDir() + "/leadbreak"), 4);
+  DocxTest_ExpectPagesAndWordsAgree(CompareDir(), {"leadbreak"}, {0.95, false});
+  const PageWords first = WordsOf("leadbreak", 1);
+  ASSERT_EQ(first.status, VK_SUCCESS);
+  EXPECT_EQ(Find(first.ours, "2."), nullptr);
+  ExpectWordsInPlace("leadbreak", {{2, "2."}, {2, "Leading"}, {3, "Marked"}, {4, "Closing"}});
 }
 
 // Every page of the section-rich packages holds LibreOffice's words: their
