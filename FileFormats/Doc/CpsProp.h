@@ -383,6 +383,9 @@ struct DocPageRecord {
   int32_t sectionNumber;  // 1-based
   int32_t chunk;          // 1-based
   int32_t firstOfSection;
+  // The footnote whose rest the previous page carried over: drawn first at
+  // this page's foot.
+  DocNoteRecord* carriedNote;
 };
 
 // 24 bytes: rows hold 130 of these, so the widths are kept tight.

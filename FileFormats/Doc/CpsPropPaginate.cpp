@@ -50,6 +50,8 @@ struct Pager {
   bool beforePending = false;
   // The notes placed on the page (footnotes, endnotes): their height at its bottom.
   double notes = 0;
+  // A footnote split by the page's foot: its rest opens the next page's notes.
+  DocNoteRecord* carry = nullptr;
   // Lines and rows placed since the section began on this page (first and
   // last character, height with their spacing), the deepest column bottom
   // (without the space after that ends it) and whether a column break was met: what column balancing works on.
@@ -154,6 +156,61 @@ double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* sect
 
 // The page's bottom that notes of this height take, with their separator.
 double NotesArea(double notes) { return notes > 0 ? notes + kDocNoteSeparatorSpace : 0; }
+
+// The height of a measured note's first lines that fit in room; carryFrom
+// gets the first character of the lines that do not (0 when all fit).
+double NoteLinesIn(DocLayout* layout, const DocNoteRecord* note, const DocSection* section, double room,
+                   int32_t* carryFrom) {
+  *carryFrom = 0;
+  int32_t first = 0, limit = 0;
+  DocStory* notes = DocNote_Text(layout, note, &first, &limit);
+  if (!notes || !notes->paras || notes->paraCount <= 0) return 0;
+  double kept = 0;
+  int32_t lineBefore[2] = {-1, -1};
+  for (int32_t i = first; i < limit;) {
+    int32_t end = i;
+    while (end + 1 < limit && !notes->chars[end].lineEnd) ++end;
+    int32_t tallest = -1;
+    double line = DocFlow_LineHeight(notes, i, end, section, nullptr, nullptr, &tallest);
+    line += CpsProp_LineLead(notes, i, end, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
+    if (kept + line > room + 0.001) {
+      *carryFrom = i;
+      return kept;
+    }
+    kept += line;
+    lineBefore[0] = end;
+    lineBefore[1] = tallest;
+    if (notes->chars[end].ch == 0x0D) {
+      const int32_t p = DocFlow_Paragraph(notes, end);
+      kept += DocFlow_SpaceAfter(notes, p, end + 1 < limit ? DocFlow_Paragraph(notes, end + 1) : -1);
+    }
+    i = end + 1;
+  }
+  return kept;
+}
+
+// A line whose last new footnote leaves no room for the line: as
+// LibreOffice sets it, the line stays with the note's first lines and the
+// note's rest goes on at the next page's foot. Returns the note split (its
+// kept height in the record), or null when the line must move. One-column
+// pages only, one carried note per page.
+DocNoteRecord* SplitLineNote(Pager& g, int32_t first, int32_t last, double below, double lineNotes) {
+  if (g.carry || g.section->columnCount > 1) return nullptr;
+  DocNoteRecord* note = nullptr;
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = g.story->chars[k];
+    if (c.kind == kDocCharNoteReference && c.note && c.note->height > 0) note = c.note;
+  }
+  if (!note || note->story != kDocStoryFootnotes) return nullptr;
+  const double room = g.body - below - NotesArea(g.notes + lineNotes - note->height);
+  if (!(room > 0)) return nullptr;
+  int32_t carryFrom = 0;
+  const double kept = NoteLinesIn(g.layout, note, g.section, room, &carryFrom);
+  if (carryFrom <= 0 || !(kept > 0)) return nullptr;
+  note->carryFrom = carryFrom;
+  note->keptHeight = kept;
+  return note;
+}
 
 // Whether the keep-with-next chain before the current paragraph, the lines
 // placed since (the chain's and the paragraph's) and the line fit in one
@@ -279,12 +336,14 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   page.sectionNumber = g.sectionIndex + 1;
   page.chunk = 1;
   page.firstOfSection = firstOfSection;
+  page.carriedNote = g.carry;
+  g.carry = nullptr;
   if (!g.layout->allPages && g.count >= g.target + 1) {
     g.stopped = true;
     return VK_SUCCESS;
   }
   Margins(g, firstOfSection);
-  g.notes = 0;
+  g.notes = page.carriedNote ? page.carriedNote->height - page.carriedNote->keptHeight : 0;
   g.columnFirst = first;
   g.y = g.columnTop = 0;
   g.column = 0;
@@ -351,6 +410,7 @@ int32_t RewindColumn(Pager& g, DocStory* story, int32_t cur, bool rows) {
   cur = g.columnFirst;
   g.y = g.columnTop;
   g.notes = g.columnNotes;
+  g.carry = nullptr;
   ResetColumn(g);
   g.para = -1;
   g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
@@ -595,6 +655,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     if (cur >= n) return VK_SUCCESS;
     ClearMarks(story, cur, n - 1, rows);
     Margins(g, last.firstOfSection);
+    g.notes = last.carriedNote ? last.carriedNote->height - last.carriedNote->keptHeight : 0;
     if ((status = HeaderAreas(g, last.firstOfSection)) != VK_SUCCESS) return status;
     DocSection_SelectColumn(g.section, 0);
     g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
@@ -883,11 +944,20 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     lineBefore[0] = end;
     lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;
-    const double lineNotes = notesStory ? LineNotes(g, cur, end, width) : 0;
+    double lineNotes = notesStory ? LineNotes(g, cur, end, width) : 0;
+    // Laid out again (a rewound column), the line decides its split afresh.
+    for (int32_t k = cur; notesStory && k <= end; ++k)
+      if (story->chars[k].kind == kDocCharNoteReference && story->chars[k].note) story->chars[k].note->carryFrom = 0;
     const auto fitsWith = [&](double height) {
       return g.y + before + height + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
     };
-    const bool fits = fitsWith(lineHeight);
+    bool fits = fitsWith(lineHeight);
+    DocNoteRecord* splitNote = nullptr;
+    if (!fits && lineNotes > 0 &&
+        (splitNote = SplitLineNote(g, cur, end, g.y + before + lineHeight, lineNotes)) != nullptr) {
+      lineNotes -= splitNote->height - splitNote->keptHeight;
+      fits = true;
+    }
     // A column's first line that fits but is pushed below an area past the
     // body's foot goes on in the next column, as LibreOffice sets it; on a
     // page's first column it stays (the area may be its own shape's, placed
@@ -914,6 +984,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         moveFrom = g.chainStart;
       // Nothing would stay on the column: the line goes here after all.
       if (moveFrom <= g.columnFirst) moveFrom = cur;
+      // The split note's line is the last placed: moved on, its note goes whole with it.
+      if (moveFrom < cur) g.carry = nullptr;
       if (moveFrom < cur) ClearMarks(story, moveFrom, cur - 1, rows);
       DropItems(g, moveFrom);
       const bool restartsParagraph = moveFrom <= g.paraFirst;
@@ -927,6 +999,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     }
     story->chars[end].lineEnd = 1;
     g.notes += lineNotes;
+    if (splitNote) g.carry = splitNote;
     // A dropped capital takes no height of its own: its letter becomes an
     // area the next paragraph's first lines flow beside.
     const bool dropCap = para.dropCapKind != 0 && (story->chars[end].ch == 0x0D || end + 1 >= q.paragraphLimit);
@@ -978,6 +1051,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     }
   }
   if (!g.stopped && g.count > 0) layout->pages[g.count - 1].lastChar = n - 1;
+  // No page follows the last to take a split note's rest: it stays whole.
+  if (!g.stopped && g.carry) g.carry->carryFrom = 0;
   layout->pageCount = g.count > 0 ? g.count : 1;
   CpsProp_FreeExclusions(reader);
   return Doc_CallStatusCallback(reader->status);

@@ -195,6 +195,11 @@ struct DocNoteRecord {
   int32_t story;
   // Whether height was measured (it may be 0).
   int32_t measured;
+  // A footnote too tall for the rest of its page: the first character of
+  // the part carried to the next page's foot and the height of the part
+  // kept (carryFrom 0 when the note stays whole).
+  int32_t carryFrom;
+  double keptHeight;
 };
 // The note's text story, and its character range clamped to that story
 // (first..limit - 1; empty when the story has none of it).

@@ -59,6 +59,31 @@ int32_t DrawMarginal(DocPageContext* ctx, DocMarginalStory* m, double y) {
   return status;
 }
 
+// The part of a note a page shows: all of it, its first lines where the
+// page's foot splits it, or the rest of one the page before split.
+struct NotePart {
+  DocNoteRecord* note;
+  int32_t first, limit;
+  double height;
+  bool carried;
+};
+
+bool PartOf(DocLayout* layout, DocNoteRecord* note, bool carried, NotePart* part) {
+  int32_t first = 0, limit = 0;
+  if (!note || !(note->height > 0) || !DocNote_Text(layout, note, &first, &limit)) return false;
+  const bool split = note->carryFrom > first && note->carryFrom < limit;
+  if (carried && !split) return false;
+  *part = NotePart{note, first, limit, note->height, carried};
+  if (split && carried) {
+    part->first = note->carryFrom;
+    part->height = note->height - note->keptHeight;
+  } else if (split) {
+    part->limit = note->carryFrom;
+    part->height = note->keptHeight;
+  }
+  return part->height > 0;
+}
+
 // The notes the page's text refers to (footnotes and endnotes alike),
 // stacked up from the body's bottom.
 int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& record) {
@@ -68,21 +93,27 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
   const DocStory& foot = layout->stories[kDocStoryFootnotes];
   const DocStory& end = layout->stories[kDocStoryEndnotes];
   if (!(foot.chars && foot.charCount > 0) && !(end.chars && end.charCount > 0)) return VK_SUCCESS;
+  std::vector<NotePart> parts;
   double total = 0;
-  const DocNoteRecord* lastNote = nullptr;
-  const int32_t last = record.lastChar < main.charCount ? record.lastChar : main.charCount - 1;
-  for (int32_t k = record.firstChar; k <= last; ++k)
-    if (main.chars[k].kind == kDocCharNoteReference && main.chars[k].note) {
-      total += main.chars[k].note->height;
-      if (main.chars[k].note->height > 0) lastNote = main.chars[k].note;
-    }
+  try {
+    NotePart part;
+    if (PartOf(layout, record.carriedNote, true, &part)) parts.push_back(part);
+    const int32_t last = record.lastChar < main.charCount ? record.lastChar : main.charCount - 1;
+    for (int32_t k = record.firstChar; k <= last; ++k)
+      if (main.chars[k].kind == kDocCharNoteReference && PartOf(layout, main.chars[k].note, false, &part))
+        parts.push_back(part);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  for (const NotePart& part : parts) total += part.height;
   if (!(total > 0)) return VK_SUCCESS;
   // The last note's space after stands below the page's text: its lines
   // end at the body's bottom.
   double below = 0;
   int32_t first = 0, limit = 0;
-  DocStory* text = DocNote_Text(layout, lastNote, &first, &limit);
-  if (text && text->chars[limit - 1].ch == 0x0D && limit - 1 == lastNote->last)
+  const NotePart& lastPart = parts.back();
+  DocStory* text = DocNote_Text(layout, lastPart.note, &first, &limit);
+  if (text && lastPart.limit == limit && text->chars[limit - 1].ch == 0x0D && limit - 1 == lastPart.note->last)
     below = std::fmin(DocFlow_SpaceAfter(text, DocFlow_Paragraph(text, limit - 1), -1), total);
   ctx->penY = ctx->bottomLimit - total + below;
   // The separator: a short black line above the notes, from the text's left.
@@ -94,21 +125,20 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
       DrawObjs_DisposeObject(ctx->engine, pen);
     }
   }
-  for (int32_t k = record.firstChar; k <= last; ++k) {
-    DocNoteRecord* note = main.chars[k].kind == kDocCharNoteReference ? main.chars[k].note : nullptr;
-    if (!note || !(note->height > 0)) continue;
-    DocStory* notes = DocNote_Text(layout, note, &first, &limit);
+  for (const NotePart& part : parts) {
+    DocStory* notes = DocNote_Text(layout, part.note, &first, &limit);
     if (!notes) continue;
     const double y = ctx->penY;
-    note->y = y;
+    if (!part.carried) part.note->y = y;
     // The note's own reference mark shows its number while it is drawn.
-    DocCharRecord* mark =
-        notes->chars[first].kind == kDocCharNoteReference && !notes->chars[first].note ? &notes->chars[first] : nullptr;
-    if (mark) mark->note = note;
-    const int32_t status = CpsProp_DrawParagraphs(ctx, notes, first, limit, 2);
+    DocCharRecord* mark = !part.carried && notes->chars[first].kind == kDocCharNoteReference && !notes->chars[first].note
+                              ? &notes->chars[first]
+                              : nullptr;
+    if (mark) mark->note = part.note;
+    const int32_t status = CpsProp_DrawParagraphs(ctx, notes, part.first, part.limit, 2);
     if (mark) mark->note = nullptr;
     if (status != VK_SUCCESS) return status;
-    ctx->penY = y + note->height;
+    ctx->penY = y + part.height;
   }
   return VK_SUCCESS;
 }
