@@ -35,6 +35,11 @@ constexpr int32_t kAfpMaxNamedEntries = 8192;
 // Fields read inside included resources and medium maps in one call: a page
 // that includes one segment many times must not read without end.
 constexpr int64_t kAfpMaxNestedFields = 1000000;
+// The bytes read inside included resources, over all includes of a call:
+// this many times the file and a little more. Includes of includes
+// multiply what a few bytes draw.
+constexpr int64_t kAfpNestedBytesTimes = 32;
+constexpr int64_t kAfpNestedBytesSlack = 256 * 1024;
 // Page rasters larger than this in either side or in area are refused.
 constexpr double kAfpMaxPageSide = 65535.0;
 constexpr double kAfpMaxPagePixels = 134217728.0;  // 2^27
@@ -81,6 +86,7 @@ struct AfpResource {
   BITMAPHANDLE* bitmap;  // the decoded or assembled image
   int32_t rotation;      // hundredths of a degree
   int32_t reading;       // 1 while Include Object reads its content
+  int64_t cellWork;      // IM image: pixels its cells wrote so far
 };
 
 struct MediumMapEntry {
@@ -267,6 +273,7 @@ struct AfpDocument {
   int32_t resourceCount;
   int32_t mediumMapCount;
   int64_t nestedFields;
+  int64_t nestedBytes;  // bytes of the fields read inside included resources
   int64_t fileSize;  // -1 until measured
   AfpDrawLog drawLog;
 
@@ -283,6 +290,7 @@ struct AfpDocument {
   DataResourceEntry* dataResources;
   DataResourceEntry* dataResourcesTail;
   int32_t fontMapEntries;  // entries made in this call, bounded
+  int32_t inheritedFontNames;  // leading fontNames copied from the includer
   AfpGraphicsObject* graphicsObject;
   int32_t fontReady;
   DrawFontDesc fontDesc;
@@ -329,6 +337,10 @@ constexpr int32_t kAfpMaxSegmentData = 64 * 1024 * 1024;
 
 // Gathered image bytes of one object (segments, containers, raster data).
 constexpr int32_t kAfpMaxImageData = 256 * 1024 * 1024;
+// What the cells of one IM image may write: this many times the image, and
+// a little more for images smaller than their cells.
+constexpr int64_t kAfpMaxCellWorkTimes = 4;
+constexpr int64_t kAfpCellWorkSlack = int64_t{1} << 22;
 
 // Images, object containers and their placing.
 int BeginImageObject(AfpDocument* document);
@@ -416,6 +428,8 @@ void CopyResourceName(const uint8_t* data, int32_t length, char name[9]);
 
 // Structured-field reader.
 int ReadStructuredFieldHeader(AfpDocument* document, StructuredFieldHeader* header);
+// Counts a field read inside an included resource: -9 past the bounds.
+int AfpCountNestedField(AfpDocument* document, const StructuredFieldHeader& header);
 int AfpReadExact(AfpDocument* document, void* buffer, int32_t count);
 int64_t AfpTell(const AfpDocument* document);
 int AfpSeek(AfpDocument* document, int64_t offset);
@@ -450,6 +464,33 @@ void FreeTextBuffers(AfpDocument* document);
 int MakeTextFont(AfpDocument* document, const char* face, double points, uint8_t underline, uint8_t strikeout,
                  int32_t mode, uint8_t pitchAndFamily, int32_t weight, uint8_t italic, DrawFontDesc* out);
 void ResetTextState(AfpDocument* document);  // page set-up at the first text object
+// The text state of whatever includes a resource or invokes a medium map:
+// the nested body's text starts from the page set-up's state (drawn even
+// when no text object came before it), and the includer's position,
+// colour, font and code page are put back after it.
+struct AfpSavedTextState {
+  int32_t fontReady;
+  DrawFontDesc fontDesc;
+  const char* faceName;
+  struct RasterCharacterSet* rasterCharacterSet;  // null: no raster font
+  struct RasterCodePage* rasterCodePage;
+  double rasterSize;
+  uint8_t codePage[4];
+  int32_t inlineOrigin, baselineOrigin, inlinePosition, baselinePosition;
+  uint16_t inlineMargin;
+  double charAdjustment;
+  uint16_t baselineIncrement;
+  uint16_t textOrientation;
+  int32_t inlineRotation, baselineRotation;
+  uint32_t textColour;
+  uint16_t suppressionId;
+  int16_t baselineShift;
+  int32_t underlineOn, overstrikeOn, suppressed;
+  int64_t savedBaselinePosition, savedBaselineOrigin;
+  int32_t doubleByteText;
+};
+void AfpEnterNestedText(AfpDocument* document, AfpSavedTextState* saved);
+int AfpLeaveNestedText(AfpDocument* document, const AfpSavedTextState* saved);
 int AfpProcessTextData(AfpDocument* document);
 int AfpWalkTextData(AfpDocument* document);  // over textData already read
 int RecogniseControlSequence(AfpDocument* document, int32_t position);
@@ -489,6 +530,7 @@ struct AfpSavedFontLists {
   CodedFontEntry* fontNames;
   CodedFontEntry* fontNamesTail;
   int32_t entries;
+  int32_t inherited;
 };
 int AfpSaveFontLists(AfpDocument* document, AfpSavedFontLists* saved);
 void AfpRestoreFontLists(AfpDocument* document, const AfpSavedFontLists* saved);

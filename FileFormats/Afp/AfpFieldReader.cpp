@@ -112,6 +112,13 @@ int CheckDocumentInterchangeSet(AfpDocument* d, const StructuredFieldHeader& h) 
 
 }  // namespace
 
+int AfpCountNestedField(AfpDocument* d, const StructuredFieldHeader& h) {
+  d->nestedBytes += h.End() - h.start;
+  const int64_t size = RemainingFileLength(d);
+  if (size < 0) return static_cast<int>(size);
+  return d->nestedBytes > kAfpNestedBytesTimes * size + kAfpNestedBytesSlack ? kAfpMalformed : 1;
+}
+
 int64_t AfpTell(const AfpDocument* d) { return V_RedirectedSeek(d->file, 0, 1); }
 
 int AfpSeek(AfpDocument* d, int64_t offset) {

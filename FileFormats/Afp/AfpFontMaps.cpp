@@ -159,6 +159,7 @@ void AfpFreeFontLists(AfpDocument* d) {
   d->fontNames = d->fontNamesTail = nullptr;
   d->dataResources = d->dataResourcesTail = nullptr;
   d->fontMapEntries = 0;
+  d->inheritedFontNames = 0;
 }
 
 namespace {
@@ -190,6 +191,7 @@ int AfpSaveFontLists(AfpDocument* d, AfpSavedFontLists* saved) {
   saved->fontNames = d->fontNames;
   saved->fontNamesTail = d->fontNamesTail;
   saved->entries = d->fontMapEntries;
+  saved->inherited = d->inheritedFontNames;
   Mcf1Entry *mcf1 = nullptr, *mcf1Tail = nullptr;
   CodedFontEntry *names = nullptr, *namesTail = nullptr;
   if (CopyList(saved->codedFonts, &mcf1, &mcf1Tail) != 1) return VK_ERR_NO_MEMORY;
@@ -202,6 +204,7 @@ int AfpSaveFontLists(AfpDocument* d, AfpSavedFontLists* saved) {
   d->codedFontsTail = mcf1Tail;
   d->fontNames = names;
   d->fontNamesTail = namesTail;
+  d->inheritedFontNames = CountList(names);
   return 1;
 }
 
@@ -213,6 +216,7 @@ void AfpRestoreFontLists(AfpDocument* d, const AfpSavedFontLists* saved) {
   d->codedFontsTail = saved->codedFontsTail;
   d->fontNames = saved->fontNames;
   d->fontNamesTail = saved->fontNamesTail;
+  d->inheritedFontNames = saved->inherited;
   // The data-resource list is kept; the copies and what the resource added
   // to them leave the count.
   d->fontMapEntries -= copies;
@@ -225,6 +229,7 @@ int ReadMcf1Groups(AfpDocument* d, const uint8_t* data, int32_t n) {
   FreeCodedFontList(d->fontNames);
   d->codedFonts = d->codedFontsTail = nullptr;
   d->fontNames = d->fontNamesTail = nullptr;
+  d->inheritedFontNames = 0;
   if (n > 65535) return kAfpMalformed;
   if (n < 4) return kAfpShortRead;
   const int32_t group = data[0];
@@ -429,5 +434,36 @@ int ReadMapGroups(AfpDocument* d, int (*groups)(AfpDocument*, const uint8_t*, in
 
 }  // namespace
 
-int ReadMapCodedFont2(AfpDocument* d) { return ReadMapGroups(d, ReadCodedFontGroups); }
+namespace {
+
+// SCFL takes the first entry of an id: an id that an included resource
+// maps itself drops the includer's copy of it, so the resource's wins.
+void DropShadowedInheritedFonts(AfpDocument* d) {
+  if (d->inheritedFontNames <= 0) return;
+  bool mapped[256] = {};
+  CodedFontEntry* last = d->fontNames;
+  for (int32_t k = 1; last && k < d->inheritedFontNames; ++k) last = last->next;
+  if (!last) return;
+  for (const CodedFontEntry* e = last->next; e; e = e->next) mapped[e->localId] = true;
+  CodedFontEntry** link = &d->fontNames;
+  for (int32_t k = d->inheritedFontNames; k > 0 && *link; --k) {
+    CodedFontEntry* e = *link;
+    if (!mapped[e->localId]) {
+      link = &e->next;
+      continue;
+    }
+    *link = e->next;  // never the tail: the resource's entries follow
+    V_LocalFree(e, VK_SRC);
+    --d->inheritedFontNames;
+    --d->fontMapEntries;
+  }
+}
+
+}  // namespace
+
+int ReadMapCodedFont2(AfpDocument* d) {
+  const int status = ReadMapGroups(d, ReadCodedFontGroups);
+  DropShadowedInheritedFonts(d);
+  return status;
+}
 int ReadMapDataResource(AfpDocument* d) { return ReadMapGroups(d, ReadDataResourceGroups); }

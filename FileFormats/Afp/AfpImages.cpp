@@ -172,20 +172,63 @@ int BitAt(const uint8_t* data, int64_t length, int64_t bit) {
   return byte < length ? data[byte] >> (7 - bit % 8) & 1 : 0;
 }
 
+// Writes n bits of src (its first bit the top bit of src[0]) into dst from
+// bit at on, leaving dst's other bits. The bits written may lie in the
+// bytes read as long as they are not among the n read.
+void PutBits(uint8_t* dst, int64_t at, const uint8_t* src, int64_t n) {
+  if (n <= 0) return;
+  uint8_t* d = dst + at / 8;
+  const int s = static_cast<int>(at % 8);
+  const int64_t whole = n / 8;
+  const int rest = static_cast<int>(n % 8);
+  if (s == 0) {
+    std::memmove(d, src, static_cast<size_t>(whole));
+  } else {
+    const uint8_t low = static_cast<uint8_t>(0xFF >> s), high = static_cast<uint8_t>(~low);
+    for (int64_t i = 0; i < whole; ++i) {
+      const uint8_t v = src[i];
+      d[i] = static_cast<uint8_t>((d[i] & high) | v >> s);
+      d[i + 1] = static_cast<uint8_t>((d[i + 1] & low) | v << (8 - s));
+    }
+  }
+  if (rest == 0) return;
+  const unsigned mask = (0xFF00u >> rest & 0xFFu) << 8 >> s;  // over d[whole], d[whole + 1]
+  const unsigned value = (static_cast<unsigned>(src[whole]) << 8 >> s) & mask;
+  d[whole] = static_cast<uint8_t>((d[whole] & ~(mask >> 8)) | value >> 8);
+  if (mask & 0xFF) d[whole + 1] = static_cast<uint8_t>((d[whole + 1] & ~mask) | (value & 0xFF));
+}
+
 // Writes one cell (tiled over the target size when it repeats) into the
-// record's bitmap at (x, y), clipped to the bitmap.
+// record's bitmap at (x, y), clipped to the bitmap. A row of tiles is made
+// once per bitmap row by doubling, then written a byte at a time.
 void PutCell(BITMAPHANDLE* b, const Bits& cell, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (cell.width <= 0 || cell.height <= 0) return;
-  const int32_t x1 = x + width < b->Width ? x + width : b->Width;
-  const int32_t y1 = y + height < b->Height ? y + height : b->Height;
-  for (int32_t row = y < 0 ? 0 : y; row < y1; ++row) {
+  const int64_t x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+  const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + width, b->Width);
+  const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + height, b->Height);
+  if (x1 <= x0 || y1 <= y0) return;
+  const int64_t span = x1 - x0;
+  const int32_t phase = static_cast<int32_t>((x0 - x) % cell.width);
+  const int64_t first = std::min<int64_t>(cell.width, span);
+  // A cell row read straight from the cell: it starts on a byte and needs
+  // no second tile.
+  const bool straight = phase % 8 == 0 && span <= cell.width - phase;
+  Bits pattern;
+  if (!straight && !pattern.Make(static_cast<int32_t>(span), 1)) return;
+  for (int64_t row = y0; row < y1; ++row) {
     uint8_t* line = b->Data + static_cast<size_t>(row) * b->BytesPerLine;
-    const int32_t cy = (row - y) % cell.height;
-    for (int32_t col = x < 0 ? 0 : x; col < x1; ++col) {
-      const uint8_t mask = static_cast<uint8_t>(0x80 >> (col % 8));
-      if (cell.Get((col - x) % cell.width, cy)) line[col / 8] |= mask;
-      else line[col / 8] &= static_cast<uint8_t>(~mask);
+    const int32_t cy = static_cast<int32_t>((row - y) % cell.height);
+    const uint8_t* cellRow = cell.bytes + static_cast<size_t>(cy) * cell.stride;
+    if (straight) {
+      PutBits(line, x0, cellRow + phase / 8, span);
+      continue;
     }
+    std::memset(pattern.bytes, 0, static_cast<size_t>(pattern.stride));
+    for (int32_t j = 0; j < first; ++j)
+      if (cell.Get((phase + j) % cell.width, cy)) pattern.Set(j, 0);
+    for (int64_t filled = first; filled < span; filled *= 2)
+      PutBits(pattern.bytes, filled, pattern.bytes, std::min(filled, span - filled));
+    PutBits(line, x0, pattern.bytes, span);
   }
 }
 
@@ -422,6 +465,7 @@ int ReadImInputDescriptor(AfpDocument* d) {
   if (static_cast<double>(w) * h > kAfpMaxPagePixels) return kAfpMalformed;
   BITMAPHANDLE* b = NewHandle(r);
   if (!b) return VK_ERR_NO_MEMORY;
+  r->cellWork = 0;
   const OcaColour c = OcaNamedColour(static_cast<uint16_t>(r->imageColour));
   const VK_RGBQUAD palette[2] = {{255, 255, 255, 0}, {c.blue, c.green, c.red, 0}};
   status = V_CreateBitmap(b, sizeof(BITMAPHANDLE), 1, w, h, 1, 1, palette, 1, nullptr, 0);
@@ -520,6 +564,15 @@ int DrawImRasterData(AfpDocument* d) {
     return 1;
   }
   if (shownWidth < cw || shownHeight < ch) cw = shownWidth, ch = shownHeight;
+  // Every cell is built and written anew, so a few bytes a cell can cost
+  // the image's size each: what the cells of one image write is bounded
+  // by a few times the image (cells that tile it write it once).
+  int64_t work = static_cast<int64_t>(cw) * ch;
+  if (r->replicate)
+    work += static_cast<int64_t>(std::min(r->fillWidth, W - cellX)) * std::min(r->fillHeight, b->Height - cellY);
+  r->cellWork += work;
+  if (r->cellWork > kAfpMaxCellWorkTimes * static_cast<int64_t>(W) * b->Height + kAfpCellWorkSlack)
+    return kAfpMalformed;
   Bits cell;
   if (!cell.Make(cw, ch)) return VK_ERR_NO_MEMORY;
   const int32_t rowEnd = byteRows ? static_cast<int32_t>(rowBits < cw ? rowBits : cw) : cw;
@@ -681,6 +734,8 @@ int IncludeObject(AfpDocument* d) {
       }
       const StructuredFieldHeader h = d->header;
       if (h.code == kEndResourceCode) break;
+      status = AfpCountNestedField(d, h);
+      if (status < 1) break;
       status = AfpDispatchObjectField(d);
       if (h.code == kEndObjectContainerCode) break;
       if (status == 1 && AfpSeek(d, h.End()) != 1) status = kAfpShortRead;
@@ -728,6 +783,66 @@ int DrawResourceRaster(AfpDocument* d, AfpResource* r, int32_t x, int32_t y, int
                           static_cast<int32_t>((y + r->outputY) / d->yFactor), w ? w : 1, h ? h : 1, 0, 0, mode, 0);
 }
 
+namespace {
+
+// Rectangles as half-open edges: [left, right) x [top, bottom).
+struct Edges {
+  int64_t left, top, right, bottom;
+};
+
+// Maps a rectangle of an image of w x h to where it lands once the image is
+// turned clockwise by quarter turns (0 to 3), and back by (4 - quarters).
+Edges TurnEdges(const Edges& e, int64_t w, int64_t h, int quarters) {
+  switch (quarters & 3) {
+    case 1: return {h - e.bottom, e.left, h - e.top, e.right};
+    case 2: return {w - e.right, h - e.bottom, w - e.left, h - e.top};
+    case 3: return {e.top, w - e.right, e.bottom, w - e.left};
+    default: return e;
+  }
+}
+
+// A few bytes of cells can describe an image many times the page: only the
+// part on the raster page is kept for converting, stretching and turning.
+// (x, y, width, height) is the image stretched and unturned; its turned
+// extent sits at (x, y). 0 when nothing shows.
+int CutToShownPart(BITMAPHANDLE* page, BITMAPHANDLE* b, int quarters, int32_t* x, int32_t* y, int32_t* width,
+                   int32_t* height) {
+  const int64_t w0 = *width, h0 = *height;
+  const int64_t tw = quarters & 1 ? h0 : w0, th = quarters & 1 ? w0 : h0;
+  // The page's part of the turned extent, in the extent's own pixels.
+  const Edges shown{std::max<int64_t>(-int64_t{*x}, 0), std::max<int64_t>(-int64_t{*y}, 0),
+                    std::min<int64_t>(page->Width - int64_t{*x}, tw), std::min<int64_t>(page->Height - int64_t{*y}, th)};
+  if (shown.right <= shown.left || shown.bottom <= shown.top) return 0;
+  if (static_cast<double>(w0) * h0 <= 4.0 * static_cast<double>(shown.right - shown.left) * (shown.bottom - shown.top))
+    return 1;
+  // Whole source pixels, in integers: the cut keeps the pixels the visible
+  // part samples, one more each side when stretched (the neighbours it
+  // blends), and places the part where the whole image puts it.
+  const Edges v = TurnEdges(shown, tw, th, 4 - quarters);
+  const int64_t bw = b->Width, bh = b->Height;
+  const int64_t mx = bw < w0, my = bh < h0;
+  auto ceilDiv = [](int64_t a, int64_t n) { return (a + n - 1) / n; };
+  const int64_t x0 = std::max<int64_t>(0, v.left * bw / w0 - mx);
+  const int64_t y0 = std::max<int64_t>(0, v.top * bh / h0 - my);
+  const int64_t x1 = std::min<int64_t>(bw, ceilDiv(v.right * bw, w0) + mx);
+  const int64_t y1 = std::min<int64_t>(bh, ceilDiv(v.bottom * bh, h0) + my);
+  if (x1 <= x0 || y1 <= y0) return 1;
+  int status = V_TrimBitmap(b, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+                            static_cast<int32_t>(y1 - y0));
+  if (status <= 0) return status < 0 ? status : VK_ERR_INVALID_PARAMETER;
+  Edges kept{x0 * w0 / bw, y0 * h0 / bh, x1 == bw ? w0 : ceilDiv(x1 * w0, bw), y1 == bh ? h0 : ceilDiv(y1 * h0, bh)};
+  kept.right = std::max(kept.right, kept.left + 1);
+  kept.bottom = std::max(kept.bottom, kept.top + 1);
+  const Edges placed = TurnEdges(kept, w0, h0, quarters);
+  *x = static_cast<int32_t>(*x + placed.left);
+  *y = static_cast<int32_t>(*y + placed.top);
+  *width = static_cast<int32_t>(kept.right - kept.left);
+  *height = static_cast<int32_t>(kept.bottom - kept.top);
+  return 1;
+}
+
+}  // namespace
+
 int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int32_t width, int32_t height,
                      int32_t rotation, int32_t swap, int32_t transparent, int32_t overlay) {
   if (!HasPixels(b)) return 1;
@@ -736,41 +851,13 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
   if (static_cast<double>(width) * height > kAfpMaxPagePixels || width < 0 || height < 0) status = kAfpMalformed;
   BITMAPHANDLE* page = d->pageBitmap;
   vkdrw::Engine* engine = d->engine;
-  // A few bytes of cells can describe an image many times the page: only
-  // the part on the raster page is converted and stretched.
-  if (status == 1 && rotation == 0 && !overlay && width > 0 && height > 0 && HasPixels(page) && engine &&
+  const int32_t turn = ((rotation % 36000) + 36000) % 36000;
+  if (status == 1 && turn % 9000 == 0 && !overlay && width > 0 && height > 0 && HasPixels(page) && engine &&
       engine->GetEngineKind() != kDocCoreEngineKind) {
-    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
-    const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + width, page->Width);
-    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(y) + height, page->Height);
-    if (right <= left || bottom <= top) {
+    status = CutToShownPart(page, b, turn / 9000, &x, &y, &width, &height);
+    if (status == 0) {
       V_FreeBitmap(b);
       return 1;
-    }
-    if (static_cast<double>(width) * height > 4.0 * static_cast<double>(right - left) * (bottom - top)) {
-      // Whole source pixels, in integers: the cut keeps the pixels the
-      // visible part samples, one more each side when stretched (the
-      // neighbours it blends), and places the part where the whole image
-      // puts it (an origin off the page is negative).
-      const int64_t bw = b->Width, bh = b->Height, w0 = width, h0 = height;
-      const int64_t mx = bw < w0, my = bh < h0;
-      auto ceilDiv = [](int64_t a, int64_t d) { return (a + d - 1) / d; };
-      const int64_t x0 = std::max<int64_t>(0, (left - x) * bw / w0 - mx);
-      const int64_t y0 = std::max<int64_t>(0, (top - y) * bh / h0 - my);
-      const int64_t x1 = std::min<int64_t>(bw, ceilDiv((right - x) * bw, w0) + mx);
-      const int64_t y1 = std::min<int64_t>(bh, ceilDiv((bottom - y) * bh, h0) + my);
-      if (x1 > x0 && y1 > y0) {
-        status = V_TrimBitmap(b, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
-                              static_cast<int32_t>(y1 - y0));
-        if (status > 0) status = 1;
-        const int64_t nx = x + x0 * w0 / bw, ny = y + y0 * h0 / bh;
-        const int64_t nr = x1 == bw ? x + w0 : x + ceilDiv(x1 * w0, bw);
-        const int64_t nb = y1 == bh ? y + h0 : y + ceilDiv(y1 * h0, bh);
-        width = static_cast<int32_t>(std::max<int64_t>(1, nr - nx));
-        height = static_cast<int32_t>(std::max<int64_t>(1, nb - ny));
-        x = static_cast<int32_t>(nx);
-        y = static_cast<int32_t>(ny);
-      }
     }
   }
   if (status == 1 && page && page->BitsPerPixel != b->BitsPerPixel) {
@@ -794,11 +881,20 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
     if (engine->GetEngineKind() == kDocCoreEngineKind) {
       status = engine->DrawImage(b, &dest, &source, transparent || overlay ? -1.0 : 1.0);
     } else {
+      // The combine and the engine read each bitmap's channel order: the
+      // swap brings the image to the page's order (the same colours, and
+      // the combine's byte path); exchanging red and blue in place would
+      // turn a red image blue.
+      if (swap && !overlay && page && b->BitsPerPixel == page->BitsPerPixel && b->BitsPerPixel >= 24 &&
+          b->Order != page->Order) {
+        status = V_SwapColors(b, 2);
+        if (status > 0) status = 1;
+        b->Order = page->Order;
+      }
       // The raster engine draws straight into the page, so the page's
       // pixels under the image are already what was drawn so far.
       if (status == 1 && HasPixels(page) && !overlay)
         V_CombineBitmap(b, 0, 0, w, h, page, x, y, VK_CB_MIN, 0);
-      (void)swap;
       if (status == 1 && d->engine)
         status = DrawObjs_DrawBitmapRect(d->engine, b, x, y, w, h, 0, 0, w, h);
     }

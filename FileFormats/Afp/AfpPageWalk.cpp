@@ -314,6 +314,8 @@ int DrawBodyFields(AfpDocument* d, BodyKind kind) {
     if (status < 1) return status;
     const StructuredFieldHeader h = d->header;
     if (EndsBody(kind, h.code)) return 1;
+    status = AfpCountNestedField(d, h);
+    if (status < 1) return status;
     switch (h.code) {
       case kPresentationTextDescriptor1:
       case kPresentationTextDescriptor2: status = ReadPresentationTextDescriptor(d); break;
@@ -343,6 +345,21 @@ int DrawResourceBody(AfpDocument* d) {
   return DrawBodyFields(d, BodyKind::kResource);
 }
 
+// An included resource's body: its text starts from the page set-up's
+// state, on copies of the font lists; the includer's text state and lists
+// are as before afterwards.
+int DrawIncludedBody(AfpDocument* d) {
+  AfpSavedFontLists fonts;
+  int status = AfpSaveFontLists(d, &fonts);
+  if (status != 1) return status;
+  AfpSavedTextState text;
+  AfpEnterNestedText(d, &text);
+  status = DrawResourceBody(d);
+  const int restored = AfpLeaveNestedText(d, &text);
+  AfpRestoreFontLists(d, &fonts);
+  return status == 1 ? restored : status;
+}
+
 int DrawMediumMapBody(AfpDocument* d) {
   if (d->currentPage < d->requestedPage - 1) return 1;
   ComputeUnitScale(d);
@@ -360,7 +377,11 @@ int InvokeMediumMap(AfpDocument* d, const char name[9]) {
   const StructuredFieldHeader saved = d->header;
   if (AfpSeek(d, m->offset) != 1) return kAfpShortRead;
   ++d->nesting;
-  const int status = DrawMediumMapBody(d);
+  AfpSavedTextState text;
+  AfpEnterNestedText(d, &text);
+  const int drawn = DrawMediumMapBody(d);
+  const int restored = AfpLeaveNestedText(d, &text);
+  const int status = drawn == 1 ? restored : drawn;
   --d->nesting;
   d->header = saved;
   if (AfpSeek(d, back) != 1) return kAfpShortRead;
@@ -430,12 +451,7 @@ int IncludeResource(AfpDocument* d) {
     d->drawingMediumOverlay = 0;
     d->originX += x / d->xFactor;
     d->originY += y / d->yFactor;
-    AfpSavedFontLists fonts;
-    status = AfpSaveFontLists(d, &fonts);
-    if (status == 1) {
-      status = DrawResourceBody(d);
-      AfpRestoreFontLists(d, &fonts);
-    }
+    status = DrawIncludedBody(d);
   }
   LeaveResource(d, r);
   d->pageGeometry = page;
@@ -482,12 +498,7 @@ int DrawMediumOverlays(AfpDocument* d) {
     if (status == 1) status = AfpSeek(d, r->offset);
     if (status == 1) {
       d->drawingMediumOverlay = 1;
-      AfpSavedFontLists fonts;
-      status = AfpSaveFontLists(d, &fonts);
-      if (status == 1) {
-        status = DrawResourceBody(d);
-        AfpRestoreFontLists(d, &fonts);
-      }
+      status = DrawIncludedBody(d);
       d->drawingMediumOverlay = 0;
       ++d->drawLog.overlayBodies;
     }

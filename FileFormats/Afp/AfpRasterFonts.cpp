@@ -579,7 +579,7 @@ int DrawRasterTextRun(AfpDocument* d, int32_t count, const uint8_t* text) {
   }
   VK_MATRIX kept{}, turned{};
   engine->GetTransform(&kept);
-  V_Matrix_Set(&turned, m[0], m[1], m[2], m[3], m[4], m[5]);
+  V_Matrix_Set(&turned, m[0], m[1], m[2], m[3], m[4] + d->originX, m[5] + d->originY);
   engine->SetTransform(&turned);
   int status = 1;
   const RasterCharacterSet* cs = f->characterSet;

@@ -2,10 +2,12 @@
 // control sequences, and the handlers that keep the text state and draw
 // rules. Every handler is given only the bytes that remain in the field, so
 // a sequence whose length runs past them is too short and ends the field.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "AfpDocument.h"
+#include "AfpRasterFonts.h"
 #include "DrawObjects.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -13,6 +15,10 @@
 namespace {
 
 constexpr int kTooShort = 2;
+// A repeated string up to this many characters is drawn in one run; a
+// longer one a stretch of whole repeats of about kRepeatStretch at a time.
+constexpr int32_t kRepeatDrawnWhole = 1024;
+constexpr int32_t kRepeatStretch = 64;
 
 int32_t TextDataBe16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 int32_t Signed16(const uint8_t* p) { return static_cast<int16_t>(TextDataBe16(p)); }
@@ -255,7 +261,26 @@ int Rps(AfpDocument* d, const Sequence& s) {
   auto* buffer = static_cast<uint8_t*>(V_LocalAllocInit(1, n + 1, VK_SRC));
   if (!buffer) return VK_ERR_NO_MEMORY;
   for (int32_t k = 0; k < n; ++k) buffer[k] = data[k % repeat];
-  if (n > 0) DrawRun(d, n, buffer, n + 1);
+  // A few bytes repeat to 65535 characters, most of them past the page's
+  // edge: a long repeat is drawn a stretch of whole repeats at a time, and
+  // once the print position is well past the edge the whole stretches left
+  // only move it, each as far as the last one drawn did.
+  int32_t unit = n > kRepeatDrawnWhole ? repeat * std::max(1, kRepeatStretch / repeat) : n;
+  if (unit % 2 != 0 && unit < n) unit *= 2;  // double-byte text keeps its pairs
+  const double edge = d->textOrientation == 900 || d->textOrientation == 2700 ? d->pageGeometry.height
+                                                                                : d->pageGeometry.width;
+  for (int32_t at = 0; at < n;) {
+    const int32_t length = std::min(unit, n - at);
+    const int32_t before = d->inlinePosition;
+    DrawRun(d, length, buffer + at, length + 1);
+    at += length;
+    if (length == unit && d->inlineOrigin + static_cast<double>(d->inlinePosition) > 2 * edge) {
+      const int32_t stretches = (n - at) / unit;
+      const double moved = (static_cast<double>(d->inlinePosition) - before) * stretches;
+      d->inlinePosition = static_cast<int32_t>(std::clamp(d->inlinePosition + moved, -2147483647.0, 2147483647.0));
+      at += stretches * unit;
+    }
+  }
   std::memset(d->runBuffer, 0, kAfpRunBufferSize);
   V_LocalFree(buffer, VK_SRC);
   return 1;
@@ -286,6 +311,8 @@ int Rule(AfpDocument* d, const Sequence& s, bool inline_) {
     x1 = d->inlineOrigin + d->inlinePosition;
     y1 = d->baselineOrigin + d->baselinePosition;
   }
+  x1 += d->originX;  // an included resource's rules follow its offset
+  y1 += d->originY;
   x2 = x1;
   y2 = y1;
   if (inline_) {
@@ -453,6 +480,55 @@ void ResetTextState(AfpDocument* d) {
   d->inlineOrigin = d->baselineOrigin = d->inlinePosition = d->baselinePosition = 0;
   d->inlineMargin = 0;
   d->textColour = 0xFF000000u;
+}
+
+namespace {
+
+// The members of the text state that AfpDocument and AfpSavedTextState
+// share by name, copied either way.
+template <typename To, typename From>
+void CopyTextState(To* to, const From* from) {
+  to->fontReady = from->fontReady;
+  to->fontDesc = from->fontDesc;
+  to->faceName = from->faceName;
+  std::memcpy(to->codePage, from->codePage, sizeof to->codePage);
+  to->inlineOrigin = from->inlineOrigin;
+  to->baselineOrigin = from->baselineOrigin;
+  to->inlinePosition = from->inlinePosition;
+  to->baselinePosition = from->baselinePosition;
+  to->inlineMargin = from->inlineMargin;
+  to->charAdjustment = from->charAdjustment;
+  to->baselineIncrement = from->baselineIncrement;
+  to->textOrientation = from->textOrientation;
+  to->inlineRotation = from->inlineRotation;
+  to->baselineRotation = from->baselineRotation;
+  to->textColour = from->textColour;
+  to->suppressionId = from->suppressionId;
+  to->baselineShift = from->baselineShift;
+  to->underlineOn = from->underlineOn;
+  to->overstrikeOn = from->overstrikeOn;
+  to->suppressed = from->suppressed;
+  to->savedBaselinePosition = from->savedBaselinePosition;
+  to->savedBaselineOrigin = from->savedBaselineOrigin;
+  to->doubleByteText = from->doubleByteText;
+}
+
+}  // namespace
+
+void AfpEnterNestedText(AfpDocument* d, AfpSavedTextState* saved) {
+  CopyTextState(saved, d);
+  // The selection itself may be freed by the body's font changes: only
+  // what it selects is kept.
+  const auto* raster = static_cast<const RasterFontSelection*>(d->rasterFont);
+  saved->rasterCharacterSet = raster ? raster->characterSet : nullptr;
+  saved->rasterCodePage = raster ? raster->codePage : nullptr;
+  saved->rasterSize = raster ? raster->size : 0.0;
+  ResetTextState(d);
+}
+
+int AfpLeaveNestedText(AfpDocument* d, const AfpSavedTextState* saved) {
+  CopyTextState(d, saved);
+  return SetRasterFont(d, saved->rasterCharacterSet, saved->rasterCodePage, saved->rasterSize);
 }
 
 int AfpWalkTextData(AfpDocument* d) {

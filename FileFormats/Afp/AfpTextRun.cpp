@@ -532,8 +532,12 @@ int DrawTextRun(AfpDocument* d, int32_t count, const uint8_t* text, int32_t buff
   const int32_t resolution = d->resolution > 0 ? d->resolution : 96;
   VK_MATRIX kept{};
   const bool rotated = d->textOrientation != 0;
+  if (rotated) RotatePointForOrientation(&x, &y, d->pageGeometry.width, d->pageGeometry.height, d->textOrientation);
+  // Text of an included resource stands in the resource's space, placed at
+  // the include's offset.
+  x += d->originX;
+  y += d->originY;
   if (rotated) {
-    RotatePointForOrientation(&x, &y, d->pageGeometry.width, d->pageGeometry.height, d->textOrientation);
     VK_MATRIX turned{};
     d->engine->GetTransform(&kept);
     d->engine->GetTransform(&turned);

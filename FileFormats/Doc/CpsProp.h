@@ -15,6 +15,7 @@ struct StatusCallbackRecord;
 struct DocListLabel;
 struct DocPictureRecord;
 struct DocNoteRecord;
+struct DocNotePieces;
 struct DocShapeRecord;
 struct DocEmbeddedObject;
 struct DocTableRowLayout;
@@ -383,9 +384,12 @@ struct DocPageRecord {
   int32_t sectionNumber;  // 1-based
   int32_t chunk;          // 1-based
   int32_t firstOfSection;
-  // The footnote whose rest the previous page carried over: drawn first at
-  // this page's foot.
-  DocNoteRecord* carriedNote;
+  // The notes of the page's own references stop at the reference
+  // noteCut - 1 (0: none): its note keeps here its text before noteCutChar,
+  // noteCutHeight high; the rest of it and later notes go on later pages.
+  int32_t noteCut;
+  int32_t noteCutChar;
+  double noteCutHeight;
 };
 
 // 24 bytes: rows hold 130 of these, so the widths are kept tight.
@@ -553,6 +557,8 @@ struct DocLayout {
   int32_t pageCount = 1;
   int32_t pageCapacity = 0;
   DocPageRecord* pages = nullptr;
+  // Note text carried over to later pages, in page order (null: none).
+  DocNotePieces* notePieces = nullptr;
   int32_t ccpText = 0;
   int32_t* footnoteStarts = nullptr;
   int32_t footnoteStartCount = 0;
@@ -579,6 +585,9 @@ struct DocLayout {
   int32_t noFormShading = 0;
   DocEmbeddedObject* embeddedObjects = nullptr;
   int32_t embeddedObjectCount = 0;
+  // ObjectPool ids of formula objects (those with an "Equation Native" stream).
+  int32_t* equationIds = nullptr;
+  int32_t equationIdCount = 0;
   int32_t headersPresent = 0;
   vkdrw::Engine* engine = nullptr;
   // Picture drawing: the host's decoder of picture bytes (its load-from-memory function).

@@ -205,7 +205,17 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       if (c.tabStop >= 0 && para.tabs && c.tabStop < para.tabCount) {
         const DocTabStop& stop = para.tabs[c.tabStop];
         // Stops count from the tabs' origin, the line's end from its own.
-        const double at = stop.position / kDocTwipsPerFineUnit - origin;
+        double at = stop.position / kDocTwipsPerFineUnit - origin;
+        // In a section of columns LibreOffice holds a right stop past the
+        // column to the column's edge; the text it ends moves back with it.
+        const double edge = available + para.rightIndent / kDocTwipsPerFineUnit;
+        if (stop.alignment == 2 && at > edge && q->section && q->section->columnCount > 1 && !q->cellMode &&
+            !q->frameLine) {
+          const double cut = std::fmin(at - edge, c.fineWidth);
+          c.fineWidth -= cut;
+          c.width = c.fineWidth * kDocTwipsPerFineUnit / kDocTwipsPerPixel;
+          at -= cut;
+        }
         if (stop.alignment == 2 && at > available) {
           available = at + 0.5;
           if (q->cellMode) noBreak = true;
@@ -368,6 +378,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     heights[0] += below;
     heights[1] += below;
   }
+  const double formula = CpsProp_FormulaLineExtra(story, start, end);
+  heights[0] += formula;
+  heights[1] += formula;
   // A list paragraph's first line is as tall as its label.
   if (q->firstLine && reader && story->chars[start].listLabel) {
     double label[2] = {0, 0};

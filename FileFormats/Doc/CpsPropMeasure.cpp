@@ -7,6 +7,7 @@
 
 #include "CpsPropStory.h"
 #include "FIBPropStream.h"
+#include "DocPictures.h"
 #include "DocText.h"
 #include "FontKerning.h"
 #include "LineGrid.h"
@@ -182,6 +183,19 @@ bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t 
     if (IsMeasuredText(c) && !mark && c.descentPart > *descent) *descent = c.descentPart;
   }
   return true;
+}
+
+double CpsProp_FormulaLineExtra(const DocStory* story, int32_t first, int32_t last) {
+  if (!story || !story->chars) return 0;
+  double text = 0, formula = 0;
+  for (int32_t k = first < 0 ? 0 : first; k <= last && k < story->charCount; ++k) {
+    const DocCharRecord& c = story->chars[k];
+    const bool mark = c.ch == 0x0D || c.ch == 0x07 || c.kind == kDocCharCellMark || c.kind == kDocCharCellParaMark;
+    if (IsMeasuredText(c) && !mark && c.descentPart > text) text = c.descentPart;
+    if (c.kind == kDocCharPicture && c.picture && c.picture->formulaHeight > c.height)
+      formula = std::max(formula, c.picture->formulaHeight - c.height);
+  }
+  return formula > text ? formula - text : 0;
 }
 
 namespace {

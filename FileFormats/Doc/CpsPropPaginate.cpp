@@ -4,6 +4,7 @@
 // that a later request resumes from the last record.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "CpsPropLayout.h"
@@ -50,8 +51,6 @@ struct Pager {
   bool beforePending = false;
   // The notes placed on the page (footnotes, endnotes): their height at its bottom.
   double notes = 0;
-  // A footnote split by the page's foot: its rest opens the next page's notes.
-  DocNoteRecord* carry = nullptr;
   // Lines and rows placed since the section began on this page (first and
   // last character, height with their spacing), the deepest column bottom
   // (without the space after that ends it) and whether a column break was met: what column balancing works on.
@@ -90,6 +89,26 @@ struct Pager {
     std::vector<DocExclusion> areas;
   };
   std::vector<HeaderAreaSet> headerAreas;
+  // Note text that waits for the next page (a note from first on), in
+  // order; whether the page's notes area is full with what was carried in
+  // (the page then takes no body); the line whose notes the page cut, what
+  // waited and the notes' height before it (a move of the line undoes it).
+  struct Carry {
+    DocNoteRecord* note;
+    int32_t first;
+  };
+  // A deque: each page takes what it holds off the front.
+  std::deque<Carry> pending;
+  bool notesFull = false;
+  int32_t cutLine = -1;
+  size_t pendingBefore = 0;
+  double notesBefore = 0;
+  // A cut endnote gives way to the body: the lines after its line take the
+  // room of its part on the page (the notes placed whole keep theirs,
+  // notesWhole high), and the rest of it waits at pending[cutPending].
+  bool softCut = false;
+  double notesWhole = 0;
+  int64_t cutPending = -1;
 };
 
 // The section's placed lines start afresh (a new page, a new section).
@@ -112,6 +131,43 @@ Pager::Item* AddItem(Pager& g, int32_t first, int32_t last, double height, doubl
   return &g.items.back();
 }
 
+// One line of a note's text from i: its height with its lead below the
+// line before (lineBefore: that line's end and tallest character, kept
+// for the next) and, at a paragraph's end, the space after, which parts
+// the note from the next. The line's end is built when build is set, else
+// it is the line end NoteHeight marked. Returns the line's last character.
+int32_t NoteLine(DocReader* reader, DocStory* notes, int32_t i, int32_t limit, const DocSection* section, double width,
+                 bool build, int32_t lineBefore[2], double* height) {
+  const int32_t p = DocFlow_Paragraph(notes, i);
+  int32_t end = i;
+  if (build) {
+    const DocParaRecord& para = notes->paras[p];
+    DocLineRequest q;
+    q.start = i;
+    q.paragraphLimit = para.limit > i && para.limit <= limit ? para.limit : limit;
+    q.paragraph = p;
+    q.available = std::fmax(1.0, (width - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit);
+    q.firstLine = i == DocFlow_ParagraphFirst(notes, p) ? 1 : 0;
+    q.section = section;
+    double heights[2] = {0, 0};
+    end = CpsProp_BuildLine(reader, notes, &q, heights);
+    if (end < i) end = i;
+    if (end >= limit) end = limit - 1;
+    notes->chars[end].lineEnd = 1;
+  } else {
+    while (end + 1 < limit && !notes->chars[end].lineEnd) ++end;
+  }
+  int32_t tallest = -1;
+  double h = DocFlow_LineHeight(notes, i, end, section, nullptr, nullptr, &tallest);
+  h += CpsProp_LineLead(notes, i, end, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
+  lineBefore[0] = end;
+  lineBefore[1] = tallest;
+  if (notes->chars[end].ch == 0x0D)
+    h += DocFlow_SpaceAfter(notes, p, end + 1 < limit ? DocFlow_Paragraph(notes, end + 1) : -1);
+  *height = h;
+  return end;
+}
+
 // Height of a note's text laid out at the column width (its lines marked
 // for the drawing), measured once (0 too) and kept in the note record.
 double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* section, double width) {
@@ -122,95 +178,64 @@ double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* sect
   if (!notes || !notes->paras || notes->paraCount <= 0) return 0;
   CpsProp_CountNoteLayout(limit - first);
   double height = 0;
-  // The line before's end and tallest character, so that each lead needs
-  // no second search of it.
   int32_t lineBefore[2] = {-1, -1};
   for (int32_t i = first; i < limit;) {
-    const int32_t p = DocFlow_Paragraph(notes, i);
-    const DocParaRecord& para = notes->paras[p];
-    DocLineRequest q;
-    q.start = i;
-    q.paragraphLimit = para.limit > i && para.limit <= limit ? para.limit : limit;
-    q.paragraph = p;
-    q.available = std::fmax(1.0, (width - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit);
-    q.firstLine = i == DocFlow_ParagraphFirst(notes, p) ? 1 : 0;
-    q.section = section;
-    double heights[2] = {0, 0};
-    int32_t end = CpsProp_BuildLine(reader, notes, &q, heights);
-    if (end < i) end = i;
-    notes->chars[end].lineEnd = 1;
-    int32_t tallest = -1;
-    height += DocFlow_LineHeight(notes, i, end, section, nullptr, nullptr, &tallest);
-    height += CpsProp_LineLead(notes, i, end, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
-    lineBefore[0] = end;
-    lineBefore[1] = tallest;
-    // Each paragraph end adds its space after, the note's last too: it parts
-    // the note from the next.
-    if (notes->chars[end].ch == 0x0D)
-      height += DocFlow_SpaceAfter(notes, p, end + 1 < limit ? DocFlow_Paragraph(notes, end + 1) : -1);
-    i = end + 1;
+    double h = 0;
+    i = NoteLine(reader, notes, i, limit, section, width, true, lineBefore, &h) + 1;
+    height += h;
   }
   note->height = height;
   return height;
 }
 
-// The page's bottom that notes of this height take, with their separator.
-double NotesArea(double notes) { return notes > 0 ? notes + kDocNoteSeparatorSpace : 0; }
-
-// The height of a measured note's first lines that fit in room; carryFrom
-// gets the first character of the lines that do not (0 when all fit).
-double NoteLinesIn(DocLayout* layout, const DocNoteRecord* note, const DocSection* section, double room,
-                   int32_t* carryFrom) {
-  *carryFrom = 0;
+// The lines of a measured note from `from` that fit in room: the character
+// after the last one taken (from when none is) and their height. A cut
+// inside a paragraph leaves two of its lines on each side, as LibreOffice
+// cuts notes whatever the paragraph's widow control (a two-line note goes
+// on whole). With atLeastOne the first line goes in any case: a note's line
+// taller than the page still takes its place, so carrying ends.
+int32_t TakeNoteLines(DocReader* reader, const DocNoteRecord* note, const DocSection* section, int32_t from,
+                      double room, bool atLeastOne, double* taken) {
+  *taken = 0;
   int32_t first = 0, limit = 0;
-  DocStory* notes = DocNote_Text(layout, note, &first, &limit);
-  if (!notes || !notes->paras || notes->paraCount <= 0) return 0;
-  double kept = 0;
+  DocStory* notes = DocNote_Text(reader->layout, note, &first, &limit);
+  if (!notes || !notes->paras || notes->paraCount <= 0 || from >= limit) return limit;
+  if (from < first) from = first;
   int32_t lineBefore[2] = {-1, -1};
-  for (int32_t i = first; i < limit;) {
-    int32_t end = i;
-    while (end + 1 < limit && !notes->chars[end].lineEnd) ++end;
-    int32_t tallest = -1;
-    double line = DocFlow_LineHeight(notes, i, end, section, nullptr, nullptr, &tallest);
-    line += CpsProp_LineLead(notes, i, end, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
-    if (kept + line > room + 0.001) {
-      *carryFrom = i;
-      return kept;
+  int32_t best = from, linesOfPara = 0, para = -1;
+  double sum = 0;
+  for (int32_t i = from; i < limit;) {
+    double h = 0;
+    const int32_t end = NoteLine(reader, notes, i, limit, section, 0, false, lineBefore, &h);
+    const int32_t p = DocFlow_Paragraph(notes, i);
+    linesOfPara = p == para ? linesOfPara + 1 : 1;
+    para = p;
+    if (sum + h > room + 0.001 && !(atLeastOne && best == from)) break;
+    sum += h;
+    bool cutHere = end + 1 >= limit || notes->chars[end].ch == 0x0D;
+    if (!cutHere && linesOfPara >= 2) {
+      // Two more lines of the paragraph at least must follow.
+      int32_t next = end + 1;
+      while (next + 1 < limit && !notes->chars[next].lineEnd) ++next;
+      cutHere = notes->chars[next].ch != 0x0D && next + 1 < limit;
     }
-    kept += line;
-    lineBefore[0] = end;
-    lineBefore[1] = tallest;
-    if (notes->chars[end].ch == 0x0D) {
-      const int32_t p = DocFlow_Paragraph(notes, end);
-      kept += DocFlow_SpaceAfter(notes, p, end + 1 < limit ? DocFlow_Paragraph(notes, end + 1) : -1);
+    if (cutHere || (atLeastOne && best == from)) {
+      best = end + 1;
+      *taken = sum;
     }
     i = end + 1;
   }
-  return kept;
+  // The story's closing mark after the last note's text is no line to carry.
+  if (best > from && limit - best <= 2) {
+    bool marksOnly = true;
+    for (int32_t k = best; k < limit; ++k) marksOnly = marksOnly && notes->chars[k].ch == 0x0D;
+    if (marksOnly) best = limit;
+  }
+  return best;
 }
 
-// A line whose last new footnote leaves no room for the line: as
-// LibreOffice sets it, the line stays with the note's first lines and the
-// note's rest goes on at the next page's foot. Returns the note split (its
-// kept height in the record), or null when the line must move. One-column
-// pages only, one carried note per page.
-DocNoteRecord* SplitLineNote(Pager& g, int32_t first, int32_t last, double below, double lineNotes) {
-  if (g.carry || g.section->columnCount > 1) return nullptr;
-  DocNoteRecord* note = nullptr;
-  for (int32_t k = first; k <= last; ++k) {
-    const DocCharRecord& c = g.story->chars[k];
-    if (c.kind == kDocCharNoteReference && c.note && c.note->height > 0) note = c.note;
-  }
-  if (!note || note->story != kDocStoryFootnotes) return nullptr;
-  const double room = g.body - below - NotesArea(g.notes + lineNotes - note->height);
-  if (!(room > 0)) return nullptr;
-  int32_t carryFrom = 0;
-  const double kept = NoteLinesIn(g.layout, note, g.section, room, &carryFrom);
-  if (carryFrom <= 0 || !(kept > 0)) return nullptr;
-  note->carryFrom = carryFrom;
-  note->keptHeight = kept;
-  return note;
-}
+// The page's bottom that notes of this height take, with their separator.
+double NotesArea(double notes) { return notes > 0 ? notes + kDocNoteSeparatorSpace : 0; }
 
 // Whether the keep-with-next chain before the current paragraph, the lines
 // placed since (the chain's and the paragraph's) and the line fit in one
@@ -230,6 +255,177 @@ double LineNotes(Pager& g, int32_t first, int32_t last, double width) {
     if (c.kind == kDocCharNoteReference && c.note) h += NoteHeight(g.reader, c.note, g.section, width);
   }
   return h;
+}
+
+// Whether the line first..last refers to an endnote: LibreOffice keeps
+// such a line on its page and carries what does not fit of its notes on.
+bool LineHasEndnote(const Pager& g, int32_t first, int32_t last) {
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = g.story->chars[k];
+    if (c.kind == kDocCharNoteReference && c.note && c.note->story == kDocStoryEndnotes) return true;
+  }
+  return false;
+}
+
+// Whether the line first..last, its foot at bottom, stays on the page
+// with a footnote too tall for the rest of it: the line's notes before
+// fit whole, and its last note, a footnote, keeps at least its first
+// lines there (LibreOffice cuts it and carries the rest on).
+bool FootnoteSplits(Pager& g, int32_t first, int32_t last, double bottom) {
+  const double room = g.body - bottom - kDocNoteSeparatorSpace;
+  double notes = g.notes;
+  DocNoteRecord* cut = nullptr;
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = g.story->chars[k];
+    if (c.kind != kDocCharNoteReference || !c.note || !(c.note->height > 0)) continue;
+    if (cut) return false;
+    if (notes + c.note->height <= room + 0.001) notes += c.note->height;
+    else cut = c.note;
+  }
+  if (!cut || cut->story != kDocStoryFootnotes || !(room - notes > 0)) return false;
+  double taken = 0;
+  TakeNoteLines(g.reader, cut, g.section, 0, room - notes, false, &taken);
+  return taken > 0;
+}
+
+DocNotePieces* NotePieces(DocLayout* layout) {
+  if (!layout->notePieces) layout->notePieces = new DocNotePieces();
+  return layout->notePieces;
+}
+
+// The notes of the line first..last, whose foot is at bottom, under it:
+// those that fit stay on the page; the first that does not keeps the lines
+// that fit (none, maybe) and waits with the rest for the next page. A cut
+// footnote's area then reaches the line (no more body fits); a cut
+// endnote's part gives way to the lines after (ShrinkCut).
+void PlaceLineNotes(Pager& g, int32_t first, int32_t last, double bottom) {
+  DocPageRecord& page = g.layout->pages[g.count - 1];
+  if (page.noteCut == 0) {
+    g.cutLine = first;
+    g.pendingBefore = g.pending.size();
+    g.notesBefore = g.notes;
+  }
+  const double room = g.body - bottom - kDocNoteSeparatorSpace;
+  for (int32_t k = first; k <= last; ++k) {
+    DocCharRecord& c = g.story->chars[k];
+    if (c.kind != kDocCharNoteReference || !c.note || !(c.note->height > 0)) continue;
+    int32_t noteFirst = 0, noteLimit = 0;
+    if (!DocNote_Text(g.layout, c.note, &noteFirst, &noteLimit)) continue;
+    if (page.noteCut) {
+      g.pending.push_back({c.note, noteFirst});
+      continue;
+    }
+    if (g.notes + c.note->height <= room + 0.001) {
+      g.notes += c.note->height;
+      continue;
+    }
+    double taken = 0;
+    const int32_t cut = TakeNoteLines(g.reader, c.note, g.section, noteFirst, room - g.notes, false, &taken);
+    page.noteCut = k + 1;
+    page.noteCutChar = cut;
+    page.noteCutHeight = taken;
+    g.softCut = c.note->story == kDocStoryEndnotes;
+    g.notesWhole = g.notes;
+    g.notes += taken;
+    g.cutPending = -1;
+    if (cut < noteLimit) {
+      g.cutPending = static_cast<int64_t>(g.pending.size());
+      g.pending.push_back({c.note, cut});
+    }
+  }
+  // A cut footnote closes the page's body.
+  if (page.noteCut && !g.softCut) g.notes = std::fmax(g.notes, room);
+}
+
+// A line placed below a cut endnote's line, its foot at bottom: the part
+// of the note the page keeps shrinks to the room left, and what it gives
+// up waits with the rest.
+void ShrinkCut(Pager& g, double bottom) {
+  DocPageRecord& page = g.layout->pages[g.count - 1];
+  const int32_t ref = page.noteCut - 1;
+  DocNoteRecord* note = ref >= 0 && ref < g.story->charCount ? g.story->chars[ref].note : nullptr;
+  int32_t noteFirst = 0, noteLimit = 0;
+  if (!note || !DocNote_Text(g.layout, note, &noteFirst, &noteLimit)) return;
+  const double room = g.body - bottom - kDocNoteSeparatorSpace - g.notesWhole;
+  if (page.noteCutHeight <= room + 0.001) return;
+  double taken = 0;
+  const int32_t cut = TakeNoteLines(g.reader, note, g.section, noteFirst, room, false, &taken);
+  page.noteCutChar = cut;
+  page.noteCutHeight = taken;
+  g.notes = g.notesWhole + taken;
+  if (cut >= noteLimit) return;
+  if (g.cutPending >= 0 && g.cutPending < static_cast<int64_t>(g.pending.size())) {
+    g.pending[static_cast<size_t>(g.cutPending)].first = cut;
+  } else {
+    const size_t at = std::min(g.pendingBefore, g.pending.size());
+    g.pending.insert(g.pending.begin() + static_cast<std::ptrdiff_t>(at), Pager::Carry{note, cut});
+    g.cutPending = static_cast<int64_t>(at);
+  }
+}
+
+// A move of the line that cut the page's notes (or of lines before it)
+// takes the cut back: the line's notes go with it.
+void UndoNoteCut(Pager& g, int32_t from) {
+  if (g.count < 1) return;
+  DocPageRecord& page = g.layout->pages[g.count - 1];
+  if (page.noteCut == 0 || from > g.cutLine) return;
+  page.noteCut = page.noteCutChar = 0;
+  page.noteCutHeight = 0;
+  if (g.pending.size() > g.pendingBefore) g.pending.resize(g.pendingBefore);
+  g.notes = g.notesBefore;
+  g.cutPending = -1;
+}
+
+// What waits of the notes at the foot of a new page, before its own: the
+// lines that fit, the first line in any case (so that carrying ends);
+// a page they fill takes no body.
+void PlaceCarried(Pager& g) {
+  g.notesFull = false;
+  if (g.pending.empty()) return;
+  std::vector<DocNotePiece>& pieces = NotePieces(g.layout)->pieces;
+  const double room = g.body - kDocNoteSeparatorSpace;
+  size_t k = 0;
+  for (; k < g.pending.size(); ++k) {
+    const Pager::Carry c = g.pending[k];
+    int32_t noteFirst = 0, noteLimit = 0;
+    if (!DocNote_Text(g.layout, c.note, &noteFirst, &noteLimit) || c.first >= noteLimit) continue;
+    double taken = 0;
+    const int32_t upTo = TakeNoteLines(g.reader, c.note, g.section, c.first, room - g.notes, g.notes == 0, &taken);
+    if (upTo > c.first) {
+      pieces.push_back({g.count, c.note, c.first, upTo, taken});
+      g.notes += taken;
+    }
+    if (upTo < noteLimit) {
+      g.pending.erase(g.pending.begin(), g.pending.begin() + static_cast<std::ptrdiff_t>(k));
+      g.pending[0].first = upTo;
+      g.notesFull = true;
+      g.notes = std::fmax(g.notes, room);
+      return;
+    }
+  }
+  g.pending.clear();
+}
+
+// Pagination stopped before the page: what waits for it is kept as it is.
+void KeepCarried(Pager& g) {
+  if (g.pending.empty()) return;
+  std::vector<DocNotePiece>& pieces = NotePieces(g.layout)->pieces;
+  for (const Pager::Carry& c : g.pending) pieces.push_back({g.count, c.note, c.first, -1, 0});
+  g.pending.clear();
+}
+
+// A resumed page takes back what waited for it; pieces of it and of later
+// pages are laid out again.
+void ResumeCarried(Pager& g) {
+  g.pending.clear();
+  if (!g.layout->notePieces) return;
+  std::vector<DocNotePiece>& pieces = g.layout->notePieces->pieces;
+  size_t kept = 0;
+  for (const DocNotePiece& piece : pieces) {
+    if (piece.page == g.count && piece.limit < 0) g.pending.push_back({piece.note, piece.first});
+    else if (piece.page < g.count) pieces[kept++] = piece;
+  }
+  pieces.resize(kept);
 }
 
 double ColumnWidth(const DocSection* s, int32_t column) {
@@ -336,14 +532,15 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   page.sectionNumber = g.sectionIndex + 1;
   page.chunk = 1;
   page.firstOfSection = firstOfSection;
-  page.carriedNote = g.carry;
-  g.carry = nullptr;
   if (!g.layout->allPages && g.count >= g.target + 1) {
+    KeepCarried(g);
     g.stopped = true;
     return VK_SUCCESS;
   }
   Margins(g, firstOfSection);
-  g.notes = page.carriedNote ? page.carriedNote->height - page.carriedNote->keptHeight : 0;
+  g.notes = 0;
+  g.cutPending = -1;
+  PlaceCarried(g);
   g.columnFirst = first;
   g.y = g.columnTop = 0;
   g.column = 0;
@@ -407,10 +604,10 @@ bool RestartedThisPage(Pager& g, int32_t by) {
 int32_t RewindColumn(Pager& g, DocStory* story, int32_t cur, bool rows) {
   ClearMarks(story, g.columnFirst, cur - 1, rows);
   DropItems(g, g.columnFirst);
+  UndoNoteCut(g, g.columnFirst);
   cur = g.columnFirst;
   g.y = g.columnTop;
   g.notes = g.columnNotes;
-  g.carry = nullptr;
   ResetColumn(g);
   g.para = -1;
   g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
@@ -654,8 +851,11 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     cur = last.firstChar;
     if (cur >= n) return VK_SUCCESS;
     ClearMarks(story, cur, n - 1, rows);
+    last.noteCut = last.noteCutChar = 0;
+    last.noteCutHeight = 0;
     Margins(g, last.firstOfSection);
-    g.notes = last.carriedNote ? last.carriedNote->height - last.carriedNote->keptHeight : 0;
+    ResumeCarried(g);
+    PlaceCarried(g);
     if ((status = HeaderAreas(g, last.firstOfSection)) != VK_SUCCESS) return status;
     DocSection_SelectColumn(g.section, 0);
     g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
@@ -666,6 +866,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     ReserveHeaderRow(g, cur);
   } else {
     if (layout->pages) layout->pageCount = 0;
+    if (layout->notePieces) layout->notePieces->pieces.clear();
     g.section = &layout->sections[0];
     g.target = layout->requestedPage < 1 ? 1 : layout->requestedPage;
     for (int32_t i = 0; i < layout->sectionCount; ++i) layout->sections[i].firstPageIndex = 0;
@@ -735,6 +936,12 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       SetNumbering(g);
     }
     if (g.stopped) break;
+    // A page full of notes carried in takes no body: the body goes on on
+    // the next (each such page takes a note line at least).
+    if (g.notesFull) {
+      if ((status = NewPage(g, cur, 0)) != VK_SUCCESS) return status;
+      continue;
+    }
     DocCharRecord& c = story->chars[cur];
     // Hard breaks.
     if (c.kind == kDocCharPageBreak || c.kind == kDocCharColumnBreak) {
@@ -944,27 +1151,35 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     lineBefore[0] = end;
     lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;
-    double lineNotes = notesStory ? LineNotes(g, cur, end, width) : 0;
-    // Laid out again (a rewound column), the line decides its split afresh.
-    for (int32_t k = cur; notesStory && k <= end; ++k)
-      if (story->chars[k].kind == kDocCharNoteReference && story->chars[k].note) story->chars[k].note->carryFrom = 0;
+    const double lineNotes = notesStory ? LineNotes(g, cur, end, width) : 0;
     const auto fitsWith = [&](double height) {
       return g.y + before + height + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
     };
-    bool fits = fitsWith(lineHeight);
-    DocNoteRecord* splitNote = nullptr;
-    if (!fits && lineNotes > 0 &&
-        (splitNote = SplitLineNote(g, cur, end, g.y + before + lineHeight, lineNotes)) != nullptr) {
-      lineNotes -= splitNote->height - splitNote->keptHeight;
-      fits = true;
-    }
+    // Below a cut endnote's line a line needs only the room of the notes
+    // placed whole: the cut part gives way.
+    const bool cutAlready = layout->pages[g.count - 1].noteCut != 0;
+    const bool softFits =
+        cutAlready && g.softCut && g.y + before + lineHeight + NotesArea(g.notesWhole) <= g.body + 0.001;
+    const bool fits = softFits || fitsWith(lineHeight);
+    // Notes that do not fit under the line go on on the next page (a
+    // single column's): under an endnote's line that fits by itself, under
+    // a footnote's line that keeps the note's first lines, and under a
+    // column's first line, which stays whatever its notes.
+    const bool ownFits = g.y + before + lineHeight + NotesArea(g.notes) <= g.body + 0.001;
+    // A page whose notes are cut already sends the notes of a line that
+    // still fits after them.
+    const bool carries =
+        lineNotes > 0 && g.section->columnCount <= 1 &&
+        (fits ? cutAlready
+              : !cutAlready && ((g.firstInColumn && g.column == 0) || (ownFits && LineHasEndnote(g, cur, end)) ||
+                                  FootnoteSplits(g, cur, end, g.y + before + lineHeight)));
     // A column's first line that fits but is pushed below an area past the
     // body's foot goes on in the next column, as LibreOffice sets it; on a
     // page's first column it stays (the area may be its own shape's, placed
     // again wherever the line goes).
     const bool pushedPast =
         !fits && g.firstInColumn && drop > 0 && (g.column > 0 || g.columnTop > 0) && fitsWith(ownHeight);
-    if (!fits && (!g.firstInColumn || pushedPast)) {
+    if (!fits && !carries && (!g.firstInColumn || pushedPast)) {
       int32_t moveFrom = cur;
       const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;
       const bool lastLine = end + 1 >= q.paragraphLimit;
@@ -984,10 +1199,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         moveFrom = g.chainStart;
       // Nothing would stay on the column: the line goes here after all.
       if (moveFrom <= g.columnFirst) moveFrom = cur;
-      // The split note's line is the last placed: moved on, its note goes whole with it.
-      if (moveFrom < cur) g.carry = nullptr;
       if (moveFrom < cur) ClearMarks(story, moveFrom, cur - 1, rows);
       DropItems(g, moveFrom);
+      UndoNoteCut(g, moveFrom);
       const bool restartsParagraph = moveFrom <= g.paraFirst;
       cur = moveFrom;
       g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
@@ -998,8 +1212,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       continue;
     }
     story->chars[end].lineEnd = 1;
-    g.notes += lineNotes;
-    if (splitNote) g.carry = splitNote;
+    if (carries) PlaceLineNotes(g, cur, end, g.y + before + lineHeight);
+    else g.notes += lineNotes;
+    if (cutAlready && g.softCut) ShrinkCut(g, g.y + before + lineHeight);
     // A dropped capital takes no height of its own: its letter becomes an
     // area the next paragraph's first lines flow beside.
     const bool dropCap = para.dropCapKind != 0 && (story->chars[end].ch == 0x0D || end + 1 >= q.paragraphLimit);
@@ -1050,9 +1265,14 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       if ((status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) return status;
     }
   }
+  // Notes still waiting after the body's end take pages of their own, all
+  // laid out now (each takes a note line at least; the page cap holds).
+  if (!g.stopped && !g.pending.empty() && n > 0) {
+    g.target = kMaxPages;
+    while (!g.stopped && !g.pending.empty())
+      if ((status = NewPage(g, n, 0)) != VK_SUCCESS) return status;
+  }
   if (!g.stopped && g.count > 0) layout->pages[g.count - 1].lastChar = n - 1;
-  // No page follows the last to take a split note's rest: it stays whole.
-  if (!g.stopped && g.carry) g.carry->carryFrom = 0;
   layout->pageCount = g.count > 0 ? g.count : 1;
   CpsProp_FreeExclusions(reader);
   return Doc_CallStatusCallback(reader->status);

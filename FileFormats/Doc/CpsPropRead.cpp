@@ -191,6 +191,17 @@ struct PieceText {
   }
 };
 
+// A picture right after an embedded object's field separator whose object
+// is a formula: the separator's run points at the object in the ObjectPool.
+bool FollowsFormulaObject(const DocReader* reader, const DocStory* story, int32_t n) {
+  if (n < 1 || !reader->layout || !story->runs || story->chars[n - 1].ch != 0x14) return false;
+  const int32_t r = story->chars[n - 1].run;
+  if (r < 0 || r >= story->runCount || !story->runs[r].ole2) return false;
+  for (int32_t i = 0; i < reader->layout->equationIdCount; ++i)
+    if (reader->layout->equationIds[i] == story->runs[r].pictureLocation) return true;
+  return false;
+}
+
 bool SameFrame(const DocFrameRecord& a, const DocFrameRecord& b) {
   return a.wrap == b.wrap && a.width == b.width && a.height == b.height && a.hAlign == b.hAlign &&
          a.dxaAbs == b.dxaAbs && a.pcHorz == b.pcHorz && a.dxaFromText == b.dxaFromText && a.vAlign == b.vAlign &&
@@ -520,6 +531,9 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     if (rec.kind == kDocCharPicture || rec.kind == kDocCharCheckBox) {
       ++story->attachments;
       if ((status = DocPictures_ReadPictureHeader(reader, &rec, run)) != VK_SUCCESS) return status;
+      if (run && FollowsFormulaObject(reader, story, n) &&
+          (status = DocPictures_SetFormulaBaseline(reader, &rec, run)) != VK_SUCCESS)
+        return status;
     } else if (rec.kind == kDocCharObject || textBoxes) {
       ++story->attachments;
       // Header anchors count their positions from the header document's start.

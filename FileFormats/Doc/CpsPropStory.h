@@ -6,6 +6,7 @@
 #define VK_DOC_CPSPROPSTORY_H
 
 #include <cstdint>
+#include <vector>
 
 #include "CpsProp.h"
 #include "DocTextTypes.h"
@@ -96,6 +97,8 @@ void CpsProp_KernPair(DocReader* reader, DocRunKerning* kerning, DocCharRecord* 
 // at-least rules, has the picture stand on the baseline with the descent of
 // the line's text (its marks aside) below it: true with that descent, else
 // false.
+// How far a formula on the line reaches below the baseline past the text.
+double CpsProp_FormulaLineExtra(const DocStory* story, int32_t first, int32_t last);
 bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t first, int32_t last, double* descent);
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode);
@@ -195,11 +198,19 @@ struct DocNoteRecord {
   int32_t story;
   // Whether height was measured (it may be 0).
   int32_t measured;
-  // A footnote too tall for the rest of its page: the first character of
-  // the part carried to the next page's foot and the height of the part
-  // kept (carryFrom 0 when the note stays whole).
-  int32_t carryFrom;
-  double keptHeight;
+};
+// Lines of a note drawn on a later page than its reference's: the page
+// (1-based), the note and its text's range there (first..limit - 1) and
+// their height. Pagination stopped before the page keeps the pieces that
+// wait for it with limit -1.
+struct DocNotePiece {
+  int32_t page;
+  DocNoteRecord* note;
+  int32_t first, limit;
+  double height;
+};
+struct DocNotePieces {
+  std::vector<DocNotePiece> pieces;
 };
 // The note's text story, and its character range clamped to that story
 // (first..limit - 1; empty when the story has none of it).

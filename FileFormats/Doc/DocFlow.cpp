@@ -84,6 +84,9 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
     h += below;
     d = below;
   }
+  const double formula = CpsProp_FormulaLineExtra(s, first, last);
+  h += formula;
+  d += formula;
   if (h <= 0) {
     // An empty line (a lone paragraph mark) keeps its mark's height.
     const DocCharRecord& c = s->chars[last];

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CpsPropLayout.h"
+#include "CpsPropStory.h"
 #include "FIBProp.h"
 #include "vkdrw.h"
 #include "vkstatus.h"
@@ -137,6 +138,7 @@ int32_t DocReader_LoadDocument(DocReader* reader, VKRHANDLE input, const DocPage
   if (reader->infoOnly) return VK_SUCCESS;
   if ((status = CpsProp_ReadStories(reader)) != VK_SUCCESS) return status;
   if (reader->docCoreOutput) return CpsProp_OutputDocument(reader);
+  if ((status = DocRead_SplitIndexColumns(reader)) != VK_SUCCESS) return status;
   return CpsProp_Paginate(reader, &layout->stories[kDocStoryMain], 0, 0);
 }
 
@@ -148,6 +150,8 @@ int32_t DocLayout_Free(DocLayout* layout) {
   if (layout->pages) V_LocalFree(layout->pages, VK_SRC);
   layout->pages = nullptr;
   layout->pageCapacity = 0;
+  delete layout->notePieces;
+  layout->notePieces = nullptr;
   DocLayout_FreeData(layout);
   delete layout;
   return VK_SUCCESS;

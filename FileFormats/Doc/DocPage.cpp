@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CpsPropLayout.h"
+#include "CpsPropStory.h"
 #include "DocFlow.h"
 #include "DocLoad.h"
 #include "DocText.h"
@@ -59,64 +60,57 @@ int32_t DrawMarginal(DocPageContext* ctx, DocMarginalStory* m, double y) {
   return status;
 }
 
-// The part of a note a page shows: all of it, its first lines where the
-// page's foot splits it, or the rest of one the page before split.
-struct NotePart {
-  DocNoteRecord* note;
-  int32_t first, limit;
-  double height;
-  bool carried;
-};
-
-bool PartOf(DocLayout* layout, DocNoteRecord* note, bool carried, NotePart* part) {
-  int32_t first = 0, limit = 0;
-  if (!note || !(note->height > 0) || !DocNote_Text(layout, note, &first, &limit)) return false;
-  const bool split = note->carryFrom > first && note->carryFrom < limit;
-  if (carried && !split) return false;
-  *part = NotePart{note, first, limit, note->height, carried};
-  if (split && carried) {
-    part->first = note->carryFrom;
-    part->height = note->height - note->keptHeight;
-  } else if (split) {
-    part->limit = note->carryFrom;
-    part->height = note->keptHeight;
-  }
-  return part->height > 0;
-}
-
-// The notes the page's text refers to (footnotes and endnotes alike),
-// stacked up from the body's bottom.
-int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& record) {
+// The notes of the page, stacked up from the body's bottom: what earlier
+// pages carried over first, then those the page's text refers to
+// (footnotes and endnotes alike) as far as the page keeps them.
+int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& record, int32_t page) {
   DocStory& main = layout->stories[kDocStoryMain];
-  if (!main.chars || record.lastChar < record.firstChar) return VK_SUCCESS;
   // No note text at all: no need to walk the page's characters.
   const DocStory& foot = layout->stories[kDocStoryFootnotes];
   const DocStory& end = layout->stories[kDocStoryEndnotes];
-  if (!(foot.chars && foot.charCount > 0) && !(end.chars && end.charCount > 0)) return VK_SUCCESS;
-  std::vector<NotePart> parts;
-  double total = 0;
+  if (!main.chars || (!(foot.chars && foot.charCount > 0) && !(end.chars && end.charCount > 0))) return VK_SUCCESS;
+  std::vector<DocNotePiece> parts;
   try {
-    NotePart part;
-    if (PartOf(layout, record.carriedNote, true, &part)) parts.push_back(part);
+    if (layout->notePieces) {
+      // Kept in page order: the page's run found by halving.
+      const std::vector<DocNotePiece>& pieces = layout->notePieces->pieces;
+      auto at = std::lower_bound(pieces.begin(), pieces.end(), page,
+                                 [](const DocNotePiece& piece, int32_t p) { return piece.page < p; });
+      for (; at != pieces.end() && at->page == page; ++at)
+        if (at->limit > at->first && at->height > 0) parts.push_back(*at);
+    }
     const int32_t last = record.lastChar < main.charCount ? record.lastChar : main.charCount - 1;
-    for (int32_t k = record.firstChar; k <= last; ++k)
-      if (main.chars[k].kind == kDocCharNoteReference && PartOf(layout, main.chars[k].note, false, &part))
-        parts.push_back(part);
+    for (int32_t k = record.firstChar; k <= last; ++k) {
+      DocNoteRecord* note = main.chars[k].kind == kDocCharNoteReference ? main.chars[k].note : nullptr;
+      if (!note || !(note->height > 0)) continue;
+      if (record.noteCut && k > record.noteCut - 1) break;
+      int32_t first = 0, limit = 0;
+      if (!DocNote_Text(layout, note, &first, &limit)) continue;
+      if (record.noteCut && k == record.noteCut - 1) {
+        if (record.noteCutChar > first && record.noteCutHeight > 0)
+          parts.push_back({page, note, first, std::min(record.noteCutChar, limit), record.noteCutHeight});
+        break;
+      }
+      parts.push_back({page, note, first, limit, note->height});
+    }
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
   }
-  for (const NotePart& part : parts) total += part.height;
+  double total = 0;
+  for (const DocNotePiece& part : parts) total += part.height;
   if (!(total > 0)) return VK_SUCCESS;
   // The last note's space after stands below the page's text: its lines
   // end at the body's bottom.
   double below = 0;
   int32_t first = 0, limit = 0;
-  const NotePart& lastPart = parts.back();
-  DocStory* text = DocNote_Text(layout, lastPart.note, &first, &limit);
-  if (text && lastPart.limit == limit && text->chars[limit - 1].ch == 0x0D && limit - 1 == lastPart.note->last)
-    below = std::fmin(DocFlow_SpaceAfter(text, DocFlow_Paragraph(text, limit - 1), -1), total);
+  const DocNotePiece& tail = parts.back();
+  DocStory* text = DocNote_Text(layout, tail.note, &first, &limit);
+  if (text && tail.limit <= limit && text->chars[tail.limit - 1].ch == 0x0D &&
+      (tail.limit < limit || limit - 1 == tail.note->last))
+    below = std::fmin(DocFlow_SpaceAfter(text, DocFlow_Paragraph(text, tail.limit - 1), -1), total);
   ctx->penY = ctx->bottomLimit - total + below;
-  // The separator: a short black line above the notes, from the text's left.
+  // The separator: a short black line above the notes, from the text's
+  // left; a page that goes on with notes of the one before shows it too.
   if (ctx->engine && !ctx->textOutput && ctx->section) {
     vkdrw::Pen* pen = DrawObjs_CreatePen(ctx->engine, 0xFF000000u, 0, nullptr, 1.0);
     if (pen) {
@@ -125,17 +119,19 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
       DrawObjs_DisposeObject(ctx->engine, pen);
     }
   }
-  for (const NotePart& part : parts) {
+  for (const DocNotePiece& part : parts) {
     DocStory* notes = DocNote_Text(layout, part.note, &first, &limit);
     if (!notes) continue;
     const double y = ctx->penY;
-    if (!part.carried) part.note->y = y;
-    // The note's own reference mark shows its number while it is drawn.
-    DocCharRecord* mark = !part.carried && notes->chars[first].kind == kDocCharNoteReference && !notes->chars[first].note
+    // The note's own reference mark shows its number while it is drawn
+    // (a part carried over starts after it).
+    DocCharRecord* mark = part.first == first && notes->chars[first].kind == kDocCharNoteReference &&
+                                  !notes->chars[first].note
                               ? &notes->chars[first]
                               : nullptr;
+    if (part.first == first) part.note->y = y;
     if (mark) mark->note = part.note;
-    const int32_t status = CpsProp_DrawParagraphs(ctx, notes, part.first, part.limit, 2);
+    const int32_t status = CpsProp_DrawParagraphs(ctx, notes, part.first, std::min(part.limit, limit), 2);
     if (mark) mark->note = nullptr;
     if (status != VK_SUCCESS) return status;
     ctx->penY = y + part.height;
@@ -192,7 +188,7 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
     if (status == VK_SUCCESS) status = DocShapes_DrawAnchoredShapes(ctx, &main, anchored.data(), count, 0, limit);
   }
   DocSection_SelectColumn(s, 0);
-  if (status == VK_SUCCESS) status = DrawNotes(ctx, layout, record);
+  if (status == VK_SUCCESS) status = DrawNotes(ctx, layout, record, page);
   if (status != VK_SUCCESS) return status;
   return Doc_CallStatusCallback(ctx->status);
 }

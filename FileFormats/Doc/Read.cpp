@@ -275,6 +275,20 @@ int32_t DocRead_OpenStreams(VKRHANDLE input, DocReader* reader) {
 
 namespace {
 
+// Formula objects are few; a file listing more than this is not believed.
+constexpr int32_t kMaxEquationIds = 65536;
+
+int32_t NoteEquation(DocLayout* layout, int32_t id) {
+  if (layout->equationIdCount >= kMaxEquationIds) return VK_SUCCESS;
+  const size_t count = static_cast<size_t>(layout->equationIdCount);
+  auto* grown = static_cast<int32_t*>(V_LocalReallocInit(layout->equationIds, count * sizeof(int32_t),
+                                                         (count + 1) * sizeof(int32_t), __LINE__, __FILE__));
+  if (!grown) return Doc_ReportAllocationFailure((count + 1) * sizeof(int32_t));
+  layout->equationIds = grown;
+  grown[layout->equationIdCount++] = id;
+  return VK_SUCCESS;
+}
+
 // Drops the record appended last; the array goes at count 0.
 void DropLast(DocLayout* layout) {
   if (--layout->embeddedObjectCount == 0) {
@@ -319,6 +333,10 @@ int32_t DocRead_ReadEmbeddedObject(CfbFile** file, const char* entry, const char
       if (Bare(c) == name) return true;
     return false;
   };
+  if (has("Equation Native")) {
+    const int32_t status = NoteEquation(layout, object.id);
+    if (status != VK_SUCCESS) return status;
+  }
   if (!has("ObjInfo") || !has("META")) {
     DropLast(layout);
     return VK_SUCCESS;
@@ -427,6 +445,9 @@ void DocLayout_FreeData(DocLayout* layout) {
   Free(layout->embeddedObjects);
   layout->embeddedObjects = nullptr;
   layout->embeddedObjectCount = 0;
+  Free(layout->equationIds);
+  layout->equationIds = nullptr;
+  layout->equationIdCount = 0;
 }
 
 int32_t DocReader_Free(DocReader* reader, int32_t deleteReader) {

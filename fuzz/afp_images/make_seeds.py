@@ -46,6 +46,22 @@ def main():
             ends = [b - keep[0][0] for _, b, _ in keep]
             for cut in ends[1:-1:max(1, len(ends) // 4)]:
                 open(os.path.join(seeds, '%s_cut%d' % (base, cut)), 'wb').write(body[:cut - 3])
+    # Slow shapes that were bounded: many replicated cells, each filling an
+    # image of 11000 x 11000 points (each cost the whole image).
+    def field(code, data):
+        n = 8 + len(data)
+        return bytes([0x5A, n >> 8, n & 0xFF, 0xD3, code >> 8, code & 0xFF, 0, 0, 0]) + data
+
+    def b16(v):
+        return bytes([v >> 8 & 0xFF, v & 0xFF])
+    name = b'\x40' * 8
+    cells = field(0xA87B, name)
+    cells += field(0xA67B, b'\0' * 14 + b16(2400) + b16(2400) + b16(11000) + b16(11000) + b'\0' * 14)
+    for _ in range(100):
+        cells += field(0xAC7B, b16(0) + b16(0) + b16(8) + b16(8) + b16(60000) + b16(60000))
+        cells += field(0xEE7B, b'\xAA' * 8)
+    cells += field(0xA97B, name)
+    open(os.path.join(seeds, 'slow_im_fills_over_image'), 'wb').write(cells)
 
 
 if __name__ == '__main__':

@@ -3,8 +3,9 @@
 whole and cut at each of its field boundaries, and hostile streams: field
 lengths 0-7, lengths past the file, extension lengths past the field, many
 empty pages, a 24-bit page extent at one unit per ten inches, segments and
-overlays that include themselves or each other, and Map Medium Overlay
-groups of length 0; and Apache FOP's pages of text and GOCA graphics
+overlays that include themselves or each other, Map Medium Overlay
+groups of length 0, long repeated strings and segments that include the
+next one twice 15 deep; and Apache FOP's pages of text and GOCA graphics
 (scripts/fixtures/make_afp_fop_fixtures.py) whole and cut alike.
 
 Usage: make_seeds.py  (writes afp_plugin/seeds)
@@ -87,6 +88,38 @@ def hostile():
     s.page(bpg_data=b'\x00\x00' + afp.fqn_medium_map('M1'),
            body=[lambda t: t.add('IPO', afp.ebcdic_name('O1') + b'\x00' * 6)])
     seeds['overlay_includes_itself'] = bytes(s.data)
+    # Slow shapes that were bounded. Text of repeated strings: 65535
+    # characters from 15 bytes, 2000 times in one text field.
+    word = 'HELLO WORLD'.encode('cp500')
+    rps = (bytes([4 + len(word), 0xEF]) + struct.pack('>H', 65535) + word) * 2000
+    s = afp.Stream()
+    s.add('BDT', afp.ebcdic_name('DOC1'))
+    s.page(body=[lambda t: t.add('PTD2', afp.pgd(14400, 12240, 15840)[:12]),
+                 lambda t: t.add('PTX', b'\x2b\xd3\x04\xc7\x00\x64' + rps + b'\x02\xf8')])
+    s.add('EDT')
+    seeds['long_repeats'] = bytes(s.data)
+    # Page segments that each include the next twice, 15 deep, with 20 such
+    # repeated strings at the bottom: 32768 copies of the text.
+    s = afp.Stream()
+    s.add('BDT', afp.ebcdic_name('DOC1'))
+    s.add('BRG', afp.ebcdic_name('G'))
+    for level in range(16):
+        name = 'S%d' % level
+        s.named('BRS', name, b'\x00\x00')
+        s.named('BPS', name)
+        if level < 15:
+            for k in range(2):
+                s.add('IPS', afp.ebcdic_name('S%d' % (level + 1)) + struct.pack('>BH', 0, 10 * k) * 2)
+        else:
+            s.add('PTX', b'\x2b\xd3\x04\xc7\x00\x64' + rps[:20 * (4 + len(word))] + b'\x02\xf8')
+        s.add('EPS')
+        s.add('ERS')
+    s.add('ERG')
+    s.page(body=[lambda t: t.add('PTD2', afp.pgd(14400, 12240, 15840)[:12]),
+                 lambda t: t.add('PTX', b'\x2b\xd3\x02\xf8'),
+                 lambda t: t.add('IPS', afp.ebcdic_name('S0') + b'\x00' * 6)])
+    s.add('EDT')
+    seeds['include_fan'] = bytes(s.data)
     return seeds
 
 

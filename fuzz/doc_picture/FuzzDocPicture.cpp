@@ -1,6 +1,7 @@
-// A DOC picture character from outside: a flag byte (bit 0: a form field),
-// the picture location (16 bits), then the Data stream. The header is read
-// (BLIP search and shape properties included), then the character is drawn
+// A DOC picture character from outside: a flag byte (bit 0: a form field;
+// bit 1: a formula object's preview), the picture location (16 bits), then
+// the Data stream. The header is read (BLIP search and shape properties
+// included; a formula's baseline from its metafile), then the character is drawn
 // at 36 dpi on a small page through the host's picture decoder, with its
 // form-field drawers; nothing may stay allocated.
 #include <unistd.h>
@@ -74,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DocCharRecord chars[2]{};
     DocParaRecord para{};
     DocPictures_ReadPictureHeader(&reader, &chars[0], &run);
+    if ((flags & 2) && chars[0].picture) DocPictures_SetFormulaBaseline(&reader, &chars[0], &run);
+    DocPictures_MetafileBaseline(data, size);
     DocPageContext context{};
     context.layout = &layout;
     context.engine = engine;

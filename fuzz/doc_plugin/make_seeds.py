@@ -5,8 +5,11 @@ repeated header row and page fields), one whose line is taller than the
 page body, and those of scripts/fixtures/make_doc_table_fixtures.py (rows
 split over pages, tables of every kind, form fields and a floating
 picture, a positioned table, a wide table whose row ends keep their
-properties in the Data stream) and of scripts/fixtures/make_doc_text_page_fixtures.py (a Word frame
-away from the left margin, a box that the text passes above and below),
+properties in the Data stream), of scripts/fixtures/make_doc_text_page_fixtures.py (a Word frame
+away from the left margin, a box that the text passes above and below) and of
+scripts/fixtures/make_doc_notes_lists_fixtures.py (endnotes that go on over a page of
+their own, a long endnote that gives way to the text after it, an endnote line taller
+than the page),
 each also cut short and behind option bytes that ask for pages
 0, -5, 32000 and pages past the laid-out ones; for doc_doccore also those
 of scripts/fixtures/make_doc_doccore_fixtures.py (row heights and cell
@@ -27,6 +30,7 @@ import make_doc_page_fixtures as pages  # noqa: E402
 import make_doc_table_fixtures as tables  # noqa: E402
 import make_doc_text_page_fixtures as text_pages  # noqa: E402
 import make_doc_doccore_fixtures as doccore_fixtures  # noqa: E402
+import make_doc_notes_lists_fixtures as notes_lists  # noqa: E402
 
 
 def tall_doc():
@@ -44,6 +48,7 @@ def main():
     tables.main(work)
     text_pages.main(work)
     doccore_fixtures.main(work)
+    notes_lists.main(work)
     with open(os.path.join(work, "tall.fodt"), "w", encoding="utf-8") as f:
         f.write(tall_doc())
     office = ["soffice", "-env:UserInstallation=file://" + work + "/profile", "--headless", "--convert-to",
@@ -57,7 +62,7 @@ def main():
     # (1, 0, -5, 32000, 3, 50, 2, 7).
     requests = {"p0": 1 | (1 << 3), "pminus5": 2 | (2 << 3), "p32000": 3 | (3 << 3), "resume50": 4 | (5 << 3)}
     for name in ("flow", "columns", "tall", "picture", "split", "grid", "objects", "framed", "topbottom",
-                 "positioned", "wide"):
+                 "positioned", "wide", "overrun", "giveway", "tallnote"):
         data = open(os.path.join(work, name + ".doc"), "rb").read()
         for folder in (plugin, doccore):
             open(os.path.join(folder, name + ".doc"), "wb").write(data)

@@ -3,6 +3,7 @@
 // the text after the code page's conversion at the model's print position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -106,7 +107,11 @@ bool FixedPoint(const VK_MATRIX& m, double* x, double* y) {
 TEST(AfpDocCoreRoad, EachRunIsOneTextElementWithItsConvertedTextAtItsOrigin) {
   const std::vector<ModelRun> model = ModelRuns();
   ASSERT_GT(model.size(), 30u);
-  for (int page = 1; page <= 4; ++page) {
+  // Pages 5 and 6 draw text from an included segment and overlay.
+  int pages = 0;
+  for (const ModelRun& r : model) pages = std::max(pages, r.page);
+  ASSERT_EQ(pages, 6);
+  for (int page = 1; page <= pages; ++page) {
     std::vector<const ModelRun*> runs;
     for (const ModelRun& r : model)
       if (r.page == page) runs.push_back(&r);

@@ -419,6 +419,75 @@ TEST(AfpImagePages, CellsReachingPastWhatShowsAreBuiltOnlyWhereTheyShow) {
   }
 }
 
+// Each replicated cell writes its whole fill, so a few bytes a cell could
+// cost the image's size many times over: what the cells of one image write
+// is bounded by four times the image, and more is a malformed stream.
+TEST(AfpImagePages, CellsRewritingTheImageAreBounded) {
+  const struct {
+    int cells;
+    int status;
+  } cases[] = {{3, 1}, {12, kAfpMalformed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cells);
+    std::string b;
+    AfpTest_Field(b, 0xA87B, AfpTest_Name("IM1"));
+    AfpTest_Field(b, 0xA67B, std::string(14, '\0') + ImB16(2400) + ImB16(2400) + ImB16(2000) + ImB16(2000) +
+                                 std::string(14, '\0'));
+    for (int i = 0; i < c.cells; ++i) {
+      AfpTest_Field(b, 0xAC7B, ImB16(0) + ImB16(0) + ImB16(8) + ImB16(8) + ImB16(60000) + ImB16(60000));
+      AfpTest_Field(b, 0xEE7B, std::string(8, '\xAA'));
+    }
+    AfpTest_Field(b, 0xA97B, AfpTest_Name("IM1"));
+    ImPage rendered;
+    EXPECT_EQ(ImRender(WriteStream("im_fills_" + std::to_string(c.cells), PageAround(b)), 96, &rendered), c.status);
+    if (c.status == 1) EXPECT_GT(InkCount(rendered), 1000);
+  }
+}
+
+// Page segments that include the next one twice, down to one with text:
+// each level doubles what the page draws, so a stream of a few kilobytes
+// could draw its text thousands of times. What the includes read is
+// bounded by a multiple of the stream; past it the stream is malformed.
+TEST(AfpImagePages, IncludesOfIncludesAreBounded) {
+  const struct {
+    int depth, status;
+  } cases[] = {{4, 1}, {10, kAfpMalformed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    std::string group;
+    AfpTest_Field(group, 0xA8C6, AfpTest_Name("RG1"));
+    for (int level = 0; level <= c.depth; ++level) {
+      const std::string name = "S" + std::to_string(level);
+      AfpTest_Field(group, 0xA8CE, AfpTest_Name(name.c_str()) + std::string(2, '\0'));
+      AfpTest_Field(group, 0xA85F, AfpTest_Name(name.c_str()));
+      if (level < c.depth) {
+        const std::string next = "S" + std::to_string(level + 1);
+        for (int k = 0; k < 2; ++k)
+          AfpTest_Field(group, 0xAF5F, AfpTest_Name(next.c_str()) + ImB24(144 * k) + ImB24(144 * k));
+      } else {
+        // AMB, AMI, an inline rule an inch long, and a NOP of 253 bytes.
+        const std::string ptx = std::string("\x2B\xD3\x04\xD3", 4) + ImB16(720) + std::string("\x04\xC7", 2) +
+                                ImB16(1440) + std::string("\x07\xE5", 2) + ImB16(1440) + ImB16(90) +
+                                std::string(1, '\0') + std::string("\xFF\xF8", 2) + std::string(253, '\0');
+        AfpTest_Field(group, 0xA89B);
+        AfpTest_Field(group, 0xEE9B, ptx);
+        AfpTest_Field(group, 0xA99B);
+      }
+      AfpTest_Field(group, 0xA95F, AfpTest_Name(name.c_str()));
+      AfpTest_Field(group, 0xA9CE, AfpTest_Name(name.c_str()));
+    }
+    AfpTest_Field(group, 0xA9C6, AfpTest_Name("RG1"));
+    // The page holds nothing but the include: the rules draw all the same.
+    std::string body;
+    AfpTest_Field(body, 0xA69B, ImGeometry());
+    AfpTest_Field(body, 0xAF5F, AfpTest_Name("S0") + ImB24(0) + ImB24(0));
+    ImPage rendered;
+    const std::string path = WriteStream("include_fan_" + std::to_string(c.depth), PageAround(body, group));
+    EXPECT_EQ(ImRender(path, 96, &rendered), c.status);
+    if (c.status == 1) EXPECT_GT(InkCount(rendered), 100);
+  }
+}
+
 // The host's stop is answered between fields: a walk told to stop ends
 // with the stop status and sends no page.
 TEST(AfpImagePages, HostStopEndsTheWalk) {
@@ -558,7 +627,8 @@ TEST(AfpGraphicsOrders, LineAtCurrentPositionFirstOnlySetsThePosition) {
 // An image covering far more than the page is cut to what shows before it
 // is stretched: the page gets the pixels the whole image drawn on a larger
 // page, cropped back, has (within one level; exact for exact reductions),
-// with the image off each edge, at each depth, stretched and reduced.
+// with the image off each edge, at each depth, stretched and reduced, and
+// turned by each quarter.
 struct ScaledImagePage {
   BITMAPHANDLE page{};
   vkdrw::Engine* engine = nullptr;
@@ -625,6 +695,7 @@ TEST(AfpImagePlacing, CutImageHasTheWholeImagesPixels) {
     int32_t x, y, w, h;   // where it is drawn on a 24 x 18 page
     bool noise;
     int tolerance;        // levels
+    int32_t rotation = 0;  // clockwise, hundredths of a degree; (x, y) is the turned extent's corner
   };
   const Case cases[] = {
       {"stretched off left and top", 9, 7, 24, -61, -47, 97, 71, false, 1},
@@ -641,21 +712,36 @@ TEST(AfpImagePlacing, CutImageHasTheWholeImagesPixels) {
       {"exact reduction off right and bottom", 240, 180, 24, 11, 7, 120, 90, true, 0},
       {"1-bit exact reduction", 240, 180, 1, -51, -37, 120, 90, true, 0},
       {"8-bit exact reduction", 240, 180, 8, 11, 7, 120, 90, true, 0},
+      // Turned: the part that shows is found in the unturned image.
+      {"turned 90 stretched off left and top", 9, 7, 24, -47, -61, 97, 71, false, 1, 9000},
+      {"turned 90 stretched off right and bottom", 9, 7, 24, 13, 9, 97, 71, false, 1, 9000},
+      {"turned 180 stretched off left and top", 9, 7, 24, -61, -47, 97, 71, false, 1, 18000},
+      {"turned 180 8-bit off right and bottom", 11, 8, 8, 9, 4, 83, 61, false, 1, 18000},
+      {"turned 270 stretched off left and top", 9, 7, 24, -47, -61, 97, 71, false, 1, 27000},
+      {"turned 270 1-bit off right and bottom", 13, 9, 1, 5, 7, 99, 67, false, 1, 27000},
+      {"turned 90 stretched 8 times", 13, 9, 24, -40, -64, 104, 72, true, 0, 9000},
+      {"turned 180 exact reduction", 240, 180, 24, -51, -37, 120, 90, true, 0, 18000},
+      {"turned 270 1-bit exact reduction", 240, 180, 1, -37, -51, 120, 90, true, 0, 27000},
+      // An inexact reduction's part is sized by whole pixels: at some cuts
+      // (turned or not, e.g. -43, -66 unturned) an edge pixel is 2 levels off.
+      {"turned 90 inexact reduction", 241, 179, 24, 7, -43, 97, 83, false, 2, 9000},
   };
   const int32_t pw = 24, ph = 18;
   for (const Case& c : cases) {
     ASSERT_GT(int64_t(c.w) * c.h, 4 * int64_t(pw) * ph) << c.name;  // the cut is taken
     BITMAPHANDLE image{};
     ScaledImagePage cut(pw, ph);
-    ASSERT_EQ(DrawBitmapScaled(&cut.d, PatternImage(&image, c.bw, c.bh, c.bpp, c.noise), c.x, c.y, c.w, c.h, 0, 0,
-                               0, 0),
+    ASSERT_EQ(DrawBitmapScaled(&cut.d, PatternImage(&image, c.bw, c.bh, c.bpp, c.noise), c.x, c.y, c.w, c.h,
+                               c.rotation, 0, 0, 0),
               1)
         << c.name;
     // The whole image on a page holding it (no cut), the page's part cropped.
+    const bool across = c.rotation == 9000 || c.rotation == 27000;
+    const int32_t tw = across ? c.h : c.w, th = across ? c.w : c.h;
     const int32_t left = std::max(0, -c.x), top = std::max(0, -c.y);
-    ScaledImagePage whole(std::max(pw, c.x + c.w) + left, std::max(ph, c.y + c.h) + top);
+    ScaledImagePage whole(std::max(pw, c.x + tw) + left, std::max(ph, c.y + th) + top);
     ASSERT_EQ(DrawBitmapScaled(&whole.d, PatternImage(&image, c.bw, c.bh, c.bpp, c.noise), c.x + left, c.y + top,
-                               c.w, c.h, 0, 0, 0, 0),
+                               c.w, c.h, c.rotation, 0, 0, 0),
               1)
         << c.name;
     int worst = 0, where = -1;
@@ -668,6 +754,60 @@ TEST(AfpImagePlacing, CutImageHasTheWholeImagesPixels) {
     }
     EXPECT_LE(worst, c.tolerance) << c.name << " at x " << where % pw << " y " << where / pw;
   }
+}
+
+
+// The swap a page image is drawn with brings it to the page's channel
+// order: whatever the order it comes in, with or without overlay, red ink
+// lands red on the page (exchanging red and blue in place turned it blue).
+TEST(AfpImagePlacing, SwappedImageKeepsItsColours) {
+  struct Case {
+    const char* name;
+    int32_t bpp, order;
+  };
+  const Case cases[] = {
+      {"1-bit, red palette", 1, VK_ORDER_BGR},
+      {"24-bit, blue green red", 24, VK_ORDER_BGR},
+      {"24-bit, red green blue", 24, VK_ORDER_RGB},
+  };
+  const int32_t iw = 4, ih = 3, px = 2, py = 1;
+  for (const Case& c : cases)
+    for (int swap = 0; swap <= 1; ++swap)
+      for (int overlay = 0; overlay <= 1; ++overlay) {
+        SCOPED_TRACE(std::string(c.name) + (swap ? " swap" : "") + (overlay ? " overlay" : ""));
+        // Left half red ink, right half white.
+        const int32_t line = (iw * c.bpp + 31) / 32 * 4;
+        std::vector<uint8_t> data(size_t(line) * ih, c.bpp == 1 ? 0 : 0xFF);
+        for (int32_t y = 0; y < ih; ++y)
+          for (int32_t x = 0; x < iw / 2; ++x) {
+            uint8_t* row = data.data() + size_t(y) * line;
+            if (c.bpp == 1) {
+              row[0] |= uint8_t(0x80 >> x);
+            } else {
+              const bool rgb = c.order == VK_ORDER_RGB;
+              row[x * 3] = rgb ? 255 : 0;
+              row[x * 3 + 1] = 0;
+              row[x * 3 + 2] = rgb ? 0 : 255;
+            }
+          }
+        const VK_RGBQUAD palette[2] = {{255, 255, 255, 0}, {0, 0, 255, 0}};
+        BITMAPHANDLE image{};
+        ASSERT_EQ(V_CreateBitmap(&image, sizeof image, 1, iw, ih, c.bpp, c.order, c.bpp == 1 ? palette : nullptr,
+                                 VK_VIEW_TOPLEFT, data.data(), int64_t(data.size())),
+                  VK_SUCCESS);
+        ScaledImagePage page(10, 6);
+        ASSERT_EQ(DrawBitmapScaled(&page.d, &image, px, py, iw, ih, 0, swap, 1, overlay), 1);
+        for (int32_t y = 0; y < 6; ++y) {
+          const std::vector<uint8_t> row = page.Row(y);
+          for (int32_t x = 0; x < 10; ++x) {
+            const bool ink = y >= py && y < py + ih && x >= px && x < px + iw / 2;
+            const uint8_t* p = row.data() + x * 3;  // the page is blue, green, red
+            EXPECT_EQ(p[2], 255) << x << "," << y;
+            EXPECT_EQ(p[0], ink ? 0 : 255) << x << "," << y;
+            EXPECT_EQ(p[1], ink ? 0 : 255) << x << "," << y;
+          }
+        }
+      }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ int RecordRun(AfpDocument* d, int32_t count, const uint8_t* text, int32_t) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_runs.runs.emplace_back(reinterpret_cast<const char*>(text), count > 0 ? count : 0);
   g_runs.suppressed.push_back(d->suppressed);
+  d->inlinePosition += g_runs.advance * count;
   return g_runs.result;
 }
 

@@ -14,6 +14,7 @@ struct AfpRunLog {
   int buffered = 0;
   int result = 1;
   int selectResult = 2;
+  int advance = 0;  // pixels a run moves the print position by, a byte
   void Clear() { *this = AfpRunLog{}; }
 };
 AfpRunLog& AfpTest_Runs();

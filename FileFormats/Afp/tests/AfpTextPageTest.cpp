@@ -211,28 +211,48 @@ TEST(AfpTextPage, RulesMatchTheReferencePageOfTheSameModel) {
 
 namespace {
 
-// A page segment maps its own fonts; the page's maps are as before after it.
-TEST(AfpTextPage, AnIncludedSegmentWorksOnACopyOfThePagesFontMaps) {
-  const std::string grid =
-      B16(18) + std::string("\x04\x24\x05\x01\x0C\x02\x84\x00", 8) + std::string(4, '\0') + B16(2304) + B16(60);
+// A Map Coded Font format 2 group mapping id 1 to an FGID.
+std::string GridGroup(int32_t fgid, int32_t width) {
+  return B16(18) + std::string("\x04\x24\x05\x01\x0C\x02\x84\x00", 8) + std::string(4, '\0') + B16(fgid) +
+         B16(width);
+}
+
+// A resource group with segment S1 of the given fields, then one letter
+// page of the given fields, written to the scratch folder.
+std::string WriteSegmentPage(const std::string& name, const std::string& segment, const std::string& page) {
   std::string s;
-  AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
   AfpTest_Field(s, 0xA8C6, AfpTest_Name("GROUP"));
   AfpTest_Field(s, 0xA8CE, AfpTest_Name("S1"));
   AfpTest_Field(s, 0xA85F, AfpTest_Name("S1"));
-  AfpTest_Field(s, 0xAB8A, grid + grid);
-  AfpTest_Field(s, 0xB18A, std::string("\x1C\x00\x00\x00", 4) + std::string(28, '\x46'));
+  s += segment;
   AfpTest_Field(s, 0xA95F);
   AfpTest_Field(s, 0xA9CE);
   AfpTest_Field(s, 0xA9C6);
+  AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
   AfpTest_Field(s, 0xA8AF, AfpTest_Name("PAGE1"));
   AfpTest_Field(s, 0xA6AF, Geometry());
-  AfpTest_Field(s, 0xAB8A, grid);
-  AfpTest_Field(s, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
+  s += page;
   AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
   AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
-  const std::string path = AfpTest_ScratchDir() + "/segment_fonts.afp";
+  const std::string path = AfpTest_ScratchDir() + "/" + name + ".afp";
   AfpTest_Write(path, s);
+  return path;
+}
+
+std::string IncludeS1() {
+  std::string s;
+  AfpTest_Field(s, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
+  return s;
+}
+
+// A page segment maps its own fonts; the page's maps are as before after it.
+TEST(AfpTextPage, AnIncludedSegmentWorksOnACopyOfThePagesFontMaps) {
+  const std::string grid = GridGroup(2304, 60);
+  std::string segment, page;
+  AfpTest_Field(segment, 0xAB8A, grid + grid);
+  AfpTest_Field(segment, 0xB18A, std::string("\x1C\x00\x00\x00", 4) + std::string(28, '\x46'));
+  AfpTest_Field(page, 0xAB8A, grid);
+  const std::string path = WriteSegmentPage("segment_fonts", segment, page + IncludeS1());
   AfpTest_WatchWalks();
   AfpLoadCall call(path, 1, 816, 1056, 96);
   ASSERT_EQ(call.Run(), 1);
@@ -240,6 +260,75 @@ TEST(AfpTextPage, AnIncludedSegmentWorksOnACopyOfThePagesFontMaps) {
   EXPECT_EQ(AfpTest_LastWalk().log.count, 1) << "the segment was drawn";
   EXPECT_EQ(AfpTest_LastWalk().fontNames, 1);
   EXPECT_EQ(AfpTest_LastWalk().codedFonts, 0);
+}
+
+// A segment's text starts from the page set-up's state, whether or not the
+// page had a text object before the include (a rule the segment draws in
+// the default colour is inked), and the page's colour and print position
+// are as the page left them afterwards. The segment's text stands in its
+// own space, placed at the include's offset.
+TEST(AfpTextPage, AnIncludedSegmentStartsItsTextAfreshAndLeavesThePagesState) {
+  const std::string segmentRule = std::string("\x2B\xD3", 2) + Seq(0xC7, B16(1500)) + Seq(0xD3, B16(3000)) +
+                                  Seq(0xE5, B16(1500) + B16(90) + std::string(1, '\0')) + Seq(0xF8, "");
+  const std::string pageText = std::string("\x2B\xD3", 2) + Seq(0x75, B16(0x0002) + std::string(1, '\0')) +
+                               Seq(0xC7, B16(4500)) + Seq(0xD3, B16(6000)) + Seq(0xF8, "");
+  const struct {
+    bool pageTextFirst;
+    int32_t offset;  // L-units both ways; 1500 is 100 px at 96 dpi
+  } cases[] = {{false, 0}, {true, 0}, {false, 1500}};
+  for (const auto& c : cases) {
+    const bool pageTextFirst = c.pageTextFirst;
+    SCOPED_TRACE(testing::Message() << pageTextFirst << " at " << c.offset);
+    std::string segment, page, include;
+    AfpTest_Field(segment, 0xEE9B, segmentRule);
+    AfpTest_Field(page, 0xA69B, Geometry());
+    if (pageTextFirst) AfpTest_Field(page, 0xEE9B, pageText);
+    AfpTest_Field(include, 0xAF5F, AfpTest_Name("S1") + std::string(1, '\0') + B16(c.offset) + std::string(1, '\0') +
+                                       B16(c.offset));
+    const std::string path = WriteSegmentPage("segment_text_state", segment, page + include);
+    AfpTest_WatchWalks();
+    AfpLoadCall call(path, 1, 816, 1056, 96);
+    ASSERT_EQ(call.Run(), 1);
+    Afp_SetWalkObserver(nullptr);
+    // The rule from (100, 200) to (200, 200) of the segment, 6 px wide, in black.
+    const int32_t shift = c.offset / 15;
+    const uint8_t* p = call.Pixel(150 + shift, 203 + shift);
+    EXPECT_LT(p[0] + p[1] + p[2], 100) << "the segment's rule is black";
+    if (shift != 0) {
+      p = call.Pixel(150, 203);
+      EXPECT_EQ(p[0] + p[1] + p[2], 765) << "nothing where the rule would stand unmoved";
+    }
+    const AfpWalkSnapshot& walk = AfpTest_LastWalk();
+    EXPECT_EQ(walk.textColour, pageTextFirst ? 0xFF0000C8u : 0u);
+    EXPECT_EQ(walk.inlinePosition, pageTextFirst ? 300 : 0);
+    EXPECT_EQ(walk.baselinePosition, pageTextFirst ? 400 : 0);
+  }
+}
+
+// A font id the segment maps itself is the segment's, not the page's copy
+// of it; the page's map of it is as before after the include.
+TEST(AfpTextPage, ASegmentsOwnMapOfAnIdWinsOverThePages) {
+  std::string segment, page, after;
+  AfpTest_Field(segment, 0xAB8A, GridGroup(2308, 80));
+  AfpTest_Field(segment, 0xEE9B, std::string("\x2B\xD3", 2) + Seq(0xF1, std::string(1, '\x01')) + Seq(0xDA, "\xC1"));
+  AfpTest_Field(page, 0xAB8A, GridGroup(2304, 80) + GridGroup(416, 80));
+  AfpTest_Field(after, 0xEE9B, std::string("\x2B\xD3", 2) + Seq(0xF1, std::string(1, '\x01')) + Seq(0xDA, "\xC2"));
+  const std::string path = WriteSegmentPage("segment_font_id", segment, page + IncludeS1() + after);
+  static std::vector<std::string> faces;
+  faces.clear();
+  Afp_SetTextHooks([](AfpDocument* d, int32_t, const uint8_t*, int32_t) {
+                     faces.push_back(d->fontDesc.faceName);
+                     return 1;
+                   },
+                   nullptr);
+  AfpTest_WatchWalks();
+  AfpLoadCall call(path, 1, 816, 1056, 96);
+  const int status = call.Run();
+  Afp_SetWalkObserver(nullptr);
+  Afp_SetTextHooks(nullptr, nullptr);
+  ASSERT_EQ(status, 1);
+  EXPECT_EQ(faces, (std::vector<std::string>{"Times New Roman", "Arial"}));
+  EXPECT_EQ(AfpTest_LastWalk().fontNames, 2) << "the page's two entries";
 }
 
 }  // namespace
@@ -327,21 +416,22 @@ namespace {
 // code pages and text state are per call.
 TEST(AfpTextPage, ConcurrentLoadsOfTheTextPagesDrawAlike) {
   const std::string path = AfpTest_TextFixtureDir() + "/text_pages.afp";
-  std::vector<std::vector<uint8_t>> pages(8);
-  std::vector<int> results(8, 0);
+  constexpr int kPages = 6, kLoads = 12;
+  std::vector<std::vector<uint8_t>> pages(kLoads);
+  std::vector<int> results(kLoads, 0);
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t)
+  for (int t = 0; t < kLoads; ++t)
     threads.emplace_back([&, t] {
-      AfpLoadCall load(path, 1 + t % 4, 816, 1056, 96);
+      AfpLoadCall load(path, 1 + t % kPages, 816, 1056, 96);
       results[t] = load.Run();
       pages[t] = load.pixels;
     });
   for (auto& thread : threads) thread.join();
-  for (int t = 0; t < 8; ++t) {
+  for (int t = 0; t < kLoads; ++t) {
     EXPECT_EQ(results[t], 1) << t;
-    EXPECT_EQ(pages[t], pages[t % 4]) << "page " << 1 + t % 4;
+    EXPECT_EQ(pages[t], pages[t % kPages]) << "page " << 1 + t % kPages;
   }
-  for (int t = 0; t < 4; ++t)
+  for (int t = 0; t < kPages; ++t)
     EXPECT_NE(std::count(pages[t].begin(), pages[t].end(), 0xFF), static_cast<long>(pages[t].size())) << t;
 }
 

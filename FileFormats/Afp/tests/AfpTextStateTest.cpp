@@ -259,10 +259,57 @@ TEST(AfpTextState, SequencesRunningPastTheDataEndTheField) {
   // A TRN of length 253 in the last bytes: only the bytes present are drawn.
   ASSERT_EQ(t.Run(std::string("\x2B\xD3\xFD\xDB", 4) + "tail"), 1);
   EXPECT_TRUE(AfpTest_Runs().runs.empty());
-  // RPS with u 65535 and one repeat byte.
+  // RPS with u 65535 and one repeat byte: a print position that does not
+  // move leaves every character drawn.
   ASSERT_EQ(t.Run(Esc(0xEE, Be(65535) + "Z")), 1);
-  ASSERT_EQ(AfpTest_Runs().runs.size(), 1u);
-  EXPECT_EQ(AfpTest_Runs().runs[0], std::string(65535, 'Z'));
+  std::string drawn;
+  for (const std::string& run : AfpTest_Runs().runs) drawn += run;
+  EXPECT_EQ(drawn, std::string(65535, 'Z'));
+}
+
+// A long repeat is drawn until the print position is well past the page's
+// edge in its direction; the rest only moves the position, as far as
+// drawing it would have.
+TEST(AfpTextState, LongRepeatsAreDrawnOnlyUntilPastThePage) {
+  const struct {
+    const char* name;
+    int32_t count;
+    std::string repeat;
+    int advance;
+    uint16_t orientation;
+    size_t most;  // bytes drawn at most
+  } cases[] = {
+      {"one byte", 65535, "Z", 1, 0, 2 * 816 + 2 * 64},
+      {"two bytes, 3 pixels each", 65535, "AB", 3, 0, 2 * 816 / 3 + 2 * 64},
+      {"turned: the page's height", 65535, "xyz", 1, 900, 2 * 1056 + 2 * 66},
+      {"short: one run", 1000, "Q", 1, 0, 1000},
+      {"odd stretch of double bytes", 65535, std::string("\x00\x41\x00", 3), 2, 0, 2 * 816 / 2 + 2 * 126},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextDoc t(96);
+    t.d.textOrientation = c.orientation;
+    AfpTest_Runs().advance = c.advance;
+    ASSERT_EQ(t.Run(Esc(0xEE, Be(c.count) + c.repeat)), 1);
+    std::string drawn;
+    for (const std::string& run : AfpTest_Runs().runs) {
+      // Each run starts on a whole repeat and on a pair.
+      EXPECT_EQ(drawn.size() % c.repeat.size(), 0u);
+      EXPECT_EQ(drawn.size() % 2, 0u);
+      drawn += run;
+    }
+    EXPECT_LE(drawn.size(), c.most);
+    EXPECT_GT(drawn.size(), c.count < 1024 ? size_t(c.count) - 1 : size_t(2 * 816 / (c.advance * 2)));
+    // What was drawn is where the repeat starts; the position is where the whole puts it.
+    std::string whole;
+    while (whole.size() < size_t(c.count)) whole += c.repeat;
+    whole.resize(size_t(c.count));
+    EXPECT_EQ(whole.compare(0, drawn.size(), drawn), 0);
+    EXPECT_EQ(t.d.inlinePosition, c.count * c.advance);
+    if (c.count < 1024) {
+      EXPECT_EQ(AfpTest_Runs().runs.size(), 1u);
+    }
+  }
 }
 
 TEST(AfpTextState, RulesMoveAndMeasureInEveryOrientation) {

@@ -19,6 +19,7 @@
 
 #include "CfbTestSupport.h"
 #include "CpsPropLayout.h"
+#include "CpsPropStory.h"
 #include "DocLoad.h"
 #include "vkkrn_io.h"
 #include "DocHostPages.h"
@@ -156,6 +157,53 @@ int64_t NoteLayoutWork(const std::string& path, int64_t* stray, int16_t* endnote
   DocLayout_Free(layout);
   V_RedirectedClose(input);
   return CpsProp_NoteLayoutChars() - before;
+}
+
+// Each page's own notes and what it shows of notes carried over, as a
+// laid-out document keeps them: one line per page.
+std::vector<std::string> NotePlaces(const std::string& path, bool pageByPage) {
+  std::vector<std::string> out;
+  VKRHANDLE input = V_RedirectedOpenA(path.c_str(), 0, 0);
+  if (!input) return out;
+  auto* layout = new DocLayout();
+  layout->requestedPage = 1;
+  layout->allPages = pageByPage ? 0 : 1;
+  auto* reader = new DocReader();
+  PasswordSource passwords{};
+  reader->passwords = &passwords;
+  reader->layout = layout;
+  int32_t status = DocReader_LoadDocument(reader, input, nullptr, nullptr);
+  DocRead_MoveDataToLayout(reader, layout);
+  CpsProp_FreeExclusions(reader);
+  CpsProp_FreeRowCache(reader);
+  CpsProp_FreeGlyphCache(reader);
+  DocReader_Free(reader, 1);  // deletes the reader
+  // Later pages as a host asks for them: each request resumes from the
+  // last page record.
+  for (int32_t page = 2; status == VK_SUCCESS && pageByPage && !DocLayout_IsComplete(layout) && page < 100; ++page) {
+    DocReader more;
+    more.layout = layout;
+    status = CpsProp_Paginate(&more, &layout->stories[kDocStoryMain], 1, page);
+    CpsProp_FreeExclusions(&more);
+    CpsProp_FreeRowCache(&more);
+    CpsProp_FreeGlyphCache(&more);
+  }
+  if (status == VK_SUCCESS && layout->pages)
+    for (int32_t page = 1; page <= layout->pageCount; ++page) {
+      const DocPageRecord& p = layout->pages[page - 1];
+      std::string line = std::to_string(p.firstChar) + ".." + std::to_string(p.lastChar) + " cut " +
+                         std::to_string(p.noteCut) + "@" + std::to_string(p.noteCutChar) + " " +
+                         std::to_string(static_cast<int64_t>(p.noteCutHeight * 100));
+      if (layout->notePieces)
+        for (const DocNotePiece& piece : layout->notePieces->pieces)
+          if (piece.page == page)
+            line += " carried " + std::to_string(piece.first) + ".." + std::to_string(piece.limit) + " " +
+                    std::to_string(static_cast<int64_t>(piece.height * 100));
+      out.push_back(line);
+    }
+  DocLayout_Free(layout);
+  V_RedirectedClose(input);
+  return out;
 }
 
 // A DOC file's streams, to write it again with some bytes changed; *word
@@ -533,8 +581,10 @@ TEST(DocMixedDocuments, EndnotesStandBelowTheTextInRomanNumerals) {
 // undamaged file's (starts alternating 0 and past the story made every
 // second note span the whole story); a reference entry on no reference
 // loses its note only, not every later one, and one on a character of
-// another story attaches nothing. Over the endnotes of the fourth set
-// and the footnotes of the notes fixture (make_doc_notes_lists_fixtures.py).
+// another story attaches nothing. Over the endnotes of the fourth set,
+// the footnotes of the notes fixture and the endnotes that run over a page
+// (make_doc_notes_lists_fixtures.py): notes made huge carry on to a few
+// pages, not endlessly.
 TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
   const std::string& fourth = mixed_doc::FourthFolder();
   const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
@@ -543,7 +593,7 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
   struct File {
     std::string path;
     int refPair, textPair;  // the FIB's fc/lcb pairs of the note references and texts
-  } const files[] = {{fourth + "/endnotes.doc", 46, 47}, {notes + "/notes.doc", 2, 3}};
+  } const files[] = {{fourth + "/endnotes.doc", 46, 47}, {notes + "/notes.doc", 2, 3}, {notes + "/overrun.doc", 46, 47}};
   struct Case {
     const char* name;
     void (*damage)(Bytes& word, Bytes& table, uint32_t refs, uint32_t texts, uint32_t count, int refPair,
@@ -616,6 +666,8 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
       // status); one that opens draws every page.
       if (opened.document) {
         EXPECT_GT(opened.pages, 0);
+        // Notes carried on take pages of their own, a few at most here.
+        EXPECT_LE(opened.pages, 40);
         for (int32_t page = 1; page <= opened.pages && page <= 4; ++page)
           EXPECT_EQ(doc_host_pages::DrawIntoEngine(opened.document, page).status, VK_SUCCESS) << page;
         V_FileHostClose(opened.document);
@@ -634,6 +686,26 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
     }
   }
 }
+
+// A host that asks for one page at a time stops the pagination where the
+// notes of page 1 wait for page 2 (endnotes.doc: note v, with body text
+// after it; the notes fixture's endnotes that take pages of their own):
+// resumed, page 2 shows them as a pagination of every page at once does
+// (notes cut, carried and placed alike), and the page count is the same.
+TEST(DocMixedDocuments, CarriedNotesAreLaidOutAlikePageByPage) {
+  const std::string& fourth = mixed_doc::FourthFolder();
+  const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
+                                                           {"make_doc_pitch_fixtures.py"});
+  if (fourth.empty() || notes.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const std::string& path : {fourth + "/endnotes.doc", notes + "/overrun.doc", notes + "/tallnote.doc"}) {
+    SCOPED_TRACE(path);
+    const std::vector<std::string> whole = mixed_doc::NotePlaces(path, false);
+    ASSERT_GE(whole.size(), 2u);
+    EXPECT_NE(whole[1].find("carried"), std::string::npos) << whole[1];
+    EXPECT_EQ(mixed_doc::NotePlaces(path, true), whole);
+  }
+}
+
 
 // The endnote format is read from the DOP's bytes 54-55 only when the DOP
 // holds them; a shorter one keeps lower-case Roman (what lay past it was
@@ -901,12 +973,86 @@ TEST(DocMixedDocuments, FifthSetPageCountsAndWordsAgree) {
                                     "index",     "bullets",  "letterhead", "autoindent"};
   // The CJK document is made only where a CJK font is installed.
   if (!doc_host_pages::Read(folder + "/cjk-doc.pages").empty()) names.push_back("cjk");
-  // Still open: the index's last page, whose two-column section is laid out
-  // in one column (LibreOffice sets the index in two, so the page's words
-  // differ); the CJK page, whose lines are LibreOffice's (see below) but
+  // Still open: the CJK page, whose lines are LibreOffice's (see below) but
   // whose East Asian text we draw a character a string, where LibreOffice's
   // PDF text keeps a stretch between blanks as one word.
-  mixed_doc::ExpectPagesAndWordsAgree(folder, names, {"index 3", "cjk 1"});
+  mixed_doc::ExpectPagesAndWordsAgree(folder, names, {"cjk 1"});
+}
+
+namespace {
+
+// The left edge and top of the first drawn string beginning with the word,
+// ours (pixels at 150 dpi) and LibreOffice's (its PDF's points at 150 dpi).
+struct Placed {
+  double x = -1, y = -1;
+};
+
+Placed Ours(const std::vector<doc_host_pages::DrawnString>& drawn, const std::string& word) {
+  for (const doc_host_pages::DrawnString& s : drawn)
+    if (s.text.compare(0, word.size(), word) == 0) return {s.x, s.y};
+  return {};
+}
+
+Placed Theirs(const std::vector<doc_host_pages::PdfWord>& boxes, const std::string& word) {
+  for (const doc_host_pages::PdfWord& w : boxes)
+    if (w.text.compare(0, word.size(), word) == 0) return {w.xMin * 150 / 72, w.yMin * 150 / 72};
+  return {};
+}
+
+}  // namespace
+
+// INDEX \c 2: the entries flow down the first column to the page's foot and
+// on in the second, each where LibreOffice sets it; the page number a right
+// tab past the column ends stays inside the column.
+TEST(DocMixedDocuments, IndexEntriesFlowInTheFieldsColumns) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage second;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/index.doc", 2, &second));
+  const std::vector<doc_host_pages::DrawnString> drawn = doc_host_pages::DrawnStrings(second.calls);
+  const std::vector<doc_host_pages::PdfWord> boxes = doc_host_pages::LibreOfficeBoxes(folder + "/index-doc.pdf", 2);
+  for (const char* word : {"anchor", "hull", "jetty", "keel", "tiller"}) {
+    SCOPED_TRACE(word);
+    const Placed ours = Ours(drawn, word), theirs = Theirs(boxes, word);
+    ASSERT_GT(theirs.x, 0);
+    ASSERT_GT(ours.x, 0);
+    EXPECT_NEAR(ours.x, theirs.x, 4);
+    EXPECT_NEAR(ours.y, theirs.y, 8);
+  }
+  // "1, 3" after anchor: its last string ends by the first column's edge
+  // (half the 17 cm text less half the 1.25 cm gap, from the 2 cm margin).
+  const Placed anchor = Ours(drawn, "anchor");
+  double right = -1;
+  for (const doc_host_pages::DrawnString& s : drawn)
+    if (std::fabs(s.y - anchor.y) < 0.5 && s.x < 150 * 10.5 / 2.54) right = std::max(right, s.x);
+  EXPECT_LT(right, 150 * (2 + (17 - 1.25) / 2) / 2.54);
+  EXPECT_GT(right, 150 * (2 + (17 - 1.25) / 2 - 0.5) / 2.54);
+}
+
+// Formula objects stand with their own baseline on the line's: an inline
+// formula neither raises its line nor sits above the text, and a displayed
+// fraction's denominator takes room below, so the paragraphs after each
+// formula start where LibreOffice starts them.
+TEST(DocMixedDocuments, FormulasStandOnTheirBaseline) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage first;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/formulas.doc", 1, &first));
+  const std::vector<doc_host_pages::DrawnString> drawn = doc_host_pages::DrawnStrings(first.calls);
+  const std::vector<doc_host_pages::PdfWord> boxes = doc_host_pages::LibreOfficeBoxes(folder + "/formulas-doc.pdf", 1);
+  const Placed top = Ours(drawn, "Worked"), theirTop = Theirs(boxes, "Worked");
+  ASSERT_GT(top.y, 0);
+  ASSERT_GT(theirTop.y, 0);
+  // "Figures" follows the inline a2+b2=c2; "Agreed" and
+  // "Delivery" open the paragraphs after the displayed formulas; "Reviewed"
+  // the page's last paragraph, after three more inline ones.
+  for (const char* word : {"Figures", "Agreed", "Delivery", "Reviewed"}) {
+    SCOPED_TRACE(word);
+    const Placed ours = Ours(drawn, word), theirs = Theirs(boxes, word);
+    ASSERT_GT(ours.y, 0);
+    ASSERT_GT(theirs.y, 0);
+    EXPECT_NEAR(ours.y - top.y, theirs.y - theirTop.y, 9);
+  }
 }
 
 // East Asian text breaks between any two of its characters: after Latin

@@ -222,4 +222,61 @@ TEST(DocNotesLists, LongFootnoteGoesOnAtTheNextPagesFoot) {
   for (size_t k = 0; k < ssim.size(); ++k) EXPECT_GE(ssim[k], 0.85) << "page " << k + 1;
 }
 
+// Endnotes that do not fit below their line go on at the foot of the next
+// page, as LibreOffice sets them: five long notes at the end of a full page
+// keep the lines that fit there and carry the rest to a second page of
+// notes only (overrun); a long note referred to near the page's foot gives
+// way to the paragraph after it and goes on whole on the next page
+// (giveway). The page count, each page's words and which page holds the
+// words that tell the cases apart are LibreOffice's; the notes carried to
+// overrun's second page stand as far down as LibreOffice's.
+TEST(DocNotesLists, EndnotesThatDoNotFitGoOnOnTheNextPage) {
+  NEED_FIXTURES();
+  struct Case {
+    const char* name;
+    std::vector<const char*> words;
+  } const cases[] = {{"overrun", {"Opening", "Closing", "Endnote1", "Endnote4", "Endnote5"}},
+                     {"giveway", {"Opening", "Middle", "Closing", "Endnote1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedDocument doc(Folder() + "/" + c.name + ".doc");
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    const int32_t pages = std::atoi(Read(Folder() + "/" + c.name + ".pages").c_str());
+    ASSERT_EQ(pages, 2);
+    EXPECT_EQ(doc.pages, pages);
+    for (int32_t page = 1; page <= std::min(doc.pages, pages); ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const HostPage drawn = DrawIntoEngine(doc.document, page);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+      const std::string base = Folder() + "/" + c.name + "-" + std::to_string(page);
+      const std::string theirs = Read(base + ".txt");
+      EXPECT_GE(F1(Words(drawn.text), Words(theirs)), 0.95);
+      for (const char* word : c.words)
+        EXPECT_EQ(drawn.text.find(word) != std::string::npos, theirs.find(word) != std::string::npos) << word;
+      if (page == 2 && std::string(c.name) == "overrun") {
+        // A third of the page stands empty above the carried notes.
+        const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+        ASSERT_FALSE(strings.empty());
+        const double top = std::atof(Read(base + ".lines").c_str());
+        ASSERT_GT(top, 200);
+        EXPECT_NEAR(strings.front().y * 72 / 150, top, 14.0);  // layout pixels of 150 dpi
+      }
+    }
+  }
+}
+
+// A note whose one line is taller than the page never fits: each page it
+// goes on to takes a line of it, so the pages end (LibreOffice's count
+// within one) and every page draws.
+TEST(DocNotesLists, ANoteThatNeverFitsEndsItsPages) {
+  NEED_FIXTURES();
+  const ScopedDocument doc(Folder() + "/tallnote.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t theirs = std::atoi(Read(Folder() + "/tallnote.pages").c_str());
+  EXPECT_GE(doc.pages, 2);
+  EXPECT_LE(doc.pages, theirs + 1);
+  for (int32_t page = 1; page <= doc.pages; ++page)
+    EXPECT_EQ(DrawIntoEngine(doc.document, page).status, VK_SUCCESS) << "page " << page;
+}
+
 }  // namespace doc_notes_lists_test

@@ -745,14 +745,24 @@ uint64_t PageHash(VkFileHostDocument* document, int32_t page, int* status) {
 
 // Eight threads load the pages of one file, each through a document of its
 // own and all through one shared document: every page equals the serial
-// load of it. The files: plain paragraphs, and a table over pages.
+// load of it. The files: plain paragraphs, a table over pages, and an
+// endnote that goes on on the next page (make_doc_notes_lists_fixtures.py),
+// whose pages are laid out in each thread's order.
 TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
   NEED_FIXTURES();
-  for (const char* name : {"long.doc", "flow.doc"}) {
-    SCOPED_TRACE(name);
-    const std::string path = Folder() + "/" + name;
-    constexpr int32_t kPages = 4;
-    std::array<uint64_t, kPages + 1> expected{};
+  const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
+                                                           {"make_doc_pitch_fixtures.py"});
+  struct File {
+    std::string path;
+    int32_t pages;
+  };
+  std::vector<File> files = {{Folder() + "/long.doc", 4}, {Folder() + "/flow.doc", 4}};
+  if (!notes.empty()) files.push_back({notes + "/giveway.doc", 2});
+  for (const File& file : files) {
+    SCOPED_TRACE(file.path);
+    const std::string& path = file.path;
+    const int32_t kPages = file.pages;
+    std::array<uint64_t, 5> expected{};
     VkFileHostDocument* shared = nullptr;
     ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &shared), VK_SUCCESS) << V_FileHostLastError();
     for (int32_t page = 1; page <= kPages; ++page) {

@@ -327,7 +327,8 @@ static int32_t DrawLoaded(DocPageContext* page, const DocDrawTarget* target, con
     const vkdrw::RectD band{p->clipLeft, 0, p->clipWidth, PageHeight(page)};
     page->engine->SetClipRect(&band, 0);
   }
-  status = DocPictures_DrawBitmap(page, target, x, y, &bitmap.b, p->format, c->width, c->height);
+  const double height = p->formulaHeight > 0 ? p->formulaHeight : c->height;
+  status = DocPictures_DrawBitmap(page, target, x, y, &bitmap.b, p->format, c->width, height);
   if (p->clipBand && page->engine) page->engine->ResetClip();
   return status;
 }

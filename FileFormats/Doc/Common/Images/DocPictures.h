@@ -63,6 +63,9 @@ struct DocPictureRecord {
   int32_t scriptObject;
   // OLE object picture: the prepared object's size in bytes.
   int32_t oleSize;
+  // A formula's preview: its whole height in output pixels, drawn below the
+  // character's height (the part above the baseline); 0 otherwise.
+  double formulaHeight;
 };
 
 struct DocShapeProp {
@@ -95,6 +98,12 @@ void DocPictures_FreeProps(DocShapeProp* props, int32_t count);
 // 1 when the next count bytes hold a script object's type text and the
 // goal size is at most 350 x 250 twips.
 int32_t DocPictures_IsScriptObject(VKRHANDLE data, uint32_t count, const DocPictureRecord* picture);
+// Where the baseline most of an EMF's text stands on lies, as a fraction of
+// the picture's height from its top; -1 when the bytes tell none.
+double DocPictures_MetafileBaseline(const uint8_t* emf, uint64_t size);
+// A formula object's preview picture: the character keeps the part above
+// the formula's baseline as its height. 1, or -1 out of memory.
+int32_t DocPictures_SetFormulaBaseline(const DocReader* reader, DocCharRecord* character, const DocRunRecord* run);
 int32_t DocPictures_MakeBmpFileHeader(uint8_t header[14], const uint8_t* dib, uint32_t dibSize);
 // True when a metafile picture's bytes are a zlib stream: a BLIP's are
 // deflated unless stored as they are; an object's preview is plain.

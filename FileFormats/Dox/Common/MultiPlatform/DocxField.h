@@ -59,6 +59,12 @@ constexpr int32_t kDocxMaxFieldCodeBytes = 32768;
 // Field nesting levels that keep a brace offset; deeper ones count only.
 constexpr int32_t kDocxMaxFieldFlags = 100;
 
+// The collected result (fieldText) stretch by stretch, each with the run it
+// was read in (text before the first, fallback's): layOut gets the stretch
+// (not terminated) and its run. VK_SUCCESS, or layOut's first failure.
+using DocxFieldStretchLayOut = int (*)(DocxDocument* document, DocxRunProps* run, const char* text, size_t length);
+int DocxField_LayOutCollected(DocxDocument* document, DocxRunProps* fallback, DocxFieldStretchLayOut layOut);
+
 // A w:fldChar: begin, separate or end of a complex field. 1 (the status
 // callback's answer), -100 cancelled, -1 out of memory, or an evaluator's failure.
 int DocxParser_FieldChar(DocxDocument* document, pugi::xml_node_struct* fldChar, DocxFlowContext* flow,

@@ -63,13 +63,13 @@ int LayOutFieldSpan(DocxDocument* d, DocxRunProps* run, const char* text, size_t
 
 // A result's text; its tabs (from w:tab in a collected result) step to the
 // next stop where they stand.
-int LayOutFieldText(DocxDocument* d, DocxRunProps* run, const char* text) {
-  if (!text || !*text) return VK_SUCCESS;
+int LayOutFieldStretch(DocxDocument* d, DocxRunProps* run, const char* text, size_t length) {
+  if (!text || length == 0) return VK_SUCCESS;
   d->reader.paraHasText = 1;
   for (;;) {
-    const char* tab = std::strchr(text, '\t');
-    const size_t length = tab ? static_cast<size_t>(tab - text) : std::strlen(text);
-    int status = LayOutFieldSpan(d, run, text, length);
+    const char* tab = static_cast<const char*>(std::memchr(text, '\t', length));
+    const size_t before = tab ? static_cast<size_t>(tab - text) : length;
+    int status = LayOutFieldSpan(d, run, text, before);
     if (status != VK_SUCCESS || !tab) return status;
     if (!run || !run->vanish) {
       d->tabFlush = 1;
@@ -78,7 +78,30 @@ int LayOutFieldText(DocxDocument* d, DocxRunProps* run, const char* text) {
       if (status != VK_SUCCESS) return status;
     }
     text = tab + 1;
+    length -= before + 1;
   }
+}
+
+int LayOutFieldText(DocxDocument* d, DocxRunProps* run, const char* text) {
+  return text ? LayOutFieldStretch(d, run, text, std::strlen(text)) : VK_SUCCESS;
+}
+
+// A result shown at the field's end: a cached one keeps the format of each
+// run it was read in; an evaluated one (a page number) takes the end mark's
+// run, as LibreOffice draws it.
+int LayOutFieldResult(DocxDocument* d, DocxRunProps* run, const char* text, bool cached) {
+  if (cached && d->fieldText && text && std::strcmp(text, d->fieldText) == 0)
+    return DocxField_LayOutCollected(d, run, LayOutFieldStretch);
+  return LayOutFieldText(d, run, text);
+}
+
+// The text from mark on is now one inner field's evaluated result: it takes
+// the format of that field's end mark run.
+int FormatEvaluatedFrom(DocxDocument* d, int32_t mark, const DocxRunProps* run) {
+  int32_t kept = 0;
+  while (kept < d->fieldSpanCount && d->fieldSpans[kept].start < mark) ++kept;
+  d->fieldSpanCount = kept;
+  return d->KeepFieldSpan(mark, run);
 }
 
 // An evaluated result the builder has no cached text for.
@@ -100,19 +123,24 @@ void ClearFormField(DocxDocument* d) {
   d->checkBoxColour = 0;
 }
 
+// The instruction read last ends with its field: a stray instruction after
+// it must not be read as its continuation.
+void DropInstruction(DocxDocument* d) {
+  V_LocalFree(d->instructionText, VK_SRC);
+  d->instructionText = nullptr;
+}
+
 void CloseField(DocxDocument* d) {
   d->FreeFieldTexts();
   ClearFieldFlag(d, d->fieldDepth);
   d->collectSecond = d->showCollected = d->collecting = 0;
-  V_LocalFree(d->instructionText, VK_SRC);
-  d->instructionText = nullptr;
+  DropInstruction(d);
   ClearFormField(d);
   PopFieldLevel(d);
 }
 
 int FieldBegin(DocxDocument* d, bool locked) {
-  V_LocalFree(d->instructionText, VK_SRC);
-  d->instructionText = nullptr;
+  DropInstruction(d);
   if (d->measuring && d->fieldLevelCount < 5) {
     d->fieldLevels[d->fieldLevelCount][0] = 1;
     d->fieldLevels[d->fieldLevelCount][1] = 0;
@@ -199,8 +227,8 @@ int ShowCheckBox(DocxDocument* d, DocxRunProps* run) {
 // A field that began inside the result of the field around it: its result
 // (evaluated, else its cached text) stays part of that result, and its
 // instruction leaves the instruction text.
-int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char* instruction, const char* result,
-                      bool locked) {
+int KeepInOuterResult(DocxDocument* d, const DocxRunProps* run, int32_t ended, int32_t brace, const char* instruction,
+                      const char* result, bool locked) {
   int evaluated = 0;
   if (DocxParser_IsFieldInstruction(instruction, nullptr, &evaluated) != 1) return VK_ERR_NO_MEMORY;
   if (locked) evaluated = 0;
@@ -214,6 +242,10 @@ int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char*
   }
   V_LocalFree(d->fieldText, VK_SRC);
   d->fieldText = text;
+  if (evaluated && FormatEvaluatedFrom(d, static_cast<int32_t>(mark), run) != VK_SUCCESS) {
+    d->FreeFieldTexts();
+    return VK_ERR_NO_MEMORY;
+  }
   if (brace >= 1) {
     d->secondFieldText[brace - 1] = 0;  // from the blank before its brace
     d->secondFieldLength = brace - 1;
@@ -223,8 +255,7 @@ int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char*
   d->collectSecond = 0;
   d->showCollected = 1;
   d->collecting = 1;
-  V_LocalFree(d->instructionText, VK_SRC);
-  d->instructionText = nullptr;
+  DropInstruction(d);
   ClearFormField(d);
   PopFieldLevel(d);
   return VK_SUCCESS;
@@ -273,10 +304,12 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
   const char* text = result.text ? result.text : "";
   if (*text || kind == 0) {
     if (d->fieldDepth == 0) {
-      status = LayOutFieldText(d, run, text);
+      int evaluated = 1;
+      DocxParser_IsFieldInstruction(instruction.c_str(), nullptr, &evaluated);
+      status = LayOutFieldResult(d, run, text, locked || !evaluated);
       if (status == VK_SUCCESS) CloseField(d);
     } else if (ended >= 0 && ended < kDocxMaxFieldFlags && d->fieldResultMarks[ended] >= 0) {
-      status = KeepInOuterResult(d, ended, brace, instruction.c_str(), text, locked);
+      status = KeepInOuterResult(d, run, ended, brace, instruction.c_str(), text, locked);
     } else {
       if (brace >= 0 && d->secondFieldLength - (brace + 1) >= 0) {
         // The inner instruction after its brace gives way to its result.
@@ -298,8 +331,7 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
         d->showCollected = 0;
         d->collecting = 1;
         d->FreeFieldResult();
-        V_LocalFree(d->instructionText, VK_SRC);
-        d->instructionText = nullptr;
+        DropInstruction(d);
         ClearFormField(d);
         PopFieldLevel(d);
       }
@@ -331,7 +363,7 @@ int FieldEnd(DocxDocument* d, DocxRunProps* run) {
     // closed early): the cached text collected so far is still the result.
     d->fieldDepth = 0;
     int status = VK_SUCCESS;
-    if (d->showCollected && d->fieldText) status = LayOutFieldText(d, run, d->fieldText);
+    if (d->showCollected && d->fieldText) status = LayOutFieldResult(d, run, d->fieldText, true);
     if (status == kFieldCancelled) return status;
     CloseField(d);
     return VK_SUCCESS;
@@ -343,6 +375,7 @@ int FieldEnd(DocxDocument* d, DocxRunProps* run) {
       d->FreeFieldTexts();
       ClearFieldFlag(d, 0);
       d->collectSecond = d->showCollected = d->collecting = 0;
+      DropInstruction(d);
       PopFieldLevel(d);
     }
     return VK_SUCCESS;
@@ -352,7 +385,7 @@ int FieldEnd(DocxDocument* d, DocxRunProps* run) {
     return VK_SUCCESS;
   }
   // Stray ends never take the depth below 0.
-  if (d->fieldDepth > 0) --d->fieldDepth;
+  if (d->fieldDepth > 0 && --d->fieldDepth == 0) DropInstruction(d);
   PopFieldLevel(d);
   if (!d->measuring && d->fieldDepth == 0) d->tocFlag = 0;
   return VK_SUCCESS;
@@ -386,6 +419,24 @@ int ShowCachedFieldRuns(DocxDocument* d, const pugi::xml_node& container, DocxFl
 }
 
 }  // namespace docx_field_code_detail
+
+int DocxField_LayOutCollected(DocxDocument* document, DocxRunProps* fallback, DocxFieldStretchLayOut layOut) {
+  if (!document || !layOut || !document->fieldText) return VK_SUCCESS;
+  const char* text = document->fieldText;
+  const size_t length = std::strlen(text);
+  size_t at = 0;
+  int status = VK_SUCCESS;
+  // Stretch -1 is the text before the first kept run.
+  for (int32_t i = -1; i < document->fieldSpanCount && status == VK_SUCCESS && at < length; ++i) {
+    const size_t end = i + 1 < document->fieldSpanCount
+                           ? std::min(length, static_cast<size_t>(std::max(document->fieldSpans[i + 1].start, 0)))
+                           : length;
+    if (end <= at) continue;
+    status = layOut(document, i < 0 ? fallback : &document->fieldSpans[i].run, text + at, end - at);
+    at = end;
+  }
+  return status;
+}
 
 int DocxParser_FieldResult(DocxDocument* document, const char* instruction, DocxFieldResult* result, int32_t* kind) {
   using namespace docx_field_code_detail;

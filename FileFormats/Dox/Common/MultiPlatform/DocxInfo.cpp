@@ -3,6 +3,7 @@
 // load context; a render restarts the pass at its page's state and draws it.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -420,7 +421,36 @@ void DocxDocument::FreeLayoutResources() {
 void DocxDocument::FreeFieldResult() {
   V_LocalFree(fieldText, VK_SRC);
   fieldText = nullptr;
-  fieldTextRunSet = 0;
+  V_LocalFree(fieldSpans, VK_SRC);
+  fieldSpans = nullptr;
+  fieldSpanCount = fieldSpanCapacity = 0;
+}
+
+int32_t DocxDocument::KeepFieldSpan(int32_t start, const DocxRunProps* run) {
+  if (!run || start < 0) return VK_SUCCESS;
+  if (fieldSpanCount > 0) {
+    DocxFieldSpan& last = fieldSpans[fieldSpanCount - 1];
+    // Nothing was added since the last run: this one takes its place.
+    if (last.start >= start) {
+      DocxRunProps::CopyFrom(&last.run, run, 1);
+      return VK_SUCCESS;
+    }
+    if (std::memcmp(&last.run, run, sizeof *run) == 0) return VK_SUCCESS;
+  }
+  if (fieldSpanCount >= kDocxMaxFieldSpans) return VK_SUCCESS;
+  if (fieldSpanCount == fieldSpanCapacity) {
+    const int32_t capacity = fieldSpanCapacity ? std::min(fieldSpanCapacity * 2, kDocxMaxFieldSpans) : 4;
+    auto* grown = static_cast<DocxFieldSpan*>(V_LocalAlloc(capacity, sizeof(DocxFieldSpan), VK_SRC));
+    if (!grown) return VK_ERR_NO_MEMORY;
+    if (fieldSpanCount) std::memcpy(grown, fieldSpans, fieldSpanCount * sizeof(DocxFieldSpan));
+    V_LocalFree(fieldSpans, VK_SRC);
+    fieldSpans = grown;
+    fieldSpanCapacity = capacity;
+  }
+  DocxFieldSpan& span = fieldSpans[fieldSpanCount++];
+  span.start = start;
+  std::memcpy(&span.run, run, sizeof *run);
+  return VK_SUCCESS;
 }
 
 void DocxDocument::FreeFieldTexts() {
@@ -466,7 +496,7 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   V_LocalFree(document->defaultRun, VK_SRC);
   V_LocalFree(document->defaultPara, VK_SRC);
   document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
-      document->currentRun = document->fieldTextRun = nullptr;
+      document->currentRun = nullptr;
   document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara =
       document->currentPara = nullptr;
   if (document->pageBitmap) {
@@ -502,7 +532,7 @@ void DocxDocument::UseLoadContext(DocxLoadContext* context) {
 
 int32_t DocxDocument::MakePropertyRecords() {
   if (defaultRun) return VK_SUCCESS;
-  defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(6, sizeof(DocxRunProps), VK_SRC));
+  defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(5, sizeof(DocxRunProps), VK_SRC));
   // DocxParaProps::Init clears each record whole; run records need the zeros.
   defaultPara = static_cast<DocxParaProps*>(V_LocalAlloc(5, sizeof(DocxParaProps), VK_SRC));
   if (!defaultRun || !defaultPara) {
@@ -516,8 +546,6 @@ int32_t DocxDocument::MakePropertyRecords() {
   savedDefaultRun = defaultRun + 2;
   savedBaseRun = defaultRun + 3;
   currentRun = defaultRun + 4;
-  fieldTextRun = defaultRun + 5;
-  fieldTextRunSet = 0;
   basePara = defaultPara + 1;
   savedDefaultPara = defaultPara + 2;
   savedBasePara = defaultPara + 3;
@@ -526,7 +554,6 @@ int32_t DocxDocument::MakePropertyRecords() {
     DocxRunProps::Init(defaultRun + i);
     DocxParaProps::Init(defaultPara + i, 0);
   }
-  DocxRunProps::Init(fieldTextRun);
   reader.tableRow = -1;
   return VK_SUCCESS;
 }

@@ -240,8 +240,14 @@ int ReadDrawingRun(ParagraphState& s, const pugi::xml_node& run) {
       if (const pugi::xml_attribute lang = child.attribute("lang"))
         DocxConv_CopyBounded(current->language, sizeof current->language, lang.value());
       if (s.lineFactor != 0) s.local->line = static_cast<int32_t>(240 * s.lineFactor);
-      if (s.afterFactor != 0) s.local->spaceAfter = static_cast<int32_t>(current->size * s.afterFactor);
-      if (s.beforeFactor != 0) s.local->spaceBefore = static_cast<int32_t>(current->size * s.beforeFactor);
+      if (s.afterFactor != 0) {
+        s.local->spaceAfter = static_cast<int32_t>(current->size * s.afterFactor);
+        s.local->spaceAfterRest = 0;
+      }
+      if (s.beforeFactor != 0) {
+        s.local->spaceBefore = static_cast<int32_t>(current->size * s.beforeFactor);
+        s.local->spaceBeforeRest = 0;
+      }
       const int status =
           DocxParser_ParseRunProps(document, child.first_child().internal_object(), current, 0, nullptr);
       if (status == kCancelled) return status;
@@ -451,6 +457,12 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
   return VK_SUCCESS;
 }
 
+int LayOutLiteralStretch(DocxDocument* document, DocxRunProps* run, const char* text, size_t length) {
+  const DocxBodyCalls* calls = DocxBody_Calls(document);
+  calls->AddRunText(calls->user, document, nullptr, run, text, static_cast<int32_t>(length), 0, 1);
+  return VK_SUCCESS;
+}
+
 // Field text still collected at the paragraph's end.
 void EndFieldText(DocxDocument* document) {
   if (document->collecting) {
@@ -461,12 +473,9 @@ void EndFieldText(DocxDocument* document) {
       if (document->showCollected && document->fieldText) {
         const int32_t literal = document->literalText;
         document->literalText = 1;
-        const DocxBodyCalls* calls = DocxBody_Calls(document);
-        // The collected text keeps its own run's format (a bold index
+        // The collected text keeps its own runs' format (a bold index
         // heading stays bold), not the paragraph's base one.
-        DocxRunProps* run = document->fieldTextRunSet ? document->fieldTextRun : document->currentRun;
-        calls->AddRunText(calls->user, document, nullptr, run, document->fieldText,
-                          static_cast<int32_t>(std::strlen(document->fieldText)), 0, 1);
+        DocxField_LayOutCollected(document, document->currentRun, LayOutLiteralStretch);
         document->literalText = literal;
       }
       document->FreeFieldTexts();

@@ -82,6 +82,15 @@ struct DocxRunProps {
   static void CopyFrom(DocxRunProps* destination, const DocxRunProps* source, int32_t copyToggles);
 };
 
+// A stretch of a field's collected result read in one run: it runs from
+// start (a byte offset into the result) to the next stretch's start.
+struct DocxFieldSpan {
+  int32_t start;
+  DocxRunProps run;
+};
+// Stretches kept per result; text past the last one keeps its format.
+constexpr int32_t kDocxMaxFieldSpans = 256;
+
 struct DocxBorderSide {
   int32_t present;
   uint32_t colour;
@@ -162,6 +171,9 @@ struct DocxParaProps {
   int32_t numberingBusy;
   int32_t divId;
   int32_t labelLevel, labelNumId, labelKind;
+  // Twips of w:before and w:after below the half-point (0-9): the layout
+  // spaces by the twips as written.
+  int32_t spaceBeforeRest, spaceAfterRest;
 
   // Zeroes the record, then the paragraph defaults; styleCount gets the value.
   static void Init(DocxParaProps* para, int32_t styleCount);

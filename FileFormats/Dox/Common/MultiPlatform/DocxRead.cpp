@@ -588,6 +588,17 @@ inline int32_t SpacingHalfPoints(const DocxDocument* document, const char* text)
   return SpacingHalfPointsOfAnyForm(document, text);
 }
 
+// The twips of a spacing below its half-points, read as SpacingHalfPoints
+// reads it (a length in points keeps none).
+int32_t SpacingRest(const DocxDocument* document, const char* text) {
+  int32_t twentieths = 0;
+  if (text && DocxRead_SmallInt(text, &twentieths)) return twentieths % 10;
+  if (text && DocxRead_IsPlainInteger(text)) return DocxRead_Int(text) % 10;
+  int32_t isPoints = 0;
+  Docx_ParsePointLength(text, &isPoints, Resolution(document));
+  return isPoints ? 0 : DocxRead_Int(text) % 10;
+}
+
 void OpenKeepNextChain(DocxDocument* document) {
   DocxKeepNextChain& chain = document->reader.keepNext;
   chain.progress = 0;
@@ -1043,7 +1054,9 @@ namespace docx_read_detail {
 struct SpacingValues {
   bool hasAfter, hasAfterLines, hasBefore, hasBeforeLines, hasBeforeAuto, hasAfterAuto, hasRule, hasLine;
   int32_t after, afterLines, before, beforeLines, beforeAutoOn, afterAutoOn, rule, line;
+  int32_t afterRest, beforeRest;  // twips below the half-point
 };
+
 
 SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& node) {
   enum { kAfter, kAfterLines, kBefore, kBeforeLines, kBeforeAuto, kAfterAuto, kLineRule, kLine, kCount };
@@ -1072,9 +1085,15 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
     }
   }
   SpacingValues v{};
-  if ((v.hasAfter = found[kAfter])) v.after = SpacingHalfPoints(document, found[kAfter]);
+  if ((v.hasAfter = found[kAfter])) {
+    v.after = SpacingHalfPoints(document, found[kAfter]);
+    v.afterRest = SpacingRest(document, found[kAfter]);
+  }
   if ((v.hasAfterLines = found[kAfterLines])) v.afterLines = DocxRead_Int(found[kAfterLines]) / 100;
-  if ((v.hasBefore = found[kBefore])) v.before = SpacingHalfPoints(document, found[kBefore]);
+  if ((v.hasBefore = found[kBefore])) {
+    v.before = SpacingHalfPoints(document, found[kBefore]);
+    v.beforeRest = SpacingRest(document, found[kBefore]);
+  }
   if ((v.hasBeforeLines = found[kBeforeLines])) v.beforeLines = DocxRead_Int(found[kBeforeLines]) / 100;
   if ((v.hasBeforeAuto = found[kBeforeAuto])) v.beforeAutoOn = DocxRead_IsOn(found[kBeforeAuto], 1);
   if ((v.hasAfterAuto = found[kAfterAuto])) v.afterAutoOn = DocxRead_IsOn(found[kAfterAuto], 1);
@@ -1098,25 +1117,31 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
 void ApplySpacing(const DocxDocument* document, const SpacingValues& v, DocxParaProps* para) {
   if (v.hasAfter) {
     para->spaceAfter = v.after;
+    para->spaceAfterRest = v.afterRest;
     para->spaceAfterSet = 1;
   }
   if (v.hasAfterLines) para->spaceAfterLines = v.afterLines;
-  if (v.hasBefore) para->spaceBefore = v.before;
+  if (v.hasBefore) {
+    para->spaceBefore = v.before;
+    para->spaceBeforeRest = v.beforeRest;
+  }
   if (v.hasBeforeLines) para->spaceBeforeLines = v.beforeLines;
   const bool compat = document && document->autoSpacingCompat;
   if (v.hasBeforeAuto && para->spaceBefore <= 27 && v.beforeAutoOn) {
     para->spaceBefore = compat ? 10 : 28;
+    para->spaceBeforeRest = 0;
     para->beforeAutospacing = 1;
   } else {
     para->beforeAutospacing = 0;
-    if (v.hasBeforeAuto && !v.beforeAutoOn && !v.hasBefore) para->spaceBefore = 0;
+    if (v.hasBeforeAuto && !v.beforeAutoOn && !v.hasBefore) para->spaceBefore = para->spaceBeforeRest = 0;
   }
   if (v.hasAfterAuto && para->spaceAfter <= 27 && v.afterAutoOn) {
     para->spaceAfter = compat ? 20 : 28;
+    para->spaceAfterRest = 0;
     para->afterAutospacing = 1;
   } else {
     para->afterAutospacing = 0;
-    if (v.hasAfterAuto && !v.afterAutoOn && !v.hasAfter) para->spaceAfter = 0;
+    if (v.hasAfterAuto && !v.afterAutoOn && !v.hasAfter) para->spaceAfter = para->spaceAfterRest = 0;
   }
   if (v.hasRule) para->lineRule = v.rule;
   if (v.hasLine) para->line = v.line;

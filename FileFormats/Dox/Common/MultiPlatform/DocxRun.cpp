@@ -105,11 +105,13 @@ bool FieldTextFull(const char* collected, int64_t adding) {
   return (collected ? static_cast<int64_t>(std::strlen(collected)) : 0) + adding > kDocxMaxFieldCodeBytes;
 }
 
-// The run of text just collected into a field's result.
-void KeepFieldTextRun(DocxDocument* document, const DocxRunProps* run) {
-  if (!document->fieldTextRun) return;
-  DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
-  document->fieldTextRunSet = 1;
+// Text of a field's result, kept with the run it was read in until the
+// result is laid out.
+int CollectFieldText(DocxDocument* document, const DocxRunProps* run, const char* text, int32_t length) {
+  if (FieldTextFull(document->fieldText, length)) return VK_SUCCESS;
+  const int32_t start = document->fieldText ? static_cast<int32_t>(std::strlen(document->fieldText)) : 0;
+  const int status = document->KeepFieldSpan(start, run);
+  return status == VK_SUCCESS ? AppendSpan(&document->fieldText, text, length) : status;
 }
 
 int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow, DocxRunProps* run,
@@ -138,13 +140,7 @@ int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowCont
     status = BuilderAddSpan(builder, text, length);
     if (status != VK_SUCCESS) return status;
   }
-  if (document->collecting) {
-    if (FieldTextFull(document->fieldText, length)) return VK_SUCCESS;
-    status = AppendSpan(&document->fieldText, text, length);
-    if (status != VK_SUCCESS) return status;
-    KeepFieldTextRun(document, run);
-    return VK_SUCCESS;
-  }
+  if (document->collecting) return CollectFieldText(document, run, text, length);
   document->reader.paraHasText = 1;
   try {
     status = LayOutText(document, flow, run, text, length, preserve, runOffset);
@@ -205,10 +201,7 @@ int ReadTab(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run) {
   if (document->collecting) {
     // A tab in a collected result takes its place among the result's text,
     // which is laid out at the field's end.
-    if (!run->vanish && !FieldTextFull(document->fieldText, 1))
-      status = DocxConv_AppendText(&document->fieldText, "\t");
-    KeepFieldTextRun(document, run);
-    return status;
+    return run->vanish ? VK_SUCCESS : CollectFieldText(document, run, "\t", 1);
   }
   document->reader.paraHasText = 1;
   if (run->vanish) return VK_SUCCESS;
@@ -618,8 +611,7 @@ int DocxParser_ParseRun(DocxDocument* document, DocxNode firstChild, DocxFlowCon
     } else if (DocxRead_NameIs(name, "w:noBreakHyphen")) {
       if (document->builder && (step = document->builder->AddText("-")) != VK_SUCCESS) return step;
       if (document->collecting) {
-        if (!FieldTextFull(document->fieldText, 1)) step = DocxConv_AppendText(&document->fieldText, "-");
-        KeepFieldTextRun(document, run);
+        step = CollectFieldText(document, run, "-", 1);
       } else {
         document->reader.paraHasText = 1;
         step = LayOutText(document, flow, run, "-", 1, 0, runOffset);

@@ -832,8 +832,10 @@ struct DocxDocument {
   int32_t fieldFlags[100];
   char* fieldText;
   int32_t fieldDepth;
-  DocxRunProps* fieldTextRun;
-  int32_t fieldTextRunSet;  // fieldTextRun holds the collected text's run
+  // The runs fieldText was read in, in the order of their text.
+  DocxFieldSpan* fieldSpans;
+  int32_t fieldSpanCount;
+  int32_t fieldSpanCapacity;
   // Complex fields: the w:ffData of the field being read, the form-text
   // flag, the nesting levels seen while measuring (at most 5; the count is
   // the index + 1) and the output mode (check boxes, drop-downs and dates
@@ -920,6 +922,9 @@ struct DocxDocument {
   // A field's collected result (with the note of its run), and that with
   // the kept instruction text of the fields open around it.
   void FreeFieldResult();
+  // Text from start on (a byte offset into fieldText) was read in run.
+  // VK_SUCCESS, or VK_ERR_NO_MEMORY.
+  int32_t KeepFieldSpan(int32_t start, const DocxRunProps* run);
   void FreeFieldTexts();
 
   // The default, base, saved default, saved base and current run and

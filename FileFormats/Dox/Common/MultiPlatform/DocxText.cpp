@@ -465,7 +465,7 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
     DocxText_FreeLines(&d->para);
     return VK_SUCCESS;
   }
-  const double before = Px(d, para->spaceBefore), after = Px(d, para->spaceAfter);
+  const double before = SpaceBeforePx(d, para), after = SpaceAfterPx(d, para);
   double lines = 0;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     ResolveTab(d, line);
@@ -796,8 +796,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   }
   if (Framed(d, para)) return LayOutFramed(d, para, node, top);
   const double bottom = top + d->bodyBottom;
-  double before = Px(d, para->spaceBefore);
-  const double after = Px(d, para->spaceAfter);
+  double before = SpaceBeforePx(d, para);
+  const double after = SpaceAfterPx(d, para);
   // A cell's page part drawn from above the page's top is not at the top.
   const bool atTop = d->y <= top && !d->cellShowWindow;
   // Contextual spacing drops the spacing between paragraphs of one style.
@@ -840,8 +840,11 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       boxed && para->borderTop.present ? PointsPx(d, para->borderTop.space) + SideWidth(d, para->borderTop) : 0;
   const bool startsHere = !(firstElement && page.firstLine > 1);
   d->y += startsHere ? topReserve : reopenReserve;
-  // Keep-with-next chains and w:keepLines (pagination only).
-  const bool keepLines = d->paginating && !d->rendering && ParagraphFlag(d, node, "w:keepLines");
+  // Keep-with-next chains and w:keepLines (pagination only). LibreOffice
+  // splits no keep-with-next paragraph of the body either: it moves whole.
+  const bool keepLines =
+      d->paginating && !d->rendering &&
+      (ParagraphFlag(d, node, "w:keepLines") || (!d->inTableCell && ParagraphFlag(d, node, "w:keepNext")));
   const bool chainOpen = d->paginating && !d->rendering && d->para.keepStartNode != nullptr;
   const int32_t chainPage = d->para.keepStartPage;
   const double chainY = d->para.keepStartY;
@@ -954,7 +957,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
       if (objectBreaksHere) breakAt = 1;
-      // w:keepLines: a paragraph that started below other content moves whole.
+      // A kept paragraph that started below other content moves whole.
       if (keepLines && firstOnPage == 0) breakAt = 1;
       // Laid out again: the break where the columns' widths change.
       const int32_t planned = DocxFlow_PlannedBreak(d, line->lineNumber);
@@ -1190,7 +1193,7 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
       RaiseHeight(d, d->para.tail, d->currentRun);
   }
   // A paragraph continued from a linked text box shows its later lines only.
-  double y = d->y + (lines && lines->first > 0 ? 0 : Px(d, para->spaceBefore));
+  double y = d->y + (lines && lines->first > 0 ? 0 : SpaceBeforePx(d, para));
   // A box (w:pBdr) and shading of a header, footer or note paragraph, shared
   // with the sibling paragraphs of equal sides as in the body.
   const pugi::xml_node node(paragraph);
@@ -1227,8 +1230,8 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   if (boxed && draw && d->pageEngine && status == VK_SUCCESS) status = DrawBoxPart(d, para, boxTop, y, !continues, !goesOn);
   if (boxed && para->borderBottom.present && !goesOn) d->areaSpacingBelow = 0;
   if (!lines || lines->end < 0) {
-    y += Px(d, para->spaceAfter);
-    d->areaSpacingBelow += Px(d, para->spaceAfter);
+    y += SpaceAfterPx(d, para);
+    d->areaSpacingBelow += SpaceAfterPx(d, para);
   }
   DocxText_FreeLines(&d->para);
   d->para = saved;

@@ -12,6 +12,7 @@
 #include "DocxStructs.h"
 #include "DocxWrapArea.h"
 #include "DrawText.h"
+#include "FontKerning.h"
 #include "OfficeUtf8Text.h"
 #include "vkstatus.h"
 
@@ -150,6 +151,8 @@ struct DocxRunMeasure {
   double asciiExcess[2][128];
   uint64_t wideKey[kDocxRunMeasureWide];
   double wideExcess[kDocxRunMeasureWide];
+  // The face's letter pairs when the run is kerned (w:kern set), else null.
+  const FontKerningFace* kerning;
 };
 
 bool OnDocumentGrid(const DocxDocument* d);
@@ -159,6 +162,9 @@ bool LineHoldsText(const DocxTextLine* line);
 double ObjectRaise(const DocxParaProps* para, const DocxTextLine* line);
 double ObjectLift(const DocxParaProps* para, const DocxTextLine* line);
 double Px(const DocxDocument* d, double halfPoints);
+// The paragraph's spacing before and after in pixels, to the twip.
+double SpaceBeforePx(const DocxDocument* d, const DocxParaProps* para);
+double SpaceAfterPx(const DocxDocument* d, const DocxParaProps* para);
 DocxTextLine* NewLine(DocxParaLayout* layout, double avail);
 bool Framed(const DocxDocument* d, const DocxParaProps* para);
 double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool firstLine);
@@ -168,6 +174,12 @@ void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run);
 bool IsLowerAscii(char c);
 double GridStretchWidth(const DocxRunMeasure* m, const char* text, int32_t n, bool eastAsian,
                         const DrawFontDesc* desc);
+// Calls out(at, px) for each letter pair of the kerned run's text that its
+// face moves closer or apart: at is the byte index of the pair's second letter.
+template <class Out>
+void ForEachKernPair(const DocxRunMeasure* m, const char* text, int32_t length, Out out);
+// The sum of the run's pair adjustments over text.
+double KernSpan(const DocxRunMeasure* m, const char* text, int32_t length);
 
 // Calls out(stretch, length, eastAsian) for every stretch of East Asian or
 // of other characters.
@@ -316,6 +328,21 @@ int ForEachCapsStretch(const DocxRunMeasure* m, const char* text, int32_t length
     i = end;
   }
   return VK_SUCCESS;
+}
+
+template <class Out>
+void ForEachKernPair(const DocxRunMeasure* m, const char* text, int32_t length, Out out) {
+  if (!m->kerning || !text) return;
+  uint32_t previous = 0;
+  for (int32_t i = 0; i < length;) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int32_t step = lead < 0x80 ? 1 : DocxUtf8CharLength(text + i, length - i);
+    const uint32_t code = lead < 0x80 ? lead : DocxUtf8Decode(text + i, step);
+    const double px = previous ? FontKerning_PairPx(m->kerning, previous, code, m->desc.height) : 0;
+    if (px != 0) out(i, px);
+    previous = code;
+    i += step > 0 ? step : 1;
+  }
 }
 
 }  // namespace docx_text_detail

@@ -71,7 +71,7 @@ double PredictParagraphTop(const DocxDocument* d, const DocxParaProps* para) {
     y -= debt;
     debt = 0;
   }
-  double before = Px(d, para->spaceBefore);
+  double before = SpaceBeforePx(d, para);
   if (sameStyle && para->contextualSpacing) before = 0;
   double gap = DocxText_SpacingGap(debt, before, d->autoSpacingCompat);
   if (atTop) gap = KeepsSpacingAtPageTop(d) ? before : 0;

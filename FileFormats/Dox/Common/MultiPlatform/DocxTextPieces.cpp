@@ -48,6 +48,14 @@ double ObjectLift(const DocxParaProps* para, const DocxTextLine* line) {
 
 double Px(const DocxDocument* d, double halfPoints) { return halfPoints * 0.5 / 72.0 * d->resolution; }
 
+double SpaceBeforePx(const DocxDocument* d, const DocxParaProps* para) {
+  return Px(d, para->spaceBefore + para->spaceBeforeRest / 10.0);
+}
+
+double SpaceAfterPx(const DocxDocument* d, const DocxParaProps* para) {
+  return Px(d, para->spaceAfter + para->spaceAfterRest / 10.0);
+}
+
 DocxTextLine* NewLine(DocxParaLayout* layout, double avail) {
   if (layout->lineCount >= kMaxParagraphLines) return nullptr;
   auto* line = static_cast<DocxTextLine*>(V_LocalAllocInit(1, sizeof(DocxTextLine), VK_SRC));
@@ -119,6 +127,15 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
     if (run->position > 0 && ascent + shift > line->raised) line->raised = ascent + shift;
     if (run->position < 0 && height - ascent + shift > line->lowered) line->lowered = height - ascent + shift;
   }
+  // A bordered run's box stands its space and width above and below the
+  // text, and LibreOffice makes the line that much taller (a space of up to
+  // 31 points and a width of up to 12, as the format allows).
+  if (run->border.present && !run->vanish) {
+    const double points = std::clamp(run->border.space, 0, 31) + std::clamp(run->border.size, 0, 96) / 8.0;
+    const double edge = points / 72.0 * d->resolution;
+    if (ascent + edge > line->raised) line->raised = ascent + edge;
+    if (height - ascent + edge > line->lowered) line->lowered = height - ascent + edge;
+  }
 }
 
 // The raised and lowered extents join the line's height once, when the
@@ -172,6 +189,16 @@ void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
     DocxMeasure_Text(d, "\xE2\x80\x83", 3, &m->grid, &em);
     m->gridEm = em.width > 0 ? em.width : m->grid.height;
   }
+  // LibreOffice kerns the letter pairs of a run whose w:kern is set, whatever
+  // the size it names; small capitals and grid cells are left unkerned.
+  m->kerning = run->kerning != 0 && !m->smallCaps && !m->gridType ? FontKerning_Find(d->measureEngine, &m->desc)
+                                                                  : nullptr;
+}
+
+double KernSpan(const DocxRunMeasure* m, const char* text, int32_t length) {
+  double sum = 0;
+  ForEachKernPair(m, text, length, [&](int32_t, double px) { sum += px; });
+  return sum;
 }
 
 double GridStretchWidth(const DocxRunMeasure* m, const char* text, int32_t n, bool eastAsian,
@@ -202,7 +229,7 @@ double MeasureSpan(void* user, const char* text, int32_t length) {
       });
     DrawTextSize size{};
     DocxMeasure_Text(m->document, piece, n, desc, &size);
-    if (size.width > 0) width += size.width;
+    if (size.width > 0) width += size.width + KernSpan(m, piece, n);
     return VK_SUCCESS;
   });
   width = width * m->scale + (m->spacing != 0 ? m->spacing * CharacterCount(text, length) : 0);

@@ -310,8 +310,22 @@ bool RunFill(const DocxRunProps* run, uint32_t* colour) {
   return false;
 }
 
+// Which sides of a piece's w:bdr box give way to the pieces beside it:
+// words of bordered text in a row share one box, as LibreOffice draws it.
+struct BorderJoins {
+  bool left = false, right = false;
+};
+
+bool SameRunBorder(const DocxTextPiece* a, const DocxTextPiece* b) {
+  if (!a || !b || a->object || b->object || a->mathNode || b->mathNode || a->run.vanish || b->run.vanish) return false;
+  const DocxRunBorder &x = a->run.border, &y = b->run.border;
+  return x.present && y.present && x.colour == y.colour && x.style == y.style && x.size == y.size &&
+         x.space == y.space;
+}
+
 // w:bdr around a piece, the corners moved by the border's space.
-int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double y, double width, double height) {
+int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double y, double width, double height,
+                  BorderJoins joins = {}) {
   DocxBorderSide side;
   std::memset(&side, 0, sizeof side);
   side.present = 1;
@@ -326,10 +340,10 @@ int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double
     status = Docx_DrawBorderLine(d->pageEngine, &side, d, 0, left, top, right, top);
     if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 2, left, bottom, right, bottom);
   }
-  if (status == VK_SUCCESS && height > 0) {
+  if (status == VK_SUCCESS && height > 0 && !joins.left)
     status = Docx_DrawBorderLine(d->pageEngine, &side, d, 1, left, top, left, bottom);
-    if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 3, right, top, right, bottom);
-  }
+  if (status == VK_SUCCESS && height > 0 && !joins.right)
+    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 3, right, top, right, bottom);
   return status;
 }
 
@@ -350,6 +364,26 @@ int DrawWord(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* d
     if (!d->keptText) return VK_ERR_NO_MEMORY;
   }
   return DrawObjs_DrawTextKept(d->keptText, d->pageEngine, text, n, desc, colour, option, x, y);
+}
+
+// A kerned word drawn in parts between the pairs its face moves, each part
+// where the pairs before it put it (as MeasureSpan measured the word). A
+// host's engine gets the word whole, so that its text stays words, and so
+// does right-to-left text, which the engine orders itself.
+int DrawKernedWord(DocxDocument* d, const DocxRunMeasure& m, const char* text, int32_t n, const DrawFontDesc* desc,
+                   uint32_t colour, int32_t option, double x, double y) {
+  if (!d->ownsPageEngine || DocxHasRightToLeftText(text, n)) return DrawWord(d, text, n, desc, colour, option, x, y);
+  int status = 1;
+  int32_t start = 0;
+  ForEachKernPair(&m, text, n, [&](int32_t at, double px) {
+    if (status != 1) return;
+    status = DrawWord(d, text + start, at - start, desc, colour, 0, x, y);
+    DrawTextSize size{};
+    DocxMeasure_Text(d, text + start, at - start, desc, &size);
+    x += (size.width > 0 ? size.width : 0) + px;
+    start = at;
+  });
+  return status == 1 ? DrawWord(d, text + start, n - start, desc, colour, option, x, y) : status;
 }
 
 // The glyph outlines of a text at (x, y), or null.
@@ -462,8 +496,11 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
       int32_t shown = n;
       if (spacesRight && !desc->underline && !desc->strikeout && DocxHasRightToLeftText(text, n))
         while (shown > 0 && text[shown - 1] == ' ') --shown;
-      if (shown > 0) status = DrawWord(d, text, shown, desc, colour, shown < n ? 0 : option, x, y);
-      x += size.width;
+      if (shown > 0 && m.kerning)
+        status = DrawKernedWord(d, m, text, shown, desc, colour, shown < n ? 0 : option, x, y);
+      else if (shown > 0)
+        status = DrawWord(d, text, shown, desc, colour, shown < n ? 0 : option, x, y);
+      x += size.width + KernSpan(&m, text, n);
     }
     if (status == 1) status = VK_SUCCESS;
     return status;
@@ -504,8 +541,8 @@ int DrawSecondUnderline(DocxDocument* d, const DrawFontDesc& desc, const DrawTex
 }
 
 // One piece at x: fill, border, the text raised, lowered, scaled or spaced.
-int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
-              double width, double top, double baseline) {
+int DrawPieceJoined(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p,
+                    double x, double width, double top, double baseline, BorderJoins joins) {
   DocxRunProps* run = const_cast<DocxRunProps*>(&p->run);
   uint32_t fill = 0;
   bool filled = RunFill(run, &fill);
@@ -513,7 +550,7 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
   int status = VK_SUCCESS;
   if (filled) status = FillRect(d, fill, x, top, width, line->lineHeight);
   if (status == VK_SUCCESS && run->border.present)
-    status = DrawRunBorder(d, run->border, x, top, width, line->lineHeight);
+    status = DrawRunBorder(d, run->border, x, top, width, line->lineHeight, joins);
   if (status != VK_SUCCESS) return status;
   DocxRunMeasure m;
   InitRunMeasure(&m, d, run);
@@ -569,6 +606,11 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
   if (status == VK_SUCCESS && m.desc.underline && run->underline == kDoubleUnderline)
     status = DrawSecondUnderline(d, m.desc, drawn, x, across ? width : p->width, at, colour);
   return status;
+}
+
+int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
+              double width, double top, double baseline) {
+  return DrawPieceJoined(d, para, line, p, x, width, top, baseline, {});
 }
 
 void RecordTabRun(DocxLineTab* tab, const DocxRunProps* run) {
@@ -682,6 +724,10 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     ReverseRightToLeftRuns(line, perSpace, &mirrored, &spacesAt);
   JustifiedGrowth growth(line, perSpace);
   size_t index = 0;
+  // The bordered piece drawn last and where it ended: a box goes on over
+  // the piece that starts there.
+  const DocxTextPiece* bordered = nullptr;
+  double borderedEnd = 0;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
     const double grow = growth.Next(p);
     const double px = index < mirrored.size() ? mirrored[index] : p->x;
@@ -741,8 +787,19 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         turned.text = &reversed[0];
         drawn = &turned;
       }
-      const int status = DrawPiece(d, para, line, drawn, at, width, top, baseline);
+      BorderJoins joins;
+      if (p->run.border.present && movedSpaces == 0 && hanging == 0 && drawn == p) {
+        constexpr double kTouching = 0.5;
+        joins.left = SameRunBorder(bordered, p) && std::fabs(borderedEnd - at) < kTouching;
+        const DocxTextPiece* next = p->next;
+        const double nextAt = next ? x0 + (index + 1 < mirrored.size() ? mirrored[index + 1] : next->x) + added + grow
+                                   : 0;
+        joins.right = SameRunBorder(p, next) && std::fabs(at + width - nextAt) < kTouching;
+      }
+      const int status = DrawPieceJoined(d, para, line, drawn, at, width, top, baseline, joins);
       if (status != VK_SUCCESS) return status;
+      bordered = p->run.border.present ? p : nullptr;
+      borderedEnd = at + width;
     }
     added += grow;
   }

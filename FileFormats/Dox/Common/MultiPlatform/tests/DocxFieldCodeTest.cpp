@@ -71,6 +71,7 @@ struct FieldRecorder : DocxTestQuietBodyCalls {
   std::string text;
   std::vector<std::string> pieces;
   std::vector<int32_t> bold;
+  std::vector<DocxRunProps> runs;
 
   static FieldRecorder* Of(void* user) { return static_cast<FieldRecorder*>(user); }
   static int AddRunText(void* user, DocxDocument*, DocxFlowContext*, DocxRunProps* run, const char* text,
@@ -79,6 +80,7 @@ struct FieldRecorder : DocxTestQuietBodyCalls {
     Of(user)->text += piece;
     Of(user)->pieces.push_back(piece);
     Of(user)->bold.push_back(run->bold);
+    Of(user)->runs.push_back(*run);
     return 1;
   }
   // A tab, where it stands among the texts.
@@ -129,6 +131,12 @@ struct FieldDocument {
     DocxFreeFlowContext(&flow);
     document->currentSection = nullptr;
     DocxDocument::Delete(VK_SRC, document);
+  }
+  // Pass 0 paginates, 1 measures, 2 renders.
+  void UsePass(int32_t pass) {
+    document->paginating = pass == 0;
+    document->measuring = pass == 1;
+    document->rendering = pass == 2;
   }
   // Parses one paragraph (its w:p given whole) and answers its text.
   std::string Paragraph(const pugi::xml_node& p, int* status = nullptr) {
@@ -183,6 +191,39 @@ std::vector<std::string> FieldPageWords(const std::string& text) {
   for (std::string word; in >> word;) words.push_back(word);
   std::sort(words.begin(), words.end());
   return words;
+}
+
+// LibreOffice's words of a page ("xMin second word" lines): word -> xMin.
+std::map<std::string, double> FieldTheirWordStarts(const std::string& path) {
+  std::map<std::string, double> theirs;
+  std::istringstream words(FieldFileText(path));
+  double x = 0, second = 0;
+  std::string word;
+  while (words >> x >> second >> word) theirs.emplace(word, x);
+  return theirs;
+}
+
+// The first word of each string drawn ("text 'WORDS' at X,Y" or "text 'WORDS'
+// in X,Y WxH") -> its x.
+std::map<std::string, double> FieldOurWordStarts(const DocxTestPageRender& render) {
+  std::map<std::string, double> ours;
+  for (const std::string& call : render.calls) {
+    const size_t end = call.rfind("' ");
+    if (end == std::string::npos || end < 6) continue;
+    std::istringstream text(call.substr(6, end - 6));
+    std::string first;
+    if (text >> first) ours.emplace(first, std::atof(call.c_str() + end + 5));
+  }
+  return ours;
+}
+
+// Page 1 of a fixture through the recording engine.
+DocxTestPageRender FieldFirstPage(const std::string& path) {
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  if (!context) return DocxTestPageRender();
+  DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  return render;
 }
 
 }  // namespace docx_field_code_test
@@ -532,16 +573,114 @@ TEST(DocxFieldCode, ResultsEndingRightAfterTheirTextShowOnce) {
       {"<w:p>" + begin + FieldText("x") + inner + FieldText("y") + "</w:p><w:p>" + FieldChar("end") +
            FieldChar("end") + FieldText("n") + "</w:p>",
        "xy|n"},
+      // The depth a field spanning paragraphs leaves (the render pass does
+      // not count its ends) is not that of the fields after it.
+      {"<w:p>" + begin + FieldText("x") + inner + FieldText("y") + "</w:p><w:p>" + FieldChar("end") +
+           FieldChar("end") + Complex(" PAGE ", "9") + begin + FieldText("z") + FieldChar("end") + "</w:p><w:p>" +
+           Complex(" REF c ", "w") + "</w:p>",
+       "xy|3z|w"},
   };
   for (int32_t pass = 0; pass < 3; ++pass)
     for (const EndCase& c : cases) {
       FieldDocument doc(3, 5);
-      doc.document->paginating = pass == 0;
-      doc.document->measuring = pass == 1;
-      doc.document->rendering = pass == 2;
+      doc.UsePass(pass);
       EXPECT_EQ(doc.Parse(c.body), c.expected) << "pass " << pass << ": " << c.body;
       EXPECT_EQ(doc.document->collecting, 0) << "pass " << pass << ": " << c.body;
     }
+}
+
+// A result shown at its field's end keeps the format of each run it was
+// read in, not the end mark's: several formats in one result, a nested
+// field's, a locked one's, tabs between them; text after the field its own.
+TEST(DocxFieldCode, ResultsShownAtTheEndKeepTheirRunsFormat) {
+  const std::string begin = FieldChar("begin") + FieldInstr(" REF a ") + FieldChar("separate");
+  const auto styled = [](const std::string& props, const std::string& text) {
+    return FieldRun("<w:rPr>" + props + "</w:rPr><w:t xml:space=\"preserve\">" + text + "</w:t>");
+  };
+  const std::string bold = "<w:b/>", italic = "<w:i/>";
+  const std::string mixed = "<w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/><w:color w:val=\"FF0000\"/>"
+                            "<w:sz w:val=\"28\"/>";
+  // The end mark's run is italic and 8 pt: none of it may reach the result.
+  const std::string end = FieldRun("<w:rPr><w:i/><w:sz w:val=\"16\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/>");
+  struct FormatCase {
+    std::string body;
+    std::vector<std::string> pieces;
+    std::vector<std::string> formats;  // b, i, size in half-points, c when red, f when Courier New
+  };
+  const FormatCase cases[] = {
+      {"<w:p>" + begin + styled(bold, "A") + end + "</w:p>", {"A"}, {"b 20"}},
+      {"<w:p>" + begin + styled(bold, "A") + styled(italic, "b") + styled(mixed, "c") + end + FieldText("n") + "</w:p>",
+       {"A", "b", "c", "n"},
+       {"b 20", "i 20", "28 c f", "20"}},
+      // Runs alike lay out as one stretch.
+      {"<w:p>" + begin + styled(bold, "A") + styled(bold, "B") + end + "</w:p>", {"AB"}, {"b 20"}},
+      {"<w:p>" + begin + styled(bold, "a") + FieldRun("<w:tab/>") + FieldText("b") + end + "</w:p>",
+       {"a", "b"},
+       {"b 20", "20"}},
+      // An evaluated page number takes its end mark's run, nested or not.
+      {"<w:p>" + begin + styled(bold, "x") + FieldChar("begin") + FieldInstr(" PAGE ") + FieldChar("separate") +
+           styled(bold, "9") + FieldRun("<w:rPr><w:i/></w:rPr><w:fldChar w:fldCharType=\"end\"/>") +
+           styled(mixed, "y") + end + "</w:p>",
+       {"x", "3", "y"},
+       {"b 20", "i 20", "28 c f"}},
+      {"<w:p>" + FieldChar("begin") + FieldInstr(" PAGE ") + FieldChar("separate") + styled(bold, "9") + end + "</w:p>",
+       {"3"},
+       {"i 16"}},
+      {"<w:p>" + FieldRun("<w:fldChar w:fldCharType=\"begin\" w:fldLock=\"1\"/>") + FieldInstr(" PAGE ") +
+           FieldChar("separate") + styled(mixed, "7") + end + "</w:p>",
+       {"7"},
+       {"28 c f"}},
+  };
+  const auto format = [](const DocxRunProps& run) {
+    std::string f = run.bold ? "b " : "";
+    if (run.italic) f += "i ";
+    f += std::to_string(run.size);
+    if ((run.colour & 0xFFFFFFu) == 0x0000FFu) f += " c";
+    if (std::strcmp(run.fontAscii, "Courier New") == 0) f += " f";
+    return f;
+  };
+  for (int32_t pass = 0; pass < 3; ++pass)
+    for (const FormatCase& c : cases) {
+      FieldDocument doc(3, 5);
+      doc.UsePass(pass);
+      doc.Parse(c.body);
+      std::vector<std::string> formats;
+      for (const DocxRunProps& run : doc.recorder.runs) formats.push_back(format(run));
+      EXPECT_EQ(doc.recorder.pieces, c.pieces) << "pass " << pass << ": " << c.body;
+      EXPECT_EQ(formats, c.formats) << "pass " << pass << ": " << c.body;
+    }
+}
+
+// A form text field's instruction ends with it: a stray instruction after
+// the field (no begin) reads as after any other field or none, in every pass.
+TEST(DocxFieldCode, AFormTextInstructionEndsWithItsField) {
+  const std::string stray = "</w:p><w:p>" + FieldInstr(" x ") + FieldChar("separate") + FieldText("s") +
+                            FieldChar("end") + FieldText("t") + "</w:p><w:p>" + FieldText("u") + "</w:p>";
+  for (int32_t pass = 0; pass < 3; ++pass)
+    for (const std::string& lead : {Complex(" FORMTEXT ", "typed"), Complex(" REF q ", "typed"), FieldText("typed")}) {
+      FieldDocument doc(3, 5);
+      doc.UsePass(pass);
+      EXPECT_EQ(doc.Parse("<w:p>" + lead + "</w:p>"), "typed") << "pass " << pass << ": " << lead;
+      EXPECT_EQ(doc.document->instructionText, nullptr) << "pass " << pass << ": " << lead;
+      EXPECT_EQ(doc.Parse("<w:p>" + lead + stray), "typed| x st|u") << "pass " << pass << ": " << lead;
+    }
+}
+
+// A result of more differently formatted runs than are kept: every letter
+// still shows, in order; the stretches stay bounded.
+TEST(DocxFieldCode, ResultOfManyFormatsStaysBounded) {
+  std::string body = "<w:p>" + FieldChar("begin") + FieldInstr(" REF a ") + FieldChar("separate");
+  std::string expected;
+  for (int i = 0; i < 3 * kDocxMaxFieldSpans; ++i) {
+    const char letter = static_cast<char>('a' + i % 26);
+    body += FieldRun(std::string(i % 2 ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t>" + letter + "</w:t>");
+    expected += letter;
+  }
+  FieldDocument doc;
+  EXPECT_EQ(doc.Parse(body + FieldChar("end") + "</w:p>"), expected);
+  EXPECT_LE(doc.recorder.pieces.size(), static_cast<size_t>(kDocxMaxFieldSpans));
+  EXPECT_EQ(doc.document->fieldSpans, nullptr);
+  EXPECT_EQ(doc.document->fieldSpanCount, 0);
 }
 
 // Stray ends, deep nesting and long field code: statuses, no index out of
@@ -726,34 +865,59 @@ TEST(DocxFieldPages, RowLevelTagCellsDrawInTheTagsRunProperties) {
 // a tab before the field as well (page pixels at the layout's 150 dpi).
 TEST(DocxFieldPages, TabsInFieldResultsMatchLibreOffice) {
   const std::string dir = FieldFixtureDir();
-  const std::string path = dir + "/field_tabs.docx";
-  std::map<std::string, double> theirs;
-  std::istringstream words(FieldFileText(dir + "/field_tabs.words"));
-  double x = 0, y = 0;
-  std::string word;
-  while (words >> x >> y >> word) theirs.emplace(word, x);
+  std::map<std::string, double> theirs = FieldTheirWordStarts(dir + "/field_tabs.words");
   ASSERT_FALSE(theirs.empty());
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_NE(context, nullptr);
-  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
+  const DocxTestPageRender render = FieldFirstPage(dir + "/field_tabs.docx");
   ASSERT_EQ(render.status, VK_SUCCESS);
-  std::map<std::string, double> ours;
-  for (const std::string& call : render.calls) {
-    // "text 'WORDS' at X,Y" or "text 'WORDS' in X,Y WxH": the first word's x.
-    const size_t end = call.rfind("' ");
-    if (end == std::string::npos || end < 6) continue;
-    std::istringstream text(call.substr(6, end - 6));
-    std::string first;
-    text >> first;
-    const double at = std::atof(call.c_str() + end + 5);
-    if (!first.empty()) ours.emplace(first, at);
-  }
+  std::map<std::string, double> ours = FieldOurWordStarts(render);
   for (const char* w : {"Alpha", "Omega", "77", "Begin", "Mid", "End"}) {
     ASSERT_TRUE(theirs.count(w)) << w;
     ASSERT_TRUE(ours.count(w)) << w << "\n" << render.text;
     EXPECT_NEAR(ours[w], theirs[w], 6.0) << w;
   }
+}
+
+// Results in other formats than their end mark's run, against LibreOffice's
+// page: its PDF draws them in their bold, italic and mono faces (a nested
+// page number in its own end mark's italic), and so do we
+// (the face and style each word is drawn in), with the words where its are
+// (a plain result would be narrower and pull the words after it left).
+TEST(DocxFieldPages, ResultFormatsMatchLibreOffice) {
+  const std::string dir = FieldFixtureDir();
+  const std::vector<std::string> faces = FieldFileLines(dir + "/field_formats.fonts");
+  for (const char* face : {"LiberationSans-Bold", "LiberationSans-Italic", "LiberationMono"})
+    EXPECT_NE(std::find(faces.begin(), faces.end(), face), faces.end()) << face;
+  std::map<std::string, double> theirs = FieldTheirWordStarts(dir + "/field_formats.words");
+  ASSERT_FALSE(theirs.empty());
+  const DocxTestPageRender render = FieldFirstPage(dir + "/field_formats.docx");
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  // Each drawn word's face and style ("face style", red when so drawn).
+  std::map<std::string, std::string> fonts;
+  for (const DocxTestStyledText& drawn : render.styled) {
+    std::istringstream text(drawn.text);
+    for (std::string next; text >> next;)
+      fonts.emplace(next,
+                    drawn.face + " " + std::to_string(drawn.fontStyle & 3u) + (drawn.rgb == 0xFF0000u ? " red" : ""));
+  }
+  // Only the x of a drawn string's first word is known.
+  std::map<std::string, double> ours = FieldOurWordStarts(render);
+  struct WordCase {
+    const char* word;
+    const char* font;  // face and style (1 bold, 2 italic)
+  };
+  const WordCase cases[] = {{"Lead", "Liberation Sans 0"},   {"Heavyweight", "Liberation Sans 1"},
+                            {"result", "Liberation Sans 1"}, {"after", "Liberation Sans 0"},
+                            {"Strong", "Liberation Sans 1"}, {"Slanted", "Liberation Sans 2"},
+                            {"Mono", "Liberation Mono 0 red"}, {"finish", "Liberation Sans 0"},
+                            {"inner", "Liberation Sans 1"},    {"1", "Liberation Sans 2"},
+                            {"outer", "Liberation Sans 1"},    {"close", "Liberation Sans 0"}};
+  for (const WordCase& c : cases) {
+    ASSERT_TRUE(theirs.count(c.word)) << c.word;
+    ASSERT_TRUE(fonts.count(c.word)) << c.word << "\n" << render.text;
+    EXPECT_EQ(fonts[c.word], c.font) << c.word;
+    if (ours.count(c.word)) EXPECT_NEAR(ours[c.word], theirs[c.word], 6.0) << c.word;
+  }
+  for (const char* word : {"Lead", "Start", "after", "finish"}) EXPECT_TRUE(ours.count(word)) << word;
 }
 
 // The document core gets a check box as a picture (the fixture's one checked

@@ -246,12 +246,9 @@ TEST(DocxMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
   std::ifstream probe(mixed::ThirdDir() + "/frames.pages");
   if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::set<std::string> openCounts = {};
-  // Page still open: the safety steps' last page, where the steps kept with
-  // the next split at the page's end as a paragraph without widow control
-  // does, and LibreOffice moves them whole. The Hebrew page is judged on its
-  // other words: LibreOffice's PDF text gives the Hebrew ones in visual
-  // order (each word reversed).
-  const std::set<std::string> openPages = {"keeps 3"};
+  // The Hebrew page is judged on its other words: LibreOffice's PDF text
+  // gives the Hebrew ones in visual order (each word reversed).
+  const std::set<std::string> openPages = {};
   DocxTest_ExpectPagesAndWordsAgree(mixed::ThirdDir(),
                                     {"frames", "figures", "nested", "spacing2", "keeps", "pagesizes", "prices",
                                      "biblio", "rtl", "comments"},

@@ -568,6 +568,25 @@ TEST(DocxParaReader, JustificationIndentsAndSpacing) {
     EXPECT_EQ(fresh.line, c.line) << c.attributes;
   }
   reader.document->autoSpacingCompat = 0;
+  // Twips below the half-point are kept beside it; automatic spacing that
+  // replaces a value drops them with it.
+  struct RestCase {
+    const char* attributes;
+    int32_t before, beforeRest, after, afterRest;
+  };
+  static const RestCase kRests[] = {
+      {"w:before=\"36\" w:after=\"113\"", 3, 6, 11, 3},
+      {"w:before=\"7\" w:beforeAutospacing=\"1\" w:after=\"9\" w:afterAutospacing=\"1\"", 28, 0, 28, 0},
+      {"w:before=\"-36\"", -3, -6, 0, 0},
+  };
+  for (const RestCase& c : kRests) {
+    DocxParaProps fresh = FreshPara();
+    reader.Para(std::string("<w:spacing ") + c.attributes + "/>", &fresh);
+    EXPECT_EQ(fresh.spaceBefore, c.before) << c.attributes;
+    EXPECT_EQ(fresh.spaceBeforeRest, c.beforeRest) << c.attributes;
+    EXPECT_EQ(fresh.spaceAfter, c.after) << c.attributes;
+    EXPECT_EQ(fresh.spaceAfterRest, c.afterRest) << c.attributes;
+  }
 }
 
 TEST(DocxParaReader, EachSpacingAttributeSetsOnlyItsField) {
@@ -632,6 +651,9 @@ TEST(DocxParaReader, SpacingNumbersOfEveryFormAgreeWithTheLibrary) {
     EXPECT_EQ(para.spaceAfter, clamped(number) / 10) << number;
     EXPECT_EQ(para.spaceAfterSet, 1) << number;
     EXPECT_EQ(para.spaceBefore, clamped(number) / 10) << number;
+    // The twips below the half-point are kept: the layout spaces by the twip.
+    EXPECT_EQ(para.spaceAfterRest, clamped(number) % 10) << number;
+    EXPECT_EQ(para.spaceBeforeRest, clamped(number) % 10) << number;
     EXPECT_EQ(para.spaceAfterLines, clamped(number) / 100) << number;
     EXPECT_EQ(para.spaceBeforeLines, clamped(number) / 100) << number;
     EXPECT_EQ(para.line, clamped(number)) << number;
@@ -648,6 +670,8 @@ TEST(DocxParaReader, SpacingNumbersOfEveryFormAgreeWithTheLibrary) {
     reader.Para("<w:spacing w:after=" + t + " w:before=" + t + " w:line=" + t + "/>", &para);
     EXPECT_EQ(para.spaceAfter, c.halfPoints) << c.text;
     EXPECT_EQ(para.spaceBefore, c.halfPoints) << c.text;
+    EXPECT_EQ(para.spaceAfterRest, 0) << c.text;
+    EXPECT_EQ(para.spaceBeforeRest, 0) << c.text;
     EXPECT_EQ(para.line, c.line) << c.text;
   }
 }

@@ -1,6 +1,7 @@
 // How run text is drawn, on make_docx_run_draw_fixtures.py's packages beside
 // LibreOffice's pages of them: tab gaps, text effects, form-field shading,
-// the character and line grids and the balancing of space runs.
+// the character and line grids, the balancing of space runs, pair kerning
+// and the boxes of bordered runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -705,6 +706,111 @@ TEST(DocxRunDraw, AWordCarriedToANewLineLendsItItsHeight) {
       EXPECT_NEAR(lead->y - above->y, loLead->y - loAbove->y, 3 + c.slack) << c.name;
     }
   }
+}
+
+// LibreOffice kerns a run's letter pairs whenever its w:kern is set, even
+// at a threshold above the run's size, and never without it: "end" after
+// the 16 pt "AVATAR WAVE Today LYNX" stands where LibreOffice puts it on each
+// of kerning.docx's lines (none, w:kern 0, 2, 40, 2 underlined; 150 dpi),
+// about 29 px further left when kerned; at 96 dpi the drawn ink of every
+// line ends within 2 px of LibreOffice's and leaves as many blank columns
+// between its letters (within 3).
+TEST(DocxRunDraw, KernedRunsSetTheirPairsCloser) {
+  const std::vector<DocxTestWord> ours = OurWords("kerning"), theirs = TheirWords("kerning");
+  auto ends = [](const std::vector<DocxTestWord>& words) {
+    std::vector<const DocxTestWord*> out;
+    for (const DocxTestWord& w : words)
+      if (w.text == "end") out.push_back(&w);
+    return out;
+  };
+  const std::vector<const DocxTestWord*> mine = ends(ours), lo = ends(theirs);
+  ASSERT_EQ(lo.size(), 5u);
+  ASSERT_EQ(mine.size(), lo.size());
+  const bool kerned[] = {false, false, true, true, true};
+  for (size_t i = 0; i < lo.size(); ++i) {
+    std::printf("run-draw-figure kerning line %zu: end at %.1f / %.1f (ours / LibreOffice, 150 dpi)\n", i + 1,
+                mine[i]->x, lo[i]->x);
+    EXPECT_NEAR(mine[i]->x, lo[i]->x, 3) << "line " << i + 1;
+    EXPECT_NEAR(mine[i]->x, mine[0]->x - (kerned[i] ? 29 : 0), 4) << "line " << i + 1;
+  }
+  const DocxTestRgbPage page = OurPicture("kerning"), their = TheirPicture("kerning");
+  ASSERT_GT(page.height, 0);
+  ASSERT_GT(their.height, 0);
+  // The right end of the ink in the rows of a line whose word "end" has its
+  // top at y (150 dpi).
+  auto inkEnd = [](const DocxTestRgbPage& p, double y) {
+    const auto top = static_cast<int32_t>(y * kPictureDpi / kWordDpi);
+    int32_t right = -1;
+    for (int32_t row = std::max(0, top - 2); row < std::min(p.height, top + 18); ++row)
+      for (int32_t x = 0; x < p.width; ++x)
+        if (Dark(p.At(x, row))) right = std::max(right, x);
+    return right;
+  };
+  // The blank columns between the line's first and last ink: letters drawn
+  // unkerned inside their kerned words would cover some.
+  auto blankColumns = [](const DocxTestRgbPage& p, double y) {
+    const auto top = static_cast<int32_t>(y * kPictureDpi / kWordDpi);
+    std::vector<bool> inked(static_cast<size_t>(p.width), false);
+    for (int32_t row = std::max(0, top - 4); row < std::min(p.height, top + 24); ++row)
+      for (int32_t x = 0; x < p.width; ++x)
+        if (Dark(p.At(x, row))) inked[static_cast<size_t>(x)] = true;
+    const auto first = std::find(inked.begin(), inked.end(), true);
+    const auto last = std::find(inked.rbegin(), inked.rend(), true).base();
+    return first < last ? static_cast<int32_t>(std::count(first, last, false)) : -1;
+  };
+  for (size_t i = 0; i < lo.size(); ++i) {
+    const int32_t a = inkEnd(page, mine[i]->y), b = inkEnd(their, lo[i]->y);
+    const int32_t ba = blankColumns(page, mine[i]->y), bb = blankColumns(their, lo[i]->y);
+    std::printf("run-draw-figure kerning line %zu: ink ends at %d / %d, blank columns %d / %d (96 dpi)\n", i + 1, a, b,
+                ba, bb);
+    EXPECT_GT(b, 0) << "line " << i + 1;
+    EXPECT_NEAR(a, b, 2) << "line " << i + 1;
+    if (i < 4) {  // an underline leaves no blank column
+      EXPECT_NEAR(ba, bb, 3) << "line " << i + 1;
+    }
+  }
+}
+
+// The words of a bordered run share one box, as LibreOffice draws it: in
+// bordered.docx (96 dpi) the line of "boxed words here" holds two upright
+// border lines, one at each end, as far apart as LibreOffice's two (3 px;
+// LibreOffice also moves the text right by the box's side). The box's
+// space and width above and below the text make its line taller: the next
+// paragraph stands as far below it as in LibreOffice's (150 dpi, 2 px).
+TEST(DocxRunDraw, BorderedWordsShareOneBox) {
+  const std::vector<DocxTestWord> ours = OurWords("bordered"), theirs = TheirWords("bordered");
+  const DocxTestWord *boxed = Find(ours, "boxed"), *loBoxed = Find(theirs, "boxed");
+  const DocxTestWord *closing = Find(ours, "Closing"), *loClosing = Find(theirs, "Closing");
+  ASSERT_TRUE(boxed && loBoxed && closing && loClosing);
+  std::printf("run-draw-figure bordered: Closing %.1f below the box's line / %.1f (150 dpi)\n", closing->y - boxed->y,
+              loClosing->y - loBoxed->y);
+  EXPECT_NEAR(closing->y - boxed->y, loClosing->y - loBoxed->y, 2);
+  const DocxTestRgbPage mine = OurPicture("bordered"), lo = TheirPicture("bordered");
+  ASSERT_GT(mine.height, 0);
+  ASSERT_GT(lo.height, 0);
+  // Columns crossed by an upright line taller than any letter's stem.
+  auto uprights = [](const DocxTestRgbPage& p, double y) {
+    std::vector<int32_t> xs;
+    const auto top = static_cast<int32_t>(y * kPictureDpi / kWordDpi);
+    int32_t last = -2;
+    for (int32_t x = 0; x < p.width; ++x) {
+      int32_t run = 0, longest = 0;
+      for (int32_t row = std::max(0, top - 8); row < std::min(p.height, top + 28); ++row) {
+        run = Dark(p.At(x, row)) ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      if (longest < 16) continue;
+      if (x > last + 1) xs.push_back(x);
+      last = x;
+    }
+    return xs;
+  };
+  const std::vector<int32_t> a = uprights(mine, boxed->y), b = uprights(lo, loBoxed->y);
+  for (size_t i = 0; i < a.size(); ++i) std::printf("run-draw-figure bordered upright %zu at %d\n", i + 1, a[i]);
+  for (size_t i = 0; i < b.size(); ++i) std::printf("run-draw-figure bordered LibreOffice upright %zu at %d\n", i + 1, b[i]);
+  ASSERT_EQ(b.size(), 2u);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_NEAR(a[1] - a[0], b[1] - b[0], 3);
 }
 
 TEST(DocxRunDraw, ScriptClassesOfCharacters) {

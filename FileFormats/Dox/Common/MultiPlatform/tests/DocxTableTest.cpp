@@ -2424,7 +2424,7 @@ TEST(DocxSplitPages, PagesMatchLibreOffice) {
   const std::string dir = docx_split_test::SplitFixtureDir();
   for (const char* name :
        {"rowlines", "cantsplit", "exact", "vmerge", "vmergerows", "nested", "headsplit", "sdtblock", "lastline",
-        "lastowed"}) {
+        "lastowed", "rowspacing"}) {
     const std::vector<std::string> pages = docx_table_test::ReadLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 2u) << name;
     docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");

@@ -79,7 +79,7 @@ using docx_text_test::FitCase;
 // word of each line, and the left edge and top of each word matched.
 TEST(DocxTextPages, WordsAndTheirBoxesMatchLibreOffice) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  for (const char* name : {"text", "breaks", "borders", "keeps"}) {
+  for (const char* name : {"text", "breaks", "borders", "keeps", "keepsplit"}) {
     DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     int32_t matched = 0, within = 0, lines = 0, sameFirst = 0;
@@ -317,7 +317,7 @@ TEST(DocxTextNotes, NotesJoinTheCurrentPagesArea) {
 // Page count and blurred similarity of every page against LibreOffice's PDF.
 TEST(DocxTextPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  for (const char* name : {"text", "breaks", "runs", "tabs", "borders", "keeps", "widow37", "widow40"}) {
+  for (const char* name : {"text", "breaks", "runs", "tabs", "borders", "keeps", "keepsplit", "widow37", "widow40"}) {
     const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 1u) << name;
     DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
