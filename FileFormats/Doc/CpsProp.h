@@ -273,9 +273,16 @@ struct DocRunRecord {
   int16_t eastAsianFontIndex;
   uint8_t hasEastAsianFont;
   DrawFontDesc eastAsianFont;
+  // The language of those characters (rgLid1), whatever the run's hint.
+  int16_t eastAsianLanguage;
   // Nonzero while the run's small capitals are measured or drawn: its font
   // is then four fifths of its size, unrounded (11 pt gives 8.8 pt).
   uint8_t smallCapStretch;
+  // A character border (sprmCBrc, else sprmCBrc80), and how far it stands
+  // outside the text above and below, in points: its line width and space
+  // (0 without one).
+  DocBorder border;
+  double borderExtent;
 };
 
 enum DocStoryKind : int32_t {

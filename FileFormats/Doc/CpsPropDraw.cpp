@@ -23,12 +23,16 @@ bool IsTextKind(int32_t kind) {
   return kind == kDocCharText || kind == kDocCharOpenParen || kind == kDocCharBreakOpportunity;
 }
 
+// An East Asian character, which LibreOffice spreads a justified line's
+// room after as after a space.
+bool EastAsianText(const DocCharRecord& c) { return IsTextKind(c.kind) && Doc_IsEastAsian(c.ch); }
+
 // A hidden space is not on the line: it takes none of the justification.
 bool Stretchable(const DocStory* s, int32_t i) {
   const DocCharRecord& c = s->chars[i];
-  if (c.ch != 0x20 || c.kind == kDocCharHidden) return false;
+  if (c.kind == kDocCharHidden || (c.ch != 0x20 && !EastAsianText(c))) return false;
   const DocRunRecord* run = c.run >= 0 && c.run < s->runCount ? &s->runs[c.run] : nullptr;
-  return !(run && (run->underline || run->hidden));
+  return !(run && (run->hidden || (c.ch == 0x20 && run->underline)));
 }
 
 // The end on the line of the field that begins at i (nested fields counted), or last.
@@ -161,7 +165,7 @@ namespace {
 int32_t SegmentEnd(const DocStory* story, int32_t i, int32_t last, double extra) {
   const DocCharRecord& c = story->chars[i];
   int32_t j = i;
-  while (j < last && !(extra > 0 && story->chars[j].ch == 0x20)) {
+  while (j < last && !(extra > 0 && (story->chars[j].ch == 0x20 || EastAsianText(story->chars[j])))) {
     const DocCharRecord& next = story->chars[j + 1];
     if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run || next.wrapFlags[0] != 0) break;
     ++j;

@@ -280,6 +280,39 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
   return GridRows(result, g);
 }
 
+namespace {
+
+// LibreOffice keeps room for an emphasis mark on the line, a quarter of the
+// text's height: above it, or below it for the under-dot and for the dot and
+// comma of Simplified Chinese text (its convention). It draws no mark there.
+double EmphasisRoom(const DocStory* s, const DocCharRecord& c, bool* below) {
+  *below = false;
+  if (!s->runs || c.run < 0 || c.run >= s->runCount || c.ch == 0x0D || c.ch == 0x07) return 0;
+  const DocRunRecord& run = s->runs[c.run];
+  if (run.emphasis == 0) return 0;
+  const int32_t lid = static_cast<uint16_t>(run.eastAsianLanguage);
+  const bool simplifiedChinese = lid == 0x0804 || lid == 0x1004;
+  *below = run.emphasis == 4 || (simplifiedChinese && (run.emphasis == 1 || run.emphasis == 2));
+  const double room = 0.25 * (c.ascentPart + c.descentPart);
+  return std::isfinite(room) && room > 0 ? room : 0;
+}
+
+// What room e adds to a line whose tallest character's height is height
+// and whose line height under the paragraph's rule is lineHeight.
+double EmphasisLineRoom(const DocStory* s, const DocCharRecord& c, double e, double height, double lineHeight) {
+  const int32_t p = c.paragraph >= 0 && c.paragraph < s->paraCount ? c.paragraph : 0;
+  const DocParaRecord& para = s->paras[p];
+  switch (para.lineRule) {
+    case 1:
+    case 4: return e * para.lineValue / 240.0;
+    case 2: return height + e > lineHeight ? height + e - lineHeight : 0;
+    case 3: return 0;
+    default: return e;
+  }
+}
+
+}  // namespace
+
 int32_t CpsProp_TallestChar(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* height,
                             double* ascent, double* descent) {
   double h = 0, a = 0, d = 0, tallest = -1;
@@ -291,13 +324,17 @@ int32_t CpsProp_TallestChar(const DocStory* s, int32_t first, int32_t last, cons
       if (k == first && c.kind == kDocCharTab) continue;
       if (c.ch == 0x20 && k + 1 <= last && (s->chars[k + 1].ch == 0x0B || s->chars[k + 1].kind == kDocCharLineEnd))
         continue;
-      if (c.ascentPart > a) a = c.ascentPart;
-      if (c.descentPart > d) d = c.descentPart;
+      bool below = false;
+      const double e = s->paras ? EmphasisRoom(s, c, &below) : 0;
+      const double ca = c.ascentPart + (below ? 0 : e), cd = c.descentPart + (below ? e : 0), ch = c.height + e;
+      if (ca > a) a = ca;
+      if (cd > d) d = cd;
       // Only a taller character changes the line: equal ones give its height again.
-      if (c.height < h || c.height <= tallest) continue;
-      tallest = c.height;
+      if (ch < h || ch <= tallest) continue;
+      tallest = ch;
       tallestAt = k;
       h = CpsProp_LineHeight(s, k, 1, nullptr, kDocLayoutDpi, section, CpsProp_StoryLineMode(s));
+      if (e > 0) h += EmphasisLineRoom(s, c, e, c.height, h);
     }
   if (height) *height = h;
   if (ascent) *ascent = a;

@@ -778,8 +778,11 @@ void BalanceColumns(Pager& g) {
 
 // Lays out the framed block starting at first: its lines at the frame's
 // width, its box (pixels from the text's left edge and the body's top) kept
-// on its first character for the drawing.
-int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
+// on its first character for the drawing. A block that flows with the text
+// and would run past the column's bottom goes to the next column instead
+// (*moved), unless it opens the column.
+int32_t PlaceFrame(Pager& g, int32_t first, int32_t n, bool* moved) {
+  *moved = false;
   DocCharExtra* head = DocStory_CharExtra(g.story, first);
   if (!head) return VK_ERR_NO_MEMORY;
   DocFrameRecord& frame = head->frame;
@@ -803,6 +806,11 @@ int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
   g.story->chars[last].lineEnd = 1;
   const double stated = std::fabs(static_cast<double>(frame.height)) / kDocTwipsPerPixel;
   const double height = frame.height < 0 ? stated : std::fmax(stated, measured);
+  if (frame.pcVert == 2 && !g.firstInColumn && y + height + NotesArea(g.notes) > g.body + 0.001) {
+    ClearMarks(g.story, first, last, false);
+    *moved = true;
+    return NextColumn(g, first);
+  }
   if (frame.height == 0) frame.height = static_cast<int16_t>(std::fmin(measured * kDocTwipsPerPixel, 32767.0));
   const double toPixels = kDocTwipsPerFineUnit / kDocTwipsPerPixel;
   head->frameFirst = first;
@@ -1056,7 +1064,10 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // takes its height and its distance from the text.
     if (DocChar_Extra(c).frame.positioned && !c.tableDepth &&
         cur == DocFlow_ParagraphFirst(story, DocFlow_Paragraph(story, cur))) {
-      if ((status = PlaceFrame(g, cur, n)) != VK_SUCCESS) return status;
+      bool moved = false;
+      if ((status = PlaceFrame(g, cur, n, &moved)) != VK_SUCCESS) return status;
+      if (g.stopped) break;
+      if (moved) continue;
       g.columnRewindable = false;
       const int32_t frameLast = c.extra->frameLast;
       cur = frameLast + 1;

@@ -602,6 +602,17 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         rec.width = rec.width * run->horizontalScale / 100.0;
         rec.fineWidth = rec.fineWidth * run->horizontalScale / 100.0;
       }
+      // A bordered run's line stands taller by the border above and below
+      // its text, as LibreOffice sets it (the marks stay out of the box).
+      if (run->borderExtent > 0 && rec.ch != 0x0D && rec.ch != 0x07) {
+        const double edge = run->borderExtent * kDocLayoutDpi / 72.0;
+        rec.ascentPart += edge;
+        rec.descentPart += edge;
+        rec.height += 2 * edge;
+        rec.lineHeight += 2 * edge;
+        rec.baseHeight += 2 * edge;
+        rec.baseLineHeight += 2 * edge;
+      }
       if (n > 0) CpsProp_KernPair(reader, &kerning, &story->chars[n - 1], &rec, run, story->runCount - 1);
     }
     if (rec.listParagraph && rec.paragraphStart) {

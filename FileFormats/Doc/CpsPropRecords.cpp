@@ -138,18 +138,29 @@ int32_t Doc_DecodeBrc80(DocBorder* out, uint32_t brc80) {
   return VK_SUCCESS;
 }
 
+namespace {
+
+// The Brc form when it was set, else a Brc80 with a width and type; the
+// points the border stands outside its text (line width and space, exact
+// eighths of a point), 0 for none.
+double DecodeEitherBorder(DocBorder* out, const uint8_t* brc, uint32_t b80) {
+  *out = DocBorder{};
+  if (brc[0]) {
+    Doc_DecodeBrc(out, brc);
+    return brc[6] == 0 || brc[6] == 0xFF ? 0 : brc[5] / 8.0 + (brc[7] & 0x1F);
+  }
+  if (!(b80 & 0xFF) || !((b80 >> 8) & 0xFF)) return 0;
+  Doc_DecodeBrc80(out, b80);
+  return ((b80 >> 8) & 0xFF) == 0xFF ? 0 : (b80 & 0xFF) / 8.0 + ((b80 >> 24) & 0x1F);
+}
+
+}  // namespace
+
 int32_t CpsProp_DecodeParaBorders(DocBorder out[4], const DocPap* pap) {
   if (!out || !pap) return VK_SUCCESS;
   const uint8_t* brc[4] = {pap->brcTop, pap->brcLeft, pap->brcRight, pap->brcBottom};
   const int32_t brc80[4] = {pap->brcTop80, pap->brcLeft80, pap->brcRight80, pap->brcBottom80};
-  for (int side = 0; side < 4; ++side) {
-    out[side] = DocBorder{};
-    const uint32_t b80 = static_cast<uint32_t>(brc80[side]);
-    if (brc[side][0])
-      Doc_DecodeBrc(&out[side], brc[side]);
-    else if ((b80 & 0xFF) && ((b80 >> 8) & 0xFF))
-      Doc_DecodeBrc80(&out[side], b80);
-  }
+  for (int side = 0; side < 4; ++side) DecodeEitherBorder(&out[side], brc[side], static_cast<uint32_t>(brc80[side]));
   return VK_SUCCESS;
 }
 
@@ -290,6 +301,7 @@ int32_t CpsProp_BuildRunRecord(DocReader* reader, DocRunRecord* out, const DocCh
   if (!chp->fontsGiven || font < 0 || font >= fontCount) font = reader ? reader->defaultFont : 0;
   out->fontIndex = static_cast<int16_t>(font);
   const int32_t eastAsian = chp->rgFtc1;
+  out->eastAsianLanguage = chp->rgLid1;
   out->eastAsianFontIndex =
       chp->fontsGiven && eastAsian >= 0 && eastAsian < fontCount ? static_cast<int16_t>(eastAsian) : out->fontIndex;
   if (chp->cvGiven) {
@@ -308,6 +320,7 @@ int32_t CpsProp_BuildRunRecord(DocReader* reader, DocRunRecord* out, const DocCh
   out->highlighted = chp->highlight != 0;
   if (out->highlighted) Doc_IcoToColor(chp->highlight, &out->highlightColour, 0xFF000000u);
   CpsProp_DecodeRunShading(&out->shading, chp);
+  out->borderExtent = DecodeEitherBorder(&out->border, chp->border, static_cast<uint32_t>(chp->brc80));
   out->underline = chp->kul;
   out->underlineColour = 0xFF000000u | (chp->cvUl & 0x00FFFFFFu);
   out->strike = chp->fStrike;

@@ -234,6 +234,25 @@ void WriteStreams(const std::vector<SynthNode>& streams, const std::string& path
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
+// The tops of the first drawn string and of LibreOffice's first PDF word
+// starting with a word on one page (pixels at 150 dpi; -1: none).
+struct WordTops {
+  std::vector<doc_host_pages::DrawnString> drawn;
+  std::vector<doc_host_pages::PdfWord> boxes;
+  WordTops(const doc_host_pages::HostPage& page, const std::string& pdf, int32_t number)
+      : drawn(doc_host_pages::DrawnStrings(page.calls)), boxes(doc_host_pages::LibreOfficeBoxes(pdf, number)) {}
+  double Ours(const std::string& word) const {
+    for (const doc_host_pages::DrawnString& s : drawn)
+      if (s.text.compare(0, word.size(), word) == 0) return s.y;
+    return -1.0;
+  }
+  double Theirs(const std::string& word) const {
+    for (const doc_host_pages::PdfWord& w : boxes)
+      if (w.text.compare(0, word.size(), word) == 0) return w.yMin * 150 / 72;
+    return -1.0;
+  }
+};
+
 }  // namespace doc_mixed_documents_test
 
 namespace mixed_doc = doc_mixed_documents_test;
@@ -942,18 +961,9 @@ TEST(DocMixedDocuments, HeaderObjectInTheMarginLeavesTheBodyAlone) {
   doc_host_pages::HostPage third;
   ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/fields.doc", 3, &third));
   // Each heading's top against the figure caption's above it, ours and LibreOffice's (pixels at 150 dpi).
-  const std::vector<doc_host_pages::DrawnString> drawn = doc_host_pages::DrawnStrings(third.calls);
-  const std::vector<doc_host_pages::PdfWord> boxes = doc_host_pages::LibreOfficeBoxes(folder + "/fields-doc.pdf", 3);
-  const auto ours = [&](const std::string& word) {
-    for (const doc_host_pages::DrawnString& s : drawn)
-      if (s.text.compare(0, word.size(), word) == 0) return s.y;
-    return -1.0;
-  };
-  const auto theirs = [&](const std::string& word) {
-    for (const doc_host_pages::PdfWord& w : boxes)
-      if (w.text.compare(0, word.size(), word) == 0) return w.yMin * 150 / 72;
-    return -1.0;
-  };
+  const mixed_doc::WordTops tops(third, folder + "/fields-doc.pdf", 3);
+  const auto ours = [&](const std::string& word) { return tops.Ours(word); };
+  const auto theirs = [&](const std::string& word) { return tops.Theirs(word); };
   const double figure = ours("Figure"), theirFigure = theirs("Figure");
   ASSERT_GT(figure, 0);
   ASSERT_GT(theirFigure, 0);
@@ -1053,6 +1063,103 @@ TEST(DocMixedDocuments, FormulasStandOnTheirBaseline) {
     ASSERT_GT(theirs.y, 0);
     EXPECT_NEAR(ours.y - top.y, theirs.y - theirTop.y, 9);
   }
+}
+
+// A line holding a bordered run stands taller by the border's width and
+// space above and below its text, as LibreOffice sets it: the paragraphs
+// under the first one's four bordered lines start where LibreOffice starts
+// them (they were 10 px higher at 96 dpi).
+TEST(DocMixedDocuments, BorderedRunsMakeTheirLinesTaller) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage page;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/effects.doc", 1, &page));
+  const mixed_doc::WordTops tops(page, folder + "/effects-doc.pdf", 1);
+  const auto ours = [&](const std::string& word) { return tops.Ours(word); };
+  const auto theirs = [&](const std::string& word) { return tops.Theirs(word); };
+  const double title = ours("Notice"), theirTitle = theirs("Notice");
+  ASSERT_GT(title, 0);
+  ASSERT_GT(theirTitle, 0);
+  for (const char* word : {"Reviewed", "Outlined"}) {
+    SCOPED_TRACE(word);
+    ASSERT_GT(ours(word), 0);
+    ASSERT_GT(theirs(word), 0);
+    EXPECT_NEAR(ours(word) - title, theirs(word) - theirTitle, 4);
+  }
+}
+
+// The baselines of a page's 11 pt lines, top to bottom (points): ours from
+// the strings' tops (layout pixels of 150 dpi) and their face's ascent
+// (Noto Serif CJK for East Asian text, Liberation Serif for the rest),
+// LibreOffice's 0.95 of the size below pdftotext's box tops.
+std::vector<double> Baselines(std::vector<double> ys) {
+  std::sort(ys.begin(), ys.end());
+  std::vector<double> lines;
+  for (double y : ys)
+    if (lines.empty() || y - lines.back() > 4) lines.push_back(y);
+  return lines;
+}
+
+// Lines holding marked East Asian text keep LibreOffice's room for the
+// marks (a quarter of the text's height: below for the dots and commas of
+// Simplified Chinese, above for circles), and lines mixing East Asian and
+// Latin text the East Asian face's ascent and descent: every baseline of
+// the page within a pixel of LibreOffice's.
+TEST(DocMixedDocuments, EastAsianLinesStandOnLibreOfficesBaselines) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty() || doc_host_pages::Read(folder + "/cjk-doc.pages").empty())
+    GTEST_SKIP() << "CJK fixture unavailable";
+  doc_host_pages::HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/cjk.doc", 1, &drawn));
+  constexpr double kSize = 11, kCjkAscent = 1151 / 1000.0, kSerifAscent = 1825 / 2048.0;
+  std::vector<double> ours, theirs;
+  for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(drawn.calls)) {
+    if (s.text.empty() || s.text == " ") continue;
+    const bool cjk = static_cast<unsigned char>(s.text[0]) >= 0xE3;
+    ours.push_back(s.y * 72 / 150 + (cjk ? kCjkAscent : kSerifAscent) * kSize);
+  }
+  for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(folder + "/cjk-doc.pdf", 1))
+    if (std::fabs(w.yMax - w.yMin - 1.3 * kSize) < 0.2) theirs.push_back(w.yMin + 0.95 * kSize);
+  const std::vector<double> ourLines = Baselines(ours), theirLines = Baselines(theirs);
+  ASSERT_GE(theirLines.size(), 40u);
+  // Our first string is the heading's (16 pt): the text lines follow it.
+  ASSERT_EQ(ourLines.size(), theirLines.size() + 1);
+  for (size_t i = 0; i < theirLines.size(); ++i)
+    EXPECT_NEAR(ourLines[i + 1], theirLines[i], 0.75) << "line " << i;
+}
+
+// A justified line holding East Asian text spreads its room after each of
+// its characters as after its spaces: the first paragraph's third line,
+// from its first ideograph on, steps as LibreOffice's (11 pt characters
+// 1.6 pt apart; 96 dpi px of 150 dpi layout pixels and of points).
+TEST(DocMixedDocuments, JustifiedLinesSpreadTheirRoomOverEastAsianCharacters) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty() || doc_host_pages::Read(folder + "/cjk-doc.pages").empty())
+    GTEST_SKIP() << "CJK fixture unavailable";
+  doc_host_pages::HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/cjk.doc", 1, &drawn));
+  const auto steps = [](const std::vector<std::pair<std::string, double>>& line) {
+    std::vector<double> out;
+    for (size_t k = 1; k < line.size() && static_cast<unsigned char>(line[k].first[0]) >= 0xE3; ++k)
+      out.push_back(line[k].second - line[k - 1].second);
+    return out;
+  };
+  // The line begins with the paragraph's second "同" (the first ends a sentence).
+  std::vector<std::pair<std::string, double>> ours, theirs;
+  double y = -1;
+  for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(drawn.calls)) {
+    if (y < 0 && s.text == "\xe5\x90\x8c" && s.x * 96 / 150 < 100) y = s.y;
+    if (y >= 0 && std::fabs(s.y - y) < 1 && !s.text.empty()) ours.push_back({s.text, s.x * 96 / 150});
+  }
+  y = -1;
+  for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(folder + "/cjk-doc.pdf", 1)) {
+    if (y < 0 && w.text == "\xe5\x90\x8c" && w.xMin < 80) y = w.yMin;
+    if (y >= 0 && std::fabs(w.yMin - y) < 1) theirs.push_back({w.text, w.xMin * 96 / 72});
+  }
+  const std::vector<double> ourSteps = steps(ours), theirSteps = steps(theirs);
+  ASSERT_GE(theirSteps.size(), 15u);
+  ASSERT_GE(ourSteps.size(), theirSteps.size());
+  for (size_t k = 0; k < theirSteps.size(); ++k) EXPECT_NEAR(ourSteps[k], theirSteps[k], 0.5) << "character " << k;
 }
 
 // East Asian text breaks between any two of its characters: after Latin

@@ -494,6 +494,33 @@ TEST(TextPagesFrames, FramesKeepTheirTextToTheSidesTheyWrap) {
   EXPECT_EQ(next->text, theirNext->text);
 }
 
+// A frame that flows with its paragraph (framewrap.doc's "Top frame", 12
+// lines tall, near page 1's foot) goes on to the next page whole, as
+// LibreOffice's does, rather than running past the bottom margin.
+TEST(TextPagesFrames, FrameTooTallForTheColumnMovesToTheNextPage) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/framewrap.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage first = DrawPage(document, 1), second = DrawPage(document, 2);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(first.status, VK_SUCCESS);
+  ASSERT_EQ(second.status, VK_SUCCESS);
+  // Nothing of page 1 below its body (11 in page, 1 in bottom margin).
+  double lowest = 0;
+  for (const Word& w : first.words) lowest = std::max(lowest, w.y * 72 / 96 + w.size);
+  EXPECT_LE(lowest, 720 + 1);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/framewrap-2.words");
+  ASSERT_NE(FirstWord(theirs, "Top"), theirs.end()) << "LibreOffice has the frame on page 2";
+  EXPECT_EQ(FirstWord(first.words, "Top"), first.words.end());
+  const auto top = FirstWord(second.words, "Top");
+  ASSERT_NE(top, second.words.end());
+  // The frame's paragraph stays whole: its words stand together on page 2.
+  int32_t framed = 0;
+  for (const Word& w : second.words)
+    if (w.y >= top->y - 1 && w.y < top->y + 13 * 0.2 * 96 && w.right <= top->x + 2 * 96 + 1) ++framed;
+  EXPECT_GE(framed, 30) << "the frame's 40 words beside its first";
+}
+
 // Word frames 1.5 in wide in the second column of two-column pages whose
 // side margins differ (framecols.doc), left, centred, 1.5 in and 0.5 in
 // right of the margin and of the column: each frame's first word where

@@ -24,6 +24,7 @@ void DocxRunProps::Init(DocxRunProps* run) {
   run->highlight = 0;
   run->fontHint = 0;
   run->vertAlign = 0;
+  run->emphasis = 0;
   run->scale = 100;
   run->spacing = 0;
   run->shadingSet = 0;

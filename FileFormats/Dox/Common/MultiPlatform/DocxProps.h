@@ -57,6 +57,7 @@ struct DocxRunProps {
   int32_t fontHint;
   int32_t caps, smallCaps, doubleStrike, strike, vanish;
   int32_t vertAlign;  // 0 baseline, 1 superscript, 2 subscript
+  int32_t emphasis;   // w:em: 0 none, 1 dot, 2 comma, 3 circle, 4 under-dot
   int32_t position;   // half-points, signed
   int64_t scale;      // percent
   int32_t spacing;    // twentieths of a point, signed

@@ -378,7 +378,8 @@ enum RunElement : int32_t {
   kRunOnOffFirst = 0,
   kRunNumberFirst = 15,
   kRunUnderline = 20, kRunScale, kRunColour, kRunHighlight, kRunVertAlign, kRunLanguage, kRunFitText, kRunFonts,
-  kRunStyle, kRunBorder, kRunShading, kRunDeleted, kRunProps, kRunText, kRunSolidFill, kRunLatin, kRunElementCount,
+  kRunStyle, kRunBorder, kRunShading, kRunDeleted, kRunProps, kRunText, kRunSolidFill, kRunLatin, kRunEmphasis,
+  kRunElementCount,
   kRunOther = -1
 };
 static_assert(std::size(kRunOnOffFields) == kRunNumberFirst && std::size(kRunNumberFields) == kRunUnderline - kRunNumberFirst,
@@ -386,7 +387,7 @@ static_assert(std::size(kRunOnOffFields) == kRunNumberFirst && std::size(kRunNum
 // Names past the tables' entries, from kRunUnderline on.
 constexpr const char* kRunElementNames[] = {"w:u",   "w:w",   "w:color", "w:highlight", "w:vertAlign", "w:lang",
                                             "w:fitText", "w:rFonts", "w:rStyle", "w:bdr", "w:shd", "w:del",
-                                            "w:rPr", "w:t",   "a:solidFill", "a:latin"};
+                                            "w:rPr", "w:t",   "a:solidFill", "a:latin", "w:em"};
 static_assert(std::size(kRunElementNames) == kRunElementCount - kRunUnderline, "a name for every element");
 
 constexpr const char* RunElementName(int32_t element) {
@@ -416,7 +417,9 @@ constexpr int32_t RunElementOf(const char* name) {
     case 'd':
       if (DocxRead_NameIs(rest, "dstrike")) return 7;
       return DocxRead_NameIs(rest, "del") ? kRunDeleted : kRunOther;
-    case 'e': return DocxRead_NameIs(rest, "emboss") ? 12 : kRunOther;
+    case 'e':
+      if (DocxRead_NameIs(rest, "em")) return kRunEmphasis;
+      return DocxRead_NameIs(rest, "emboss") ? 12 : kRunOther;
     case 'f': return DocxRead_NameIs(rest, "fitText") ? kRunFitText : kRunOther;
     case 'h': return DocxRead_NameIs(rest, "highlight") ? kRunHighlight : kRunOther;
     case 'i':
@@ -468,6 +471,14 @@ void SetField(void* target, int32_t offset, int32_t value) {
 }
 
 int32_t OnOfValue(const pugi::xml_attribute& value) { return DocxRead_IsOn(DocxXml_ValueOrNull(value), 1); }
+
+// The w:em marks by name; "none" and unknown names mark nothing.
+int32_t ParseEmphasis(const char* name) {
+  static constexpr const char* kNames[] = {"dot", "comma", "circle", "underDot"};
+  for (int32_t k = 0; k < 4; ++k)
+    if (Is(name, kNames[k])) return k + 1;
+  return 0;
+}
 
 // One child of a w:rPr list.
 int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode,
@@ -539,6 +550,9 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
     case kRunText: status = ReadRunText(document, element, run); break;
     case kRunSolidFill: ReadSolidFill(document, element); break;
     case kRunLatin: CopyName(run->fontAscii, element.attribute("typeface").value()); break;
+    case kRunEmphasis:
+      if (const pugi::xml_attribute mark = DocxXml_Val(element)) run->emphasis = ParseEmphasis(mark.value());
+      break;
     default: break;
   }
   return status;
@@ -1471,6 +1485,10 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord
   if (kind == kRunVertAlign)
     return DocxXml_Has(value) &&
            IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, vertAlign)), DocxParser_ParseVertAlign(value));
+  if (kind == kRunEmphasis) {
+    const pugi::xml_attribute mark = DocxXml_Val(element);
+    return DocxXml_Has(mark) && IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, emphasis)), ParseEmphasis(mark.value()));
+  }
   op->kind = kOpFallback;
   op->element = DocxXml_Record(element);
   return true;

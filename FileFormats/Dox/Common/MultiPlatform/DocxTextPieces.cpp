@@ -120,6 +120,13 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
     line->ascent = ascent;
     line->leading = gap > 0 ? gap : 0;
   }
+  // LibreOffice keeps room for an emphasis mark, a quarter of the text's
+  // height, above the text (below it for the under-dot); it draws no mark.
+  if (run->emphasis != 0 && !run->vanish) {
+    const double room = 0.25 * height;
+    if (run->emphasis == 4 && height - ascent + room > line->lowered) line->lowered = height - ascent + room;
+    if (run->emphasis != 4 && ascent + room > line->raised) line->raised = ascent + room;
+  }
   // Text raised or lowered by w:position widens the line by what passes the
   // line's own ascent or descent (added when the line is finished).
   if (run->position != 0 && !run->vanish) {

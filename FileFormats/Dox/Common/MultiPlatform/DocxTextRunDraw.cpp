@@ -157,6 +157,29 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
   }
 }
 
+namespace {
+
+// Whether the UTF-8 character at text[at] (n bytes) is East Asian.
+bool EastAsianAt(const char* text, int32_t at, int32_t n) { return DocxHasEastAsianText(text + at, n) != 0; }
+
+// The East Asian characters of a piece that a justified line widens as it
+// widens a space, as LibreOffice does: all but the line's last character.
+int32_t SpreadCharacters(const DocxTextPiece* p, bool lastPiece) {
+  if (!p->text || p->object || p->mathNode || p->run.vanish || p->length <= 0) return 0;
+  const int32_t end = p->length - (lastPiece ? TrailingSpaces(p) : 0);
+  int32_t count = 0;
+  bool lastEastAsian = false;
+  for (int32_t at = 0; at < end;) {
+    const int32_t n = std::max<int32_t>(1, DocxUtf8CharLength(p->text + at, end - at));
+    lastEastAsian = EastAsianAt(p->text, at, n);
+    count += lastEastAsian;
+    at += n;
+  }
+  return lastPiece && lastEastAsian ? count - 1 : count;
+}
+
+}  // namespace
+
 // The width each piece's spaces gain on a justified line, asked of the
 // line's pieces in order: none before the first justified piece, none to
 // the last piece nor to hidden text. Computed as the pieces are met, so a
@@ -166,7 +189,9 @@ class JustifiedGrowth {
   JustifiedGrowth(const DocxTextLine* line, double perSpace)
       : line_(line), perSpace_(perSpace), widen_(line->firstJustified == nullptr) {}
   double Next(const DocxTextPiece* p) {
-    const double grow = widen_ && p != line_->lastPiece && !p->run.vanish ? perSpace_ * TrailingSpaces(p) : 0;
+    const bool last = p == line_->lastPiece;
+    const double grow =
+        widen_ && !p->run.vanish ? perSpace_ * ((last ? 0 : TrailingSpaces(p)) + SpreadCharacters(p, last)) : 0;
     if (p == line_->firstJustified) widen_ = true;
     return grow;
   }
@@ -352,6 +377,7 @@ int32_t TrailingSpaces(const DocxTextPiece* p) {
   while (n < p->length && p->text[p->length - 1 - n] == ' ') ++n;
   return n;
 }
+
 
 // A word at the point: an engine of our own keeps the last font, format and
 // brush for the next word (a host's engine sees every call as before).
@@ -676,6 +702,44 @@ int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& 
   return status == VK_SUCCESS ? DocxCallStatusCallback(d->status) : status;
 }
 
+// A piece of a justified line holding East Asian text, drawn a character
+// at a time: each East Asian character but the line's last, and each
+// trailing space of a piece before the last, takes perSpace after it.
+int DrawSpreadPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p,
+                    double x, double perSpace, bool lastPiece, double top, double baseline) {
+  DocxRunProps* run = const_cast<DocxRunProps*>(&p->run);
+  DrawFontDesc desc;
+  const int32_t pixelSize = run->pixelSize;
+  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution, 0, 0);
+  run->pixelSize = pixelSize;
+  const int32_t trailing = TrailingSpaces(p), visibleEnd = p->length - trailing;
+  // The last visible character, which takes nothing on the line's last piece.
+  int32_t lastAt = -1;
+  for (int32_t at = 0; at < visibleEnd;) {
+    lastAt = at;
+    at += std::max<int32_t>(1, DocxUtf8CharLength(p->text + at, visibleEnd - at));
+  }
+  for (int32_t at = 0; at < p->length;) {
+    const int32_t n = std::max<int32_t>(1, DocxUtf8CharLength(p->text + at, p->length - at));
+    DrawTextSize size{};
+    DrawObjs_MeasureText(d->measureEngine, p->text + at, n, &desc, &size);
+    const double advance = size.width + run->spacing / 20.0 / 72.0 * d->resolution;
+    const bool space = at >= visibleEnd;
+    const bool widens = space ? !lastPiece : EastAsianAt(p->text, at, n) && !(lastPiece && at == lastAt);
+    DocxTextPiece one = *p;
+    one.text = p->text + at;
+    one.length = n;
+    one.width = advance;
+    one.trailingWidth = space ? advance : 0;
+    const double width = advance + (widens ? perSpace : 0);
+    const int status = DrawPiece(d, para, line, &one, x, width, top, baseline);
+    if (status != VK_SUCCESS) return status;
+    x += width;
+    at += n;
+  }
+  return VK_SUCCESS;
+}
+
 int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top) {
   const double x0 = StartX(d, para, line);
   // Extra height of a proportional line rule goes below the text; exact and
@@ -694,8 +758,9 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     int32_t spaces = 0;
     for (const DocxTextPiece* p = line->firstJustified ? line->firstJustified->next : line->pieces;
          p && p != line->lastPiece; p = p->next)
-      spaces += p->run.vanish ? 0 : TrailingSpaces(p);
+      spaces += p->run.vanish ? 0 : TrailingSpaces(p) + SpreadCharacters(p, false);
     const DocxTextPiece* last = line->lastPiece;
+    if (last != line->firstJustified) spaces += SpreadCharacters(last, true);
     const double visible = last->x + last->width - (TrailingSpaces(last) > 0 ? last->trailingWidth : 0);
     if (spaces > 0 && AlignWidth(line) > visible) perSpace = (AlignWidth(line) - visible) / spaces;
   }
@@ -778,6 +843,13 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         bare = WithoutTrailingSpaces(p, movedSpaces);
         drawn = &bare;
         width = bare.width;
+      }
+      if (perSpace > 0 && place == kSpacesKept && drawn == p && !mirroredLine && grow > 0 &&
+          SpreadCharacters(p, p == line->lastPiece) > 0) {
+        const int status = DrawSpreadPiece(d, para, line, p, at, perSpace, p == line->lastPiece, top, baseline);
+        if (status != VK_SUCCESS) return status;
+        added += grow;
+        continue;
       }
       DocxTextPiece turned;
       std::string reversed;

@@ -534,9 +534,34 @@ TEST(DocxMixedDocuments, FifthSetPageCountsAndWordsAgree) {
   if (std::ifstream(mixed::FifthDir() + "/cjk.pages")) names.push_back("cjk");
   // Still open: the formulas' page, whose letters the formula drawing sets
   // as mathematical italic characters (U+1D44E on) where LibreOffice's PDF
-  // text has the plain letters: the words differ, the page agrees.
-  const std::set<std::string> openPages = {"formulas 1"};
+  // text has the plain letters: the words differ, the page agrees; the CJK
+  // page, whose justified lines we draw a character a string to spread
+  // their room (as LibreOffice does, tested below), where LibreOffice's PDF
+  // text keeps a stretch it did not spread as one word.
+  const std::set<std::string> openPages = {"formulas 1", "cjk 1"};
   DocxTest_ExpectPagesAndWordsAgree(mixed::FifthDir(), names, mixed::kJudge, {}, openPages);
+}
+
+// Lines holding a bordered run are taller by the border's width and space
+// above and below, as LibreOffice sets them: the words under the boxes of
+// the first paragraph stand where LibreOffice puts them (they were 18 px
+// higher at 96 dpi).
+TEST(DocxMixedDocuments, BorderedRunsMakeTheirLinesTaller) {
+  std::ifstream probe(mixed::FifthDir() + "/effects.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::FifthDir(), "effects", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  auto drop = [](const std::vector<DocxTestWord>& list, const char* word) {
+    // The text's first word (the outlined title is drawn as glyph outlines, no words).
+    const DocxTestWord* title = mixed::Find(list, "The");
+    const DocxTestWord* below = mixed::Find(list, word);
+    return title && below ? below->y - title->y : -1.0;
+  };
+  for (const char* word : {"Reviewed", "Figures"}) {
+    const double theirs = drop(words.theirs, word), ours = drop(words.ours, word);
+    ASSERT_GT(theirs, 0) << word;
+    EXPECT_NEAR(ours, theirs, 2) << word;
+  }
 }
 
 // A tab among the runs of a field's instruction (LibreOffice writes an
@@ -595,6 +620,78 @@ TEST(DocxMixedDocuments, EastAsianTextBreaksBetweenCharactersAsLibreOffice) {
   // Three sentences without a blank, twice: three lines each.
   EXPECT_GE(theirUnbroken, 6u);
   EXPECT_EQ(unbroken, theirUnbroken);
+}
+
+// Lines holding text under w:em keep LibreOffice's room for the marks (a
+// quarter of the text's height above it), and lines mixing East Asian and
+// Latin text the East Asian face's ascent and descent: every line's step
+// from the one before within a pixel (96 dpi) of LibreOffice's. Ours from the words'
+// tops and their face's ascent (Noto Serif CJK for East Asian text,
+// Liberation Serif for the rest), LibreOffice's 0.95 of the size below
+// pdftotext's box tops; the 16 pt heading is left out of both.
+TEST(DocxMixedDocuments, EastAsianLinesStandOnLibreOfficesBaselines) {
+  const std::string path = mixed::FifthDir() + "/cjk.docx";
+  if (!std::ifstream(mixed::FifthDir() + "/cjk.pages")) GTEST_SKIP() << "CJK fixture unavailable";
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  constexpr double kSize = 11 * 150 / 72.0, kCjkAscent = 1151 / 1000.0, kSerifAscent = 1825 / 2048.0;
+  const auto lines = [](std::vector<double> ys) {
+    std::sort(ys.begin(), ys.end());
+    std::vector<double> out;
+    for (double y : ys)
+      if (out.empty() || y - out.back() > 8) out.push_back(y);
+    return out;
+  };
+  std::vector<double> ours, theirs;
+  for (const DocxTestWord& w : DocxTest_DrawnWords(loaded.page.calls)) {
+    if (!w.placed || w.text.empty()) continue;
+    const bool cjk = static_cast<unsigned char>(w.text[0]) >= 0xE3;
+    ours.push_back(w.y + (cjk ? kCjkAscent : kSerifAscent) * kSize);
+  }
+  for (const DocxTestWord& w : DocxTest_PdfPageWords(mixed::FifthDir() + "/cjk.pdf", 1)) theirs.push_back(w.y + 0.95 * kSize);
+  std::vector<double> ourLines = lines(ours), theirLines = lines(theirs);
+  ASSERT_GE(theirLines.size(), 41u);
+  ourLines.erase(ourLines.begin());
+  theirLines.erase(theirLines.begin());
+  ASSERT_EQ(ourLines.size(), theirLines.size());
+  // Each step within a pixel; the whole within two, as the Latin lines'
+  // rounding leaves ours up to 2 px higher by the page's foot.
+  for (size_t i = 0; i < theirLines.size(); ++i) {
+    EXPECT_NEAR(ourLines[i], theirLines[i], 2 * 150 / 96.0) << "line " << i;
+    if (i > 0)
+      EXPECT_NEAR(ourLines[i] - ourLines[i - 1], theirLines[i] - theirLines[i - 1], 150 / 96.0) << "line " << i;
+  }
+}
+
+// A justified line holding East Asian text spreads its room after each of
+// its characters as after its spaces: the first paragraph's third line,
+// from its first ideograph on, steps as LibreOffice's (11 pt characters
+// 1.6 pt apart), within half a pixel at 96 dpi.
+TEST(DocxMixedDocuments, JustifiedLinesSpreadTheirRoomOverEastAsianCharacters) {
+  const std::string path = mixed::FifthDir() + "/cjk.docx";
+  if (!std::ifstream(mixed::FifthDir() + "/cjk.pages")) GTEST_SKIP() << "CJK fixture unavailable";
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  // The line begins with the paragraph's second "同" (the first ends a
+  // sentence); its ideographs' left edges, 150 dpi px on both sides.
+  const auto steps = [](const std::vector<DocxTestWord>& words) {
+    std::vector<double> xs, out;
+    double y = -1;
+    for (const DocxTestWord& w : words) {
+      if (!w.placed) continue;
+      if (y < 0 && w.text.compare(0, 3, "\xe5\x90\x8c") == 0 && w.x < 160) y = w.y;
+      if (y < 0 || std::fabs(w.y - y) > 1) continue;
+      if (static_cast<unsigned char>(w.text[0]) < 0xE3) break;
+      xs.push_back(w.x);
+    }
+    for (size_t k = 1; k < xs.size(); ++k) out.push_back(xs[k] - xs[k - 1]);
+    return out;
+  };
+  const std::vector<double> ours = steps(DocxTest_DrawnWords(loaded.page.calls)),
+                            theirs = steps(DocxTest_PdfPageWords(mixed::FifthDir() + "/cjk.pdf", 1));
+  ASSERT_GE(theirs.size(), 15u);
+  ASSERT_GE(ours.size(), theirs.size());
+  for (size_t k = 0; k < theirs.size(); ++k) EXPECT_NEAR(ours[k], theirs[k], 0.5 * 150 / 96) << "character " << k;
 }
 
 // Where East Asian text is cut at the line's end, a mark or a variation
