@@ -267,6 +267,27 @@ bool LineHasEndnote(const Pager& g, int32_t first, int32_t last) {
   return false;
 }
 
+// Whether the line first..last, its foot at bottom, stays on the page
+// with a footnote too tall for the rest of it: the line's notes before
+// fit whole, and its last note, a footnote, keeps at least its first
+// lines there (LibreOffice cuts it and carries the rest on).
+bool FootnoteSplits(Pager& g, int32_t first, int32_t last, double bottom) {
+  const double room = g.body - bottom - kDocNoteSeparatorSpace;
+  double notes = g.notes;
+  DocNoteRecord* cut = nullptr;
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = g.story->chars[k];
+    if (c.kind != kDocCharNoteReference || !c.note || !(c.note->height > 0)) continue;
+    if (cut) return false;
+    if (notes + c.note->height <= room + 0.001) notes += c.note->height;
+    else cut = c.note;
+  }
+  if (!cut || cut->story != kDocStoryFootnotes || !(room - notes > 0)) return false;
+  double taken = 0;
+  TakeNoteLines(g.reader, cut, g.section, 0, room - notes, false, &taken);
+  return taken > 0;
+}
+
 DocNotePieces* NotePieces(DocLayout* layout) {
   if (!layout->notePieces) layout->notePieces = new DocNotePieces();
   return layout->notePieces;
@@ -1161,15 +1182,17 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         cutAlready && g.softCut && g.y + before + lineHeight + NotesArea(g.notesWhole) <= g.body + 0.001;
     const bool fits = softFits || fitsWith(lineHeight);
     // Notes that do not fit under the line go on on the next page (a
-    // single column's): under an endnote's line that fits by itself, and
-    // under a column's first line, which stays whatever its notes.
+    // single column's): under an endnote's line that fits by itself, under
+    // a footnote's line that keeps the note's first lines, and under a
+    // column's first line, which stays whatever its notes.
     const bool ownFits = g.y + before + lineHeight + NotesArea(g.notes) <= g.body + 0.001;
     // A page whose notes are cut already sends the notes of a line that
     // still fits after them.
     const bool carries =
         lineNotes > 0 && g.section->columnCount <= 1 &&
         (fits ? cutAlready
-              : !cutAlready && ((g.firstInColumn && g.column == 0) || (ownFits && LineHasEndnote(g, cur, end))));
+              : !cutAlready && ((g.firstInColumn && g.column == 0) || (ownFits && LineHasEndnote(g, cur, end)) ||
+                                  FootnoteSplits(g, cur, end, g.y + before + lineHeight)));
     // A column's first line that fits but is pushed below an area past the
     // body's foot goes on in the next column, as LibreOffice sets it; on a
     // page's first column it stays (the area may be its own shape's, placed

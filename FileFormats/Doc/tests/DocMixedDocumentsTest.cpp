@@ -386,8 +386,7 @@ TEST(DocMixedDocuments, SecondSetPageCountsAndWordsAgree) {
   const std::string& folder = mixed_doc::SecondFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   // Still open: the outline's last item on page 1, which LibreOffice moves
-  // whole to page 2; the long footnote, not carried over to the next page;
-  // the contents lines, whose underlined tabs draw underscores (a word
+  // whole to page 2; the contents lines, whose underlined tabs draw underscores (a word
   // each) where LibreOffice draws dots; the minutes' page (0.96), whose
   // pictures agree but whose drawn strings do not join as words: small
   // capitals drawn in stretches of two sizes ("P" "RESENT"), condensed
@@ -395,7 +394,7 @@ TEST(DocMixedDocuments, SecondSetPageCountsAndWordsAgree) {
   mixed_doc::ExpectPagesAndWordsAgree(
       folder,
       {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes", "columns3", "contents", "charfmt"},
-      {"outline 2", "notes 1", "notes 2", "contents 1", "charfmt 1"});
+      {"outline 2", "contents 1", "charfmt 1"});
 }
 
 // Every document of the third set has LibreOffice's page count and every

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DocHostPages.h"
+#include "VkScratch.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
@@ -145,6 +146,80 @@ TEST(DocNotesLists, TextAfterLabelsAndListsStartsWhereLibreOfficesDoes) {
   EXPECT_EQ(aligned, 1);
   EXPECT_GE(F1(Words(drawn.text), Words(Read(Folder() + "/labels-1.txt"))), 0.97);
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+// A footnote too tall for the rest of its page (notes.doc of
+// make_word_mixed_documents2.py): the line that refers to it stays on the
+// page with the note's first lines, and the note's rest opens the next
+// page's notes, as LibreOffice sets it. The line used to move with the
+// whole note, which pushed every later line a page on (word F1 0.71, SSIM
+// 0.35 on page 2). Each page's words and picture against LibreOffice's
+// PDF of the DOC.
+TEST(DocNotesLists, LongFootnoteGoesOnAtTheNextPagesFoot) {
+  const std::string folder = ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py",
+                                            {"make_word_mixed_documents.py", "docx_fixture_common.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string pdf = folder + "/notes-doc.pdf";
+  ASSERT_EQ(std::atoi(Read(folder + "/notes-doc.pages").c_str()), 2);
+  OpenedDocument doc = OpenDocument(folder + "/notes.doc");
+  ASSERT_TRUE(doc.document);
+  ASSERT_EQ(doc.pages, 2);
+  const std::string scratch = vk_scratch::ProcessDir();
+  const std::string theirs = scratch + "/notes-doc";
+  ASSERT_EQ(std::system(("pdftoppm -q -r 96 -png '" + pdf + "' '" + theirs + "'").c_str()), 0);
+  std::vector<std::string> pairs;
+  std::string texts[2];
+  for (int32_t page = 1; page <= 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    texts[page - 1] = drawn.text;
+    std::string text;
+    const std::string command = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    pclose(pipe);
+    EXPECT_GE(F1(Words(drawn.text), Words(text)), 0.95);
+    BITMAPHANDLE bitmap{};
+    ASSERT_EQ(LoadPage(doc.document, page, nullptr, &bitmap), VK_SUCCESS);
+    const std::string ours = scratch + "/ours-notes-doc-" + std::to_string(page) + ".ppm";
+    ASSERT_TRUE(WritePpm(bitmap, ours));
+    V_FreeBitmap(&bitmap);
+    pairs.push_back(ours);
+    pairs.push_back(theirs + "-" + std::to_string(page) + ".png");
+  }
+  const auto words = [](const std::string& text) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out += (out.empty() ? "" : " ") + w;
+    return out;
+  };
+  const std::string first = words(texts[0]), second = words(texts[1]);
+  const auto count = [](const std::string& text) { return std::count(text.begin(), text.end(), ' ') + 1; };
+  // Page 1: the note's first lines after note 1, cut before the note's end.
+  const size_t noteOne = first.find("Records before 1800 are incomplete.");
+  ASSERT_NE(noteOne, std::string::npos);
+  const std::string kept = first.substr(noteOne);
+  EXPECT_NE(kept.find("The committee reviewed"), std::string::npos) << "the note begins on the page that refers to it";
+  EXPECT_NE(kept.substr(kept.size() - 14), "rose slightly.") << kept;
+  // Page 2: below the body's last words, the note's rest (LibreOffice's two
+  // lines; ours break a few words apart), then the page's own note.
+  const size_t body = second.find("agreed that delivery times.");
+  const size_t own = second.find("See the parish register");
+  ASSERT_NE(body, std::string::npos);
+  ASSERT_NE(own, std::string::npos);
+  ASSERT_LT(body, own);
+  const size_t from = body + std::string("agreed that delivery times. ").size();
+  const std::string rest = from < own ? second.substr(from, own - from) : std::string();
+  EXPECT_GE(count(rest), 15) << rest;
+  EXPECT_LE(count(rest), 60) << rest;
+  EXPECT_NE(rest.find("costs rose slightly. 3"), std::string::npos) << rest;
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+  const std::vector<double> ssim = Similarities(pairs);
+  ASSERT_EQ(ssim.size(), 2u);
+  for (size_t k = 0; k < ssim.size(); ++k) EXPECT_GE(ssim[k], 0.85) << "page " << k + 1;
 }
 
 // Endnotes that do not fit below their line go on at the foot of the next
