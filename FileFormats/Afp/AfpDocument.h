@@ -463,11 +463,16 @@ int PrepareTextBuffers(AfpDocument* document);
 void FreeTextBuffers(AfpDocument* document);
 int MakeTextFont(AfpDocument* document, const char* face, double points, uint8_t underline, uint8_t strikeout,
                  int32_t mode, uint8_t pitchAndFamily, int32_t weight, uint8_t italic, DrawFontDesc* out);
-void ResetTextState(AfpDocument* document);  // page set-up at the first text object
+// At the first text object and at each nested body: origins, positions and
+// inline margin to 0, colour to opaque black. Font, code page, raster font,
+// orientation, baseline increment and the rest are kept.
+void ResetTextState(AfpDocument* document);
 // The text state of whatever includes a resource or invokes a medium map:
-// the nested body's text starts from the page set-up's state (drawn even
-// when no text object came before it), and the includer's position,
-// colour, font and code page are put back after it.
+// the nested body's text starts at position 0 in opaque black (drawn even
+// when no text object came before it) but with the includer's font, code
+// page, raster font, orientation and baseline increment, which stay current
+// for the segment until it sets its own; the includer's whole state is put
+// back after it.
 struct AfpSavedTextState {
   int32_t fontReady;
   DrawFontDesc fontDesc;

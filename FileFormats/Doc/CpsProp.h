@@ -595,6 +595,7 @@ struct DocLayout {
   // ObjectPool ids of formula objects (those with an "Equation Native" stream).
   int32_t* equationIds = nullptr;
   int32_t equationIdCount = 0;
+  int32_t equationIdCapacity = 0;
   int32_t headersPresent = 0;
   vkdrw::Engine* engine = nullptr;
   // Picture drawing: the host's decoder of picture bytes (its load-from-memory function).

@@ -197,9 +197,7 @@ bool FollowsFormulaObject(const DocReader* reader, const DocStory* story, int32_
   if (n < 1 || !reader->layout || !story->runs || story->chars[n - 1].ch != 0x14) return false;
   const int32_t r = story->chars[n - 1].run;
   if (r < 0 || r >= story->runCount || !story->runs[r].ole2) return false;
-  for (int32_t i = 0; i < reader->layout->equationIdCount; ++i)
-    if (reader->layout->equationIds[i] == story->runs[r].pictureLocation) return true;
-  return false;
+  return DocLayout_IsEquation(reader->layout, story->runs[r].pictureLocation);
 }
 
 bool SameFrame(const DocFrameRecord& a, const DocFrameRecord& b) {

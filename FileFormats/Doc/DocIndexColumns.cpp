@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DocLoad.h"
 #include "FIBPropStream.h"
@@ -39,15 +40,39 @@ int32_t IndexColumns(const std::string& instruction) {
   return 0;
 }
 
-// The field's end (its matching 0x15) from its begin at i, else -1.
-int32_t FieldEnd(const DocStory* s, int32_t i) {
-  int32_t depth = 0;
-  for (int32_t k = i; k < s->charCount; ++k) {
-    if (s->chars[k].ch == 0x13) ++depth;
-    if (s->chars[k].ch == 0x15 && --depth == 0) return k;
+// Per character of a story, filled in one pass each so that every field's
+// checks cost O(1): a hostile story of many fields stays linear.
+struct StoryMarks {
+  std::vector<int32_t> fieldEnd;   // at a 0x13: its matching 0x15, else -1
+  std::vector<int32_t> paraFirst;  // the first character of its paragraph
+  std::vector<int32_t> paraLast;   // its paragraph's end mark, else charCount
+  std::vector<int32_t> setApart;   // table or page-break characters before it
+
+  void Build(const DocStory* s, int64_t* work) {
+    const int32_t n = s->charCount;
+    fieldEnd.assign(static_cast<size_t>(n), -1);
+    paraFirst.resize(static_cast<size_t>(n));
+    paraLast.resize(static_cast<size_t>(n));
+    setApart.resize(static_cast<size_t>(n) + 1);
+    std::vector<int32_t> open;
+    setApart[0] = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      const DocCharRecord& c = s->chars[k];
+      if (c.ch == 0x13) open.push_back(k);
+      if (c.ch == 0x15 && !open.empty()) {
+        fieldEnd[static_cast<size_t>(open.back())] = k;
+        open.pop_back();
+      }
+      paraFirst[static_cast<size_t>(k)] = k > 0 && !ParagraphEnd(s->chars[k - 1].ch) ? paraFirst[static_cast<size_t>(k - 1)] : k;
+      setApart[static_cast<size_t>(k) + 1] = setApart[static_cast<size_t>(k)] + (c.tableDepth > 0 || c.ch == 0x0C ? 1 : 0);
+    }
+    for (int32_t k = n - 1; k >= 0; --k)
+      paraLast[static_cast<size_t>(k)] = ParagraphEnd(s->chars[k].ch) ? k
+                                         : k + 1 < n                   ? paraLast[static_cast<size_t>(k) + 1]
+                                                                       : n;
+    if (work) *work += 2 * static_cast<int64_t>(n);
   }
-  return -1;
-}
+};
 
 // Cuts the section holding [first, limit) (absolute CPs) so that the range is
 // a section of its own with the given columns. False when it cannot be cut
@@ -103,12 +128,14 @@ bool Split(DocLayout* layout, int32_t first, int32_t limit, int32_t columns, int
 
 }  // namespace
 
-int32_t DocRead_SplitIndexColumns(DocReader* reader) {
+int32_t DocRead_SplitIndexColumns(DocReader* reader, int64_t* work) {
   if (!reader || !reader->layout) return VK_ERR_INVALID_PARAMETER;
   DocLayout* layout = reader->layout;
   const DocStory* s = &layout->stories[kDocStoryMain];
   if (!s->chars || !layout->sections) return VK_SUCCESS;
   int32_t status = VK_SUCCESS, splits = 0;
+  StoryMarks marks;
+  bool built = false;
   for (int32_t i = 0; i < s->charCount && splits < kMaxSplits; ++i) {
     if (s->chars[i].ch != 0x13 || s->chars[i].tableDepth > 0) continue;
     std::string instruction;
@@ -118,19 +145,20 @@ int32_t DocRead_SplitIndexColumns(DocReader* reader) {
       if (ch == 0x13 || ch == 0x14 || ch == 0x15) break;
       instruction += ch < 0x80 ? static_cast<char>(ch) : ' ';
     }
+    if (work) *work += j - i;
     const int32_t columns = IndexColumns(instruction);
     if (columns < 2) continue;
-    const int32_t end = FieldEnd(s, i);
+    if (!built) {
+      marks.Build(s, work);
+      built = true;
+    }
+    const int32_t end = marks.fieldEnd[static_cast<size_t>(i)];
     if (end < 0) continue;
-    int32_t first = i;
-    while (first > 0 && !ParagraphEnd(s->chars[first - 1].ch)) --first;
-    int32_t last = end;
-    while (last < s->charCount && !ParagraphEnd(s->chars[last].ch)) ++last;
+    const int32_t first = marks.paraFirst[static_cast<size_t>(i)];
+    const int32_t last = marks.paraLast[static_cast<size_t>(end)];
     // The index's paragraphs only: a section break in them leaves it be.
     if (last >= s->charCount || s->chars[last].ch != 0x0D) continue;
-    bool table = false;
-    for (int32_t k = first; k <= last && !table; ++k) table = s->chars[k].tableDepth > 0 || s->chars[k].ch == 0x0C;
-    if (table) continue;
+    if (marks.setApart[static_cast<size_t>(last) + 1] != marks.setApart[static_cast<size_t>(first)]) continue;
     const bool cut = Split(layout, s->firstCp + first, s->firstCp + last + 1,
                            columns < kMaxIndexColumns ? columns : kMaxIndexColumns, &status);
     if (status != VK_SUCCESS) return status;

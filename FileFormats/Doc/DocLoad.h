@@ -22,8 +22,9 @@ int32_t DocReader_LoadDocument(DocReader* reader, VKRHANDLE input, const DocPage
 // Every story of the document in CP order, section headers and footers measured.
 int32_t CpsProp_ReadStories(DocReader* reader);
 // INDEX fields with a column switch get a continuous section of their own
-// with that many columns. 1, or -1 out of memory.
-int32_t DocRead_SplitIndexColumns(DocReader* reader);
+// with that many columns. 1, or -1 out of memory. Linear in the main story;
+// work, when given, gets the characters visited added (for tests).
+int32_t DocRead_SplitIndexColumns(DocReader* reader, int64_t* work = nullptr);
 int32_t CpsProp_ReadSectionStory(DocReader* reader, DocTextCursor* cursor, DocSection* section,
                                  DocMarginalStory* story, int32_t isHeader);
 

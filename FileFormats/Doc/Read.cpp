@@ -2,6 +2,7 @@
 // copies of the streams the reader needs (decrypted when RC4-protected), the
 // table stream that the FIB names, embedded objects' metafiles as placeable
 // metafiles, the encrypted summary stream and the release of the reader.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -278,17 +279,6 @@ namespace {
 // Formula objects are few; a file listing more than this is not believed.
 constexpr int32_t kMaxEquationIds = 65536;
 
-int32_t NoteEquation(DocLayout* layout, int32_t id) {
-  if (layout->equationIdCount >= kMaxEquationIds) return VK_SUCCESS;
-  const size_t count = static_cast<size_t>(layout->equationIdCount);
-  auto* grown = static_cast<int32_t*>(V_LocalReallocInit(layout->equationIds, count * sizeof(int32_t),
-                                                         (count + 1) * sizeof(int32_t), __LINE__, __FILE__));
-  if (!grown) return Doc_ReportAllocationFailure((count + 1) * sizeof(int32_t));
-  layout->equationIds = grown;
-  grown[layout->equationIdCount++] = id;
-  return VK_SUCCESS;
-}
-
 // Drops the record appended last; the array goes at count 0.
 void DropLast(DocLayout* layout) {
   if (--layout->embeddedObjectCount == 0) {
@@ -317,7 +307,35 @@ int32_t DocRead_ReadObjectPool(const char* storage, CfbFile** file, DocLayout* l
     const int32_t status = DocRead_ReadEmbeddedObject(file, entry.c_str(), prefix.c_str(), layout, redirect);
     if (status != VK_SUCCESS) return status;
   }
+  DocRead_SortEquations(layout);
   return VK_SUCCESS;
+}
+
+int32_t DocRead_NoteEquation(DocLayout* layout, int32_t id) {
+  if (!layout) return VK_ERR_INVALID_PARAMETER;
+  if (layout->equationIdCount >= kMaxEquationIds) return VK_SUCCESS;
+  if (layout->equationIdCount == layout->equationIdCapacity) {
+    // Doubling: a pool of many formulas copies the list a few times, not once a formula.
+    const size_t count = static_cast<size_t>(layout->equationIdCount);
+    const size_t capacity = std::min<size_t>(count < 8 ? 8 : 2 * count, kMaxEquationIds);
+    auto* grown = static_cast<int32_t*>(V_LocalReallocInit(layout->equationIds, count * sizeof(int32_t),
+                                                           capacity * sizeof(int32_t), __LINE__, __FILE__));
+    if (!grown) return Doc_ReportAllocationFailure(capacity * sizeof(int32_t));
+    layout->equationIds = grown;
+    layout->equationIdCapacity = static_cast<int32_t>(capacity);
+  }
+  layout->equationIds[layout->equationIdCount++] = id;
+  return VK_SUCCESS;
+}
+
+void DocRead_SortEquations(DocLayout* layout) {
+  if (layout && layout->equationIds)
+    std::sort(layout->equationIds, layout->equationIds + layout->equationIdCount);
+}
+
+bool DocLayout_IsEquation(const DocLayout* layout, int32_t id) {
+  return layout && layout->equationIds &&
+         std::binary_search(layout->equationIds, layout->equationIds + layout->equationIdCount, id);
 }
 
 int32_t DocRead_ReadEmbeddedObject(CfbFile** file, const char* entry, const char* prefix, DocLayout* layout,
@@ -334,7 +352,7 @@ int32_t DocRead_ReadEmbeddedObject(CfbFile** file, const char* entry, const char
     return false;
   };
   if (has("Equation Native")) {
-    const int32_t status = NoteEquation(layout, object.id);
+    const int32_t status = DocRead_NoteEquation(layout, object.id);
     if (status != VK_SUCCESS) return status;
   }
   if (!has("ObjInfo") || !has("META")) {
@@ -448,6 +466,7 @@ void DocLayout_FreeData(DocLayout* layout) {
   Free(layout->equationIds);
   layout->equationIds = nullptr;
   layout->equationIdCount = 0;
+  layout->equationIdCapacity = 0;
 }
 
 int32_t DocReader_Free(DocReader* reader, int32_t deleteReader) {

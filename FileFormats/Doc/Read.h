@@ -331,6 +331,11 @@ int32_t DocRead_CopyStreamToTemp(const char* name, CfbFile** file, char* path, D
 int32_t DocRead_ReadObjectPool(const char* storage, CfbFile** file, DocLayout* layout, MultiRedirectIO* redirect);
 int32_t DocRead_ReadEmbeddedObject(CfbFile** file, const char* entry, const char* prefix, DocLayout* layout,
                                    MultiRedirectIO* redirect);
+// Formula object ids: noted while the ObjectPool is read (at most 65536),
+// sorted once it is read, then looked up by halving.
+int32_t DocRead_NoteEquation(DocLayout* layout, int32_t id);
+void DocRead_SortEquations(DocLayout* layout);
+bool DocLayout_IsEquation(const DocLayout* layout, int32_t id);
 // The decrypted "encryption" stream's summary information for the metadata reader.
 int32_t DocRead_DecryptIfEncrypted(const char* fileName, PasswordSource* passwords, FilterDataSlot* slot,
                                    CfbFile** file, uint8_t** output, uint32_t* outputSize);

@@ -22,7 +22,8 @@ struct Cut {
 // given column count, or in two sections split at splitAt; the sections
 // after the call.
 std::vector<Cut> SplitOf(const std::u16string& text, int32_t columns = 1, int32_t tableFrom = -1,
-                         int32_t splitAt = -1, std::vector<int32_t>* widths = nullptr) {
+                         int32_t splitAt = -1, std::vector<int32_t>* widths = nullptr,
+                         int64_t* work = nullptr) {
   DocReader reader;
   DocLayout layout{};
   reader.layout = &layout;
@@ -49,7 +50,7 @@ std::vector<Cut> SplitOf(const std::u16string& text, int32_t columns = 1, int32_
     s.restartNumbering = 1;
     s.marginals[kDocDefaultHeader].ownStory = 1;
   }
-  EXPECT_EQ(DocRead_SplitIndexColumns(&reader), VK_SUCCESS);
+  EXPECT_EQ(DocRead_SplitIndexColumns(&reader, work), VK_SUCCESS);
   std::vector<Cut> cuts;
   for (int32_t k = 0; k < layout.sectionCount; ++k) {
     const DocSection& s = layout.sections[k];
@@ -125,6 +126,31 @@ TEST(DocIndexColumns, EveryIndexOfTheStoryIsSetApart) {
     if (k > 0) EXPECT_EQ(got[k].first, got[k - 1].limit) << k;
   }
   EXPECT_EQ(got.back().limit, static_cast<int32_t>(text.size()));
+}
+
+TEST(DocIndexColumns, ManyFieldsThatCannotBeSetApartCostLinearWork) {
+  // Fields with no end, and ended fields in paragraphs closed by a cell mark
+  // or holding a page break, each once scanned the story to its end or their
+  // paragraph again: 200k of them were ~10^10 steps.
+  const std::u16string ended = u"\x13INDEX \\c 2\x14x\x15";
+  struct Case {
+    const char* name;
+    std::u16string unit, tail;
+  };
+  const std::vector<Case> cases = {
+      {"no end", u"\x13INDEX \\c 2", u"\r"},
+      {"cell mark", ended, u"\x07"},
+      {"page break", ended + u"\x0C", u"\r"},
+  };
+  for (const Case& c : cases) {
+    std::u16string text;
+    for (int32_t k = 0; k < 200000; ++k) text += c.unit;
+    text += c.tail;
+    int64_t work = 0;
+    const std::vector<Cut> got = SplitOf(text, 1, -1, -1, nullptr, &work);
+    EXPECT_EQ(got.size(), 1u) << c.name;
+    EXPECT_LE(work, 4 * static_cast<int64_t>(text.size())) << c.name;
+  }
 }
 
 }  // namespace

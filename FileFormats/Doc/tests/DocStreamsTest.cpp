@@ -333,4 +333,34 @@ TEST(DocStreams, EmbeddedObjectsBecomePlaceableMetafiles) {
   EXPECT_EQ(d.layout.embeddedObjects[2].size, 22);  // a metafile stream shorter than its header
 }
 
+TEST(DocStreams, FormulaObjectsAreFoundByHalving) {
+  // Ids come in directory order (here 9 before -5); lookups need them sorted.
+  const Bytes native(8, 0);
+  BuiltDoc doc({{"WordDocument", false, WordStream(false), {}},
+                {"0Table", false, Bytes(8, 0), {}},
+                {"ObjectPool", true, {}, {
+                     {"_9", true, {}, {{"Equation Native", false, native, {}}}},
+                     {"_7", true, {}, {{"\x03ObjInfo", false, ObjInfo(3), {}}}},
+                     {"_-5", true, {}, {{"Equation Native", false, native, {}}}},
+                 }}});
+  Opened d(doc.path);
+  ASSERT_EQ(d.status, 1);
+  ASSERT_EQ(d.layout.equationIdCount, 2);
+  EXPECT_TRUE(d.layout.equationIds[0] < d.layout.equationIds[1]);
+  EXPECT_TRUE(DocLayout_IsEquation(&d.layout, 9));
+  EXPECT_TRUE(DocLayout_IsEquation(&d.layout, -5));
+  EXPECT_FALSE(DocLayout_IsEquation(&d.layout, 7));
+  // A hostile pool: the list is held to 65536 ids and grows by doubling.
+  DocLayout layout{};
+  for (int32_t id = 70000; id > 0; --id) ASSERT_EQ(DocRead_NoteEquation(&layout, id), VK_SUCCESS);
+  EXPECT_EQ(layout.equationIdCount, 65536);
+  EXPECT_EQ(layout.equationIdCapacity, 65536);
+  DocRead_SortEquations(&layout);
+  EXPECT_TRUE(DocLayout_IsEquation(&layout, 4465));
+  EXPECT_TRUE(DocLayout_IsEquation(&layout, 70000));
+  EXPECT_FALSE(DocLayout_IsEquation(&layout, 4464));
+  EXPECT_FALSE(DocLayout_IsEquation(nullptr, 1));
+  DocLayout_FreeData(&layout);
+}
+
 }  // namespace

@@ -53,7 +53,9 @@ double DocPictures_MetafileBaseline(const uint8_t* emf, uint64_t size) {
       double y = S32(r + 40);
       if (mapMode == kMmIsotropic || mapMode == kMmAnisotropic)
         y = (y - windowOrg) * viewExt / windowExt + viewOrg;
-      else if (mapMode != kMmText)
+      else if (mapMode == kMmText)
+        y = y - windowOrg + viewOrg;  // one unit a pixel, the origins still shift
+      else
         return -1;  // fixed-unit map modes: no device mapping is kept here
       if (chars > 0 && y > -1e6 && y < 1e6) lines[std::llround(y * 256)] += chars;
     }

@@ -435,7 +435,7 @@ int32_t DocxDocument::KeepFieldSpan(int32_t start, const DocxRunProps* run) {
       DocxRunProps::CopyFrom(&last.run, run, 1);
       return VK_SUCCESS;
     }
-    if (std::memcmp(&last.run, run, sizeof *run) == 0) return VK_SUCCESS;
+    if (DocxRunProps::Same(&last.run, run)) return VK_SUCCESS;
   }
   if (fieldSpanCount >= kDocxMaxFieldSpans) return VK_SUCCESS;
   if (fieldSpanCount == fieldSpanCapacity) {

@@ -40,6 +40,31 @@ void DocxRunProps::CopyFrom(DocxRunProps* destination, const DocxRunProps* sourc
   if (!copyToggles) std::memcpy(destination->toggles, kept, sizeof kept);
 }
 
+int32_t DocxRunProps::Same(const DocxRunProps* a, const DocxRunProps* b) {
+  if (!a || !b) return 0;
+  const auto name = [](const char* x, const char* y) { return std::strncmp(x, y, kDocxPropNameCapacity) == 0; };
+  const DocxRunBorder &p = a->border, &q = b->border;
+  return a->bold == b->bold && a->italic == b->italic && a->size == b->size && a->underline == b->underline &&
+         name(a->fontAscii, b->fontAscii) && name(a->fontEastAsia, b->fontEastAsia) &&
+         name(a->fontAlternate, b->fontAlternate) && name(a->fontHAnsi, b->fontHAnsi) &&
+         a->rightToLeft == b->rightToLeft && name(a->language, b->language) &&
+         name(a->bidiLanguage, b->bidiLanguage) && a->kerning == b->kerning && a->colour == b->colour &&
+         a->colourAuto == b->colourAuto && a->highlight == b->highlight && a->complexScript == b->complexScript &&
+         a->boldCs == b->boldCs && a->italicCs == b->italicCs && a->sizeCs == b->sizeCs &&
+         name(a->fontCs, b->fontCs) && a->outline == b->outline && a->emboss == b->emboss &&
+         a->imprint == b->imprint && a->shadow == b->shadow && a->fontHint == b->fontHint && a->caps == b->caps &&
+         a->smallCaps == b->smallCaps && a->doubleStrike == b->doubleStrike && a->strike == b->strike &&
+         a->vanish == b->vanish && a->vertAlign == b->vertAlign && a->position == b->position &&
+         a->scale == b->scale && a->spacing == b->spacing && a->pixelSize == b->pixelSize &&
+         a->layoutLink == b->layoutLink && a->fitTextWidth == b->fitTextWidth && a->fitTextId == b->fitTextId &&
+         a->shadingSet == b->shadingSet && a->shadingFill == b->shadingFill && a->shadingAuto == b->shadingAuto &&
+         p.present == q.present && p.colour == q.colour && p.style == q.style && p.size == q.size &&
+         p.space == q.space && a->layoutWords[0] == b->layoutWords[0] && a->layoutWords[1] == b->layoutWords[1] &&
+         name(a->heightFace, b->heightFace) &&
+         std::memcmp(a->toggles, b->toggles, sizeof a->toggles) == 0 && a->paragraphMark == b->paragraphMark &&
+         a->keepToggles == b->keepToggles;
+}
+
 int32_t DocxFrameProps::SameFrame(const DocxFrameProps* a, const DocxFrameProps* b) {
   if (!a || !b) return 0;
   return a->active == b->active && a->height == b->height && a->width == b->width && a->x == b->x &&

@@ -81,6 +81,9 @@ struct DocxRunProps {
   static void Init(DocxRunProps* run);
   // Everything; with copyToggles 0 the destination keeps its toggle block.
   static void CopyFrom(DocxRunProps* destination, const DocxRunProps* source, int32_t copyToggles);
+  // Every field equal (names up to their end), padding and bytes past a
+  // name's end ignored.
+  static int32_t Same(const DocxRunProps* a, const DocxRunProps* b);
 };
 
 // A stretch of a field's collected result read in one run: it runs from

@@ -181,16 +181,25 @@ void ForEachKernPair(const DocxRunMeasure* m, const char* text, int32_t length, 
 // The sum of the run's pair adjustments over text.
 double KernSpan(const DocxRunMeasure* m, const char* text, int32_t length);
 
+// The byte length (at least 1) of the UTF-8 character at text, of the
+// remaining bytes; its code point in *code when asked.
+inline int32_t NextCodePoint(const char* text, int32_t remaining, uint32_t* code = nullptr) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const int32_t step = lead < 0x80 ? 1 : DocxUtf8CharLength(text, remaining);
+  if (code) *code = lead < 0x80 ? lead : DocxUtf8Decode(text, step);
+  return step > 0 ? step : 1;
+}
+
 // Calls out(stretch, length, eastAsian) for every stretch of East Asian or
 // of other characters.
 template <class Out>
 int ForEachScriptStretch(const char* text, int32_t length, Out out) {
   for (int32_t i = 0; i < length;) {
-    int32_t step = DocxUtf8CharLength(text + i, length - i);
+    int32_t step = NextCodePoint(text + i, length - i);
     const bool eastAsian = DocxHasEastAsianText(text + i, step) != 0;
     int32_t end = i + step;
     while (end < length) {
-      step = DocxUtf8CharLength(text + end, length - end);
+      step = NextCodePoint(text + end, length - end);
       if ((DocxHasEastAsianText(text + end, step) != 0) != eastAsian) break;
       end += step;
     }
@@ -335,13 +344,12 @@ void ForEachKernPair(const DocxRunMeasure* m, const char* text, int32_t length, 
   if (!m->kerning || !text) return;
   uint32_t previous = 0;
   for (int32_t i = 0; i < length;) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int32_t step = lead < 0x80 ? 1 : DocxUtf8CharLength(text + i, length - i);
-    const uint32_t code = lead < 0x80 ? lead : DocxUtf8Decode(text + i, step);
+    uint32_t code = 0;
+    const int32_t step = NextCodePoint(text + i, length - i, &code);
     const double px = previous ? FontKerning_PairPx(m->kerning, previous, code, m->desc.height) : 0;
     if (px != 0) out(i, px);
     previous = code;
-    i += step > 0 ? step : 1;
+    i += step;
   }
 }
 

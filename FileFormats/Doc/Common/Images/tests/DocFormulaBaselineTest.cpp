@@ -66,6 +66,14 @@ TEST(DocFormulaBaseline, FromTheMetafileText) {
     Text(b, 36, 1);
     cases.push_back({"most text", b, 24.0 / 40});
   }
+  {  // Pixel units still move by the window and viewport origins.
+    Bytes b = Header(0, 39);
+    Record(b, 10, {0, 100});
+    Record(b, 12, {0, 4});
+    Record(b, 22, {24});
+    Text(b, 120, 2);
+    cases.push_back({"text origins", b, 24.0 / 40});
+  }
   {  // Text aligned by its top tells no baseline.
     Bytes b = Header(0, 19);
     Record(b, 22, {0});

@@ -683,6 +683,36 @@ TEST(DocxFieldCode, ResultOfManyFormatsStaysBounded) {
   EXPECT_EQ(doc.document->fieldSpanCount, 0);
 }
 
+// Runs of one format merge into one stretch even when their bytes differ
+// where no field is (padding, past a name's end); a real change does not.
+TEST(DocxFieldCode, RunsOfOneFormatShareAStretch) {
+  DocxRunProps a, b;
+  std::memset(&a, 0x00, sizeof a);
+  std::memset(&b, 0x5A, sizeof b);
+  for (DocxRunProps* run : {&a, &b}) {
+    DocxRunProps::Init(run);
+    for (char* name : {run->fontAlternate, run->fontHAnsi, run->language, run->bidiLanguage, run->heightFace})
+      name[0] = 0;
+    run->bold = run->italic = run->kerning = run->complexScript = run->boldCs = run->italicCs = 0;
+    run->outline = run->emboss = run->imprint = run->shadow = run->caps = run->smallCaps = 0;
+    run->doubleStrike = run->strike = run->vanish = run->position = run->pixelSize = 0;
+    run->layoutLink = nullptr;
+    run->fitTextWidth = 0;
+    run->fitTextId = run->shadingAuto = run->paragraphMark = run->keepToggles = 0;
+    run->shadingFill = 0;
+    run->border = {};
+    run->layoutWords[0] = run->layoutWords[1] = 0;
+  }
+  FieldDocument doc;
+  ASSERT_EQ(doc.document->KeepFieldSpan(0, &a), VK_SUCCESS);
+  ASSERT_EQ(doc.document->KeepFieldSpan(3, &b), VK_SUCCESS);
+  EXPECT_EQ(doc.document->fieldSpanCount, 1);
+  b.bold = 1;
+  ASSERT_EQ(doc.document->KeepFieldSpan(6, &b), VK_SUCCESS);
+  EXPECT_EQ(doc.document->fieldSpanCount, 2);
+  EXPECT_FALSE(DocxRunProps::Same(&a, &b));
+}
+
 // Stray ends, deep nesting and long field code: statuses, no index out of
 // range, bounded state.
 TEST(DocxFieldCode, HostileFieldCodeStaysBounded) {
