@@ -295,15 +295,25 @@ int32_t DocRead_ReadObjectPool(const char* storage, CfbFile** file, DocLayout* l
   std::vector<std::string> entries;
   CfbFile::ListEntries(entries, file, storage);
   const std::string prefix = std::string(storage) + "/";
+  // Grown by doubling: a pool of many entries copies the records a few times,
+  // not once an entry (a dropped last record may free the array).
+  size_t capacity = static_cast<size_t>(layout->embeddedObjectCount);
   for (const std::string& entry : entries) {
     const size_t count = static_cast<size_t>(layout->embeddedObjectCount);
-    auto* grown = static_cast<DocEmbeddedObject*>(V_LocalReallocInit(
-        layout->embeddedObjects, count * sizeof(DocEmbeddedObject), (count + 1) * sizeof(DocEmbeddedObject),
-        __LINE__, __FILE__));
-    if (!grown) return Doc_ReportAllocationFailure((count + 1) * sizeof(DocEmbeddedObject));
-    layout->embeddedObjects = grown;
+    if (!layout->embeddedObjects) capacity = 0;
+    if (count == capacity) {
+      const size_t wanted = count < 4 ? 4 : 2 * count;
+      auto* more = static_cast<DocEmbeddedObject*>(V_LocalReallocInit(
+          layout->embeddedObjects, count * sizeof(DocEmbeddedObject), wanted * sizeof(DocEmbeddedObject), __LINE__,
+          __FILE__));
+      if (!more) return Doc_ReportAllocationFailure(wanted * sizeof(DocEmbeddedObject));
+      layout->embeddedObjects = more;
+      capacity = wanted;
+    }
+    DocEmbeddedObject& added = layout->embeddedObjects[count];
+    added = DocEmbeddedObject{};  // a dropped record's slot is reused
     ++layout->embeddedObjectCount;
-    grown[count].id = entry.size() > 1 ? static_cast<int32_t>(std::strtol(entry.c_str() + 1, nullptr, 10)) : 0;
+    added.id = entry.size() > 1 ? static_cast<int32_t>(std::strtol(entry.c_str() + 1, nullptr, 10)) : 0;
     const int32_t status = DocRead_ReadEmbeddedObject(file, entry.c_str(), prefix.c_str(), layout, redirect);
     if (status != VK_SUCCESS) return status;
   }
