@@ -841,7 +841,11 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   const bool startsHere = !(firstElement && page.firstLine > 1);
   d->y += startsHere ? topReserve : reopenReserve;
   // Keep-with-next chains and w:keepLines (pagination only).
-  const bool keepLines = d->paginating && !d->rendering && ParagraphFlag(d, node, "w:keepLines");
+  // A paragraph kept with the next one is kept whole too, as LibreOffice
+  // keeps it: one that does not fit below other content goes down with its
+  // chain rather than being split.
+  const bool keepLines = d->paginating && !d->rendering &&
+                         (ParagraphFlag(d, node, "w:keepLines") || ParagraphFlag(d, node, "w:keepNext"));
   const bool chainOpen = d->paginating && !d->rendering && d->para.keepStartNode != nullptr;
   const int32_t chainPage = d->para.keepStartPage;
   const double chainY = d->para.keepStartY;
