@@ -5,6 +5,7 @@
 
 #include "DocList.h"
 #include "DocTextInternal.h"
+#include "FontAvailability.h"
 #include "SymbolFaceCodes.h"
 
 const char kDocBulletFace[] = "DejaVu Sans";
@@ -13,7 +14,7 @@ uint32_t DocList_BulletCodePoint(uint32_t code, int32_t wingdings) {
   return SymbolFace_BulletCodePoint(code, wingdings ? kSymbolFaceWingdings : kSymbolFaceSymbol);
 }
 
-int32_t DocList_MapBulletFont(const DocReader*, const DocFont* entry, DocListLabel* label) {
+int32_t DocList_MapBulletFont(const DocReader* reader, const DocFont* entry, DocListLabel* label) {
   if (!entry || !label || !label->levelText) return 1;
   // The face by its main name: Word stores Symbol and Wingdings under their own names.
   char face[32] = {};
@@ -31,7 +32,9 @@ int32_t DocList_MapBulletFont(const DocReader*, const DocFont* entry, DocListLab
   }
   if (mapped) {
     std::memset(label->bulletFace, 0, sizeof label->bulletFace);
-    std::strncpy(label->bulletFace, kDocBulletFace, sizeof label->bulletFace - 1);
+    vkdrw::Engine* engine = reader && reader->layout ? reader->layout->engine : nullptr;
+    const double dpi = reader && reader->units.dpi > 0 ? reader->units.dpi : kDocLayoutDpi;
+    std::strncpy(label->bulletFace, DocxFont_SymbolStandIn(engine, dpi), sizeof label->bulletFace - 1);
   }
   return 1;
 }

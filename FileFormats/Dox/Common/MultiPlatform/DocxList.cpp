@@ -16,6 +16,9 @@
 #include "DocxText.h"
 #include "DocxValueTables.h"
 #include "DocxXml.h"
+#include "FontAvailability.h"
+#include "OfficeUtf8Text.h"
+#include "SymbolFaceCodes.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -544,6 +547,56 @@ int DocxParser_ListLabelKind(DocxDocument* document, const DocxListState* list) 
   return record.numberFormat == kDocxNumFormatDecimal ? 2 : 0;
 }
 
+namespace {
+
+// A bullet in a Symbol or Wingdings face the engine lacks is shown as the
+// character it stands for in a face that has it: the substitute the engine
+// picks for the missing face has neither the glyph nor a text face's height
+// (Noto Sans raised such lines by a fifth). The label text is rewritten into
+// shown; false leaves the label as it is.
+bool StandInSymbolBullet(DocxDocument* document, DocxRunProps* label, const char* text, char* shown,
+                         size_t capacity) {
+  const SymbolFaceKind kind = SymbolFace_Kind(label->fontAscii);
+  if (kind == kSymbolFaceNone) return false;
+  const double dpi = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
+  if (document->measureEngine && DocxFont_IsFontAvailable(document->measureEngine, label->fontAscii, dpi))
+    return false;
+  const int32_t length = static_cast<int32_t>(std::strlen(text));
+  size_t out = 0;
+  bool mapped = false;
+  for (int32_t i = 0; i < length;) {
+    const int32_t step = DocxUtf8CharLength(text + i, length - i);
+    const uint32_t code = DocxUtf8Decode(text + i, step);
+    const uint32_t unicode = SymbolFace_BulletCodePoint(code, kind);
+    // Every mapped character is below U+10000: at most three bytes.
+    if (out + 4 > capacity) return false;
+    if (!unicode) {
+      std::memcpy(shown + out, text + i, static_cast<size_t>(step));
+      out += static_cast<size_t>(step);
+    } else if (unicode < 0x800) {
+      shown[out++] = static_cast<char>(0xC0 | (unicode >> 6));
+      shown[out++] = static_cast<char>(0x80 | (unicode & 0x3F));
+      mapped = true;
+    } else {
+      shown[out++] = static_cast<char>(0xE0 | (unicode >> 12));
+      shown[out++] = static_cast<char>(0x80 | ((unicode >> 6) & 0x3F));
+      shown[out++] = static_cast<char>(0x80 | (unicode & 0x3F));
+      mapped = true;
+    }
+    i += step;
+  }
+  if (!mapped) return false;
+  shown[out] = 0;
+  const char* face = DocxFont_SymbolStandIn(document->measureEngine, dpi);
+  for (char* slot : {label->fontAscii, label->fontHAnsi, label->fontEastAsia, label->fontCs}) {
+    std::memset(slot, 0, kDocxPropNameCapacity);
+    std::strncpy(slot, face, kDocxPropNameCapacity - 1);
+  }
+  return true;
+}
+
+}  // namespace
+
 int DocxParser_LayoutListLabel(DocxDocument* document, DocxParaProps* para, DocxFlowContext* flow,
                                DocxListState* list) {
   if (!document || !para || !list || !document->currentRun) return VK_ERR_INVALID_PARAMETER;
@@ -579,8 +632,13 @@ int DocxParser_LayoutListLabel(DocxDocument* document, DocxParaProps* para, Docx
     const int32_t hadText = document->reader.paraHasText;
     document->reader.paraHasText = 1;
     const DocxTextLabelMark mark = DocxText_MarkLabel(document);
-    const int32_t length = static_cast<int32_t>(std::strlen(list->labelText));
-    status = calls->AddRunText(calls->user, document, nullptr, label, list->labelText, length, 0, 1);
+    char shown[kDocxNameCapacity];
+    const char* text = list->numberFormat == kDocxNumFormatBullet &&
+                               StandInSymbolBullet(document, label, list->labelText, shown, sizeof shown)
+                           ? shown
+                           : list->labelText;
+    const int32_t length = static_cast<int32_t>(std::strlen(text));
+    status = calls->AddRunText(calls->user, document, nullptr, label, text, length, 0, 1);
     document->reader.paraHasText = hadText;
     // A right-justified label ends at the paragraph's start, its tab then
     // measured from there.

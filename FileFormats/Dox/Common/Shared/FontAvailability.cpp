@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "DrawText.h"
+#include "SymbolFaceCodes.h"
 
 namespace {
 
@@ -94,3 +95,10 @@ int DocxFont_IsFontAvailable(vkdrw::Engine* engine, const char* face, double res
   return answer;
 }
 
+
+const char* DocxFont_SymbolStandIn(vkdrw::Engine* engine, double resolution) {
+  static const char kOpenSymbol[] = "OpenSymbol";
+  // No engine, no answer: the stand-in every machine here has.
+  if (!engine) return kSymbolFaceStandIn;
+  return DocxFont_IsFontAvailable(engine, kOpenSymbol, resolution) ? kOpenSymbol : kSymbolFaceStandIn;
+}

@@ -11,4 +11,10 @@ namespace vkdrw { class Engine; }
 // Office readers share this one rule for taking a font's alternative name.
 int DocxFont_IsFontAvailable(vkdrw::Engine* engine, const char* face, double resolution);
 
+// The face a missing Symbol or Wingdings face's bullet is shown in:
+// "OpenSymbol" when the engine has it (its ascent and descent stay within a
+// text face's, so the label does not raise its line), else the shared
+// stand-in, which has every bullet.
+const char* DocxFont_SymbolStandIn(vkdrw::Engine* engine, double resolution);
+
 #endif

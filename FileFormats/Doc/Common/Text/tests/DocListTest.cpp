@@ -291,9 +291,13 @@ TEST_F(DocListTest, MappedSymbolAndWingdingsBulletsAreDrawnAsUnicode) {
     const std::vector<Drawn> texts = Texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, c.shown);
-    EXPECT_EQ(std::string(label.run.fontDesc.faceName), c.mapped ? kDocBulletFace : "Courier New");
+    // Mapped bullets take LibreOffice's symbol face where installed, else the stand-in.
+    const std::string face = label.run.fontDesc.faceName;
     if (c.mapped) {
-      EXPECT_EQ(texts[0].face, kDocBulletFace);
+      EXPECT_TRUE(face == "OpenSymbol" || face == kDocBulletFace) << face;
+      EXPECT_EQ(texts[0].face, face);
+    } else {
+      EXPECT_EQ(face, "Courier New");
     }
   }
 }

@@ -25,6 +25,7 @@
 #include "DocxSdtBlock.h"
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
+#include "DocxPagesAgree.h"
 #include "DocxTestSupport.h"
 #include "DocxPageRender.h"
 #include "DocxPageRenders.h"
@@ -282,7 +283,8 @@ TEST(DocxFlowPages, ListTextStartsAfterTheLabelsTabAndWrapsAtTheLevelsIndent) {
   RenderedPage ours;
   std::vector<FlowWord> theirs;
   ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, "labels", &ours, &theirs));
-  EXPECT_GE(DocxTest_WordsF1(ours.words, theirs), 0.99);
+  // Symbol bullets: LibreOffice's text has their private-use codes.
+  EXPECT_GE(DocxTest_WordsF1(ours.words, DocxTest_ShownSymbolWords(theirs)), 0.99);
   int32_t placed = 0, near = 0;
   std::string away;
   for (const FlowWord& w : ours.words) {

@@ -255,6 +255,28 @@ TEST(DocxMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
                                     mixed::kJudge, openCounts, openPages, {"rtl 1"});
 }
 
+// Steps kept with the next paragraph that do not fit below the text before
+// them go down whole, chain and all, as LibreOffice takes them (they were
+// split at the page's end as a paragraph without widow control is): each
+// page starts with LibreOffice's first three words.
+TEST(DocxMixedDocuments, KeptStepsMoveWholeToTheNextPage) {
+  std::ifstream probe(mixed::ThirdDir() + "/keeps.pages");
+  int32_t pages = 0;
+  if (!(probe >> pages)) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  ASSERT_GE(pages, 3);
+  for (int32_t page = 1; page <= pages; ++page) {
+    const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::ThirdDir(), "keeps", page);
+    ASSERT_EQ(words.status, VK_SUCCESS) << "page " << page;
+    ASSERT_GE(words.ours.size(), 3u) << "page " << page;
+    ASSERT_GE(words.theirs.size(), 3u) << "page " << page;
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(words.ours[i].text, words.theirs[i].text) << "page " << page;
+  }
+  // The second page starts with the first step.
+  const mixed::PageWords second = DocxTest_PageWordsBeside(mixed::ThirdDir(), "keeps", 2);
+  ASSERT_GE(second.ours.size(), 2u);
+  EXPECT_EQ(second.ours[0].text + " " + second.ours[1].text, "Step 1.");
+}
+
 // The text boxes behind the text on the frames document's first page keep
 // their text: their headings are drawn.
 TEST(DocxMixedDocuments, BoxesBehindTextDrawTheirHeadings) {
@@ -562,6 +584,41 @@ TEST(DocxMixedDocuments, BorderedRunsMakeTheirLinesTaller) {
     ASSERT_GT(theirs, 0) << word;
     EXPECT_NEAR(ours, theirs, 2) << word;
   }
+}
+
+// A bullet of the Wingdings face, which is not installed, is drawn as the
+// check mark it stands for in LibreOffice's symbol face, and its lines keep
+// the text's pitch: the check-marked items (level 0 in Wingdings, level 1
+// a DejaVu Sans check) stand LibreOffice's distances apart, within a pixel
+// at 150 dpi (the substitute face raised each Wingdings line 5 pixels).
+TEST(DocxMixedDocuments, MissingSymbolFaceBulletKeepsTheLinePitch) {
+  std::ifstream probe(mixed::FifthDir() + "/bullets.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::FifthDir(), "bullets", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const std::string check = "\u2713", wingdingsCheck = "\uF0FC";
+  // Each item's first word, in the text's face (a label's own top depends
+  // on its face's ascent); LibreOffice's text gives its Wingdings labels
+  // back as the private-use code.
+  std::vector<double> ours, theirs;
+  for (size_t i = 0; i + 1 < words.ours.size(); ++i)
+    if (words.ours[i].text == check) ours.push_back(words.ours[i + 1].y);
+  for (size_t i = 0; i + 1 < words.theirs.size(); ++i)
+    if (words.theirs[i].text == check || words.theirs[i].text == wingdingsCheck) theirs.push_back(words.theirs[i + 1].y);
+  ASSERT_EQ(theirs.size(), 6u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t i = 1; i < theirs.size(); ++i)
+    EXPECT_NEAR(ours[i] - ours[i - 1], theirs[i] - theirs[i - 1], 1.0) << "label " << i;
+  // The label is drawn in a face that has it, not in the substitute for Wingdings.
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(mixed::FifthDir() + "/bullets.docx", 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  int32_t labels = 0;
+  for (const DocxTestStyledText& drawn : loaded.page.styled)
+    if (drawn.text.find(check) != std::string::npos && drawn.face != "DejaVu Sans") {
+      EXPECT_TRUE(drawn.face == "OpenSymbol") << drawn.face;
+      ++labels;
+    }
+  EXPECT_EQ(labels, 4);
 }
 
 // A tab among the runs of a field's instruction (LibreOffice writes an

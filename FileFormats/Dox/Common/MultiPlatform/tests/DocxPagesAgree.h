@@ -14,6 +14,7 @@
 
 #include "DocxPageRender.h"
 #include "DocxTestSupport.h"
+#include "SymbolFaceCodes.h"
 #include "vkstatus.h"
 
 // The words split at every character that is neither a letter nor a digit:
@@ -56,6 +57,33 @@ inline std::vector<DocxTestWord> DocxTest_WithoutHebrewWords(const std::vector<D
       }
     }
     if (!hebrew) out.push_back(word);
+  }
+  return out;
+}
+
+// LibreOffice's PDF text gives a bullet of a missing Symbol or Wingdings
+// face back as its private-use code (U+F0xx), though it draws the character
+// the code stands for, as we do: such a one-character word becomes that
+// character (Wingdings' first, as Word's bullets mostly are).
+inline std::vector<DocxTestWord> DocxTest_ShownSymbolWords(const std::vector<DocxTestWord>& words) {
+  std::vector<DocxTestWord> out = words;
+  for (DocxTestWord& word : out) {
+    const std::string& t = word.text;
+    if (t.size() != 3 || static_cast<unsigned char>(t[0]) != 0xEF) continue;
+    const uint32_t code = ((static_cast<unsigned char>(t[1]) & 0x3Fu) << 6) | (static_cast<unsigned char>(t[2]) & 0x3Fu) |
+                          0xF000u;
+    uint32_t shown = SymbolFace_BulletCodePoint(code, kSymbolFaceWingdings);
+    if (!shown) shown = SymbolFace_BulletCodePoint(code, kSymbolFaceSymbol);
+    if (!shown) continue;
+    std::string utf8;
+    if (shown < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (shown >> 6));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (shown >> 12));
+      utf8 += static_cast<char>(0x80 | ((shown >> 6) & 0x3F));
+    }
+    utf8 += static_cast<char>(0x80 | (shown & 0x3F));
+    word.text = utf8;
   }
   return out;
 }
@@ -105,7 +133,7 @@ inline void DocxTest_ExpectPagesAndWordsAgree(const std::string& dir, const std:
       ASSERT_EQ(render.status, VK_SUCCESS) << "page " << page;
       if (openPages.count(key)) continue;
       std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls);
-      std::vector<DocxTestWord> lo = DocxTest_PdfPageWords(stem + ".pdf", page);
+      std::vector<DocxTestWord> lo = DocxTest_ShownSymbolWords(DocxTest_PdfPageWords(stem + ".pdf", page));
       if (hebrewPages.count(key)) {
         ours = DocxTest_WithoutHebrewWords(ours);
         lo = DocxTest_WithoutHebrewWords(lo);
