@@ -1,6 +1,7 @@
 // Line segments: plain and justified runs with their shading, highlight,
 // character scaling, character grids and right-to-left placement; the text
 // items of text-output mode; stray ranges and growing code texts.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -169,19 +170,30 @@ bool SameRunBorder(const DocRunRecord* a, const DocRunRecord* b) {
 int32_t DrawRunBorder(DocPageContext* layout, DocStory* story, const DocRunRecord* run, int32_t first,
                       int32_t last, double x, double width) {
   if (!run->border.present || !(width > 0)) return VK_SUCCESS;
-  const DocBorder& b = run->border;
+  // Rules of whole device pixels through pixel centres (the page is drawn
+  // under a scale), as crisp as LibreOffice's.
+  VK_MATRIX m{};
+  V_Matrix_Identity(&m);
+  layout->engine->GetTransform(&m);
+  const double sx = m.m11 > 0 ? m.m11 : 1, sy = m.m22 > 0 ? m.m22 : 1;
+  DocBorder b = run->border;
+  const double pixels = std::max(1.0, std::round(b.width * sy));
+  b.width = pixels / sy;
+  const double centre = static_cast<int32_t>(pixels) % 2 ? 0.5 : 0;
+  const auto snapX = [&](double v) { return (std::floor(v * sx + m.dx) + centre - m.dx) / sx; };
+  const auto snap = [&](double v) { return (std::floor(v * sy + m.dy) + centre - m.dy) / sy; };
   const double space = std::trunc(b.space * layout->dpi / 72.0);
   const double half = b.width / 2;
-  const double left = x - space, right = x + width + space;
-  const double top = layout->penY + half, bottom = layout->penY + layout->lineHeight - half;
+  const double left = snapX(x - space), right = snapX(x + width + space);
+  const double top = snap(layout->penY + half), bottom = snap(layout->penY + layout->lineHeight - half);
   const bool joinsLeft = first > 0 && !story->chars[first - 1].lineEnd && SameRunBorder(RunOf(story, story->chars[first - 1]), run);
   const bool joinsRight =
       last + 1 < story->charCount && !story->chars[last].lineEnd && SameRunBorder(RunOf(story, story->chars[last + 1]), run);
   // A joined side's rule runs on to the next segment's start.
   const double l = joinsLeft && layout->runBorderEnd < x && x - layout->runBorderEnd < layout->lineHeight
                        ? layout->runBorderEnd
-                       : joinsLeft ? x : left;
-  const double r = joinsRight ? x + width : right;
+                       : joinsLeft ? snapX(x) : left;
+  const double r = joinsRight ? snapX(x + width) : right;
   layout->runBorderEnd = r;
   vkdrw::Engine* engine = layout->engine;
   int32_t status = Doc_DrawBorderLine(engine, &b, l, top, r, top);
