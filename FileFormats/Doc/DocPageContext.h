@@ -72,6 +72,10 @@ struct DocPageContext {
   double lastSpaceBefore, lastSpaceAfter;
   double labelOriginY;
   uint32_t cellShading, textBackground;
+  // Text drawing: where the last character border's top and bottom rules
+  // ended, so that the next segment of the same box joins them across the
+  // room a justified space adds.
+  double runBorderEnd;
   int32_t textOutput;
   int32_t hyperlinkOn;
   char* hyperlinkUrl;

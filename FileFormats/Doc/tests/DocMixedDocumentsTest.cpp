@@ -1116,10 +1116,12 @@ TEST(DocMixedDocuments, BorderedRunsMakeTheirLinesTaller) {
   const mixed_doc::WordTops tops(page, folder + "/effects-doc.pdf", 1);
   const auto ours = [&](const std::string& word) { return tops.Ours(word); };
   const auto theirs = [&](const std::string& word) { return tops.Theirs(word); };
-  const double title = ours("Notice"), theirTitle = theirs("Notice");
+  // The outlined title and words are drawn as glyph outlines, not strings:
+  // the lines are measured from the first paragraph's.
+  const double title = ours("The"), theirTitle = theirs("The");
   ASSERT_GT(title, 0);
   ASSERT_GT(theirTitle, 0);
-  for (const char* word : {"Reviewed", "Outlined"}) {
+  for (const char* word : {"Reviewed", "Figures"}) {
     SCOPED_TRACE(word);
     ASSERT_GT(ours(word), 0);
     ASSERT_GT(theirs(word), 0);
@@ -1223,4 +1225,129 @@ TEST(DocMixedDocuments, EastAsianTextBreaksBetweenCharactersAsLibreOffice) {
     EXPECT_EQ(ourLines[i].first, theirLines[i].first) << "line " << i;
     EXPECT_EQ(ourLines[i].last, theirLines[i].last) << "line " << i;
   }
+}
+
+namespace {
+
+// The rules of a character border round a word of LibreOffice's box (96 dpi
+// pixels): the first row above and below it, and the first column left of
+// it, inked across nine tenths of the word. -1 when there is none.
+struct BoxRules {
+  int32_t top = -1, bottom = -1, left = -1;
+};
+
+bool Inked(const mixed_doc::Pixels& page, int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
+  const uint8_t* p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+  return std::max({p[0], p[1], p[2]}) < 160;
+}
+
+BoxRules RulesAround(const mixed_doc::Pixels& page, const doc_host_pages::PdfWord& word) {
+  const int32_t x0 = static_cast<int32_t>(word.xMin * 96 / 72), x1 = static_cast<int32_t>(word.xMax * 96 / 72);
+  const int32_t y0 = static_cast<int32_t>(word.yMin * 96 / 72), y1 = static_cast<int32_t>(word.yMax * 96 / 72);
+  const auto row = [&](int32_t y) {
+    int32_t n = 0;
+    for (int32_t x = x0 + 2; x <= x1 - 2; ++x) n += Inked(page, x, y);
+    return n >= (x1 - x0 - 3) * 9 / 10;
+  };
+  BoxRules r;
+  for (int32_t y = y0 - 10; y <= y0 + 2 && r.top < 0; ++y)
+    if (row(y)) r.top = y;
+  for (int32_t y = y1 + 10; y >= y1 - 2 && r.bottom < 0; --y)
+    if (row(y)) r.bottom = y;
+  if (r.top < 0 || r.bottom < 0) return r;
+  for (int32_t x = x0 - 10; x <= x0 + 2 && r.left < 0; ++x) {
+    int32_t n = 0;
+    for (int32_t y = r.top + 2; y <= r.bottom - 2; ++y) n += Inked(page, x, y);
+    if (n >= (r.bottom - r.top - 3) * 9 / 10) r.left = x;
+  }
+  return r;
+}
+
+// The ink runs along the rows of a word's box (pixels under 230 for
+// LibreOffice's light hairlines): a hollow letter's stem crosses a row
+// twice, a solid one once (outlined words had 0.56 of LibreOffice's runs
+// drawn solid). And the box's first and last inked columns and rows.
+struct Strokes {
+  int32_t runs = 0, left = -1, right = -1, top = -1, bottom = -1;
+};
+
+Strokes StrokesIn(const mixed_doc::Pixels& page, const doc_host_pages::PdfWord& word) {
+  const int32_t x0 = static_cast<int32_t>(word.xMin * 96 / 72) - 2, x1 = static_cast<int32_t>(word.xMax * 96 / 72) + 2;
+  const int32_t y0 = static_cast<int32_t>(word.yMin * 96 / 72), y1 = static_cast<int32_t>(word.yMax * 96 / 72);
+  Strokes s;
+  for (int32_t y = y0; y <= y1; ++y) {
+    bool previous = false;
+    for (int32_t x = x0; x <= x1; ++x) {
+      const uint8_t* p = x >= 0 && y >= 0 && x < page.width && y < page.height
+                             ? &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3]
+                             : nullptr;
+      const bool ink = p && std::max({p[0], p[1], p[2]}) < 230;
+      if (ink && !previous) ++s.runs;
+      if (ink) {
+        if (s.left < 0 || x < s.left) s.left = x;
+        s.right = std::max(s.right, x);
+        if (s.top < 0) s.top = y;
+        s.bottom = y;
+      }
+      previous = ink;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+// Character borders and outlined letters drawn as LibreOffice draws them at
+// 96 dpi: a bordered run's box has its top and bottom rules and its left
+// side where LibreOffice's are, and outlined letters are hollow (they were
+// drawn solid, and the box not at all).
+TEST(DocMixedDocuments, CharacterBordersAndOutlinesStandWhereLibreOfficesDo) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/effects.doc");
+  ASSERT_TRUE(opened.document);
+  BITMAPHANDLE bitmap{};
+  const int status = doc_host_pages::LoadPage(opened.document, 1, nullptr, &bitmap);
+  V_FileHostClose(opened.document);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::string stem = vk_scratch::ProcessDir() + "/effects-page";
+  const bool written = doc_host_pages::WritePpm(bitmap, stem + "-ours.ppm");
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  ASSERT_TRUE(written);
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -singlefile -f 1 -l 1 '" + folder + "/effects-doc.pdf' '" + stem + "'").c_str()),
+            0);
+  const mixed_doc::Pixels ours = mixed_doc::ReadPpm(stem + "-ours.ppm");
+  const mixed_doc::Pixels theirs = mixed_doc::ReadPpm(stem + ".ppm");
+  unlink((stem + "-ours.ppm").c_str());
+  unlink((stem + ".ppm").c_str());
+  ASSERT_GT(ours.width, 0);
+  ASSERT_GT(theirs.width, 0);
+  const std::vector<doc_host_pages::PdfWord> words = doc_host_pages::LibreOfficeBoxes(folder + "/effects-doc.pdf", 1);
+  const auto find = [&](const std::string& text) -> const doc_host_pages::PdfWord* {
+    for (const doc_host_pages::PdfWord& w : words)
+      if (w.text == text) return &w;
+    return nullptr;
+  };
+  for (const char* text : {"boxed", "Agreed"}) {
+    SCOPED_TRACE(text);
+    const doc_host_pages::PdfWord* word = find(text);
+    ASSERT_TRUE(word);
+    const BoxRules want = RulesAround(theirs, *word), got = RulesAround(ours, *word);
+    ASSERT_GE(want.top, 0);
+    ASSERT_GE(want.left, 0);
+    EXPECT_NEAR(got.top, want.top, 3);
+    EXPECT_NEAR(got.bottom, want.bottom, 3);
+    EXPECT_NEAR(got.left, want.left, 3);
+  }
+  const doc_host_pages::PdfWord* outlined = find("Outlined");
+  ASSERT_TRUE(outlined);
+  const Strokes want = StrokesIn(theirs, *outlined), got = StrokesIn(ours, *outlined);
+  ASSERT_GT(want.runs, 0);
+  EXPECT_GT(static_cast<double>(got.runs) / want.runs, 0.8);
+  EXPECT_LT(static_cast<double>(got.runs) / want.runs, 1.25);
+  EXPECT_NEAR(got.left, want.left, 3);
+  EXPECT_NEAR(got.right, want.right, 3);
+  EXPECT_NEAR(got.top, want.top, 3);
+  EXPECT_NEAR(got.bottom, want.bottom, 3);
 }

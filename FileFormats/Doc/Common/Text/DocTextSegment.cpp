@@ -1,6 +1,7 @@
 // Line segments: plain and justified runs with their shading, highlight,
 // character scaling, character grids and right-to-left placement; the text
 // items of text-output mode; stray ranges and growing code texts.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -156,8 +157,71 @@ int32_t FillBackground(DocPageContext* layout, const DocRunRecord* run, const Do
   return VK_SUCCESS;
 }
 
+// Two runs' character borders draw one box where they meet.
+bool SameRunBorder(const DocRunRecord* a, const DocRunRecord* b) {
+  return a && b && a->border.present && b->border.present && a->border.colour == b->border.colour &&
+         a->border.width == b->border.width && a->border.type == b->border.type && a->border.space == b->border.space;
+}
+
+// A character border around the segment [first, last] of width pixels at x,
+// over the line's height: the box's sides stand the border's space outside
+// the text, and give way where the bordered text goes on beside it on the
+// same line (the words of a justified line share one box).
+int32_t DrawRunBorder(DocPageContext* layout, DocStory* story, const DocRunRecord* run, int32_t first,
+                      int32_t last, double x, double width) {
+  if (!run->border.present || !(width > 0)) return VK_SUCCESS;
+  // Rules of whole device pixels through pixel centres (the page is drawn
+  // under a scale), as crisp as LibreOffice's.
+  VK_MATRIX m{};
+  V_Matrix_Identity(&m);
+  layout->engine->GetTransform(&m);
+  const double sx = m.m11 > 0 ? m.m11 : 1, sy = m.m22 > 0 ? m.m22 : 1;
+  DocBorder b = run->border;
+  const double pixels = std::max(1.0, std::round(b.width * sy));
+  b.width = pixels / sy;
+  const double centre = static_cast<int32_t>(pixels) % 2 ? 0.5 : 0;
+  const auto snapX = [&](double v) { return (std::floor(v * sx + m.dx) + centre - m.dx) / sx; };
+  const auto snap = [&](double v) { return (std::floor(v * sy + m.dy) + centre - m.dy) / sy; };
+  const double space = std::trunc(b.space * layout->dpi / 72.0);
+  const double half = b.width / 2;
+  const double left = snapX(x - space), right = snapX(x + width + space);
+  const double top = snap(layout->penY + half), bottom = snap(layout->penY + layout->lineHeight - half);
+  const bool joinsLeft = first > 0 && !story->chars[first - 1].lineEnd && SameRunBorder(RunOf(story, story->chars[first - 1]), run);
+  const bool joinsRight =
+      last + 1 < story->charCount && !story->chars[last].lineEnd && SameRunBorder(RunOf(story, story->chars[last + 1]), run);
+  // A joined side's rule runs on to the next segment's start.
+  const double l = joinsLeft && layout->runBorderEnd < x && x - layout->runBorderEnd < layout->lineHeight
+                       ? layout->runBorderEnd
+                       : joinsLeft ? snapX(x) : left;
+  const double r = joinsRight ? snapX(x + width) : right;
+  layout->runBorderEnd = r;
+  vkdrw::Engine* engine = layout->engine;
+  int32_t status = Doc_DrawBorderLine(engine, &b, l, top, r, top);
+  if (status == VK_SUCCESS) status = Doc_DrawBorderLine(engine, &b, l, bottom, r, bottom);
+  if (status == VK_SUCCESS && !joinsLeft) status = Doc_DrawBorderLine(engine, &b, left, top, left, bottom);
+  if (status == VK_SUCCESS && !joinsRight) status = Doc_DrawBorderLine(engine, &b, right, top, right, bottom);
+  return status;
+}
+
+// Outlined, embossed and engraved text from its glyph outlines, straight on
+// the page (a cell's target, a link and mirrored text take plain text); a
+// shadow as a grey copy below right under the text.
 int32_t DrawWhole(DocPageContext* layout, const DocDrawTarget* target, const DocRunRecord* run, const char* text,
                   int32_t bytes, double x, double y, bool rtl, const DocTextBox* box, int32_t justify) {
+  const bool cell = target && target->kind != kDocTargetEngine && target->cell;
+  const bool plainOnly = cell || rtl || box || layout->hyperlinkOn == 1;
+  int32_t status = VK_SUCCESS;
+  if (run->shadow && !plainOnly) {
+    const double offset = DrawObjs_TextShadowOffset(run->fontDesc.height);
+    status = DocText_DrawRun(layout, target, text, bytes, &run->fontDesc, 0xFFC0C0C0u, x + offset, y + offset, 0,
+                             box, 0, justify, 0, 0, 0, 1);
+    if (status != VK_SUCCESS) return status;
+  }
+  if ((run->outline || run->emboss || run->imprint) && !plainOnly) {
+    const int32_t relief = run->outline ? kDrawTextOutline : run->emboss ? kDrawTextEmboss : kDrawTextImprint;
+    if (DrawObjs_DrawTextEffect(layout->engine, relief, text, bytes, &run->fontDesc, run->colour, x, y, &status))
+      return status;
+  }
   return DocText_DrawRun(layout, target, text, bytes, &run->fontDesc, run->colour, x, y, run->autoColour, box, 0,
                          justify, 0, 0, rtl ? 1 : 0, 1);
 }
@@ -280,7 +344,9 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
     const double y =
         BaselineY(layout, paragraph, run->baselineOffset, true) + ScriptGap(layout, run, fullSize ? fullSize : run->size);
     const uint16_t grid = layout->section ? layout->section->gridType : 0;
-    if (segment.eastAsian || scale == 100) {
+    status = DrawRunBorder(layout, story, run, first, last, x, segment.width * (segment.eastAsian ? 100 : scale) / 100.0);
+    if (status != VK_SUCCESS) {
+    } else if (segment.eastAsian || scale == 100) {
       const bool whole = (run->letterSpacing == 0 && grid != 1 && grid != 3 && !segment.eastAsian) ||
                          story->chars[first].kind == kDocCharTab;
       if (whole && kerning != 1) {
@@ -344,6 +410,10 @@ int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget
       status = VK_ERR_NULL_POINTER;
     } else {
       status = FillBackground(layout, run, paragraph, context, boxWidth > w ? boxWidth : w);
+      if (status == VK_SUCCESS)
+        status = DrawRunBorder(layout, story, run, first, last,
+                               ResolveX(layout, paragraph, context, w, layout->currentX + layout->lineXOffset),
+                               boxWidth > w ? boxWidth : w);
     }
   }
   double advance = 0;

@@ -412,54 +412,6 @@ int DrawKernedWord(DocxDocument* d, const DocxRunMeasure& m, const char* text, i
   return status == 1 ? DrawWord(d, text + start, n - start, desc, colour, option, x, y) : status;
 }
 
-// The glyph outlines of a text at (x, y), or null.
-vkdrw::GraphicsPath* TextPath(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* desc, double x,
-                              double y) {
-  vkdrw::GraphicsPath* path = nullptr;
-  const int made = DrawObjs_AddTextToPath(d->pageEngine, desc, text, n, static_cast<int32_t>(std::lround(x)),
-                                          static_cast<int32_t>(std::lround(y)), 1, 1, 0, &path);
-  if (made == 1 && path) return path;
-  if (path) DrawObjs_DisposeObject(d->pageEngine, path);
-  return nullptr;
-}
-
-int FillTextPath(DocxDocument* d, vkdrw::GraphicsPath* path, uint32_t colour) {
-  vkdrw::Brush* brush = nullptr;
-  DrawObjs_MakeBrush(d->pageEngine, colour, 0, 0, &brush);
-  const int status = brush ? DrawObjs_FillPath(d->pageEngine, path, brush) : VK_ERR_NO_MEMORY;
-  DrawObjs_DisposeIfSet(d->pageEngine, brush);
-  return status == 1 ? VK_SUCCESS : status;
-}
-
-// w:outline, w:emboss and w:imprint from the text's glyph outlines: an
-// outline stroked with a 1-pixel pen and not filled; embossed and imprinted
-// text as a relief, a grey copy below right (emboss) or above left
-// (imprint) under the face, which is white for black or automatic text.
-// 0 when no path can be made, so that the caller draws plain text.
-int DrawTextEffect(DocxDocument* d, const DocxRunProps* run, const char* text, int32_t n, const DrawFontDesc* desc,
-                   uint32_t colour, double x, double y, int* status) {
-  vkdrw::GraphicsPath* path = TextPath(d, text, n, desc, x, y);
-  if (!path) return 0;
-  if (run->outline) {
-    vkdrw::Pen* pen = nullptr;
-    DrawObjs_MakePen(d->pageEngine, colour, 0, &pen, nullptr, 1);
-    *status = pen ? DrawObjs_StrokePath(d->pageEngine, path, pen) : VK_ERR_NO_MEMORY;
-    if (*status == 1) *status = VK_SUCCESS;
-    DrawObjs_DisposeIfSet(d->pageEngine, pen);
-  } else {
-    const double offset = (static_cast<int32_t>(desc->height / 50) + 1) * (run->emboss ? 1 : -1);
-    *status = VK_SUCCESS;
-    if (vkdrw::GraphicsPath* shade = TextPath(d, text, n, desc, x + offset, y + offset)) {
-      *status = FillTextPath(d, shade, 0xFF808080u);
-      DrawObjs_DisposeObject(d->pageEngine, shade);
-    }
-    const uint32_t face = (colour & 0x00FFFFFFu) == 0 ? 0xFFFFFFFFu : colour;
-    if (*status == VK_SUCCESS) *status = FillTextPath(d, path, face);
-  }
-  DrawObjs_DisposeObject(d->pageEngine, path);
-  return 1;
-}
-
 // Text on the section's character grid: East Asian characters one by one,
 // each advancing one em space of the grid font; other stretches whole, as
 // wide as they measure on the grid (MeasureSpan's widths).
@@ -493,6 +445,7 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
                   bool spacesRight) {
   int status = VK_SUCCESS;
   const bool effect = p->run.outline || p->run.emboss || p->run.imprint;
+  const int32_t relief = p->run.outline ? kDrawTextOutline : p->run.emboss ? kDrawTextEmboss : kDrawTextImprint;
   ForEachCapsStretch(&m, p->text, p->length, [&](const char* text, int32_t n, const DrawFontDesc* desc) {
     DrawTextMetrics tm = metrics;
     if (desc != &m.desc) {
@@ -505,7 +458,7 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
     // Trailing spaces are measured (option 4) so that a fill or a link box
     // covers them.
     const int32_t option = n > 0 && text[n - 1] == ' ' ? 4 : 0;
-    if (effect && DrawTextEffect(d, &p->run, text, n, desc, colour, x, y, &status)) {
+    if (effect && DrawObjs_DrawTextEffect(d->pageEngine, relief, text, n, desc, colour, x, y, &status)) {
       x += size.width;
     } else if (m.gridType && !link) {
       status = DrawOnGrid(d, m, text, n, desc, colour, option, &x, y);
@@ -620,7 +573,7 @@ int DrawPieceJoined(DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   const double at = baseline + shift;
   const bool ltr = !MirroredLine(d, para, line);
   if (run->shadow) {
-    const double offset = static_cast<int32_t>(run->pixelSize / 25) + 1;
+    const double offset = DrawObjs_TextShadowOffset(run->pixelSize);
     status = DrawStretches(d, m, p, drawX + offset / m.scale, at + offset, 0xFFC0C0C0u, nullptr, 0, drawn, ltr);
   }
   if (status == VK_SUCCESS) status = DrawStretches(d, m, p, drawX, at, colour, link, linkHeight, drawn, ltr);

@@ -175,6 +175,20 @@ int32_t DrawObjs_DrawTextCharSpaced(vkdrw::Engine* engine, const char* text, int
 int32_t DrawObjs_AddTextToPath(vkdrw::Engine* engine, const DrawFontDesc* desc, const char* text,
                                int32_t length, int32_t x, int32_t y, int32_t alignment1,
                                int32_t alignment2, int32_t ignored, vkdrw::GraphicsPath** holder);
+// Character effects drawn from a text's glyph outlines at (x, y): outlined
+// letters stroked with a 1-pixel pen and not filled; embossed and engraved
+// ones as a relief, a grey copy below right (emboss) or above left
+// (imprint) under the face, which is white for black or automatic text.
+// 0 when no path can be made (the caller then draws plain text), else 1 with
+// the drawing's status in *status.
+enum DrawTextEffectKind : int32_t { kDrawTextOutline = 1, kDrawTextEmboss = 2, kDrawTextImprint = 3 };
+int32_t DrawObjs_DrawTextEffect(vkdrw::Engine* engine, int32_t effect, const char* text, int32_t n,
+                                const DrawFontDesc* desc, uint32_t colour, double x, double y, int32_t* status);
+// How far a shadowed text's grey copy stands below right of it, in pixels,
+// for a font of that many pixels.
+inline double DrawObjs_TextShadowOffset(double pixelSize) {
+  return static_cast<int32_t>(pixelSize / 25) + 1;
+}
 int32_t DrawObjs_TextTargetCall4(GraphicsCell* target, BITMAPHANDLE* bitmap,
                                  const vkdrw::RectD* destination, const vkdrw::RectD* source);
 

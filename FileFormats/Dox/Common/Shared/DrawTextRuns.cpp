@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -370,3 +371,52 @@ int32_t DrawObjs_TextTargetCall4(GraphicsCell* target, BITMAPHANDLE* bitmap,
   if (target == nullptr) return VK_ERR_INVALID_PARAMETER;
   return target->DrawImage(bitmap, destination, source);
 }
+
+namespace {
+
+// The glyph outlines of a text at (x, y), or null.
+vkdrw::GraphicsPath* TextPath(vkdrw::Engine* engine, const char* text, int32_t n, const DrawFontDesc* desc, double x,
+                              double y) {
+  vkdrw::GraphicsPath* path = nullptr;
+  const int made = DrawObjs_AddTextToPath(engine, desc, text, n, static_cast<int32_t>(std::lround(x)),
+                                          static_cast<int32_t>(std::lround(y)), 1, 1, 0, &path);
+  if (made == 1 && path) return path;
+  if (path) DrawObjs_DisposeObject(engine, path);
+  return nullptr;
+}
+
+int FillTextPath(vkdrw::Engine* engine, vkdrw::GraphicsPath* path, uint32_t colour) {
+  vkdrw::Brush* brush = nullptr;
+  DrawObjs_MakeBrush(engine, colour, 0, 0, &brush);
+  const int status = brush ? DrawObjs_FillPath(engine, path, brush) : VK_ERR_NO_MEMORY;
+  DrawObjs_DisposeIfSet(engine, brush);
+  return status == 1 ? VK_SUCCESS : status;
+}
+
+}  // namespace
+
+int32_t DrawObjs_DrawTextEffect(vkdrw::Engine* engine, int32_t effect, const char* text, int32_t n,
+                                const DrawFontDesc* desc, uint32_t colour, double x, double y, int32_t* status) {
+  if (!engine || !desc || !text || n <= 0 || !status) return 0;
+  vkdrw::GraphicsPath* path = TextPath(engine, text, n, desc, x, y);
+  if (!path) return 0;
+  if (effect == kDrawTextOutline) {
+    vkdrw::Pen* pen = nullptr;
+    DrawObjs_MakePen(engine, colour, 0, &pen, nullptr, 1);
+    *status = pen ? DrawObjs_StrokePath(engine, path, pen) : VK_ERR_NO_MEMORY;
+    if (*status == 1) *status = VK_SUCCESS;
+    DrawObjs_DisposeIfSet(engine, pen);
+  } else {
+    const double offset = (static_cast<int32_t>(desc->height / 50) + 1) * (effect == kDrawTextEmboss ? 1 : -1);
+    *status = VK_SUCCESS;
+    if (vkdrw::GraphicsPath* shade = TextPath(engine, text, n, desc, x + offset, y + offset)) {
+      *status = FillTextPath(engine, shade, 0xFF808080u);
+      DrawObjs_DisposeObject(engine, shade);
+    }
+    const uint32_t face = (colour & 0x00FFFFFFu) == 0 ? 0xFFFFFFFFu : colour;
+    if (*status == VK_SUCCESS) *status = FillTextPath(engine, path, face);
+  }
+  DrawObjs_DisposeObject(engine, path);
+  return 1;
+}
+
