@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "CpsPropLayout.h"
@@ -93,9 +94,11 @@ struct Pager {
   // order; whether the page's notes area is full with what was carried in
   // (the page then takes no body); the line whose notes the page cut, what
   // waited and the notes' height before it (a move of the line undoes it).
+  // ref: the reference's character in the body (-1: not known).
   struct Carry {
     DocNoteRecord* note;
     int32_t first;
+    int32_t ref = -1;
   };
   // A deque: each page takes what it holds off the front.
   std::deque<Carry> pending;
@@ -109,6 +112,10 @@ struct Pager {
   bool softCut = false;
   double notesWhole = 0;
   int64_t cutPending = -1;
+  // The foot of the cut line and of each line placed below it (its first
+  // character, its foot): a move of lines below it widens the cut part again.
+  double cutFoot = 0;
+  std::vector<std::pair<int32_t, double>> feetBelowCut;
 };
 
 // The section's placed lines start afresh (a new page, a new section).
@@ -304,6 +311,8 @@ void PlaceLineNotes(Pager& g, int32_t first, int32_t last, double bottom) {
     g.cutLine = first;
     g.pendingBefore = g.pending.size();
     g.notesBefore = g.notes;
+    g.cutFoot = bottom;
+    g.feetBelowCut.clear();
   }
   const double room = g.body - bottom - kDocNoteSeparatorSpace;
   for (int32_t k = first; k <= last; ++k) {
@@ -312,7 +321,7 @@ void PlaceLineNotes(Pager& g, int32_t first, int32_t last, double bottom) {
     int32_t noteFirst = 0, noteLimit = 0;
     if (!DocNote_Text(g.layout, c.note, &noteFirst, &noteLimit)) continue;
     if (page.noteCut) {
-      g.pending.push_back({c.note, noteFirst});
+      g.pending.push_back({c.note, noteFirst, k});
       continue;
     }
     if (g.notes + c.note->height <= room + 0.001) {
@@ -330,7 +339,7 @@ void PlaceLineNotes(Pager& g, int32_t first, int32_t last, double bottom) {
     g.cutPending = -1;
     if (cut < noteLimit) {
       g.cutPending = static_cast<int64_t>(g.pending.size());
-      g.pending.push_back({c.note, cut});
+      g.pending.push_back({c.note, cut, k});
     }
   }
   // A cut footnote closes the page's body.
@@ -340,40 +349,66 @@ void PlaceLineNotes(Pager& g, int32_t first, int32_t last, double bottom) {
 // A line placed below a cut endnote's line, its foot at bottom: the part
 // of the note the page keeps shrinks to the room left, and what it gives
 // up waits with the rest.
-void ShrinkCut(Pager& g, double bottom) {
+// widen: the lines below it moved, so the part may grow again (never past
+// what its own line left).
+void ShrinkCut(Pager& g, double bottom, bool widen = false) {
   DocPageRecord& page = g.layout->pages[g.count - 1];
   const int32_t ref = page.noteCut - 1;
   DocNoteRecord* note = ref >= 0 && ref < g.story->charCount ? g.story->chars[ref].note : nullptr;
   int32_t noteFirst = 0, noteLimit = 0;
   if (!note || !DocNote_Text(g.layout, note, &noteFirst, &noteLimit)) return;
   const double room = g.body - bottom - kDocNoteSeparatorSpace - g.notesWhole;
-  if (page.noteCutHeight <= room + 0.001) return;
+  if (!widen && page.noteCutHeight <= room + 0.001) return;
   double taken = 0;
   const int32_t cut = TakeNoteLines(g.reader, note, g.section, noteFirst, room, false, &taken);
   page.noteCutChar = cut;
   page.noteCutHeight = taken;
   g.notes = g.notesWhole + taken;
-  if (cut >= noteLimit) return;
+  if (cut >= noteLimit) {
+    if (widen && g.cutPending >= 0 && g.cutPending < static_cast<int64_t>(g.pending.size()))
+      g.pending.erase(g.pending.begin() + static_cast<std::ptrdiff_t>(g.cutPending));
+    if (widen) g.cutPending = -1;
+    return;
+  }
   if (g.cutPending >= 0 && g.cutPending < static_cast<int64_t>(g.pending.size())) {
     g.pending[static_cast<size_t>(g.cutPending)].first = cut;
   } else {
     const size_t at = std::min(g.pendingBefore, g.pending.size());
-    g.pending.insert(g.pending.begin() + static_cast<std::ptrdiff_t>(at), Pager::Carry{note, cut});
+    g.pending.insert(g.pending.begin() + static_cast<std::ptrdiff_t>(at), Pager::Carry{note, cut, ref});
     g.cutPending = static_cast<int64_t>(at);
   }
 }
 
 // A move of the line that cut the page's notes (or of lines before it)
-// takes the cut back: the line's notes go with it.
+// takes the cut back: the line's notes go with it. A move of lines below
+// it takes back the notes they sent on and the room they took from the
+// cut part; the next page places those notes from the lines again.
 void UndoNoteCut(Pager& g, int32_t from) {
   if (g.count < 1) return;
   DocPageRecord& page = g.layout->pages[g.count - 1];
-  if (page.noteCut == 0 || from > g.cutLine) return;
+  if (page.noteCut == 0) return;
+  if (from > g.cutLine) {
+    const size_t before = std::min(g.pendingBefore, g.pending.size());
+    const auto sent = [from](const Pager::Carry& c) { return c.ref >= from; };
+    g.pending.erase(std::remove_if(g.pending.begin() + static_cast<std::ptrdiff_t>(before), g.pending.end(), sent),
+                    g.pending.end());
+    if (g.cutPending >= static_cast<int64_t>(g.pending.size())) g.cutPending = -1;
+    bool moved = false;
+    while (!g.feetBelowCut.empty() && g.feetBelowCut.back().first >= from) {
+      g.feetBelowCut.pop_back();
+      moved = true;
+    }
+    if (moved && g.softCut) ShrinkCut(g, g.feetBelowCut.empty() ? g.cutFoot : g.feetBelowCut.back().second, true);
+    return;
+  }
   page.noteCut = page.noteCutChar = 0;
   page.noteCutHeight = 0;
   if (g.pending.size() > g.pendingBefore) g.pending.resize(g.pendingBefore);
   g.notes = g.notesBefore;
   g.cutPending = -1;
+  g.softCut = false;
+  g.notesWhole = 0;
+  g.feetBelowCut.clear();
 }
 
 // What waits of the notes at the foot of a new page, before its own: the
@@ -540,6 +575,9 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   Margins(g, firstOfSection);
   g.notes = 0;
   g.cutPending = -1;
+  g.softCut = false;
+  g.notesWhole = 0;
+  g.feetBelowCut.clear();
   PlaceCarried(g);
   g.columnFirst = first;
   g.y = g.columnTop = 0;
@@ -1234,7 +1272,10 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     story->chars[end].lineEnd = 1;
     if (carries) PlaceLineNotes(g, cur, end, g.y + before + lineHeight);
     else g.notes += lineNotes;
-    if (cutAlready && g.softCut) ShrinkCut(g, g.y + before + lineHeight);
+    if (cutAlready && g.softCut) {
+      ShrinkCut(g, g.y + before + lineHeight);
+      g.feetBelowCut.emplace_back(cur, g.y + before + lineHeight);
+    }
     // A dropped capital takes no height of its own: its letter becomes an
     // area the next paragraph's first lines flow beside.
     const bool dropCap = para.dropCapKind != 0 && (story->chars[end].ch == 0x0D || end + 1 >= q.paragraphLimit);

@@ -755,7 +755,8 @@ TEST(DocMixedDocuments, CarriedNotesAreLaidOutAlikePageByPage) {
   const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
                                                            {"make_doc_pitch_fixtures.py"});
   if (fourth.empty() || notes.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  for (const std::string& path : {fourth + "/endnotes.doc", notes + "/overrun.doc", notes + "/tallnote.doc"}) {
+  for (const std::string& path : {fourth + "/endnotes.doc", notes + "/overrun.doc", notes + "/tallnote.doc",
+                                 notes + "/twice.doc"}) {
     SCOPED_TRACE(path);
     const std::vector<std::string> whole = mixed_doc::NotePlaces(path, false);
     ASSERT_GE(whole.size(), 2u);

@@ -265,6 +265,28 @@ TEST(DocNotesLists, EndnotesThatDoNotFitGoOnOnTheNextPage) {
   }
 }
 
+// Lines moved to the next page under a cut endnote (twice: widow control
+// moves the line that refers to a second note) take their notes along:
+// the second note stands once on page 2, as LibreOffice sets it, and the
+// page's words are LibreOffice's.
+TEST(DocNotesLists, NotesOfLinesMovedBelowACutNoteStandOnce) {
+  NEED_FIXTURES();
+  const ScopedDocument doc(Folder() + "/twice.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  ASSERT_GE(doc.pages, 2);
+  const std::string theirs = Read(Folder() + "/twice-2.txt");
+  const HostPage drawn = DrawIntoEngine(doc.document, 2);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  const auto times = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("Secondnote"); at != std::string::npos; at = text.find("Secondnote", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(times(theirs), 1u) << theirs;
+  EXPECT_EQ(times(drawn.text), 1u) << drawn.text;
+  EXPECT_GE(F1(Words(drawn.text), Words(theirs)), 0.95);
+}
+
 // A note whose one line is taller than the page never fits: each page it
 // goes on to takes a line of it, so the pages end (LibreOffice's count
 // within one) and every page draws.
