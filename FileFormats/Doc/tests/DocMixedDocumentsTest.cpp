@@ -251,6 +251,19 @@ struct WordTops {
       if (w.text.compare(0, word.size(), word) == 0) return w.yMin * 150 / 72;
     return -1.0;
   }
+  // Each word's drop below the anchor word, ours against LibreOffice's, within tolerance pixels.
+  void ExpectDropsAsLibreOffice(const std::string& anchor, std::initializer_list<const char*> words,
+                                double tolerance) const {
+    const double top = Ours(anchor), theirTop = Theirs(anchor);
+    ASSERT_GT(top, 0) << anchor;
+    ASSERT_GT(theirTop, 0) << anchor;
+    for (const char* word : words) {
+      SCOPED_TRACE(word);
+      ASSERT_GT(Ours(word), 0);
+      ASSERT_GT(Theirs(word), 0);
+      EXPECT_NEAR(Ours(word) - top, Theirs(word) - theirTop, tolerance);
+    }
+  }
 };
 
 }  // namespace doc_mixed_documents_test
@@ -1002,16 +1015,7 @@ TEST(DocMixedDocuments, HeaderObjectInTheMarginLeavesTheBodyAlone) {
   ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/fields.doc", 3, &third));
   // Each heading's top against the figure caption's above it, ours and LibreOffice's (pixels at 150 dpi).
   const mixed_doc::WordTops tops(third, folder + "/fields-doc.pdf", 3);
-  const auto ours = [&](const std::string& word) { return tops.Ours(word); };
-  const auto theirs = [&](const std::string& word) { return tops.Theirs(word); };
-  const double figure = ours("Figure"), theirFigure = theirs("Figure");
-  ASSERT_GT(figure, 0);
-  ASSERT_GT(theirFigure, 0);
-  for (const char* heading : {"Vans", "Lorries", "Handling"}) {
-    SCOPED_TRACE(heading);
-    ASSERT_GT(ours(heading), 0);
-    EXPECT_NEAR(ours(heading) - figure, theirs(heading) - theirFigure, 8);
-  }
+  tops.ExpectDropsAsLibreOffice("Figure", {"Vans", "Lorries", "Handling"}, 8);
 }
 
 // Every document of the fifth set has LibreOffice's page count and every
@@ -1114,20 +1118,10 @@ TEST(DocMixedDocuments, BorderedRunsMakeTheirLinesTaller) {
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   doc_host_pages::HostPage page;
   ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/effects.doc", 1, &page));
-  const mixed_doc::WordTops tops(page, folder + "/effects-doc.pdf", 1);
-  const auto ours = [&](const std::string& word) { return tops.Ours(word); };
-  const auto theirs = [&](const std::string& word) { return tops.Theirs(word); };
   // The outlined title and words are drawn as glyph outlines, not strings:
   // the lines are measured from the first paragraph's.
-  const double title = ours("The"), theirTitle = theirs("The");
-  ASSERT_GT(title, 0);
-  ASSERT_GT(theirTitle, 0);
-  for (const char* word : {"Reviewed", "Figures"}) {
-    SCOPED_TRACE(word);
-    ASSERT_GT(ours(word), 0);
-    ASSERT_GT(theirs(word), 0);
-    EXPECT_NEAR(ours(word) - title, theirs(word) - theirTitle, 4);
-  }
+  const mixed_doc::WordTops tops(page, folder + "/effects-doc.pdf", 1);
+  tops.ExpectDropsAsLibreOffice("The", {"Reviewed", "Figures"}, 4);
 }
 
 // The baselines of a page's 11 pt lines, top to bottom (points): ours from
