@@ -52,7 +52,7 @@ int32_t DocxRunProps::Same(const DocxRunProps* a, const DocxRunProps* b) {
          a->colourAuto == b->colourAuto && a->highlight == b->highlight && a->complexScript == b->complexScript &&
          a->boldCs == b->boldCs && a->italicCs == b->italicCs && a->sizeCs == b->sizeCs &&
          name(a->fontCs, b->fontCs) && a->outline == b->outline && a->emboss == b->emboss &&
-         a->imprint == b->imprint && a->shadow == b->shadow && a->fontHint == b->fontHint && a->caps == b->caps &&
+         a->imprint == b->imprint && a->shadow == b->shadow && a->emphasis == b->emphasis && a->fontHint == b->fontHint && a->caps == b->caps &&
          a->smallCaps == b->smallCaps && a->doubleStrike == b->doubleStrike && a->strike == b->strike &&
          a->vanish == b->vanish && a->vertAlign == b->vertAlign && a->position == b->position &&
          a->scale == b->scale && a->spacing == b->spacing && a->pixelSize == b->pixelSize &&
