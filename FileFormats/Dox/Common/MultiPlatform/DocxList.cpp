@@ -17,6 +17,7 @@
 #include "DocxValueTables.h"
 #include "DocxXml.h"
 #include "FontAvailability.h"
+#include "OMML/OmmlLayout.h"
 #include "OfficeUtf8Text.h"
 #include "SymbolFaceCodes.h"
 #include "vkkrn_memory.h"
@@ -573,14 +574,8 @@ bool StandInSymbolBullet(DocxDocument* document, DocxRunProps* label, const char
     if (!unicode) {
       std::memcpy(shown + out, text + i, static_cast<size_t>(step));
       out += static_cast<size_t>(step);
-    } else if (unicode < 0x800) {
-      shown[out++] = static_cast<char>(0xC0 | (unicode >> 6));
-      shown[out++] = static_cast<char>(0x80 | (unicode & 0x3F));
-      mapped = true;
     } else {
-      shown[out++] = static_cast<char>(0xE0 | (unicode >> 12));
-      shown[out++] = static_cast<char>(0x80 | ((unicode >> 6) & 0x3F));
-      shown[out++] = static_cast<char>(0x80 | (unicode & 0x3F));
+      out += static_cast<size_t>(Omml_Utf8Encode(unicode, shown + out));
       mapped = true;
     }
     i += step;
