@@ -23,9 +23,6 @@ enum : uint16_t {
   kEndObjectContainerCode = 0xA992,
 };
 
-// The engine that keeps drawing calls as document elements (no page raster
-// to cut against or combine with).
-constexpr int32_t kDocCoreEngineKind = 10;
 
 int32_t ImgBe16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 int32_t ImgBe24(const uint8_t* p) { return p[0] << 16 | p[1] << 8 | p[2]; }
@@ -853,7 +850,7 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
   vkdrw::Engine* engine = d->engine;
   const int32_t turn = ((rotation % 36000) + 36000) % 36000;
   if (status == 1 && turn % 9000 == 0 && !overlay && width > 0 && height > 0 && HasPixels(page) && engine &&
-      engine->GetEngineKind() != kDocCoreEngineKind) {
+      engine->GetEngineKind() != vkdrw::EngineKindDocCore) {
     status = CutToShownPart(page, b, turn / 9000, &x, &y, &width, &height);
     if (status == 0) {
       V_FreeBitmap(b);
@@ -878,7 +875,7 @@ int DrawBitmapScaled(AfpDocument* d, BITMAPHANDLE* b, int32_t x, int32_t y, int3
     const vkdrw::RectD dest{static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
                             static_cast<double>(h)};
     const vkdrw::RectD source{0, 0, static_cast<double>(w), static_cast<double>(h)};
-    if (engine->GetEngineKind() == kDocCoreEngineKind) {
+    if (engine->GetEngineKind() == vkdrw::EngineKindDocCore) {
       status = engine->DrawImage(b, &dest, &source, transparent || overlay ? -1.0 : 1.0);
     } else {
       // The combine and the engine read each bitmap's channel order: the

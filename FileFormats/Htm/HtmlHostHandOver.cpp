@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kDocCoreEngineKind = 10;
 constexpr int32_t kSubRequestFlag = 4096;
 constexpr int32_t kPdfLoadFlags = 32;
 
@@ -334,7 +333,7 @@ int HtmlPrep_LoadThroughHost(FilterLoadRecord* load, FilterFileInfo* fileInfo, c
     return load->LoadBitmapPath(pdfPath, bitmap, bitmap->uStructSize, bitmap->BitsPerPixel, bitmap->Order,
                                 kPdfLoadFlags, load->Callback, load->UserData, &options, &copy);
   }
-  if (load->Mode == 0 && static_cast<vkdrw::Engine*>(load->Engine)->GetEngineKind() != kDocCoreEngineKind)
+  if (load->Mode == 0 && static_cast<vkdrw::Engine*>(load->Engine)->GetEngineKind() != vkdrw::EngineKindDocCore)
     return VK_ERR_NOT_AVAILABLE;
   if (!load->LoadDocCoreFile) return VK_ERR_NULL_POINTER;
   return load->LoadDocCoreFile(pdfPath, load->MemoryTarget, &options, fileInfo);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kDocCoreEngineKind = 10;
 constexpr int32_t kResourceKind = 4;
 constexpr char kRef[] = "recindex";
 constexpr size_t kRefLength = sizeof kRef - 1;
@@ -273,7 +272,7 @@ int Mobi_LoadPage(FilterLoadRecord* record) {
   const bool folder = FolderMode(block);
   const GrowBuffer& text = block->reader.text;
   HtmlRedirectSwitch redirect(VK_REDIRECT_OSFILE, folder);
-  if (record->Engine && static_cast<vkdrw::Engine*>(record->Engine)->GetEngineKind() == kDocCoreEngineKind) {
+  if (record->Engine && static_cast<vkdrw::Engine*>(record->Engine)->GetEngineKind() == vkdrw::EngineKindDocCore) {
     if (folder) {
       if (!record->LoadDocCoreFile) return VK_ERR_NULL_POINTER;
       return record->LoadDocCoreFile(block->htmlFile, record->MemoryTarget, &options, &sub);

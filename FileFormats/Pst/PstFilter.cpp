@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kInfoSize = 1784;
 constexpr uint32_t kOptionsSize = 84;
-constexpr int32_t kEngineKindDocCore = 10;
 
 int ReadFirstBytes(VKRHANDLE h, uint8_t* first12) {
   if (V_RedirectedSeek(h, 0, SEEK_SET) != 0) return VK_ERR_FILE_READ;
@@ -390,7 +389,7 @@ int Pst_LoadPage(FilterLoadRecord* record) {
   PrepareOptions(record->Options, record->Slot, index, &options);
   if (record->LoadStatus == 1 && block->deferredStatus != 1) record->LoadStatus = block->deferredStatus;
   const bool docCore = record->Engine &&
-                       static_cast<vkdrw::Engine*>(record->Engine)->GetEngineKind() == kEngineKindDocCore;
+                       static_cast<vkdrw::Engine*>(record->Engine)->GetEngineKind() == vkdrw::EngineKindDocCore;
   int st;
   const TextBodyMargins margins(block->documentFormat == kPstDocText);
   if (block->documentFormat == kPstDocHtml && block->tempFileMode == 1 && block->htmlTempFile[0]) {

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kDocCoreEngineKind = 10;
 const char kTag[4] = {'P', 'U', 'B', 0};
 
 
@@ -326,7 +325,7 @@ int Epub_LoadPage(FilterLoadRecord* record) {
   const bool folder = FolderMode(block);
   HtmlRedirectSwitch redirect(VK_REDIRECT_OSFILE, folder);
   const char* path = block->chapterPath.c_str();
-  if (record->Engine && static_cast<vkdrw::Engine*>(record->Engine)->GetEngineKind() == kDocCoreEngineKind) {
+  if (record->Engine && static_cast<vkdrw::Engine*>(record->Engine)->GetEngineKind() == vkdrw::EngineKindDocCore) {
     if (folder) {
       if (!record->LoadDocCoreFile) return VK_ERR_NULL_POINTER;
       return record->LoadDocCoreFile(path, record->MemoryTarget, &options, &sub);

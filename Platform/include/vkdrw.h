@@ -14,8 +14,9 @@ struct BITMAPHANDLE;
 
 namespace vkdrw {
 
-/* Engine kinds. */
-enum : int32_t { EngineKindRaster = 1 };
+/* Engine kinds. The document core's recording engine has no page raster (the
+   SVG engine, which has none either, shares its value). */
+enum : int32_t { EngineKindRaster = 1, EngineKindDocCore = 10 };
 
 /* Page units (SetPageMode). 0-2 map one world unit to one device pixel. */
 enum : int32_t {

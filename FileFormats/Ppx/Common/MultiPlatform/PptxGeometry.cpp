@@ -244,7 +244,7 @@ int PptxView_DrawPictureCustGeom(PptxView* view, PptxShape* shape, vkdrw::Engine
     double sourceWidth = picture->Width, sourceHeight = picture->Height;
     const int32_t boxWidth = static_cast<int32_t>(GeometryTrunc(shape->width));
     const int32_t boxHeight = static_cast<int32_t>(GeometryTrunc(shape->height));
-    if (status == VK_SUCCESS && engine->GetEngineKind() != 10 && boxWidth > 0 && boxHeight > 0 &&
+    if (status == VK_SUCCESS && engine->GetEngineKind() != vkdrw::EngineKindDocCore && boxWidth > 0 && boxHeight > 0 &&
         (copy.Width != boxWidth || copy.Height != boxHeight)) {
       status = V_SizeBitmap(&copy, boxWidth, boxHeight, 4);
       if (status > 0) {
