@@ -6,31 +6,30 @@
 #include <cstdint>
 #include <vector>
 
+#include "DocFixtures.h"
 #include "DocPictures.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using doc_fixtures::Put32At;
 
 void Record(Bytes& b, uint32_t type, std::vector<uint32_t> words) {
   const size_t at = b.size();
   b.resize(at + 8 + 4 * words.size());
-  Put32(b, at, type);
-  Put32(b, at + 4, static_cast<uint32_t>(8 + 4 * words.size()));
-  for (size_t i = 0; i < words.size(); ++i) Put32(b, at + 8 + 4 * i, words[i]);
+  Put32At(b, at, type);
+  Put32At(b, at + 4, static_cast<uint32_t>(8 + 4 * words.size()));
+  for (size_t i = 0; i < words.size(); ++i) Put32At(b, at + 8 + 4 * i, words[i]);
 }
 
 // A header whose device bounds run from top to bottom (inclusive).
 Bytes Header(int32_t top, int32_t bottom) {
   Bytes b(88, 0);
-  Put32(b, 0, 1);
-  Put32(b, 4, 88);
-  Put32(b, 12, static_cast<uint32_t>(top));
-  Put32(b, 20, static_cast<uint32_t>(bottom));
+  Put32At(b, 0, 1);
+  Put32At(b, 4, 88);
+  Put32At(b, 12, static_cast<uint32_t>(top));
+  Put32At(b, 20, static_cast<uint32_t>(bottom));
   b[40] = ' ', b[41] = 'E', b[42] = 'M', b[43] = 'F';
   return b;
 }
@@ -97,7 +96,7 @@ TEST(DocFormulaBaseline, FromTheMetafileText) {
     Bytes b = Header(0, 19);
     Record(b, 22, {24});
     Text(b, 10, 2);
-    Put32(b, b.size() - 80 + 4, 0x7FFFFFF0u);
+    Put32At(b, b.size() - 80 + 4, 0x7FFFFFF0u);
     cases.push_back({"overlong record", b, -1});
   }
   cases.push_back({"not a metafile", Bytes(100, 0x41), -1});
