@@ -203,7 +203,7 @@ TEST(DocNotesLists, LongFootnoteGoesOnAtTheNextPagesFoot) {
   ASSERT_NE(noteOne, std::string::npos);
   const std::string kept = first.substr(noteOne);
   EXPECT_NE(kept.find("The committee reviewed"), std::string::npos) << "the note begins on the page that refers to it";
-  EXPECT_NE(kept.substr(kept.size() - 14), "rose slightly.") << kept;
+  EXPECT_FALSE(kept.size() >= 14 && kept.compare(kept.size() - 14, 14, "rose slightly.") == 0) << kept;
   // Page 2: below the body's last words, the note's rest (LibreOffice's two
   // lines; ours break a few words apart), then the page's own note.
   const size_t body = second.find("agreed that delivery times.");
