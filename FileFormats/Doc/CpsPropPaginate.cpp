@@ -116,6 +116,14 @@ struct Pager {
   // character, its foot): a move of lines below it widens the cut part again.
   double cutFoot = 0;
   std::vector<std::pair<int32_t, double>> feetBelowCut;
+
+  // No note of this page is cut (a new page, or the cut taken back).
+  void ClearNoteCut() {
+    cutPending = -1;
+    softCut = false;
+    notesWhole = 0;
+    feetBelowCut.clear();
+  }
 };
 
 // The section's placed lines start afresh (a new page, a new section).
@@ -405,10 +413,7 @@ void UndoNoteCut(Pager& g, int32_t from) {
   page.noteCutHeight = 0;
   if (g.pending.size() > g.pendingBefore) g.pending.resize(g.pendingBefore);
   g.notes = g.notesBefore;
-  g.cutPending = -1;
-  g.softCut = false;
-  g.notesWhole = 0;
-  g.feetBelowCut.clear();
+  g.ClearNoteCut();
 }
 
 // What waits of the notes at the foot of a new page, before its own: the
@@ -574,10 +579,7 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   }
   Margins(g, firstOfSection);
   g.notes = 0;
-  g.cutPending = -1;
-  g.softCut = false;
-  g.notesWhole = 0;
-  g.feetBelowCut.clear();
+  g.ClearNoteCut();
   PlaceCarried(g);
   g.columnFirst = first;
   g.y = g.columnTop = 0;
