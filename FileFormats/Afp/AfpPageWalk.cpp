@@ -345,19 +345,26 @@ int DrawResourceBody(AfpDocument* d) {
   return DrawBodyFields(d, BodyKind::kResource);
 }
 
+// A nested body drawn from the page set-up's text state; the includer's
+// text state is put back afterwards.
+int DrawWithNestedText(AfpDocument* d, int (*body)(AfpDocument*)) {
+  AfpSavedTextState text;
+  AfpEnterNestedText(d, &text);
+  const int drawn = body(d);
+  const int restored = AfpLeaveNestedText(d, &text);
+  return drawn == 1 ? restored : drawn;
+}
+
 // An included resource's body: its text starts from the page set-up's
 // state, on copies of the font lists; the includer's text state and lists
 // are as before afterwards.
 int DrawIncludedBody(AfpDocument* d) {
   AfpSavedFontLists fonts;
-  int status = AfpSaveFontLists(d, &fonts);
-  if (status != 1) return status;
-  AfpSavedTextState text;
-  AfpEnterNestedText(d, &text);
-  status = DrawResourceBody(d);
-  const int restored = AfpLeaveNestedText(d, &text);
+  const int saved = AfpSaveFontLists(d, &fonts);
+  if (saved != 1) return saved;
+  const int status = DrawWithNestedText(d, DrawResourceBody);
   AfpRestoreFontLists(d, &fonts);
-  return status == 1 ? restored : status;
+  return status;
 }
 
 int DrawMediumMapBody(AfpDocument* d) {
@@ -377,11 +384,7 @@ int InvokeMediumMap(AfpDocument* d, const char name[9]) {
   const StructuredFieldHeader saved = d->header;
   if (AfpSeek(d, m->offset) != 1) return kAfpShortRead;
   ++d->nesting;
-  AfpSavedTextState text;
-  AfpEnterNestedText(d, &text);
-  const int drawn = DrawMediumMapBody(d);
-  const int restored = AfpLeaveNestedText(d, &text);
-  const int status = drawn == 1 ? restored : drawn;
+  const int status = DrawWithNestedText(d, DrawMediumMapBody);
   --d->nesting;
   d->header = saved;
   if (AfpSeek(d, back) != 1) return kAfpShortRead;
