@@ -76,17 +76,22 @@ struct PdfWord {
   std::string text;
 };
 
+// What a shell command writes to its standard output.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
 // A page's words as pdftotext -bbox gives them, in reading order (points).
 inline std::vector<PdfWord> LibreOfficeBoxes(const std::string& pdf, int32_t page) {
   std::vector<PdfWord> words;
   const std::string n = std::to_string(page);
-  FILE* pipe = popen(("pdftotext -bbox -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null").c_str(), "r");
-  if (!pipe) return words;
-  std::string out;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  pclose(pipe);
-  std::istringstream in(out);
+  std::istringstream in(CommandOutput("pdftotext -bbox -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null"));
   for (std::string line; std::getline(in, line);) {
     PdfWord w{};
     char text[256] = {};
@@ -143,13 +148,15 @@ inline std::string DrawnText(const std::vector<std::string>& calls) {
   return text;
 }
 
-inline RenderSettings At96() {
+inline RenderSettings AtDpi(int dpi) {
   RenderSettings s{};
   s.uStructSize = VK_RENDERSETTINGS_SIZE;
   s.Unit = 1;
-  s.XResolution = s.YResolution = 96;
+  s.XResolution = s.YResolution = dpi;
   return s;
 }
+
+inline RenderSettings At96() { return AtDpi(96); }
 
 struct HostPage {
   int status = 0;
@@ -157,14 +164,15 @@ struct HostPage {
   std::vector<std::string> calls;  // the recording engine's
 };
 
-// Loads a page at 96 dpi; with an engine, drawn into it (the bitmap is
-// dropped), else into the bitmap (freed by the caller) when one is given.
-inline int LoadPage(VkFileHostDocument* document, int32_t page, vkdrw::Engine* engine, BITMAPHANDLE* keep = nullptr) {
+// Loads a page at 96 dpi (or dpi); with an engine, drawn into it (the bitmap
+// is dropped), else into the bitmap (freed by the caller) when one is given.
+inline int LoadPage(VkFileHostDocument* document, int32_t page, vkdrw::Engine* engine, BITMAPHANDLE* keep = nullptr,
+                    int dpi = 96) {
   FileHostLoadRequest request{};
   request.uStructSize = sizeof request;
   request.Page = page;
   request.BitsPerPixel = 24;
-  request.Settings = At96();
+  request.Settings = AtDpi(dpi);
   request.Engine = engine;
   BITMAPHANDLE bitmap{};
   const int status = V_FileHostLoadPage(document, &request, keep ? keep : &bitmap);

@@ -23,6 +23,7 @@
 #include "DocLoad.h"
 #include "vkkrn_io.h"
 #include "DocHostPages.h"
+#include "DocMixedFolders.h"
 #include "VkEastAsianLines.h"
 #include "VkScratch.h"
 #include "vkfil.h"
@@ -31,77 +32,12 @@
 namespace doc_mixed_documents_test {
 
 using namespace doc_host_pages;
-
-const std::string& Folder() {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-mixed", "make_doc_mixed_fixtures.py",
-                     {"make_word_mixed_documents.py", "docx_fixture_common.py"});
-  return folder;
-}
-
-// The second set (make_word_mixed_documents2.py, which writes LibreOffice's
-// view of each DOC itself).
-const std::string& SecondFolder() {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-mixed2", "make_word_mixed_documents2.py",
-                     {"make_word_mixed_documents.py", "docx_fixture_common.py"});
-  return folder;
-}
-
-// The third set (make_word_mixed_documents3.py).
-const std::string& ThirdFolder() {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-mixed3", "make_word_mixed_documents3.py",
-                     {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "docx_fixture_common.py"});
-  return folder;
-}
-
-// The fourth set (make_word_mixed_documents4.py).
-const std::string& FourthFolder() {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-mixed4", "make_word_mixed_documents4.py",
-                     {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "docx_fixture_common.py"});
-  return folder;
-}
-
-// A header holding a locked date (make_doc_header_date_fixtures.py).
-const std::string& HeaderDateFolder() {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-hdrdate", "make_doc_header_date_fixtures.py",
-                     {"make_word_mixed_documents.py", "make_word_mixed_documents4.py", "make_word_mixed_documents2.py",
-                      "docx_fixture_common.py"});
-  return folder;
-}
-
-// The fifth set (make_word_mixed_documents5.py).
-const std::string& FifthFolder() {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-mixed5", "make_word_mixed_documents5.py",
-                     {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "make_word_mixed_documents4.py",
-                      "docx_fixture_common.py"});
-  return folder;
-}
-
-// Justified lines holding a fixed date (make_doc_justified_field_fixtures.py).
-const std::string& JustifiedFieldFolder() {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-justfield", "make_doc_justified_field_fixtures.py",
-                     {"make_word_mixed_documents.py", "make_word_mixed_documents4.py", "make_word_mixed_documents2.py",
-                      "docx_fixture_common.py"});
-  return folder;
-}
+using namespace doc_mixed_folders;
 
 // LibreOffice's text of one page of its PDF.
 std::string TheirText(const std::string& name, int32_t page, const std::string& folder = Folder()) {
-  const std::string command = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-                              folder + "/" + name + "-doc.pdf' - 2>/dev/null";
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  pclose(pipe);
-  return text;
+  return CommandOutput("pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + folder + "/" +
+                       name + "-doc.pdf' - 2>/dev/null");
 }
 
 // Each named document of a folder has LibreOffice's page count and each of

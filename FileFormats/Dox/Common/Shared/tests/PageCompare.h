@@ -49,17 +49,22 @@ inline double DeltaE(const uint8_t* a, const uint8_t* b) {
                    (la[2] - lb[2]) * (la[2] - lb[2]));
 }
 
+// A 24-bit B, G, R bitmap's rows as a page.
+inline void CopyBitmap(BITMAPHANDLE* bitmap, PagePixels* page) {
+  page->width = bitmap->Width;
+  page->height = bitmap->Height;
+  page->bgr.assign(static_cast<size_t>(bitmap->Width) * bitmap->Height * 3, 0);
+  for (int32_t y = 0; y < bitmap->Height; ++y)
+    V_GetBitmapRow(bitmap, &page->bgr[static_cast<size_t>(y) * bitmap->Width * 3], y,
+                   static_cast<uint32_t>(bitmap->Width * 3));
+}
+
 // A picture file (the file host's codecs) as a page.
 inline int LoadReference(const std::string& path, PagePixels* page) {
   BITMAPHANDLE bitmap{};
   int status = V_LoadBitmapA(path.c_str(), &bitmap, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr);
   if (status != VK_SUCCESS) return status;
-  page->width = bitmap.Width;
-  page->height = bitmap.Height;
-  page->bgr.assign(static_cast<size_t>(bitmap.Width) * bitmap.Height * 3, 0);
-  for (int32_t y = 0; y < bitmap.Height; ++y)
-    V_GetBitmapRow(&bitmap, &page->bgr[static_cast<size_t>(y) * bitmap.Width * 3], y,
-                   static_cast<uint32_t>(bitmap.Width * 3));
+  CopyBitmap(&bitmap, page);
   V_FreeBitmap(&bitmap);
   return VK_SUCCESS;
 }

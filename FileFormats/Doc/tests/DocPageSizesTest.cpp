@@ -1,0 +1,262 @@
+// Pages of other sizes and orientations (A4 portrait and landscape, A5, a
+// landscape envelope) in LibreOffice's DOC files of the mixed sets, beside
+// LibreOffice's PDF of each: every page's size in pixels, and where each
+// line's first and last words stand (pdftotext -bbox boxes, the ink in them
+// against pdftoppm's), at 96 and 150 dpi, through the file host and vkdoc.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "DocHostPages.h"
+#include "DocMixedFolders.h"
+#include "PageCompare.h"
+#include "VkScratch.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace doc_page_sizes_test {
+
+using doc_host_pages::PdfWord;
+using Page = page_compare::PagePixels;
+
+// The space before of the heading that opens these files' later sections
+// (0.5 cm): it is dropped at the top of the section's first page, where only
+// a page-break-before paragraph keeps it (LibreOffice keeps it there).
+constexpr double kHeadingBeforeTwips = 283;
+
+struct SizeCase {
+  const std::string& (*folder)();
+  const char* name;
+  int32_t page;
+  double dropTwips;   // space before dropped at the page's top, so the body stands higher
+  bool labelSpace;    // the first line is a heading whose number-less label still takes a space
+  int32_t footerLines;  // the page's last lines in reading order that are its footer
+  bool positions;     // lines compared (page 5 of pagesizes starts a line later: see below)
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name << " page " << c.page; }
+
+const SizeCase kCases[] = {
+    {doc_mixed_folders::Folder, "landscape", 1, 0, true, 0, true},                       // A4 portrait
+    {doc_mixed_folders::Folder, "landscape", 2, kHeadingBeforeTwips, true, 0, true},     // A4 landscape
+    {doc_mixed_folders::Folder, "landscape", 3, kHeadingBeforeTwips, true, 0, true},     // A4 portrait again
+    {doc_mixed_folders::ThirdFolder, "pagesizes", 2, 0, false, 1, true},                 // A4 portrait, continued
+    {doc_mixed_folders::ThirdFolder, "pagesizes", 3, kHeadingBeforeTwips, true, 1, true},  // A4 landscape
+    {doc_mixed_folders::ThirdFolder, "pagesizes", 4, kHeadingBeforeTwips, true, 1, true},  // A5 portrait
+    // The A5 section's second page: the first holds one line more (the
+    // heading's space before is not taken), so its lines start a line later.
+    {doc_mixed_folders::ThirdFolder, "pagesizes", 5, 0, false, 1, false},
+    {doc_mixed_folders::FourthFolder, "envelope", 1, 0, false, 0, true},                 // envelope, landscape
+    {doc_mixed_folders::FourthFolder, "envelope", 2, 0, false, 0, true},                 // A4 portrait after it
+};
+
+constexpr int kResolutions[] = {96, 150};
+
+// The page's size in points as pdfinfo gives it; false without one.
+bool PdfPageSize(const std::string& pdf, int32_t page, double* width, double* height) {
+  const std::string n = std::to_string(page);
+  const std::string info = doc_host_pages::CommandOutput("pdfinfo -f " + n + " -l " + n + " '" + pdf + "' 2>/dev/null");
+  const size_t at = info.find("Page" + std::string(n.size() < 5 ? 5 - n.size() : 1, ' ') + n + " size:");
+  return at != std::string::npos && std::sscanf(info.c_str() + at, "Page %*d size: %lf x %lf", width, height) == 2;
+}
+
+// A page's size in pixels at dpi: its size in twips scaled and truncated,
+// as the plug-in reports it (LibreOffice's PDF holds the twips as points to
+// a hundredth; pdftoppm rounds a fraction of a pixel up).
+int32_t Pixels(double points, int dpi) { return static_cast<int32_t>(points * dpi / 72 + 1e-6); }
+
+// Darkness (0 white, 255 black) of a pixel; 0 off the page.
+double Dark(const Page& p, int x, int y) {
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
+  const uint8_t* q = p.At(x, y);
+  return 255 - (0.114 * q[0] + 0.587 * q[1] + 0.299 * q[2]);
+}
+
+// Our page at dpi through the file host.
+int OurPage(VkFileHostDocument* document, int32_t page, int dpi, Page* out) {
+  BITMAPHANDLE bitmap{};
+  const int status = doc_host_pages::LoadPage(document, page, nullptr, &bitmap, dpi);
+  if (status == VK_SUCCESS) page_compare::CopyBitmap(&bitmap, out);
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  return status;
+}
+
+struct PixelBox {
+  int left, top, right, bottom;  // inclusive
+};
+
+// How far our ink in a word's box stands from LibreOffice's along one axis
+// (pixels; down or right positive): the shift within `reach` of `expected`
+// that lays our row sums (vertical) or column sums over LibreOffice's with
+// the least squared difference, our box moved by `across` on the other axis.
+int InkShift(const Page& ours, const Page& theirs, const PixelBox& b, bool vertical, int expected, int across,
+             int reach) {
+  const int length = vertical ? b.bottom - b.top + 1 : b.right - b.left + 1;
+  const auto profile = [&](const Page& p, int along, int side) {
+    std::vector<double> sums(static_cast<size_t>(length), 0.0);
+    for (int k = 0; k < length; ++k) {
+      if (vertical)
+        for (int x = b.left; x <= b.right; ++x) sums[k] += Dark(p, x + side, b.top + k + along);
+      else
+        for (int y = b.top; y <= b.bottom; ++y) sums[k] += Dark(p, b.left + k + along, y + side);
+    }
+    return sums;
+  };
+  const std::vector<double> want = profile(theirs, 0, 0);
+  int best = expected;
+  double least = -1;
+  for (int d = expected - reach; d <= expected + reach; ++d) {
+    const std::vector<double> got = profile(ours, d, across);
+    double sum = 0;
+    for (int k = 0; k < length; ++k) sum += (got[k] - want[k]) * (got[k] - want[k]);
+    if (least < 0 || sum < least) {
+      least = sum;
+      best = d;
+    }
+  }
+  return best;
+}
+
+// The page's lines as pdftotext gives their words: words in reading order
+// whose tops agree to half a point are one line.
+std::vector<std::vector<PdfWord>> Lines(const std::vector<PdfWord>& words) {
+  std::vector<std::vector<PdfWord>> lines;
+  for (const PdfWord& w : words) {
+    if (lines.empty() || std::fabs(lines.back().front().yMin - w.yMin) > 0.5) lines.emplace_back();
+    lines.back().push_back(w);
+  }
+  return lines;
+}
+
+PixelBox BoxAt(const PdfWord& w, int dpi) {
+  const double k = dpi / 72.0;
+  return {static_cast<int>(std::floor(w.xMin * k)) - 2, static_cast<int>(std::floor(w.yMin * k)) - 2,
+          static_cast<int>(std::ceil(w.xMax * k)) + 2, static_cast<int>(std::ceil(w.yMax * k)) + 2};
+}
+
+// LibreOffice's page at dpi, rasterised by pdftoppm.
+Page TheirPage(const std::string& pdf, int32_t page, int dpi) {
+  const std::string stem = vk_scratch::ProcessDir() + "/pagesize-" + std::to_string(page) + "-" + std::to_string(dpi);
+  const std::string n = std::to_string(page);
+  Page out;
+  if (std::system(("pdftoppm -png -r " + std::to_string(dpi) + " -singlefile -f " + n + " -l " + n + " '" + pdf +
+                   "' '" + stem + "'")
+                      .c_str()) != 0 ||
+      page_compare::LoadReference(stem + ".png", &out) != VK_SUCCESS)
+    out = Page{};
+  unlink((stem + ".png").c_str());
+  return out;
+}
+
+// A PNG's width and height from its header; false when it is none.
+bool PngSize(const std::string& path, int32_t* width, int32_t* height) {
+  const std::string bytes = doc_host_pages::Read(path);
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
+  const auto be32 = [&](size_t at) {
+    return static_cast<int32_t>(static_cast<uint8_t>(bytes[at]) << 24 | static_cast<uint8_t>(bytes[at + 1]) << 16 |
+                                static_cast<uint8_t>(bytes[at + 2]) << 8 | static_cast<uint8_t>(bytes[at + 3]));
+  };
+  *width = be32(16);
+  *height = be32(20);
+  return true;
+}
+
+class PageSizes : public ::testing::TestWithParam<SizeCase> {};
+
+// Each page has its section's size in pixels and its lines stand where
+// LibreOffice's do: a line's first word's left edge and top and its last
+// word's right edge within 2 px at 96 dpi and 3 px at 150. Where the Parts
+// part from LibreOffice the difference is expected: a later section's page
+// whose heading's space before is dropped stands that much higher, and a
+// heading's number-less label advances by a space (its list level follows
+// the number with nothing, which still takes a space).
+TEST_P(PageSizes, SizeAndWordsAreLibreOffices) {
+  const SizeCase& c = GetParam();
+  const std::string& folder = c.folder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string pdf = folder + "/" + c.name + "-doc.pdf";
+  double widthPt = 0, heightPt = 0;
+  ASSERT_TRUE(PdfPageSize(pdf, c.page, &widthPt, &heightPt)) << pdf;
+  const std::vector<std::vector<PdfWord>> lines = Lines(doc_host_pages::LibreOfficeBoxes(pdf, c.page));
+  ASSERT_GT(lines.size(), static_cast<size_t>(c.footerLines));
+  // Where the body's full lines end (points).
+  double fullEnd = 0;
+  for (size_t k = 0; k + c.footerLines < lines.size(); ++k) fullEnd = std::max(fullEnd, lines[k].back().xMax);
+  doc_host_pages::ScopedDocument opened(folder + "/" + c.name + ".doc");
+  ASSERT_TRUE(opened.document);
+  for (const int dpi : kResolutions) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    Page ours;
+    ASSERT_EQ(OurPage(opened.document, c.page, dpi, &ours), VK_SUCCESS);
+    const Page theirs = TheirPage(pdf, c.page, dpi);
+    ASSERT_GT(theirs.width, 0);
+    EXPECT_EQ(ours.width, Pixels(widthPt, dpi));
+    EXPECT_EQ(ours.height, Pixels(heightPt, dpi));
+    // pdftoppm's raster of the same page, a fraction of a pixel rounded up.
+    EXPECT_EQ(theirs.width - ours.width, std::ceil(widthPt * dpi / 72 - 1e-6) - Pixels(widthPt, dpi));
+    EXPECT_EQ(theirs.height - ours.height, std::ceil(heightPt * dpi / 72 - 1e-6) - Pixels(heightPt, dpi));
+    if (!c.positions) continue;
+    const int tolerance = dpi >= 150 ? 3 : 2, reach = tolerance + 4;
+    const int drop = static_cast<int>(std::lround(c.dropTwips * dpi / 1440));
+    // LibreOffice's justified lines end up to 1.3 pt short of the margin
+    // (its rounding): ours end at it.
+    const int shortBy = static_cast<int>(std::lround(1.3 * dpi / 72));
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::vector<PdfWord>& line = lines[k];
+      SCOPED_TRACE("line " + std::to_string(k + 1) + " '" + line.front().text + " ... " + line.back().text + "'");
+      const bool footer = k + c.footerLines >= lines.size();
+      const int dy = footer ? 0 : -drop;
+      // A space of the heading's face: 0.278 em, its box 1.117 em tall.
+      const double space = (line.front().yMax - line.front().yMin) * 0.278 / 1.117 * dpi / 72;
+      const int dx = k == 0 && c.labelSpace ? static_cast<int>(std::lround(space)) : 0;
+      const PixelBox first = BoxAt(line.front(), dpi), last = BoxAt(line.back(), dpi);
+      const int down = InkShift(ours, theirs, first, true, dy, dx, reach);
+      EXPECT_NEAR(down, dy, tolerance);
+      EXPECT_NEAR(InkShift(ours, theirs, first, false, dx, down, reach), dx, tolerance);
+      const int end = InkShift(ours, theirs, last, false, dx, down, reach);
+      EXPECT_GE(end, dx - tolerance);
+      EXPECT_LE(end, dx + tolerance + (line.back().xMax > fullEnd - 1.5 ? shortBy : 0));
+    }
+  }
+}
+
+// vkdoc, asked for each page at a resolution, writes it at its section's
+// size: LibreOffice's page size in pixels.
+TEST_P(PageSizes, VkdocWritesEachPageAtItsSectionsSize) {
+  const SizeCase& c = GetParam();
+  const std::string& folder = c.folder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const char* bin = std::getenv("VK_BIN_DIR");
+  const std::string vkdoc = std::string(bin ? bin : ".") + "/vkdoc";
+  if (!std::ifstream(vkdoc).good()) GTEST_SKIP() << "vkdoc is not built";
+  double widthPt = 0, heightPt = 0;
+  ASSERT_TRUE(PdfPageSize(folder + "/" + c.name + "-doc.pdf", c.page, &widthPt, &heightPt));
+  for (const int dpi : kResolutions) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const std::string out = vk_scratch::ProcessDir() + "/pagesize-vkdoc.png";
+    std::remove(out.c_str());
+    const std::string command = vkdoc + " render '" + folder + "/" + c.name + ".doc' --page " + std::to_string(c.page) +
+                                " --dpi " + std::to_string(dpi) + " -o '" + out + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(PngSize(out, &width, &height));
+    std::remove(out.c_str());
+    EXPECT_EQ(width, Pixels(widthPt, dpi));
+    EXPECT_EQ(height, Pixels(heightPt, dpi));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PageSizes, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                           return std::string(info.param.name) + std::to_string(info.param.page);
+                         });
+
+}  // namespace doc_page_sizes_test
