@@ -68,9 +68,8 @@ bool PdfPageSize(const std::string& pdf, int32_t page, double* width, double* he
   return at != std::string::npos && std::sscanf(info.c_str() + at, "Page %*d size: %lf x %lf", width, height) == 2;
 }
 
-// A page's size in pixels at dpi: its size in twips scaled and truncated,
-// as the plug-in reports it (LibreOffice's PDF holds the twips as points to
-// a hundredth; pdftoppm rounds a fraction of a pixel up).
+// A page's size in pixels at dpi: its size scaled and truncated, as the
+// plug-in draws it (pdftoppm rounds a fraction of a pixel up).
 int32_t Pixels(double points, int dpi) { return static_cast<int32_t>(points * dpi / 72 + 1e-6); }
 
 // Darkness (0 white, 255 black) of a pixel; 0 off the page.
@@ -173,11 +172,11 @@ class PageSizes : public ::testing::TestWithParam<SizeCase> {};
 
 // Each page has its section's size in pixels and its lines stand where
 // LibreOffice's do: a line's first word's left edge and top and its last
-// word's right edge within 2 px at 96 dpi and 3 px at 150. Where the Parts
-// part from LibreOffice the difference is expected: a later section's page
-// whose heading's space before is dropped stands that much higher, and a
-// heading's number-less label advances by a space (its list level follows
-// the number with nothing, which still takes a space).
+// word's right edge within 2 px at 96 dpi and 3 px at 150. Where our layout
+// departs from LibreOffice's on purpose the difference is expected: a later
+// section's page whose heading's space before is dropped stands that much
+// higher, and a heading's number-less label advances by a space (its list
+// level follows the number with nothing, which still takes a space).
 TEST_P(PageSizes, SizeAndWordsAreLibreOffices) {
   const SizeCase& c = GetParam();
   const std::string& folder = c.folder();
