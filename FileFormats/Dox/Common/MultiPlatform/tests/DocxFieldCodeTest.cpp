@@ -466,7 +466,7 @@ TEST(DocxFieldCode, LockedFieldEndUnderAMemoryLimit) {
   const int64_t limit = V_GetMemoryLimit();
   int failures = 0;
   bool shown = false;
-  for (int64_t room = 0; room <= (int64_t(1) << 20) && !shown; room += room < 8192 ? 64 : 4096) {
+  for (int64_t room = 0; room <= (int64_t(1) << 20) && !shown; room += room < 16384 ? 16 : 4096) {
     const int64_t blocks = V_GetMemoryBlockCount();
     int status = VK_SUCCESS;
     std::string text;
