@@ -224,7 +224,35 @@ void ReleaseGraphicsDrawing(AfpGraphicsObject* graphics);
 // width 1, solid fill, no arc parameters.
 void ResetGraphicsAttributes(AfpGraphicsObject* graphics);
 
-struct AfpDocument {
+// The text state that control sequences keep from one text field to the
+// next, and that a nested body saves and puts back whole.
+struct AfpTextState {
+  uint8_t codePage[4];  // kind letter, number (big-endian), extra byte
+  int32_t fontReady;
+  DrawFontDesc fontDesc;
+  const char* faceName;
+  int32_t inlineOrigin;
+  int32_t baselineOrigin;
+  int32_t inlinePosition;
+  int32_t baselinePosition;
+  uint16_t inlineMargin;
+  double charAdjustment;
+  uint16_t baselineIncrement;
+  uint16_t textOrientation;
+  int32_t inlineRotation;
+  int32_t baselineRotation;
+  uint32_t textColour;  // 0xAABBGGRR
+  uint16_t suppressionId;
+  int16_t baselineShift;
+  int32_t underlineOn;
+  int32_t overstrikeOn;
+  int32_t suppressed;
+  int64_t savedBaselinePosition;
+  int64_t savedBaselineOrigin;
+  int32_t doubleByteText;
+};
+
+struct AfpDocument : AfpTextState {
   VKRHANDLE file;
   BITMAPHANDLE* pageBitmap;
   vkdrw::Engine* engine;
@@ -241,7 +269,6 @@ struct AfpDocument {
   MediumMapEntry* mediumMaps;
   MediumMapEntry* mediumMapsTail;
   int32_t validStream;
-  uint8_t codePage[4];  // kind letter, number (big-endian), extra byte
   int32_t bitsPerPixel;
   int32_t colourOrder;
   int32_t viewPerspective;
@@ -277,8 +304,8 @@ struct AfpDocument {
   int64_t fileSize;  // -1 until measured
   AfpDrawLog drawLog;
 
-  // Text: the presentation-text buffers, the font maps and the text state
-  // that control sequences keep from one text field to the next.
+  // Text: the presentation-text buffers, the font maps and the raster
+  // font selected (the rest of the text state is the AfpTextState).
   uint8_t* textData;
   int32_t textDataLength;
   uint8_t* runBuffer;  // kAfpRunBufferSize bytes
@@ -292,29 +319,7 @@ struct AfpDocument {
   int32_t fontMapEntries;  // entries made in this call, bounded
   int32_t inheritedFontNames;  // leading fontNames copied from the includer
   AfpGraphicsObject* graphicsObject;
-  int32_t fontReady;
-  DrawFontDesc fontDesc;
-  const char* faceName;
   void* rasterFont;
-  int32_t inlineOrigin;
-  int32_t baselineOrigin;
-  int32_t inlinePosition;
-  int32_t baselinePosition;
-  uint16_t inlineMargin;
-  double charAdjustment;
-  uint16_t baselineIncrement;
-  uint16_t textOrientation;
-  int32_t inlineRotation;
-  int32_t baselineRotation;
-  uint32_t textColour;  // 0xAABBGGRR
-  uint16_t suppressionId;
-  int16_t baselineShift;
-  int32_t underlineOn;
-  int32_t overstrikeOn;
-  int32_t suppressed;
-  int64_t savedBaselinePosition;
-  int64_t savedBaselineOrigin;
-  int32_t doubleByteText;
 
   // Images: the object area and the geometry kept across an image object.
   int32_t scaleToFit;
@@ -474,25 +479,10 @@ void ResetTextState(AfpDocument* document);
 // for the segment until it sets its own; the includer's whole state is put
 // back after it.
 struct AfpSavedTextState {
-  int32_t fontReady;
-  DrawFontDesc fontDesc;
-  const char* faceName;
+  AfpTextState text;
   struct RasterCharacterSet* rasterCharacterSet;  // null: no raster font
   struct RasterCodePage* rasterCodePage;
   double rasterSize;
-  uint8_t codePage[4];
-  int32_t inlineOrigin, baselineOrigin, inlinePosition, baselinePosition;
-  uint16_t inlineMargin;
-  double charAdjustment;
-  uint16_t baselineIncrement;
-  uint16_t textOrientation;
-  int32_t inlineRotation, baselineRotation;
-  uint32_t textColour;
-  uint16_t suppressionId;
-  int16_t baselineShift;
-  int32_t underlineOn, overstrikeOn, suppressed;
-  int64_t savedBaselinePosition, savedBaselineOrigin;
-  int32_t doubleByteText;
 };
 void AfpEnterNestedText(AfpDocument* document, AfpSavedTextState* saved);
 int AfpLeaveNestedText(AfpDocument* document, const AfpSavedTextState* saved);

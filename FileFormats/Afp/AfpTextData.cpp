@@ -258,21 +258,24 @@ int Rps(AfpDocument* d, const Sequence& s) {
   const int32_t repeat = s.length - 4;
   const uint8_t* data = s.params() + 2;
   std::memcpy(d->runBuffer, data, repeat < kAfpRunBufferSize ? repeat : kAfpRunBufferSize);
-  auto* buffer = static_cast<uint8_t*>(V_LocalAllocInit(1, n + 1, VK_SRC));
-  if (!buffer) return VK_ERR_NO_MEMORY;
-  for (int32_t k = 0; k < n; ++k) buffer[k] = data[k % repeat];
   // A few bytes repeat to 65535 characters, most of them past the page's
   // edge: a long repeat is drawn a stretch of whole repeats at a time, and
   // once the print position is well past the edge the whole stretches left
   // only move it, each as far as the last one drawn did.
   int32_t unit = n > kRepeatDrawnWhole ? repeat * std::max(1, kRepeatStretch / repeat) : n;
   if (unit % 2 != 0 && unit < n) unit *= 2;  // double-byte text keeps its pairs
+  // A stretch holds whole repeats, so every one (the last, shorter one too)
+  // starts as the first: only that one is filled.
+  const int32_t filled = std::min(unit, n);
+  auto* buffer = static_cast<uint8_t*>(V_LocalAllocInit(1, filled + 1, VK_SRC));
+  if (!buffer) return VK_ERR_NO_MEMORY;
+  for (int32_t k = 0; k < filled; ++k) buffer[k] = data[k % repeat];
   const double edge = d->textOrientation == 900 || d->textOrientation == 2700 ? d->pageGeometry.height
                                                                                 : d->pageGeometry.width;
   for (int32_t at = 0; at < n;) {
     const int32_t length = std::min(unit, n - at);
     const int32_t before = d->inlinePosition;
-    DrawRun(d, length, buffer + at, length + 1);
+    DrawRun(d, length, buffer, length + 1);
     at += length;
     if (length == unit && d->inlineOrigin + static_cast<double>(d->inlinePosition) > 2 * edge) {
       const int32_t stretches = (n - at) / unit;
@@ -482,41 +485,8 @@ void ResetTextState(AfpDocument* d) {
   d->textColour = 0xFF000000u;
 }
 
-namespace {
-
-// The members of the text state that AfpDocument and AfpSavedTextState
-// share by name, copied either way.
-template <typename To, typename From>
-void CopyTextState(To* to, const From* from) {
-  to->fontReady = from->fontReady;
-  to->fontDesc = from->fontDesc;
-  to->faceName = from->faceName;
-  std::memcpy(to->codePage, from->codePage, sizeof to->codePage);
-  to->inlineOrigin = from->inlineOrigin;
-  to->baselineOrigin = from->baselineOrigin;
-  to->inlinePosition = from->inlinePosition;
-  to->baselinePosition = from->baselinePosition;
-  to->inlineMargin = from->inlineMargin;
-  to->charAdjustment = from->charAdjustment;
-  to->baselineIncrement = from->baselineIncrement;
-  to->textOrientation = from->textOrientation;
-  to->inlineRotation = from->inlineRotation;
-  to->baselineRotation = from->baselineRotation;
-  to->textColour = from->textColour;
-  to->suppressionId = from->suppressionId;
-  to->baselineShift = from->baselineShift;
-  to->underlineOn = from->underlineOn;
-  to->overstrikeOn = from->overstrikeOn;
-  to->suppressed = from->suppressed;
-  to->savedBaselinePosition = from->savedBaselinePosition;
-  to->savedBaselineOrigin = from->savedBaselineOrigin;
-  to->doubleByteText = from->doubleByteText;
-}
-
-}  // namespace
-
 void AfpEnterNestedText(AfpDocument* d, AfpSavedTextState* saved) {
-  CopyTextState(saved, d);
+  saved->text = static_cast<const AfpTextState&>(*d);
   // The selection itself may be freed by the body's font changes: only
   // what it selects is kept.
   const auto* raster = static_cast<const RasterFontSelection*>(d->rasterFont);
@@ -527,7 +497,7 @@ void AfpEnterNestedText(AfpDocument* d, AfpSavedTextState* saved) {
 }
 
 int AfpLeaveNestedText(AfpDocument* d, const AfpSavedTextState* saved) {
-  CopyTextState(d, saved);
+  static_cast<AfpTextState&>(*d) = saved->text;
   return SetRasterFont(d, saved->rasterCharacterSet, saved->rasterCodePage, saved->rasterSize);
 }
 

@@ -38,7 +38,7 @@ int32_t DocShapes_DrawAnchoredShapes(DocPageContext* context, DocStory* story, c
                                 : page;
     DocSection placed;
     if (own) {
-      placed = *own;
+      CpsProp_SectionForPage(own, context->pageNumber, &placed);
       DocSection_SelectColumn(&placed, f ? f->column : 0);
       context->section = &placed;
     }

@@ -777,9 +777,13 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     if (story->chars[j].columnEnd && !marginal && section) {
       if (layout && j + 1 < story->charCount && j + 1 >= section->limitCp - story->firstCp) {
         // A continuous section starts below on the same page.
-        DocSection* next = DocSection_FindByPosition(story->firstCp + j + 1, layout->sections, layout->sectionCount);
-        if (next) section = next;
-        CpsProp_MirrorMarginsFor(section, ctx->pageNumber);
+        const DocSection* next =
+            DocSection_FindByPosition(story->firstCp + j + 1, layout->sections, layout->sectionCount);
+        // Drawn from the page's copy of it, as the page's own section is.
+        if (next) {
+          CpsProp_SectionForPage(next, ctx->pageNumber, &ctx->continuedSection);
+          section = &ctx->continuedSection;
+        }
         ctx->section = section;
         column = 0;
         // Below the tallest column of the section before, then the space

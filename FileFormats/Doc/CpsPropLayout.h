@@ -141,8 +141,17 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
 // break, or before it when a line or paragraph end sits at the seam).
 int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* count, int32_t first,
                               DocSection* section, const DocStory* story);
-// With mirrored margins an even page (from 1) trades the left and right
-// margins; any other page keeps the stored ones.
+// A page's left and right margins (twips) from its section and its number
+// (from 1): with mirrored margins an even page trades the stored ones.
+struct DocPageMargins {
+  int16_t left, right;
+};
+DocPageMargins CpsProp_PageMargins(const DocSection* section, int32_t page);
+// The section as the page shows it (its margins) in *out: the drawing works
+// on such copies, so drawing a page writes nothing the layout shares.
+void CpsProp_SectionForPage(const DocSection* section, int32_t page, DocSection* out);
+// Pagination, which owns the sections while it lays them out: the page's
+// margins set on the section; any other page keeps the stored ones.
 void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page);
 // Every section of the layout back to its stored margins.
 void CpsProp_RestoreStoredMargins(DocLayout* layout);

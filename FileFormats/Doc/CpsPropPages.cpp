@@ -435,15 +435,38 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
 }  // namespace
 
 static_assert(std::is_trivially_copyable<DocFloatingObject>::value, "a header object's placement is saved whole");
+static_assert(std::is_trivially_copyable<DocSection>::value, "a page's drawing copies its section whole");
 
 std::atomic<int32_t> g_docMarginalAreaScans{0};
 
+namespace {
+
+bool TradesMargins(const DocSection* section, int32_t page) {
+  return section->mirrorMargins && page > 0 && page % 2 == 0;
+}
+
+}  // namespace
+
+DocPageMargins CpsProp_PageMargins(const DocSection* section, int32_t page) {
+  if (!section) return {0, 0};
+  // A section pagination holds traded keeps its stored pair the other way round.
+  const bool swapped = (section->marginsTraded != 0) != TradesMargins(section, page);
+  return swapped ? DocPageMargins{section->rightMargin, section->leftMargin}
+                 : DocPageMargins{section->leftMargin, section->rightMargin};
+}
+
+void CpsProp_SectionForPage(const DocSection* section, int32_t page, DocSection* out) {
+  if (!section || !out) return;
+  *out = *section;
+  CpsProp_MirrorMarginsFor(out, page);
+}
+
 void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page) {
   if (!section) return;
-  const uint8_t trade = section->mirrorMargins && page > 0 && page % 2 == 0 ? 1 : 0;
-  if (trade == section->marginsTraded) return;
-  std::swap(section->leftMargin, section->rightMargin);
-  section->marginsTraded = trade;
+  const DocPageMargins margins = CpsProp_PageMargins(section, page);
+  section->leftMargin = margins.left;
+  section->rightMargin = margins.right;
+  section->marginsTraded = TradesMargins(section, page) ? 1 : 0;
 }
 
 void CpsProp_RestoreStoredMargins(DocLayout* layout) {

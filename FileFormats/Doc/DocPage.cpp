@@ -141,15 +141,19 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
 
 int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
   const DocPageRecord& record = layout->pages[page - 1];
-  DocSection* s = record.section ? record.section : &layout->sections[0];
+  DocSection* shared = record.section ? record.section : &layout->sections[0];
+  // The page's own copy of its section (its margins, the column drawn):
+  // drawing writes nothing that other pages' drawing reads.
+  DocSection pageSection;
+  CpsProp_SectionForPage(shared, page, &pageSection);
+  DocSection* s = &pageSection;
   ctx->section = s;
-  CpsProp_MirrorMarginsFor(s, page);
   int32_t status = DrawBorders(ctx, s, page);
   if (status != VK_SUCCESS) return status;
   if (s->storiesRead) {
-    DocMarginalStory* header = Marginal(s, record, page, true);
+    DocMarginalStory* header = Marginal(shared, record, page, true);
     if ((status = DrawMarginal(ctx, header, s->headerDistance / kDocTwipsPerPixel)) != VK_SUCCESS) return status;
-    DocMarginalStory* footer = Marginal(s, record, page, false);
+    DocMarginalStory* footer = Marginal(shared, record, page, false);
     const double y = (s->pageHeight - s->footerDistance) / kDocTwipsPerPixel - (footer ? footer->height : 0);
     if ((status = DrawMarginal(ctx, footer, y)) != VK_SUCCESS) return status;
   }
@@ -226,7 +230,6 @@ int32_t DocPage_DrawPage(DocLayout* layout, vkdrw::Engine* engine, int32_t page,
   } catch (...) {
     result = VK_ERR_EXCEPTION;
   }
-  CpsProp_RestoreStoredMargins(layout);
   engine->ResetTransform();
   engine->SetTransform(&saved);
   DocText_FreePageState(&ctx);

@@ -50,6 +50,8 @@ struct DocPageContext {
   double cellBaseX, cellOffset, cellWidth, cellContentWidth;
   int32_t cellLeftMargin, cellRightMargin;  // twips
   const DocSection* section;
+  // Page drawing: the copy of a continuous section begun on the page.
+  DocSection continuedSection;
 
   // Text drawing. The reader gives fonts and options; penY is the top of the
   // current line; wrap widths bound field results (cellWrapWidth in cells);

@@ -225,8 +225,13 @@ int32_t DocText_MeasureRun(vkdrw::Engine* engine, const char* text, int32_t leng
   out->width = out->height = 0;
   if (!run) return VK_ERR_NULL_POINTER;
   double pixels = 0;
-  run->fontDesc.logHeight = DocText_FontHeightFromSize(run, static_cast<uint16_t>(run->size), &pixels, dpi);
-  run->fontDesc.height = pixels;
+  const int32_t logHeight = DocText_FontHeightFromSize(run, static_cast<uint16_t>(run->size), &pixels, dpi);
+  // The runs are the layout's, read by every page's drawing: written only
+  // when the height changes (the layout's own dpi leaves them as they are).
+  if (run->fontDesc.logHeight != logHeight || run->fontDesc.height != pixels) {
+    run->fontDesc.logHeight = logHeight;
+    run->fontDesc.height = pixels;
+  }
   return DrawObjs_MeasureText(engine, text, length, &run->fontDesc, out);
 }
 

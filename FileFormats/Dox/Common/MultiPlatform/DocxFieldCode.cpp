@@ -305,8 +305,8 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
   if (*text || kind == 0) {
     if (d->fieldDepth == 0) {
       int evaluated = 1;
-      DocxParser_IsFieldInstruction(instruction.c_str(), nullptr, &evaluated);
-      status = LayOutFieldResult(d, run, text, locked || !evaluated);
+      status = DocxParser_IsFieldInstruction(instruction.c_str(), nullptr, &evaluated);
+      if (status == 1) status = LayOutFieldResult(d, run, text, locked || !evaluated);
       if (status == VK_SUCCESS) CloseField(d);
     } else if (ended >= 0 && ended < kDocxMaxFieldFlags && d->fieldResultMarks[ended] >= 0) {
       status = KeepInOuterResult(d, run, ended, brace, instruction.c_str(), text, locked);

@@ -519,23 +519,25 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
 
 int LayOutLiteralStretch(DocxDocument* document, DocxRunProps* run, const char* text, size_t length) {
   const DocxBodyCalls* calls = DocxBody_Calls(document);
-  calls->AddRunText(calls->user, document, nullptr, run, text, static_cast<int32_t>(length), 0, 1);
-  return VK_SUCCESS;
+  // A full memory or a cancel answer ends the paragraph's reading.
+  return calls->AddRunText(calls->user, document, nullptr, run, text, static_cast<int32_t>(length), 0, 1);
 }
 
-// Field text still collected at the paragraph's end.
-void EndFieldText(DocxDocument* document) {
+// Field text still collected at the paragraph's end: its layout's status.
+int EndFieldText(DocxDocument* document) {
+  int status = VK_SUCCESS;
   if (document->collecting) {
     int toc = 0, formText = 0;
-    DocxParser_IsFieldInstruction(document->instructionText, "TOC", &toc);
-    DocxParser_IsFieldInstruction(document->instructionText, "FORMTEXT", &formText);
+    if (DocxParser_IsFieldInstruction(document->instructionText, "TOC", &toc) != 1 ||
+        DocxParser_IsFieldInstruction(document->instructionText, "FORMTEXT", &formText) != 1)
+      return VK_ERR_NO_MEMORY;
     if (!toc && !formText) {
       if (document->showCollected && document->fieldText) {
         const int32_t literal = document->literalText;
         document->literalText = 1;
         // The collected text keeps its own runs' format (a bold index
         // heading stays bold), not the paragraph's base one.
-        DocxField_LayOutCollected(document, document->currentRun, LayOutLiteralStretch);
+        status = DocxField_LayOutCollected(document, document->currentRun, LayOutLiteralStretch);
         document->literalText = literal;
       }
       document->FreeFieldTexts();
@@ -545,6 +547,7 @@ void EndFieldText(DocxDocument* document) {
       document->collecting = 0;
     }
   }
+  return status;
 }
 
 // The list label goes before the paragraph's first content.
@@ -640,7 +643,7 @@ int EndParagraph(ParagraphState& s) {
   }
   ClearToggles(document->currentRun, kDocxToggleParaStyle);
   if (!s.pPrApplied) DocxParser_LabelRestartStep(document);
-  EndFieldText(document);
+  if ((status = EndFieldText(document)) != VK_SUCCESS) return status;
   EndDivs(s);
   if (builder) {
     DocBuilderParagraph record;

@@ -580,37 +580,35 @@ int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProp
 namespace docx_read_detail {
 
 // SpacingHalfPoints past its usual form.
-int32_t SpacingHalfPointsOfAnyForm(const DocxDocument* document, const char* text) {
-  if (text && DocxRead_IsPlainInteger(text)) return DocxRead_Int(text) / 10;
+int32_t SpacingHalfPointsOfAnyForm(const DocxDocument* document, const char* text, int32_t* rest) {
+  *rest = 0;
+  if (text && DocxRead_IsPlainInteger(text)) {
+    *rest = DocxRead_Int(text) % 10;
+    return DocxRead_Int(text) / 10;
+  }
   int32_t isPoints = 0;
   const double pixels = Docx_ParsePointLength(text, &isPoints, Resolution(document));
   if (isPoints) {
-    // Pixels back to half-points at the document resolution.
+    // Pixels back to half-points at the document resolution; a length in
+    // points keeps no twips below them.
     const double halfPoints = pixels * 72.0 * 2.0 / Resolution(document);
     if (halfPoints > INT32_MAX) return INT32_MAX;
     if (halfPoints < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(halfPoints);
   }
+  *rest = DocxRead_Int(text) % 10;
   return DocxRead_Int(text) / 10;
 }
 
-// Twentieths of a point to half-points, or a "pt" value through its pixels;
-// the usual short integer inline.
-inline int32_t SpacingHalfPoints(const DocxDocument* document, const char* text) {
+// Twentieths of a point to half-points and the twips below them (*rest), or
+// a "pt" value through its pixels; the usual short integer inline.
+inline int32_t SpacingHalfPoints(const DocxDocument* document, const char* text, int32_t* rest) {
   int32_t twentieths = 0;
-  if (text && DocxRead_SmallInt(text, &twentieths)) return twentieths / 10;
-  return SpacingHalfPointsOfAnyForm(document, text);
-}
-
-// The twips of a spacing below its half-points, read as SpacingHalfPoints
-// reads it (a length in points keeps none).
-int32_t SpacingRest(const DocxDocument* document, const char* text) {
-  int32_t twentieths = 0;
-  if (text && DocxRead_SmallInt(text, &twentieths)) return twentieths % 10;
-  if (text && DocxRead_IsPlainInteger(text)) return DocxRead_Int(text) % 10;
-  int32_t isPoints = 0;
-  Docx_ParsePointLength(text, &isPoints, Resolution(document));
-  return isPoints ? 0 : DocxRead_Int(text) % 10;
+  if (text && DocxRead_SmallInt(text, &twentieths)) {
+    *rest = twentieths % 10;
+    return twentieths / 10;
+  }
+  return SpacingHalfPointsOfAnyForm(document, text, rest);
 }
 
 void OpenKeepNextChain(DocxDocument* document) {
@@ -1100,13 +1098,11 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
   }
   SpacingValues v{};
   if ((v.hasAfter = found[kAfter])) {
-    v.after = SpacingHalfPoints(document, found[kAfter]);
-    v.afterRest = SpacingRest(document, found[kAfter]);
+    v.after = SpacingHalfPoints(document, found[kAfter], &v.afterRest);
   }
   if ((v.hasAfterLines = found[kAfterLines])) v.afterLines = DocxRead_Int(found[kAfterLines]) / 100;
   if ((v.hasBefore = found[kBefore])) {
-    v.before = SpacingHalfPoints(document, found[kBefore]);
-    v.beforeRest = SpacingRest(document, found[kBefore]);
+    v.before = SpacingHalfPoints(document, found[kBefore], &v.beforeRest);
   }
   if ((v.hasBeforeLines = found[kBeforeLines])) v.beforeLines = DocxRead_Int(found[kBeforeLines]) / 100;
   if ((v.hasBeforeAuto = found[kBeforeAuto])) v.beforeAutoOn = DocxRead_IsOn(found[kBeforeAuto], 1);

@@ -190,16 +190,21 @@ class JustifiedGrowth {
       : line_(line), perSpace_(perSpace), widen_(line->firstJustified == nullptr) {}
   double Next(const DocxTextPiece* p) {
     const bool last = p == line_->lastPiece;
-    const double grow =
-        widen_ && !p->run.vanish ? perSpace_ * ((last ? 0 : TrailingSpaces(p)) + SpreadCharacters(p, last)) : 0;
+    // A line that gains nothing need not count its pieces' characters.
+    spread_ = widen_ && perSpace_ > 0 && !p->run.vanish ? SpreadCharacters(p, last) : 0;
+    const double grow = widen_ && !p->run.vanish ? perSpace_ * ((last ? 0 : TrailingSpaces(p)) + spread_) : 0;
     if (p == line_->firstJustified) widen_ = true;
     return grow;
   }
+  // The widened characters of the piece Next was last asked about (0 when
+  // it gained nothing).
+  int32_t Spread() const { return spread_; }
 
  private:
   const DocxTextLine* line_;
   double perSpace_;
   bool widen_;
+  int32_t spread_ = 0;
 };
 
 // A left-to-right line: each run of right-to-left words reads from the
@@ -797,8 +802,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
         drawn = &bare;
         width = bare.width;
       }
-      if (perSpace > 0 && place == kSpacesKept && drawn == p && !mirroredLine && grow > 0 &&
-          SpreadCharacters(p, p == line->lastPiece) > 0) {
+      if (perSpace > 0 && place == kSpacesKept && drawn == p && !mirroredLine && grow > 0 && growth.Spread() > 0) {
         const int status = DrawSpreadPiece(d, para, line, p, at, perSpace, p == line->lastPiece, top, baseline);
         if (status != VK_SUCCESS) return status;
         added += grow;

@@ -72,6 +72,7 @@ struct FieldRecorder : DocxTestQuietBodyCalls {
   std::vector<std::string> pieces;
   std::vector<int32_t> bold;
   std::vector<DocxRunProps> runs;
+  int answer = 1;  // what AddRunText answers (a full memory, a cancel)
 
   static FieldRecorder* Of(void* user) { return static_cast<FieldRecorder*>(user); }
   static int AddRunText(void* user, DocxDocument*, DocxFlowContext*, DocxRunProps* run, const char* text,
@@ -81,7 +82,7 @@ struct FieldRecorder : DocxTestQuietBodyCalls {
     Of(user)->pieces.push_back(piece);
     Of(user)->bold.push_back(run->bold);
     Of(user)->runs.push_back(*run);
-    return 1;
+    return Of(user)->answer;
   }
   // A tab, where it stands among the texts.
   static double NextTabStop(void* user, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) {
@@ -439,6 +440,55 @@ TEST(DocxFieldCode, ResultCollectedToAParagraphEndKeepsItsFormat) {
     EXPECT_EQ(doc.Parse(c.body), c.expected) << c.body;
     EXPECT_EQ(doc.recorder.bold, c.bold) << c.body;
   }
+}
+
+// A result still collected at a paragraph's end passes the layout's answer
+// up: a full memory or a cancel ends the reading, not passes as success.
+TEST(DocxFieldCode, ResultAtAParagraphEndPassesUpTheLayoutsAnswer) {
+  const std::string begin = FieldChar("begin") + FieldInstr(" INDEX \\c \"2\" ") + FieldChar("separate");
+  for (const int answer : {static_cast<int>(VK_ERR_NO_MEMORY), static_cast<int>(VK_ERR_USER_ABORT)}) {
+    FieldDocument doc;
+    doc.recorder.answer = answer;
+    int status = VK_SUCCESS;
+    doc.Parse("<w:p>" + begin + FieldText("plain") + "</w:p>", &status);
+    EXPECT_EQ(doc.recorder.pieces, std::vector<std::string>{"plain"}) << answer;
+    EXPECT_EQ(status, answer);
+  }
+}
+
+// A locked field's end under every memory room up to what it needs: the
+// paragraph shows its cached result or fails with a full memory, and
+// nothing stays allocated either way.
+TEST(DocxFieldCode, LockedFieldEndUnderAMemoryLimit) {
+  const std::string field = FieldRun("<w:fldChar w:fldCharType=\"begin\" w:fldLock=\"1\"/>") +
+                            FieldInstr(" DATE \\@ \"d MMMM yyyy\"" + std::string(2000, ' ')) +
+                            FieldChar("separate") + FieldText("1 May 2020") + FieldChar("end");
+  const int64_t limit = V_GetMemoryLimit();
+  int failures = 0;
+  bool shown = false;
+  for (int64_t room = 0; room <= (int64_t(1) << 20) && !shown; room += room < 16384 ? 16 : 4096) {
+    const int64_t blocks = V_GetMemoryBlockCount();
+    int status = VK_SUCCESS;
+    std::string text;
+    {
+      FieldDocument doc;
+      const std::string body = std::string("<w:body") + kFieldNamespaces + "><w:p>" + field + "</w:p></w:body>";
+      ASSERT_TRUE(doc.xml.load_string(body.c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
+      V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + room);
+      text = doc.Paragraph(doc.xml.first_child().child("w:p"), &status);
+      V_SetMemoryLimit(limit);
+    }
+    EXPECT_EQ(V_GetMemoryBlockCount(), blocks) << room;
+    if (status == VK_SUCCESS) {
+      EXPECT_EQ(text, "1 May 2020") << room;
+      shown = true;
+    } else {
+      EXPECT_EQ(status, VK_ERR_NO_MEMORY) << room;
+      ++failures;
+    }
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_GT(failures, 0);
 }
 
 // Tabs in a cached result that is collected and shown at the field's end
