@@ -308,6 +308,7 @@ struct LaidOutFixture {
   std::map<std::string, int32_t> ours, theirs;  // row label -> page
   std::vector<double> wordF1;                    // per page
   std::map<int32_t, std::vector<DrawnString>> strings;
+  std::vector<std::string> pictures;  // ours at 96 dpi beside LibreOffice's, pairwise
 };
 
 // Every page of STEM.doc drawn through the file host beside LibreOffice's text of it.
@@ -328,6 +329,16 @@ void LayOut(const std::string& stem, LaidOutFixture* f) {
       mine = Words(drawn.text);
       RowLabels(mine, page, &f->ours, &f->doubled);
       f->strings[page] = DrawnStrings(drawn.calls);
+      BITMAPHANDLE bitmap{};
+      ASSERT_EQ(LoadPage(document, page, nullptr, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+      const std::string picture = vk_scratch::ProcessDir() + "/ours-" + stem + "-" + std::to_string(page) + ".ppm";
+      const bool written = WritePpm(bitmap, picture);
+      V_FreeBitmap(&bitmap);
+      ASSERT_TRUE(written);
+      if (page <= f->theirPages) {
+        f->pictures.push_back(picture);
+        f->pictures.push_back(Folder() + "/" + stem + "-" + std::to_string(page) + ".png");
+      }
     }
     if (page > f->theirPages) continue;
     const std::multiset<std::string> lo = Words(Read(Folder() + "/" + stem + "-" + std::to_string(page) + ".txt"));
@@ -345,8 +356,9 @@ void LayOut(const std::string& stem, LaidOutFixture* f) {
 // a row whose one-line cell cannot keep its line with its space after moves
 // whole (lead 2), where LibreOffice keeps that line and splits the row:
 // the cell ends the walk with nothing fitted. Page count, each page's
-// words, every row's page, and page 2's strings (the header row's, the
-// continued line's) where LibreOffice's words are.
+// words, every row's page, page 2's strings (the header row's, the
+// continued line's) where LibreOffice's words are at 150 dpi, and both
+// pages' pictures beside LibreOffice's at 96 dpi.
 TEST(DocTablePages, TableOverTwoPagesRepeatsItsHeaderRowAsLibreOffice) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const struct {
@@ -372,7 +384,12 @@ TEST(DocTablePages, TableOverTwoPagesRepeatsItsHeaderRowAsLibreOffice) {
     int32_t heads = 0;
     for (const DrawnString& d : f.strings[2]) heads += d.text == "Number" || d.text == "Asset" || d.text == "Description";
     EXPECT_EQ(heads, 3);
-    if (c.asLibreOffice) ExpectStringsAtLibreOfficesWords(stem, f.strings[2], 2);
+    if (!c.asLibreOffice) continue;
+    ExpectStringsAtLibreOfficesWords(stem, f.strings[2], 2);
+    // At 96 dpi too: both pages' pictures as LibreOffice's.
+    const std::vector<double> ssim = Similarities(f.pictures);
+    ASSERT_EQ(ssim.size() * 2, f.pictures.size());
+    for (size_t k = 0; k < ssim.size(); ++k) EXPECT_GE(ssim[k], 0.95) << "page " << k + 1;
   }
   // The continued line: LibreOffice splits the row of lead 1 (r12 on page 1,
   // its cell's last line on page 2), and so does ours.
