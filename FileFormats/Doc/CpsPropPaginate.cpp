@@ -662,20 +662,28 @@ int32_t NextBreak(const DocStory* s, int32_t from, int32_t limit) {
   return limit;
 }
 
-// A repeated header row takes its place at the top of the new column first.
-void ReserveHeaderRow(Pager& g, int32_t cur) {
+// The height of the repeated header row that heads the row at cur on a
+// new column (0 when its table repeats none).
+double HeaderRowHeight(const Pager& g, int32_t cur) {
   const DocCharRecord& head = g.story->chars[cur];
-  if (!head.rowStart || !head.rowLayouts || !head.rowLayouts[0].headerRow) return;
+  if (!head.rowStart || !head.rowLayouts || !head.rowLayouts[0].headerRow) return 0;
   const int32_t h0 = head.rowLayouts[0].headerFirstChar;
-  if (h0 >= 0 && h0 < cur && g.story->chars[h0].rowLayouts) g.y += DocFlow_RowHeight(&g.story->chars[h0].rowLayouts[0]);
+  if (h0 >= 0 && h0 < cur && g.story->chars[h0].rowLayouts) return DocFlow_RowHeight(&g.story->chars[h0].rowLayouts[0]);
+  return 0;
 }
 
-// Rows that may split: allowed by the row, not of exact height, and not
-// held open by an at-least height above their content.
-bool RowMaySplit(const DocTableRowLayout& row) {
-  if (!row.maySplit || row.specifiedHeight < 0 || row.cellCount <= 0) return false;
+// A repeated header row takes its place at the top of the new column first.
+void ReserveHeaderRow(Pager& g, int32_t cur) { g.y += HeaderRowHeight(g, cur); }
+
+// Rows that may split: not of exact height, not held open by an at-least
+// height above their content, and allowed by the row, or too tall for any
+// column (under its repeated header row): kept whole, such a row lost its
+// lines past the column's foot; LibreOffice splits it where it begins.
+bool RowMaySplit(const Pager& g, const DocTableRowLayout& row, int32_t cur, double height) {
+  if (row.specifiedHeight < 0 || row.cellCount <= 0) return false;
   if (row.vPosition != 0 || row.hPosition != 0) return false;
-  return !(row.specifiedHeight > 0 && row.specifiedHeight >= row.computedHeightFine);
+  if (row.specifiedHeight > 0 && row.specifiedHeight >= row.computedHeightFine) return false;
+  return row.maySplit || height > g.body - g.columnTop - HeaderRowHeight(g, cur) + 0.001;
 }
 
 // A positioned table at first: its rows stand one under another at the
@@ -1055,7 +1063,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       {
         const DocTableRowLayout& row = c.rowLayouts[0];
         h = DocFlow_RowHeight(&row);
-        maySplit = RowMaySplit(row);
+        maySplit = RowMaySplit(g, row, cur, h);
       }
       int32_t last = DocFlow_RowLastOnPage(story, cur);
       double rowNotes = notesStory ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column)) : 0;

@@ -240,13 +240,13 @@ size_t NearestWord(const std::vector<std::pair<std::string, std::array<double, 2
   return best;
 }
 
-// A fixture opened through the file host, its page count against
-// LibreOffice's, and its first page drawn into the recording engine.
-// Every drawn string starts where LibreOffice's nearest word of the same
-// text does on page 1 of STEM.pdf: across within 2 pixels, down within 3
-// of the page's median offset; nine in ten strings matched.
-void ExpectStringsAtLibreOfficesWords(const std::string& stem, const std::vector<DrawnString>& strings) {
-  const auto words = PdfWords(Folder() + "/" + stem + ".pdf", 1, Folder() + "/" + stem + "-1.bbox");
+// Every string drawn on the page starts where LibreOffice's nearest word
+// of the same text does on that page of STEM.pdf: across within 2 pixels,
+// down within 3 of the page's median offset; nine in ten strings matched.
+void ExpectStringsAtLibreOfficesWords(const std::string& stem, const std::vector<DrawnString>& strings,
+                                      int32_t page = 1) {
+  const std::string n = std::to_string(page);
+  const auto words = PdfWords(Folder() + "/" + stem + ".pdf", page, Folder() + "/" + stem + "-" + n + ".bbox");
   ASSERT_FALSE(words.empty()) << "pdftotext -bbox of " << stem << ".pdf";
   std::vector<bool> used(words.size());
   std::vector<double> across, down;
@@ -291,6 +291,138 @@ void LoadFirstPageAndClose(VkFileHostDocument* document, const std::string& pict
   ASSERT_EQ(V_FileHostLoadPage(document, &request, ours), VK_SUCCESS) << V_FileHostLastError();
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   ASSERT_TRUE(WritePpm(*ours, picture));
+}
+
+// Row labels (rNN, tNN) of a page's words, each with its page (from 1);
+// a label met twice keeps its first page and is counted in doubled.
+void RowLabels(const std::multiset<std::string>& words, int32_t page, std::map<std::string, int32_t>* out,
+               int32_t* doubled) {
+  for (const std::string& w : words)
+    if (w.size() == 3 && (w[0] == 'r' || w[0] == 't') && std::isdigit(static_cast<unsigned char>(w[1])) &&
+        std::isdigit(static_cast<unsigned char>(w[2])))
+      if (!out->emplace(w, page).second && doubled) ++*doubled;
+}
+
+struct LaidOutFixture {
+  int32_t pages = 0, theirPages = 0, doubled = 0;
+  std::map<std::string, int32_t> ours, theirs;  // row label -> page
+  std::vector<double> wordF1;                    // per page
+  std::map<int32_t, std::vector<DrawnString>> strings;
+  std::vector<std::string> pictures;  // ours at 96 dpi beside LibreOffice's, pairwise
+};
+
+// Every page of STEM.doc drawn through the file host beside LibreOffice's text of it.
+void LayOut(const std::string& stem, LaidOutFixture* f) {
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  f->pages = info.TotalPages;
+  f->theirPages = std::atoi(Read(Folder() + "/" + stem + ".pages").c_str());
+  for (int32_t page = 1; page <= std::max(f->pages, f->theirPages) && page <= 64; ++page) {
+    std::multiset<std::string> mine;
+    if (page <= f->pages) {
+      const HostPage drawn = DrawIntoEngine(document, page);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << stem << " page " << page << ": " << V_FileHostLastError();
+      mine = Words(drawn.text);
+      RowLabels(mine, page, &f->ours, &f->doubled);
+      f->strings[page] = DrawnStrings(drawn.calls);
+      BITMAPHANDLE bitmap{};
+      ASSERT_EQ(LoadPage(document, page, nullptr, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+      const std::string picture = vk_scratch::ProcessDir() + "/ours-" + stem + "-" + std::to_string(page) + ".ppm";
+      const bool written = WritePpm(bitmap, picture);
+      V_FreeBitmap(&bitmap);
+      ASSERT_TRUE(written);
+      if (page <= f->theirPages) {
+        f->pictures.push_back(picture);
+        f->pictures.push_back(Folder() + "/" + stem + "-" + std::to_string(page) + ".png");
+      }
+    }
+    if (page > f->theirPages) continue;
+    const std::multiset<std::string> lo = Words(Read(Folder() + "/" + stem + "-" + std::to_string(page) + ".txt"));
+    RowLabels(lo, page, &f->theirs, nullptr);
+    f->wordF1.push_back(F1(mine, lo));
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+// A table over two pages under its repeated header row, its rows' cells
+// ending with a 0.2 in space after, moved against the page's foot by the
+// paragraph before it. Where the last line of a row's cell fits only
+// without its space after, the line goes on the next page, under the header
+// row, and the row's other lines stay (lead 1), as LibreOffice splits it;
+// a row whose one-line cell cannot keep its line with its space after moves
+// whole (lead 2), where LibreOffice keeps that line and splits the row:
+// the cell ends the walk with nothing fitted. Page count, each page's
+// words, every row's page, page 2's strings (the header row's, the
+// continued line's) where LibreOffice's words are at 150 dpi, and both
+// pages' pictures beside LibreOffice's at 96 dpi.
+TEST(DocTablePages, TableOverTwoPagesRepeatsItsHeaderRowAsLibreOffice) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const struct {
+    int32_t lead;
+    bool asLibreOffice;
+  } cases[] = {{0, true}, {1, true}, {2, false}, {3, true}};
+  for (const auto& c : cases) {
+    const std::string stem = "register" + std::to_string(c.lead);
+    SCOPED_TRACE(stem);
+    LaidOutFixture f;
+    LayOut(stem, &f);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(f.theirPages, 2);
+    EXPECT_EQ(f.pages, 2);
+    EXPECT_EQ(f.doubled, 0);
+    ASSERT_EQ(f.theirs.size(), 22u);
+    for (size_t k = 0; k < f.wordF1.size(); ++k) EXPECT_GE(f.wordF1[k], c.asLibreOffice ? 0.98 : 0.95) << "page " << k + 1;
+    for (const auto& label : f.theirs) {
+      const bool moved = !c.asLibreOffice && label.first == "r12";
+      EXPECT_EQ(f.ours[label.first], moved ? 2 : label.second) << label.first;
+    }
+    // The header row heads page 2 where LibreOffice's does.
+    int32_t heads = 0;
+    for (const DrawnString& d : f.strings[2]) heads += d.text == "Number" || d.text == "Asset" || d.text == "Description";
+    EXPECT_EQ(heads, 3);
+    if (!c.asLibreOffice) continue;
+    ExpectStringsAtLibreOfficesWords(stem, f.strings[2], 2);
+    // At 96 dpi too: both pages' pictures as LibreOffice's.
+    const std::vector<double> ssim = Similarities(f.pictures);
+    ASSERT_EQ(ssim.size() * 2, f.pictures.size());
+    for (size_t k = 0; k < ssim.size(); ++k) EXPECT_GE(ssim[k], 0.95) << "page " << k + 1;
+  }
+  // The continued line: LibreOffice splits the row of lead 1 (r12 on page 1,
+  // its cell's last line on page 2), and so does ours.
+  LaidOutFixture one;
+  LayOut("register1", &one);
+  EXPECT_EQ(one.theirs["r12"], 1);
+  EXPECT_EQ(one.ours["r12"], 1);
+  EXPECT_EQ(one.ours["r13"], 2);
+}
+
+// Hostile tables end in bounded pages with every row drawn once: a row that
+// may not split holding more than a page (it splits where it begins, as
+// LibreOffice splits it, instead of losing what passes the page's foot),
+// and a table whose every row is marked a header row (none repeats).
+TEST(DocTablePages, HostileTablesEndInBoundedPages) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const char* stem : {"tallrow", "allheads"}) {
+    SCOPED_TRACE(stem);
+    LaidOutFixture f;
+    LayOut(stem, &f);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(f.theirPages, 4);
+    EXPECT_GE(f.pages, f.theirPages - 1);
+    EXPECT_LE(f.pages, f.theirPages + 1);
+    EXPECT_EQ(f.doubled, 0);
+    ASSERT_GE(f.theirs.size(), 60u);
+    for (const auto& label : f.theirs) EXPECT_GT(f.ours.count(label.first), 0u) << label.first;
+  }
+  LaidOutFixture tall;
+  LayOut("tallrow", &tall);
+  EXPECT_EQ(tall.ours["t00"], 1);
+  EXPECT_EQ(tall.theirs["t00"], 1);
+  EXPECT_EQ(tall.ours["t30"], tall.theirs["t30"]);
 }
 
 // Shaded cells, border styles, alignments, height rules, a vertical merge,

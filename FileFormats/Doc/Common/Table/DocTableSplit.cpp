@@ -26,8 +26,9 @@ struct SplitContext {
   int32_t sameStyleSpacing;
 };
 
+// The cell's mark ends its last paragraph.
 bool ParagraphEnd(const DocCharRecord& c) {
-  return c.kind == kDocCharCellParaMark || (c.kind == kDocCharLineEnd && c.ch == 0x0D);
+  return c.kind == kDocCharCellParaMark || c.kind == kDocCharCellMark || (c.kind == kDocCharLineEnd && c.ch == 0x0D);
 }
 
 const DocParaRecord* SplitParagraph(const DocStory* story, int32_t index) {
@@ -52,10 +53,14 @@ double SpaceBefore(const SplitContext& s, const DocCharRecord& c, bool walkFirst
   return gap > 0 && c.spaceBeforeSuppressed != 1 ? gap : 0;
 }
 
+// A cell's last paragraph keeps its space after as the cell's height does
+// (an automatic one is dropped there).
 double SpaceAfter(const SplitContext& s, const DocCharRecord& c) {
   if (!ParagraphEnd(c)) return 0;
   const DocParaRecord* p = SplitParagraph(s.story, c.paragraph);
-  if (!p || SplitSuppressed(s, p, SplitParagraph(s.story, c.paragraph - 1))) return 0;
+  if (!p || (c.kind == kDocCharCellMark && p->spaceAfterAuto) ||
+      SplitSuppressed(s, p, SplitParagraph(s.story, c.paragraph - 1)))
+    return 0;
   return p->spaceAfter;
 }
 

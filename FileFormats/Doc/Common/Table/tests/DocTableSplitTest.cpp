@@ -61,6 +61,45 @@ TEST(DocTableSplit, FittingCellsStayOverflowingCellsKeepWholeLines) {
   EXPECT_DOUBLE_EQ(rest.computedHeight, 20);
 }
 
+// A cell's last line needs room for its paragraph's space after (in the
+// cell's height): one that fits only without it goes on with the row's
+// continuation, the line before it staying. An automatic space after is
+// not in the cell's height and asks no room.
+TEST(DocTableSplit, CellsLastLineTakesItsSpaceAfterAlong) {
+  const struct {
+    int32_t automatic;
+    int32_t kept;  // the last character the page keeps
+  } cases[] = {{0, 2}, {1, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.automatic);
+    TablePage page;
+    page.ctx.topLimit = 10;  // the row opens the page: kept whole it stays
+    TableStory t;
+    t.Para(0, 192);  // 20 pixels after
+    t.Line(20, 3, 1, 0);
+    t.Line(20, 3, 1, 0x07);  // 0-5, the cell's mark at 5
+    t.Para();
+    t.Line(20, 3, 1, 0x07);  // 6-8
+    const int32_t end = t.Char(0x07, 1, kDocCharCellMark);
+    t.Para();
+    t.Line(20, 3, 0);
+    t.Build();
+    t.story.paras[0].spaceAfterAuto = c.automatic;
+    DocTableRow* r = t.Row(0, 1);
+    r->lastChar = end;
+    r->cellCount = 2;
+    r->firstRow = r->lastRow = 1;
+    // Both lines fit below 55 from 10, not with the 20 after them.
+    SetCell(&r->cells[0], 0, 6, 60);
+    SetCell(&r->cells[1], 6, 9, 20);
+    r->computedHeight = r->computedHeightFine = 60;
+    EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 0, t.story.charCount, 1, 55, 10), c.kept);
+    if (c.kept != 2) continue;
+    ASSERT_NE(t.story.chars[3].rowLayouts, nullptr);
+    EXPECT_DOUBLE_EQ(t.story.chars[3].rowLayouts[0].cells[0].contentHeight, 40) << "the line and its space after";
+  }
+}
+
 TEST(DocTableSplit, ContinuationDrawsFromItsFirstCellWithContent) {
   TablePage page;
   // Cell 1 overflows, cell 0 fits: the continuation starts at cell 1.
