@@ -255,6 +255,10 @@ bool LateParagraphOverEarlierText(const DocxDocument* d, const DocxParaProps* pa
   const DocxSectionProps* section = d->currentSection;
   const double bodyTop = d->headerBlockHeight;
   if (!section || !d->anchoredObjects || first < 0 || !(d->y > bodyTop + 0.5)) return false;
+  // Only an element before it on the page makes a page to leave.
+  if (!d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity ||
+      d->pageTable[d->pageNumber - 1].firstElement >= d->currentElementIndex)
+    return false;
   const double left = DocxSection_LeftMargin(d, section);
   const double right = section->pageWidth - DocxSection_RightMargin(d, section);
   const double top = PredictParagraphTop(d, para);
