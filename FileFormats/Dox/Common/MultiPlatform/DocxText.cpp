@@ -246,6 +246,32 @@ int32_t CollectLateKnown(DocxDocument* d, const DocxParaProps* para, int32_t fir
   return layout.lateKnownCount;
 }
 
+// After a first breaking that left objects of the paragraph waiting for
+// lines on later pages: the paragraph starts below other text of its page
+// and a wrapping object placed on this page (pending from index first on)
+// lies over that text. Flowing that text round it would push the waiting
+// objects' lines on, and LibreOffice then moves the paragraph forward.
+bool LateParagraphOverEarlierText(const DocxDocument* d, const DocxParaProps* para, int32_t first) {
+  const DocxSectionProps* section = d->currentSection;
+  const double bodyTop = d->headerBlockHeight;
+  if (!section || !d->anchoredObjects || first < 0 || !(d->y > bodyTop + 0.5)) return false;
+  // Only an element before it on the page makes a page to leave.
+  if (!d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity ||
+      d->pageTable[d->pageNumber - 1].firstElement >= d->currentElementIndex)
+    return false;
+  const double left = DocxSection_LeftMargin(d, section);
+  const double right = section->pageWidth - DocxSection_RightMargin(d, section);
+  const double top = PredictParagraphTop(d, para);
+  for (int32_t i = first; i < d->anchoredObjectCount; ++i) {
+    const DocxDrawingObject& o = d->anchoredObjects[i];
+    if (o.elementIndex != d->currentElementIndex || o.storyKind != 0 || !o.wrapsText || o.behindDoc ||
+        o.lateState != 0 || o.paragraphRelative)
+      continue;
+    if (o.x < right && o.x + o.width > left && o.y < top && o.y + o.height > bodyTop) return true;
+  }
+  return false;
+}
+
 // The paragraph's kept areas its last breaking did not meet again (their
 // objects moved on to a later page).
 void DropAreasNotMetAgain(DocxDocument* d) {
@@ -709,6 +735,18 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       (!section || section->columnCount <= 1) && !d->currentPara->frame.active && d->currentPara->numId <= 0 &&
       !flowBefore.deferred && !flowBefore.hyperlinkAnchor && !flowBefore.hyperlinkTarget &&
       CollectLateKnown(d, d->currentPara, pendingBefore) > 0 && DocxWrapArea_ParagraphRepeatable(paragraph)) {
+    if (LateParagraphOverEarlierText(d, d->currentPara, pendingBefore)) {
+      // Laid out at the next page's top (once: it is not below other text there).
+      UndoFirstBreaking(d, pendingBefore, onceBefore);
+      DocxFreeFlowContext(flow);
+      *flow = flowBefore;
+      d->y = yBefore;
+      d->para.lateKnownCount = 0;
+      d->para.lateDeep = 0;
+      if ((status = OpenPageBefore(d, paragraph, 1)) != VK_SUCCESS) return status;
+      d->spacingDebt = 0;
+      return DocxText_LayoutParagraphAttempt(d, paragraph, flow);
+    }
     const auto breakAgain = [&]() {
       const int32_t known = d->para.lateKnownCount, deep = d->para.lateDeep;
       KeepAreasBehindLines(d);

@@ -868,6 +868,42 @@ TEST(DocxDrawingPages, ManyLateAnchorsAfterALeadParagraphKeepTheFirstPagesBody) 
   EXPECT_EQ(ours, theirs);
 }
 
+// The lead paragraph's lines stand below squares anchored in the paragraph
+// after it: flowing them round those squares would push that paragraph's
+// objects on to a later page, so, as LibreOffice does, the paragraph starts
+// the next page and the first holds the lead alone. Every page's words stand
+// where LibreOffice's do (placed words within 8 px at 150 dpi).
+TEST(DocxDrawingPages, ManyLateAnchorsAfterALeadParagraphStartTheNextPage) {
+  using namespace docx_drawing_test;
+  const std::string dir = DrawingFixtureDir();
+  const int32_t pages = DocxTest_LibreOfficePageCount(dir + "/latelead");
+  ASSERT_GT(pages, 2);
+  const DocxTestLoadedRender first = DocxTest_LoadAndRenderPage(dir + "/latelead.docx", 1);
+  ASSERT_EQ(first.page.status, VK_SUCCESS);
+  EXPECT_EQ(first.pageCount, pages);
+  for (const int32_t page : {1, 2, pages}) {
+    SCOPED_TRACE(page);
+    const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, "latelead", page);
+    ASSERT_EQ(words.status, VK_SUCCESS);
+    ASSERT_GT(words.theirs.size(), 50u);
+    if (page == 1) {
+      EXPECT_EQ(words.ours.size(), 108u);
+      for (const DocxTestWord& w : words.ours) EXPECT_EQ(w.text.rfind("lead", 0), 0u) << w.text;
+    }
+    EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95);
+    size_t placed = 0, near = 0;
+    for (const DocxTestWord& w : words.ours) {
+      if (!w.placed) continue;
+      ++placed;
+      near += std::any_of(words.theirs.begin(), words.theirs.end(), [&w](const DocxTestWord& t) {
+        return t.text == w.text && std::abs(t.x - w.x) <= 8 && std::abs(t.y - w.y) <= 8;
+      });
+    }
+    ASSERT_GT(placed, 20u);
+    EXPECT_GE(near, placed * 9 / 10) << near << " of " << placed << " placed words";
+  }
+}
+
 // Anchored pictures reach the document builder at the inches python computes
 // from the fixture's EMU values, plain ones as their package part's bytes.
 TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
