@@ -977,4 +977,20 @@ TEST(DocLinePitch, ADoubleSpacedLineIsNotRaisedByAWordBelowItsHeight) {
   EXPECT_GT(theirs["X3"].top - theirs["X1"].top, 2 * doubled + 5);
 }
 
+// A paragraph opening a new-page section takes no space before at its
+// page's top, only a page break before it keeps it there (kinds.doc's NS1
+// ...); LibreOffice keeps it after a section break too, 18 pt lower.
+TEST(DocLinePitch, ANewPageSectionsFirstParagraphTakesNoSpaceBeforeAtThePageTop) {
+  NEED_FIXTURES();
+  int32_t pages = 0;
+  const std::map<std::string, OurLine> ours = OurMarkedLines("kinds", {"Q1"}, &pages);
+  ASSERT_EQ(ours.count("Q1"), 1u);
+  EXPECT_EQ(ours.at("Q1").page, pages);
+  EXPECT_NEAR(ours.at("Q1").top, 0.8 * 72, 0.5);  // the section's top margin
+  const std::vector<TheirLine> theirs = TheirLines("kinds", pages);
+  ASSERT_FALSE(theirs.empty());
+  ASSERT_EQ(theirs[0].first, "Q1");
+  EXPECT_NEAR(AscentTop(theirs[0]) - ours.at("Q1").top, 18, 1.0);
+}
+
 }  // namespace doc_line_pitch_test
