@@ -724,7 +724,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
           picture = true;
         }
       const int32_t lineMode = CpsProp_StoryLineMode(story);
-      ctx->gridPlaced = CpsProp_SnapsToGrid(section, para.lineRule, lineMode) ? 1 : 0;
+      ctx->gridPlaced = CpsProp_PlacedOnGrid(section, para.lineRule, lineMode) ? 1 : 0;
       if (!picture) ctx->ascent += CpsProp_GridTextLead(section, para.lineRule, lineMode, h, ascent, descent);
       // A dropped capital keeps its own placement below.
       if (!picture && !ctx->gridPlaced && para.dropCapKind == 0) {

@@ -210,9 +210,15 @@ bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mo
   return mode == 0 || (mode == 1 && section->gridSnapping == 0);
 }
 
+bool CpsProp_PlacedOnGrid(const DocSection* section, int32_t lineRule, int32_t mode) {
+  // Double spacing keeps its height off the rows, but its text stands in
+  // them as a single line's does (LibreOffice's place for it).
+  return CpsProp_SnapsToGrid(section, lineRule == 4 ? 0 : lineRule, mode);
+}
+
 double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t mode, double lineHeight, double ascent,
                             double descent) {
-  if (!CpsProp_SnapsToGrid(section, lineRule, mode)) return 0;
+  if (!CpsProp_PlacedOnGrid(section, lineRule, mode)) return 0;
   const double pitch = section->linePitch * kDocLayoutDpi / 1440.0, text = ascent + descent;
   if (!(text > 0) || !(lineHeight > 0) || !(text < 1e6) || !(lineHeight < 1e6)) return 0;
   return LineGrid_TextLead(text, lineHeight, GridRows(text, pitch));

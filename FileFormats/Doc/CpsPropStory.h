@@ -105,6 +105,9 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
 // Whether a line under the rule snaps to its section's line grid in the
 // story's line mode (CpsProp_StoryLineMode), as CpsProp_LineHeight sets it.
 bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mode);
+// Whether the line's text stands in its section's grid rows: a snapped
+// line's, and a double-spaced one's, whose height does not snap.
+bool CpsProp_PlacedOnGrid(const DocSection* section, int32_t lineRule, int32_t mode);
 // On a line grid a line's text stands centred in the grid rows its own
 // ascent and descent need, as LibreOffice sets it: the room those rows leave
 // is split evenly above and below the text, and what the spacing rule adds

@@ -1,7 +1,8 @@
 // Line pitch and East Asian advances through the plug-in, against
 // LibreOffice's PDF of the same DOC (scripts/fixtures/make_doc_pitch_fixtures.py):
 // single-spaced Liberation Serif lines, lines of Chinese text in the run's
-// East Asian font, and proportionally spaced lines in every story.
+// East Asian font, proportionally spaced lines in every story, and the ink
+// of lines under each spacing kind against pdftoppm's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "DocHostPages.h"
+#include "VkInkCompare.h"
+#include "VkScratch.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
@@ -538,11 +541,13 @@ std::map<std::string, OurLine> OurMarkedLines(const std::string& name, const std
 
 // Paragraphs of three 12, 18 and 24 pt lines under 150 % and 200 %
 // proportional spacing on grids of 15.6, 18 and 24 pt, in the body and in a
-// table cell: the page's first line stands at LibreOffice's top, and each
-// later line of a paragraph below the line before by that line's height.
-// The heights follow the layout's line-height rule, not LibreOffice's (which
-// keeps a line's rows and adds the factor's share of its height), so the
-// later lines are checked against our rule.
+// table cell: the page's first line stands at LibreOffice's top, and so
+// does the first spaced line below it, its text centred in the grid rows it
+// needs (under 200 % too, whose height does not snap); each later line of a
+// paragraph stands below the line before by that line's height. The heights
+// follow the layout's line-height rule, not LibreOffice's (which keeps a
+// line's rows and adds the factor's share of its height), so the later
+// lines are checked against our rule.
 TEST_P(GridSpacing, LaterLinesStepByTheSpacingsHeightOnTheGrid) {
   NEED_FIXTURES();
   const std::string name = GetParam();
@@ -560,6 +565,8 @@ TEST_P(GridSpacing, LaterLinesStepByTheSpacingsHeightOnTheGrid) {
   for (const TheirLine& l : TheirLines(name, 1)) theirs[l.first] = l;
   ASSERT_EQ(ours.count("Top") + theirs.count("Top"), 2u);
   EXPECT_NEAR(ours.at("Top").top, AscentTop(theirs["Top"]), 1.0);
+  ASSERT_EQ(ours.count("P12a") + theirs.count("P12a"), 2u);
+  EXPECT_NEAR(ours.at("P12a").top, AscentTop(theirs["P12a"]), 1.0);
   int steps = 0;
   for (const auto& para : paragraphs)
     for (const char* pair : {"ab", "bc"}) {
@@ -853,5 +860,137 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, StartColumns, ::testing::Values("startcols", 
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GridSpacing, ::testing::Values("spacing15_6_150", "spacing15_6_200", "spacing18_150",
                                                                   "spacing18_200", "spacing24_150", "spacing24_200"));
+
+// The lines of kinds.doc under each spacing kind: the page, the first words'
+// prefix (each line's number follows it; a case of one line whose prefix
+// holds a digit names its word) and how many lines.
+struct SpacingKindCase {
+  const char* what;
+  int32_t page;
+  const char* tag;
+  int lines;
+};
+
+const SpacingKindCase kSpacingKinds[] = {
+    {"single", 1, "S", 3},
+    {"115 % proportional", 1, "M", 3},
+    {"150 % proportional", 1, "H", 3},
+    {"200 % proportional", 1, "D", 3},
+    {"exactly 0.7 cm", 1, "E", 3},
+    {"at least 0.8 cm, over the text", 1, "A", 3},
+    {"at least 0.4 cm, under the text", 1, "B", 3},
+    {"space before dropped at a page's top", 2, "F05", 1},
+    {"200 % with a taller word, first line", 2, "X", 1},
+    {"single after a page break, space before kept", 3, "NS", 3},
+    {"115 % after a page break", 4, "NM", 3},
+    {"150 % after a page break", 5, "NH", 3},
+    {"200 % after a page break", 6, "ND", 3},
+    {"exactly 0.7 cm after a page break", 7, "NE", 3},
+    {"at least 0.8 cm after a page break", 8, "NA", 3},
+    {"at least 0.4 cm after a page break", 9, "NB", 3},
+};
+
+// The first row with ink (darker than mid-grey) of the page in the box
+// (pixels), or -1.
+int InkTop(const vk_ink::Grey& page, int left, int right, int top, int bottom) {
+  for (int y = std::max(top, 0); y < std::min(bottom, page.height); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, page.width); ++x)
+      if (page.v[static_cast<size_t>(y) * page.width + x] < 128) return y;
+  return -1;
+}
+
+class SpacingKinds : public ::testing::TestWithParam<int> {};
+
+// Lines of 12 pt under single, proportional, exact and at-least spacing,
+// with 6 pt before and 4 pt after, a taller word on a second line and
+// raised and lowered words on a third, and paragraphs opening a page after
+// a natural and after a hard break: the top of each line's first word in
+// our page within a pixel (96 dpi) of LibreOffice's, pdftoppm's page at
+// the same resolution, at 96 and 200 dpi. The word's box is pdftotext's.
+TEST_P(SpacingKinds, LineTopsStandAtLibreOfficesAtEachResolution) {
+  NEED_FIXTURES();
+  const int dpi = GetParam();
+  const std::string pdf = Folder() + "/back/kinds.pdf";
+  ScopedDocument doc(Folder() + "/kinds.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  ASSERT_EQ(doc.pages, std::atoi(Read(Folder() + "/kinds.pages").c_str()));
+  const double px = dpi / 72.0, tolerance = dpi / 96.0;
+  std::map<int32_t, std::pair<vk_ink::Grey, vk_ink::Grey>> pages;  // ours, theirs
+  std::map<int32_t, std::vector<PdfWord>> boxes;
+  int compared = 0;
+  for (const SpacingKindCase& k : kSpacingKinds) {
+    SCOPED_TRACE(k.what);
+    if (!pages.count(k.page)) {
+      auto& both = pages[k.page];
+      ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, k.page, dpi, &both.first)) << V_FileHostLastError();
+      const std::string stem = vk_scratch::ProcessDir() + "/kinds-" + std::to_string(dpi);
+      ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f " + std::to_string(k.page) +
+                             " -l " + std::to_string(k.page) + " '" + pdf + "' '" + stem + "'").c_str()),
+                0);
+      ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &both.second));
+      ASSERT_EQ(both.first.height, both.second.height);
+      boxes[k.page] = LibreOfficeBoxes(pdf, k.page);
+    }
+    const auto& [ours, theirs] = pages[k.page];
+    for (int line = 1; line <= k.lines; ++line) {
+      const std::string word = k.lines == 1 && std::isdigit(static_cast<unsigned char>(k.tag[1]))
+                                   ? k.tag
+                                   : k.tag + std::to_string(line);
+      const PdfWord* box = nullptr;
+      for (const PdfWord& w : boxes[k.page])
+        if (w.text == word) box = &w;
+      ASSERT_NE(box, nullptr) << word;
+      // From 2 pt above the box (its top is 0.95 of the size above the
+      // baseline, the letters' 0.66) to its foot: the line above keeps out.
+      const int left = static_cast<int>(box->xMin * px), right = static_cast<int>(box->xMax * px) + 1;
+      const int top = static_cast<int>((box->yMin - 2) * px), bottom = static_cast<int>(box->yMax * px);
+      const int want = InkTop(theirs, left, right, top, bottom), got = InkTop(ours, left, right, top, bottom);
+      ASSERT_GE(want, 0) << word;
+      EXPECT_NEAR(got, want, tolerance) << word << " at " << dpi << " dpi";
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 44);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, SpacingKinds, ::testing::Values(96, 200));
+
+// A 200 % line holding a word of 18 pt among 12 pt ones keeps its doubled
+// height of the 12 pt text: the word does not reach that height, so the
+// line is not measured again (LibreOffice doubles the taller word's height
+// and sets the next line lower, by 7.4 pt in kinds.doc).
+TEST(DocLinePitch, ADoubleSpacedLineIsNotRaisedByAWordBelowItsHeight) {
+  NEED_FIXTURES();
+  const std::vector<std::string> marks{"X1", "X2", "X3"};
+  int32_t pages = 0;
+  const std::map<std::string, OurLine> ours = OurMarkedLines("kinds", marks, &pages);
+  ASSERT_EQ(ours.size(), marks.size());
+  std::map<std::string, TheirLine> theirs;
+  for (const TheirLine& l : TheirLines("kinds", 2)) theirs[l.first] = l;
+  ASSERT_EQ(theirs.count("X1") + theirs.count("X2") + theirs.count("X3"), 3u);
+  // Twice the 276 twips of a single line of Liberation Serif 12 pt; the
+  // second line's own words stand that much lower less the taller word's
+  // room above them (5.3 pt).
+  const double doubled = 2 * 276 / 20.0, raised = 0.891 * (18 - 12);
+  EXPECT_NEAR(ours.at("X2").top - ours.at("X1").top, doubled + raised, 0.5);
+  EXPECT_NEAR(ours.at("X3").top - ours.at("X1").top, 2 * doubled, 0.5);
+  EXPECT_GT(theirs["X3"].top - theirs["X1"].top, 2 * doubled + 5);
+}
+
+// A paragraph opening a new-page section takes no space before at its
+// page's top, only a page break before it keeps it there (kinds.doc's NS1
+// ...); LibreOffice keeps it after a section break too, 18 pt lower.
+TEST(DocLinePitch, ANewPageSectionsFirstParagraphTakesNoSpaceBeforeAtThePageTop) {
+  NEED_FIXTURES();
+  int32_t pages = 0;
+  const std::map<std::string, OurLine> ours = OurMarkedLines("kinds", {"Q1"}, &pages);
+  ASSERT_EQ(ours.count("Q1"), 1u);
+  EXPECT_EQ(ours.at("Q1").page, pages);
+  EXPECT_NEAR(ours.at("Q1").top, 0.8 * 72, 0.5);  // the section's top margin
+  const std::vector<TheirLine> theirs = TheirLines("kinds", pages);
+  ASSERT_FALSE(theirs.empty());
+  ASSERT_EQ(theirs[0].first, "Q1");
+  EXPECT_NEAR(AscentTop(theirs[0]) - ours.at("Q1").top, 18, 1.0);
+}
 
 }  // namespace doc_line_pitch_test

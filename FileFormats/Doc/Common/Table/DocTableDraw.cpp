@@ -285,7 +285,7 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
       // spacing inside: the line is drawn in that box, as the body's are.
       height = CpsProp_LineHeight(story, line.tallest, 1, nullptr, kDocLayoutDpi, layout->section, 1);
       layout->lineHeight = layout->lineBoxHeight = height;
-      layout->gridPlaced = CpsProp_SnapsToGrid(layout->section, rule, 1) ? 1 : 0;
+      layout->gridPlaced = CpsProp_PlacedOnGrid(layout->section, rule, 1) ? 1 : 0;
       if (!line.picture) layout->ascent += CpsProp_GridTextLead(layout->section, rule, 1, height, line.ascent, line.descent);
       ruledHeight = true;
     } else {

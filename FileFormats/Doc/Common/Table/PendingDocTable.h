@@ -13,8 +13,10 @@
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode);
 // Built elsewhere (the story reader's line metrics): whether a line snaps to
-// the grid, and the drop of its text centred in the grid rows it fills.
+// the grid, whether its text stands in the rows, and the drop of that text
+// centred in the grid rows it fills.
 bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mode);
+bool CpsProp_PlacedOnGrid(const DocSection* section, int32_t lineRule, int32_t mode);
 double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t mode, double lineHeight, double ascent,
                             double descent);
 // Built elsewhere (the story reader's line metrics): the drop of a line's
