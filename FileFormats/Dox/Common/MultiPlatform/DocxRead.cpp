@@ -1201,7 +1201,11 @@ int DocxParser_OpenPageBefore(DocxDocument* document) {
   }
   if (document->paginating && page) {
     page->lastElement = index - 1;
-    page->lastChild = page->lastLine = -1;
+    page->lastLine = -1;
+    // A block control just before ends the page with its last item, as one
+    // ending a section does (-1 would keep its first item only).
+    const pugi::xml_node previous = DocxXml_NodeOf(document->currentElement).previous_sibling();
+    page->lastChild = std::strcmp(previous.name(), "w:sdt") == 0 ? INT32_MAX : -1;
     page->lastSplit = 0;
     document->StoreFootnoteAreaState();
     if (!document->NewPage()) return VK_ERR_NO_MEMORY;
