@@ -1083,7 +1083,7 @@ const DocxTestWord* FieldWord(const std::vector<DocxTestWord>& words, const std:
 // its spacing before (30 points: 62.5 pixels at the layout's 150 dpi). A
 // w:pageBreakBefore there kept only the first entry; a leading page break
 // dropped the spacing. The field unterminated or nested past the levels
-// recorded changes neither.
+// recorded changes neither, nor a heading that is a control's first item.
 TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
   std::string entries;
   for (const char* entry : {"Two", "Three", "Four", "Five"}) entries += "<w:p>" + FieldText(entry) + "</w:p>";
@@ -1099,6 +1099,7 @@ TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
     std::string before;       // between the control and the heading
     bool ownBreak;            // w:pageBreakBefore, else a leading w:br
     int spacing;              // the heading's spacing before, twips
+    bool inControl = false;   // the heading the first item of a control of its own
   };
   const std::string one = toc + FieldText("One"), six = FieldText("Six") + FieldChar("end");
   const std::string spacer = "<w:p>" + FieldText("Spacer") + "</w:p>";
@@ -1111,16 +1112,19 @@ TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
        600},
       {"unterminated field", one, FieldText("Six"), "", true, 600},
       {"nested past the levels", toc + FieldText("One") + deepOpen + deepClose, six, "", false, 600},
+      {"heading in a control", one, six, "", true, 600, true},
   };
   std::map<std::string, double> headingY;
   for (const Case& c : cases) {
     const std::string opening = c.ownBreak ? "<w:pageBreakBefore/>" : "";
     const std::string lead = c.ownBreak ? "" : FieldRun("<w:br w:type=\"page\"/>");
+    const std::string heading = "<w:p><w:pPr>" + opening + "<w:spacing w:before=\"" + std::to_string(c.spacing) +
+                                "\" w:after=\"0\"/></w:pPr>" + lead + FieldText("Heading") + "</w:p>";
     const std::string body =
         "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Table of Contents\"/></w:docPartObj></w:sdtPr>"
         "<w:sdtContent><w:p>" + c.first + "</w:p>" + entries + "<w:p>" + c.last + "</w:p></w:sdtContent></w:sdt>" +
-        c.before + "<w:p><w:pPr>" + opening + "<w:spacing w:before=\"" + std::to_string(c.spacing) +
-        "\" w:after=\"0\"/></w:pPr>" + lead + FieldText("Heading") + "</w:p><w:p>" + FieldText("After") + "</w:p>";
+        c.before + (c.inControl ? "<w:sdt><w:sdtContent>" + heading + "</w:sdtContent></w:sdt>" : heading) + "<w:p>" +
+        FieldText("After") + "</w:p>";
     DocxTestScratch scratch("docx_contents_break");
     const std::string path = DocxTest_BodyPackage(scratch.path(), "contents.docx", body);
     int32_t pageCount = 0;
