@@ -1083,7 +1083,8 @@ const DocxTestWord* FieldWord(const std::vector<DocxTestWord>& words, const std:
 // its spacing before (30 points: 62.5 pixels at the layout's 150 dpi). A
 // w:pageBreakBefore there kept only the first entry; a leading page break
 // dropped the spacing. The field unterminated or nested past the levels
-// recorded changes neither, nor a heading that is a control's first item.
+// recorded changes neither, nor a heading that is a control's first item,
+// nor a control that runs over two pages.
 TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
   std::string entries;
   for (const char* entry : {"Two", "Three", "Four", "Five"}) entries += "<w:p>" + FieldText(entry) + "</w:p>";
@@ -1093,6 +1094,11 @@ TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
     deepClose += FieldChar("end");
   }
   const std::string toc = FieldChar("begin") + FieldInstr(" TOC \\o \"1-3\" \\h ") + FieldChar("separate");
+  const auto filler = [](int count) {
+    std::string more;
+    for (int i = 0; i < count; ++i) more += "<w:p>" + FieldText("Filler") + "</w:p>";
+    return more;
+  };
   struct Case {
     const char* name;
     std::string first, last;  // the first entry's runs, the last entry's
@@ -1100,6 +1106,7 @@ TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
     bool ownBreak;            // w:pageBreakBefore, else a leading w:br
     int spacing;              // the heading's spacing before, twips
     bool inControl = false;   // the heading the first item of a control of its own
+    int filler = 0;           // entries more after "Five"
   };
   const std::string one = toc + FieldText("One"), six = FieldText("Six") + FieldChar("end");
   const std::string spacer = "<w:p>" + FieldText("Spacer") + "</w:p>";
@@ -1113,6 +1120,7 @@ TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
       {"unterminated field", one, FieldText("Six"), "", true, 600},
       {"nested past the levels", toc + FieldText("One") + deepOpen + deepClose, six, "", false, 600},
       {"heading in a control", one, six, "", true, 600, true},
+      {"control over two pages", one, six, "", false, 600, false, 70},
   };
   std::map<std::string, double> headingY;
   for (const Case& c : cases) {
@@ -1122,22 +1130,28 @@ TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
                                 "\" w:after=\"0\"/></w:pPr>" + lead + FieldText("Heading") + "</w:p>";
     const std::string body =
         "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Table of Contents\"/></w:docPartObj></w:sdtPr>"
-        "<w:sdtContent><w:p>" + c.first + "</w:p>" + entries + "<w:p>" + c.last + "</w:p></w:sdtContent></w:sdt>" +
+        "<w:sdtContent><w:p>" + c.first + "</w:p>" + entries + filler(c.filler) + "<w:p>" + c.last +
+        "</w:p></w:sdtContent></w:sdt>" +
         c.before + (c.inControl ? "<w:sdt><w:sdtContent>" + heading + "</w:sdtContent></w:sdt>" : heading) + "<w:p>" +
         FieldText("After") + "</w:p>";
     DocxTestScratch scratch("docx_contents_break");
     const std::string path = DocxTest_BodyPackage(scratch.path(), "contents.docx", body);
     int32_t pageCount = 0;
     const std::vector<std::vector<DocxTestWord>> pages = FieldPagesWords(path, &pageCount);
-    ASSERT_EQ(pageCount, 2) << c.name;
-    std::string first;
-    for (const DocxTestWord& word : pages[1]) first += word.text + " ";
+    const int32_t last = c.filler ? 3 : 2;
+    ASSERT_EQ(pageCount, last) << c.name;
+    // The entries on the pages before the heading's, the last one on the page just before.
+    std::vector<DocxTestWord> before;
+    for (int32_t page = 1; page < last; ++page) before.insert(before.end(), pages[page].begin(), pages[page].end());
+    std::string shown;
+    for (const DocxTestWord& word : before) shown += word.text + " ";
     for (const char* entry : {"One", "Two", "Three", "Four", "Five", "Six"})
-      EXPECT_NE(FieldWord(pages[1], entry), nullptr) << c.name << ": " << entry << " in " << first;
-    EXPECT_EQ(FieldWord(pages[1], "Heading"), nullptr) << c.name;
-    ASSERT_FALSE(pages[2].empty()) << c.name;
-    EXPECT_EQ(pages[2].front().text, "Heading") << c.name;
-    headingY[c.name] = pages[2].front().y;
+      EXPECT_NE(FieldWord(before, entry), nullptr) << c.name << ": " << entry << " in " << shown;
+    EXPECT_NE(FieldWord(pages[last - 1], "Six"), nullptr) << c.name;
+    EXPECT_EQ(FieldWord(before, "Heading"), nullptr) << c.name;
+    ASSERT_FALSE(pages[last].empty()) << c.name;
+    EXPECT_EQ(pages[last].front().text, "Heading") << c.name;
+    headingY[c.name] = pages[last].front().y;
   }
   const double kept = headingY["own break"];
   for (const Case& c : cases)
