@@ -82,6 +82,34 @@ TEST(DocFields, TocFieldKnowsItsEndAndMarksHyperlinks) {
   EXPECT_EQ(s.Visible(), u"Introx");
 }
 
+// A contents field whose end is missing, or whose result nests fields
+// past any depth recorded, still shows its entries and marks no character
+// past the story.
+TEST(DocFields, MalformedTocFieldShowsItsEntries) {
+  const std::u16string toc = std::u16string(1, B) + u" TOC \\o " + std::u16string(1, S);
+  const std::u16string entries = u"Intro\t2\rScope\t3\r";
+  const struct {
+    const char* name;
+    std::u16string text;
+    std::u16string visible;
+  } cases[] = {
+      {"unterminated", toc + entries, u"Intro\t2\rScope\t3\r"},
+      {"nested past the depth", toc + std::u16string(300, B) + u" PAGE " + std::u16string(300, E) + entries +
+                                    std::u16string(1, E) + u"x",
+       u"Intro\t2\rScope\t3\rx"},
+      {"stray ends first", std::u16string(5, E) + toc + entries + std::u16string(1, E), u"Intro\t2\rScope\t3\r"},
+  };
+  for (const auto& c : cases) {
+    Story s(c.text);
+    ASSERT_EQ(s.Parse(), 1) << c.name;
+    EXPECT_EQ(s.Visible(), c.visible) << c.name;
+    for (int32_t i = 0; i < s.story.charCount; ++i) {
+      const int32_t end = DocChar_Extra(s[i]).fieldEnd;
+      EXPECT_LT(end, s.story.charCount) << c.name << " at " << i;
+    }
+  }
+}
+
 TEST(DocFields, FormCheckBoxes) {
   // Without its form-data character: type 71.
   Story bare(std::u16string(1, B) + u" FORMCHECKBOX " + std::u16string(1, S) + std::u16string(1, E));

@@ -954,6 +954,34 @@ TEST(DocMixedDocuments, HeaderObjectInTheMarginLeavesTheBodyAlone) {
   tops.ExpectDropsAsLibreOffice("Figure", {"Vans", "Lorries", "Handling"}, 8);
 }
 
+// The chapter headings of the contents document open their pages by their
+// own page break before and keep their spacing before there, alike on
+// every page and on pages 3 and 4 where LibreOffice's stand; below them the
+// lines drop as LibreOffice's. (LibreOffice gives page 2's heading, the
+// first after the contents field, the last entry's paragraph properties:
+// no spacing before, the entry's indent; ours keeps the heading's own.)
+TEST(DocMixedDocuments, ChapterHeadingsAfterTheContentsKeepTheirSpacing) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const char* const headings[] = {"Introduction", "Equipment", "Procedures"};
+  double tops[3] = {-1, -1, -1};
+  for (int32_t page = 2; page <= 4; ++page) {
+    SCOPED_TRACE(page);
+    doc_host_pages::HostPage drawn;
+    ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/fields.doc", page, &drawn));
+    const mixed_doc::WordTops words(drawn, folder + "/fields-doc.pdf", page);
+    const char* heading = headings[page - 2];
+    tops[page - 2] = words.Ours(heading);
+    ASSERT_GT(tops[page - 2], 0) << heading;
+    // Pixels at 150 dpi.
+    if (page >= 3) EXPECT_NEAR(tops[page - 2], words.Theirs(heading), 4) << heading;
+    if (page == 2) words.ExpectDropsAsLibreOffice("Purpose", {"Figure", "Scope", "Sites", "People"}, 4);
+    if (page == 3) words.ExpectDropsAsLibreOffice(heading, {"Vehicles", "Figure", "Vans"}, 4);
+  }
+  EXPECT_NEAR(tops[0], tops[1], 1);
+  EXPECT_NEAR(tops[2], tops[1], 1);
+}
+
 // Every document of the fifth set has LibreOffice's page count and every
 // page its words, but for the pages listed as open.
 TEST(DocMixedDocuments, FifthSetPageCountsAndWordsAgree) {

@@ -265,11 +265,11 @@ int OpenLeadingPageBreak(ParagraphState& s) {
       document->nestedLayout || document->inFrame || document->textBoxContent ||
       s.paragraph.internal_object() != document->currentElement || s.paragraph.child("w:pPr").child("w:pageBreakBefore"))
     return VK_SUCCESS;
-  // After a table or a block tag the page record would close that block
-  // whole: the break keeps its own course there.
+  // After a table the page record would close the table whole: the break
+  // keeps its own course there.
   pugi::xml_node before = s.paragraph.previous_sibling();
   while (before && Ignorable(before.name())) before = before.previous_sibling();
-  if (before && !Named(before, "w:p")) return VK_SUCCESS;
+  if (before && !Named(before, "w:p") && !Named(before, "w:sdt")) return VK_SUCCESS;
   const pugi::xml_node br = LeadingPageBreak(s.paragraph);
   if (!br) return VK_SUCCESS;
   document->reader.leadingPageBreak = br.internal_object();

@@ -1197,7 +1197,14 @@ int DocxParser_OpenPageBefore(DocxDocument* document) {
   }
   if (document->paginating && page) {
     page->lastElement = index - 1;
-    page->lastChild = page->lastLine = -1;
+    page->lastLine = -1;
+    // A block control just before ends the page with its last item, as one
+    // ending a section does (-1 would keep its first item only). The body
+    // element laid out may be an item inside a control: its control's
+    // neighbour is the element before.
+    pugi::xml_node element = DocxXml_NodeOf(document->currentElement);
+    while (element.parent() && std::strcmp(element.parent().name(), "w:body") != 0) element = element.parent();
+    page->lastChild = std::strcmp(element.previous_sibling().name(), "w:sdt") == 0 ? INT32_MAX : -1;
     page->lastSplit = 0;
     document->StoreFootnoteAreaState();
     if (!document->NewPage()) return VK_ERR_NO_MEMORY;

@@ -1104,3 +1104,131 @@ TEST(DocxFieldDocCore, TabsInAFieldInstructionAreDropped) {
     }
   }
 }
+
+namespace docx_field_code_test {
+
+// Our words of each page of a package, by page (1-based; none when it does
+// not load).
+std::vector<std::vector<DocxTestWord>> FieldPagesWords(const std::string& path, int32_t* pageCount) {
+  std::vector<std::vector<DocxTestWord>> pages(1);
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  *pageCount = context ? context->pageCount : -1;
+  for (int32_t page = 1; context && page <= context->pageCount && page <= 4; ++page)
+    pages.push_back(DocxTest_DrawnWords(DocxTest_RenderPage(path, context, page).calls));
+  if (context) DocxLoadContext::Release(context);
+  return pages;
+}
+
+const DocxTestWord* FieldWord(const std::vector<DocxTestWord>& words, const std::string& text) {
+  for (const DocxTestWord& word : words)
+    if (word.text == text) return &word;
+  return nullptr;
+}
+
+}  // namespace docx_field_code_test
+
+// A contents control (a TOC field over six entries, as LibreOffice and Word
+// write it) followed by a heading that opens the next page: the control's
+// entries all stay on the first page, the heading heads the second one with
+// its spacing before (30 points: 62.5 pixels at the layout's 150 dpi). A
+// w:pageBreakBefore there kept only the first entry; a leading page break
+// dropped the spacing. The field unterminated or nested past the levels
+// recorded changes neither, nor a heading that is a control's first item,
+// nor a control that runs over two pages.
+TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
+  std::string entries;
+  for (const char* entry : {"Two", "Three", "Four", "Five"}) entries += "<w:p>" + FieldText(entry) + "</w:p>";
+  std::string deepOpen, deepClose;
+  for (int i = 0; i < 150; ++i) {
+    deepOpen += FieldChar("begin") + FieldInstr(" IF 1 = 1 ") + FieldChar("separate");
+    deepClose += FieldChar("end");
+  }
+  const std::string toc = FieldChar("begin") + FieldInstr(" TOC \\o \"1-3\" \\h ") + FieldChar("separate");
+  const auto filler = [](int count) {
+    std::string more;
+    for (int i = 0; i < count; ++i) more += "<w:p>" + FieldText("Filler") + "</w:p>";
+    return more;
+  };
+  struct Case {
+    const char* name;
+    std::string first, last;  // the first entry's runs, the last entry's
+    std::string before;       // between the control and the heading
+    bool ownBreak;            // w:pageBreakBefore, else a leading w:br
+    int spacing;              // the heading's spacing before, twips
+    bool inControl = false;   // the heading the first item of a control of its own
+    int filler = 0;           // entries more after "Five"
+  };
+  const std::string one = toc + FieldText("One"), six = FieldText("Six") + FieldChar("end");
+  const std::string spacer = "<w:p>" + FieldText("Spacer") + "</w:p>";
+  const Case cases[] = {
+      {"own break", one, six, "", true, 600},
+      {"leading break", one, six, "", false, 600},
+      {"leading break, no spacing", one, six, "", false, 0},
+      {"after a paragraph", one, six, spacer, false, 600},
+      {"bookmark between", one, six, "<w:bookmarkStart w:id=\"9\" w:name=\"b\"/><w:bookmarkEnd w:id=\"9\"/>", true,
+       600},
+      {"unterminated field", one, FieldText("Six"), "", true, 600},
+      {"nested past the levels", toc + FieldText("One") + deepOpen + deepClose, six, "", false, 600},
+      {"heading in a control", one, six, "", true, 600, true},
+      {"control over two pages", one, six, "", false, 600, false, 70},
+  };
+  std::map<std::string, double> headingY;
+  for (const Case& c : cases) {
+    const std::string opening = c.ownBreak ? "<w:pageBreakBefore/>" : "";
+    const std::string lead = c.ownBreak ? "" : FieldRun("<w:br w:type=\"page\"/>");
+    const std::string heading = "<w:p><w:pPr>" + opening + "<w:spacing w:before=\"" + std::to_string(c.spacing) +
+                                "\" w:after=\"0\"/></w:pPr>" + lead + FieldText("Heading") + "</w:p>";
+    const std::string body =
+        "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Table of Contents\"/></w:docPartObj></w:sdtPr>"
+        "<w:sdtContent><w:p>" + c.first + "</w:p>" + entries + filler(c.filler) + "<w:p>" + c.last +
+        "</w:p></w:sdtContent></w:sdt>" +
+        c.before + (c.inControl ? "<w:sdt><w:sdtContent>" + heading + "</w:sdtContent></w:sdt>" : heading) + "<w:p>" +
+        FieldText("After") + "</w:p>";
+    DocxTestScratch scratch("docx_contents_break");
+    const std::string path = DocxTest_BodyPackage(scratch.path(), "contents.docx", body);
+    int32_t pageCount = 0;
+    const std::vector<std::vector<DocxTestWord>> pages = FieldPagesWords(path, &pageCount);
+    const int32_t last = c.filler ? 3 : 2;
+    ASSERT_EQ(pageCount, last) << c.name;
+    // The entries on the pages before the heading's, the last one on the page just before.
+    std::vector<DocxTestWord> before;
+    for (int32_t page = 1; page < last; ++page) before.insert(before.end(), pages[page].begin(), pages[page].end());
+    std::string shown;
+    for (const DocxTestWord& word : before) shown += word.text + " ";
+    for (const char* entry : {"One", "Two", "Three", "Four", "Five", "Six"})
+      EXPECT_NE(FieldWord(before, entry), nullptr) << c.name << ": " << entry << " in " << shown;
+    EXPECT_NE(FieldWord(pages[last - 1], "Six"), nullptr) << c.name;
+    EXPECT_EQ(FieldWord(before, "Heading"), nullptr) << c.name;
+    ASSERT_FALSE(pages[last].empty()) << c.name;
+    EXPECT_EQ(pages[last].front().text, "Heading") << c.name;
+    headingY[c.name] = pages[last].front().y;
+  }
+  const double kept = headingY["own break"];
+  for (const Case& c : cases)
+    if (c.spacing > 0) EXPECT_NEAR(headingY[c.name], kept, 1.0) << c.name;
+  EXPECT_NEAR(kept - headingY["leading break, no spacing"], 62.5, 2.0);
+}
+
+// The contents page of the fourth mixed set and the page after it, beside
+// LibreOffice's PDF (pixels at 150 dpi): its chapter heading, opened by a
+// page break leading its paragraph after the contents control, keeps its
+// spacing before, and the lines below stand where LibreOffice's do.
+TEST(DocxFieldPages, HeadingAfterTheContentsStandsAsLibreOffices) {
+  const std::string dir = DocxTest_MakeScriptFixtures("word_mixed4", "make_word_mixed_documents4.py");
+  std::ifstream probe(dir + "/fields.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const DocxTestPageWords contents = DocxTest_PageWordsBeside(dir, "fields", 1);
+  ASSERT_EQ(contents.status, VK_SUCCESS);
+  const DocxTestWord* last = FieldWord(contents.ours, "Returns");
+  ASSERT_NE(last, nullptr);
+  const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, "fields", 2);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  // Above the page number's frame (a header object wrapped top and bottom
+  // at 14 cm, which our lines go below): each line as LibreOffice's.
+  for (const char* text : {"Introduction", "The", "Purpose", "Figure"}) {
+    const DocxTestWord* ours = FieldWord(words.ours, text);
+    const DocxTestWord* theirs = FieldWord(words.theirs, text);
+    ASSERT_TRUE(ours && theirs) << text;
+    EXPECT_NEAR(ours->y, theirs->y, 4) << text;
+  }
+}
