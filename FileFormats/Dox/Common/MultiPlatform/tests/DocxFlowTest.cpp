@@ -350,20 +350,24 @@ TEST(DocxFlowPages, BalancedColumnsHoldFiveLinesEachAndTheNextSectionStartsBelow
 }
 
 // Below a balanced section whose left column ends lower, the next
-// paragraph keeps its whole spacing before: the spacing after of the
-// section's last paragraph (in the shorter right column) does not eat it.
-TEST(DocxFlowPages, SpacingBeforeBelowABalancedSectionIsKept) {
+// paragraph stands below that column by the larger of the section's last
+// spacing after (7.2 pt, in the shorter right column) and its own spacing
+// before: its whole 12.25 pt before (colspacing), or that spacing after
+// when it has none (colafter; it stood right under the column).
+TEST(DocxFlowPages, SpacingBelowABalancedSectionIsTheLargerOfAfterAndBefore) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  RenderedPage ours;
-  std::vector<FlowWord> theirs;
-  ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, "colspacing", &ours, &theirs));
-  for (const char* word : {"deltaspcol", "spacedhead", "mikesp3p"}) {
-    const FlowWord* w = docx_flow_test::FindWord(ours.words, word);
-    const FlowWord* reference = docx_flow_test::FindWord(theirs, word);
-    ASSERT_NE(w, nullptr) << word;
-    ASSERT_NE(reference, nullptr) << word;
-    EXPECT_NEAR(w->x, reference->x, 3) << word;
-    EXPECT_NEAR(w->y, reference->y, 3) << word;
+  for (const char* name : {"colspacing", "colafter"}) {
+    RenderedPage ours;
+    std::vector<FlowWord> theirs;
+    ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, name, &ours, &theirs));
+    for (const char* word : {"deltaspcol", "spacedhead", "mikesp3p"}) {
+      const FlowWord* w = docx_flow_test::FindWord(ours.words, word);
+      const FlowWord* reference = docx_flow_test::FindWord(theirs, word);
+      ASSERT_NE(w, nullptr) << name << " " << word;
+      ASSERT_NE(reference, nullptr) << name << " " << word;
+      EXPECT_NEAR(w->x, reference->x, 3) << name << " " << word;
+      EXPECT_NEAR(w->y, reference->y, 3) << name << " " << word;
+    }
   }
 }
 
