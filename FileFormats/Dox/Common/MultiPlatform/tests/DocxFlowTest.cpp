@@ -1489,6 +1489,64 @@ TEST(DocxColumnsBadInput, ManyColumnsOfTwoWidthsKeepEveryCharacterOnce) {
   EXPECT_EQ(drawn, expected);
 }
 
+// Column counts and widths far out of range, and a frame far larger than
+// the page: 10,000 columns of zero width (shared equally, the count held to
+// the pixels of the text width), 10,000 equal ones without space, three
+// of zero width, and a page-anchored frame twice the page's size standing
+// off its top left corner, wrapped round. They load to a bounded page
+// count, every page renders, and every body character is drawn once, in
+// order (a word wider than its column is cut into pieces), on its page:
+// the first line of the page the frame covers stands at the top, over the
+// frame (moved below it, it was drawn below the page's foot).
+TEST(DocxColumnsBadInput, ColumnCountsAndWidthsOutOfRangeAndAHugeFrameStayBounded) {
+  auto words = [](const char* stem, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += std::string(i ? " " : "") + stem + std::to_string(i);
+    return text;
+  };
+  auto paragraph = [](const std::string& text, const std::string& props = {}) {
+    return "<w:p>" + (props.empty() ? "" : "<w:pPr>" + props + "</w:pPr>") + "<w:r><w:t>" + text +
+           "</w:t></w:r></w:p>";
+  };
+  auto sectionEnd = [](const std::string& type, const std::string& cols) {
+    return "<w:p><w:pPr><w:sectPr>" + (type.empty() ? "" : "<w:type w:val='" + type + "'/>") +
+           "<w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' w:bottom='1440' "
+           "w:left='1440' w:header='720' w:footer='720' w:gutter='0'/>" + cols + "</w:sectPr></w:pPr></w:p>";
+  };
+  std::string zeroCols;
+  for (int i = 0; i < 10000; ++i) zeroCols += "<w:col w:w='0' w:space='0'/>";
+  const std::string body =
+      paragraph(words("a", 30)) + sectionEnd("", "<w:cols w:num='10000' w:equalWidth='0'>" + zeroCols + "</w:cols>") +
+      paragraph(words("b", 30)) + sectionEnd("continuous", "<w:cols w:num='10000' w:space='0'/>") +
+      paragraph(words("c", 30)) +
+      sectionEnd("continuous", "<w:cols w:num='3' w:equalWidth='0'><w:col w:w='0'/><w:col w:w='0' w:space='-99999'/>"
+                               "<w:col w:w='0'/></w:cols>") +
+      paragraph("huge frame", "<w:framePr w:w='24480' w:h='31680' w:hRule='exact' w:x='-12240' w:y='-15840' "
+                              "w:hAnchor='page' w:vAnchor='page' w:wrap='around'/>") +
+      paragraph(words("d", 30));
+  DocxTestScratch scratch("docx_cols_out_of_range");
+  LoadedFlow loaded(DocxTest_BodyPackage(scratch.path(), "cols.docx", body));
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_GE(loaded.context->pageCount, 1);
+  EXPECT_LE(loaded.context->pageCount, 40);
+  std::string drawn;
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int status = 0;
+    for (const FlowWord& w : loaded.Page(page, &status).words) {
+      drawn += w.text;
+      // Above the body's foot (1 in above the page's at 150 dpi).
+      if (w.text != "huge" && w.text != "frame") EXPECT_TRUE(w.y > 0 && w.y < 10 * 150) << w.text << " at " << w.y;
+    }
+    ASSERT_EQ(status, VK_SUCCESS) << page;
+  }
+  std::string expected;
+  for (const char* stem : {"a", "b", "c", "d"})
+    for (int i = 0; i < 30; ++i) expected += stem + std::to_string(i);
+  const size_t frame = drawn.find("hugeframe");
+  if (frame != std::string::npos) drawn.erase(frame, 9);
+  EXPECT_EQ(drawn, expected);
+}
+
 // A row of 3,000 lines in two columns (25 a column): its parts go through
 // both columns of 60 pages, every page renders and shows its lines, and
 // every line is drawn once, in order (once the row's 49th part overflowed
