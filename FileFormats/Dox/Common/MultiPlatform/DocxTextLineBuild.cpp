@@ -210,19 +210,23 @@ bool BrokenForNextPage(const DocxDocument* d, const DocxTextLine* line) {
 
 // A move below areas that takes the page's first line past the foot: no
 // page holds the line beside them, and drawn below the foot it was lost.
-// It stays at the top and fills over them.
-bool MovesFirstLineOffPage(const DocxDocument* d, DocxTextLine* line, const DocxWrapSpan& span, double down,
+// It stays at the top and fills over them, and so do the page's other
+// lines (each would otherwise open a page of its own under areas that
+// come back on every page).
+bool MovesFirstLineOffPage(DocxDocument* d, DocxTextLine* line, const DocxWrapSpan& span, double down,
                            double bottom) {
   const bool pageTop = span.top - line->moveDistance - 0.5 <= d->headerBlockHeight && d->currentColumn <= 1;
   if (!pageTop || !(span.top + down + span.height > bottom + 0.5)) return false;
   line->overAreas = 1;
   line->moveDistance = 0;
   line->movedDown = 0;
+  d->wrapOverAreasPage = d->pageNumber;
   return true;
 }
 
 int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double width, double height) {
   if (!WrapOn(d, para) || line->availWidth < 0 || line->overAreas) return 0;
+  if (d->wrapOverAreasPage > 0 && d->wrapOverAreasPage == d->pageNumber) return 0;
   const double left = LineLeftX(d, para, line);
   for (int32_t tries = 0; tries < kMaxWrapMoves; ++tries) {
     double top = 0;

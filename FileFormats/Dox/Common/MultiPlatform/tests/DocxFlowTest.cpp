@@ -1496,8 +1496,9 @@ TEST(DocxColumnsBadInput, ManyColumnsOfTwoWidthsKeepEveryCharacterOnce) {
 // off its top left corner, wrapped round. They load to a bounded page
 // count, every page renders, and every body character is drawn once, in
 // order (a word wider than its column is cut into pieces), on its page:
-// the first line of the page the frame covers stands at the top, over the
-// frame (moved below it, it was drawn below the page's foot).
+// the lines of the page the frame covers stand from its top, over the
+// frame (moved below it, the first was drawn below the page's foot and
+// the rest went to the next page).
 TEST(DocxColumnsBadInput, ColumnCountsAndWidthsOutOfRangeAndAHugeFrameStayBounded) {
   auto words = [](const char* stem, int count) {
     std::string text;
@@ -1530,9 +1531,12 @@ TEST(DocxColumnsBadInput, ColumnCountsAndWidthsOutOfRangeAndAHugeFrameStayBounde
   EXPECT_GE(loaded.context->pageCount, 1);
   EXPECT_LE(loaded.context->pageCount, 40);
   std::string drawn;
+  int32_t firstPage = 0, lastPage = 0;  // of the paragraph after the frame
   for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
     int status = 0;
     for (const FlowWord& w : loaded.Page(page, &status).words) {
+      if (w.text == "d0") firstPage = page;
+      if (w.text == "d29") lastPage = page;
       drawn += w.text;
       // Above the body's foot (1 in above the page's at 150 dpi).
       if (w.text != "huge" && w.text != "frame") EXPECT_TRUE(w.y > 0 && w.y < 10 * 150) << w.text << " at " << w.y;
@@ -1545,6 +1549,9 @@ TEST(DocxColumnsBadInput, ColumnCountsAndWidthsOutOfRangeAndAHugeFrameStayBounde
   const size_t frame = drawn.find("hugeframe");
   if (frame != std::string::npos) drawn.erase(frame, 9);
   EXPECT_EQ(drawn, expected);
+  // Its lines all stand over the frame, on the frame's page.
+  EXPECT_GT(firstPage, 0);
+  EXPECT_EQ(lastPage, firstPage);
 }
 
 // A row of 3,000 lines in two columns (25 a column): its parts go through
