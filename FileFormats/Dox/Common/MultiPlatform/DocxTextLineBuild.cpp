@@ -212,7 +212,8 @@ bool BrokenForNextPage(const DocxDocument* d, const DocxTextLine* line) {
 // page holds the line beside them, and drawn below the foot it was lost.
 // It stays at the top and fills over them, and so do the page's other
 // lines (each would otherwise open a page of its own under areas that
-// come back on every page).
+// come back on every page). A line broken for the next page leaves the
+// current page's lines alone.
 bool MovesFirstLineOffPage(DocxDocument* d, DocxTextLine* line, const DocxWrapSpan& span, double down,
                            double bottom) {
   const bool pageTop = span.top - line->moveDistance - 0.5 <= d->headerBlockHeight && d->currentColumn <= 1;
@@ -220,7 +221,7 @@ bool MovesFirstLineOffPage(DocxDocument* d, DocxTextLine* line, const DocxWrapSp
   line->overAreas = 1;
   line->moveDistance = 0;
   line->movedDown = 0;
-  d->wrapOverAreasPage = d->pageNumber;
+  if (!span.carried) d->wrapOverAreasPage = d->pageNumber;
   return true;
 }
 
