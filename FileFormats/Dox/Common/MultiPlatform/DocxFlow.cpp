@@ -224,10 +224,8 @@ int BalanceLastPage(DocxDocument* d, DocxFlowState* fs) {
     const int status = AddEvent(d, event);
     if (status != VK_SUCCESS) return status;
   }
-  // Below a taller earlier column the last paragraph's spacing after is not
-  // inside y: the spacing before of what follows is not cut by it. Below a
-  // taller last column it is, as after any paragraph.
-  if (heights[used - 1] < tallest - 0.5) d->spacingDebt = 0;
+  // The section's last spacing after stands below the taller column, which
+  // ever it is: what follows takes the larger of it and its spacing before.
   d->y = fs->tallestY = top + tallest + d->spacingDebt;
   return VK_SUCCESS;
 }
@@ -823,11 +821,10 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
         fs->sectionStartPage < d->pageNumber && (status = BalanceLastPage(d, fs)) != VK_SUCCESS)
       return status;
     if (d->balancingPass) {
-      // Below a taller earlier column the last paragraph's spacing after is
-      // not inside y: the spacing before of what follows is not cut by it.
+      // Below the taller column, the section's last spacing after with it
+      // (y holds that spacing, owed to what follows).
       const double balancedBottom = ColumnsTop(d) + d->balancedHeight;
-      if (balancedBottom > d->y) d->spacingDebt = 0;
-      d->y = std::max(d->y, balancedBottom);
+      d->y = std::max(d->y - d->spacingDebt, balancedBottom) + d->spacingDebt;
     } else if (multi && continuous) {
       // Below the taller column, with the spacing after the section's last
       // paragraph when a column break ended a column.

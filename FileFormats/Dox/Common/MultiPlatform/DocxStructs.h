@@ -773,6 +773,7 @@ struct DocxDocument {
   int32_t wrapOtherPrior;  // 1: the list is the page before's
   int32_t wrapOtherReady;
   int32_t wrapRelayoutPage;  // the page laid out again round an area registered above its text
+  int32_t wrapOverAreasPage;  // the page whose first line no area could move off it: its lines ignore them
   int32_t wrapRelayoutElement;  // element + 1 broken again after it moved whole to a new page
   int32_t wrapKeepElementMark;  // element + 1 whose areas stay pending at a page break; 0 none
   // The last floating body table of the page: a table laid out after it

@@ -112,6 +112,7 @@ struct DocxTextLine {
   DocxPieceBlock* pieceBlocks;  // the newest first
   int32_t clearKind;  // begun by a break with w:clear: starts below those areas
   int32_t positional;  // holds a w:ptab: its text stands where the tab put it
+  int32_t overAreas;  // the page's first line that no area moves off the page: areas ignored
 };
 
 namespace docx_text_detail {

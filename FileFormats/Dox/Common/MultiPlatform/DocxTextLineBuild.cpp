@@ -208,8 +208,26 @@ bool BrokenForNextPage(const DocxDocument* d, const DocxTextLine* line) {
   return d->para.wrapCarryLine > 0 && line->lineNumber >= d->para.wrapCarryLine;
 }
 
+// A move below areas that takes the page's first line past the foot: no
+// page holds the line beside them, and drawn below the foot it was lost.
+// It stays at the top and fills over them, and so do the page's other
+// lines (each would otherwise open a page of its own under areas that
+// come back on every page). A line broken for the next page leaves the
+// current page's lines alone.
+bool MovesFirstLineOffPage(DocxDocument* d, DocxTextLine* line, const DocxWrapSpan& span, double down,
+                           double bottom) {
+  const bool pageTop = span.top - line->moveDistance - 0.5 <= d->headerBlockHeight && d->currentColumn <= 1;
+  if (!pageTop || !(span.top + down + span.height > bottom + 0.5)) return false;
+  line->overAreas = 1;
+  line->moveDistance = 0;
+  line->movedDown = 0;
+  if (!span.carried) d->wrapOverAreasPage = d->pageNumber;
+  return true;
+}
+
 int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double width, double height) {
-  if (!WrapOn(d, para) || line->availWidth < 0) return 0;
+  if (!WrapOn(d, para) || line->availWidth < 0 || line->overAreas) return 0;
+  if (d->wrapOverAreasPage > 0 && d->wrapOverAreasPage == d->pageNumber) return 0;
   const double left = LineLeftX(d, para, line);
   for (int32_t tries = 0; tries < kMaxWrapMoves; ++tries) {
     double top = 0;
@@ -231,6 +249,7 @@ int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, do
     if (line->clearKind && !line->pieces) {
       const double down = DocxWrapArea_ClearDown(areas, count, &span, line->clearKind);
       line->clearKind = 0;
+      if (down > 0 && MovesFirstLineOffPage(d, line, span, down, bottom)) return 0;
       if (down > 0) {
         line->moveDistance += down;
         line->movedDown = 1;
@@ -253,7 +272,7 @@ int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, do
       line->justifyWidth = std::max(0.0, fit.limit - left);
       return 1;
     }
-    if (!(fit.down > 0)) return 0;
+    if (!(fit.down > 0) || MovesFirstLineOffPage(d, line, span, fit.down, bottom)) return 0;
     line->moveDistance += fit.down;
     line->movedDown = 1;
     line->usedWidth = line->gridExcess = 0;

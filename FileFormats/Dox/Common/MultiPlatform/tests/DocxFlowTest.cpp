@@ -350,20 +350,24 @@ TEST(DocxFlowPages, BalancedColumnsHoldFiveLinesEachAndTheNextSectionStartsBelow
 }
 
 // Below a balanced section whose left column ends lower, the next
-// paragraph keeps its whole spacing before: the spacing after of the
-// section's last paragraph (in the shorter right column) does not eat it.
-TEST(DocxFlowPages, SpacingBeforeBelowABalancedSectionIsKept) {
+// paragraph stands below that column by the larger of the section's last
+// spacing after (7.2 pt, in the shorter right column) and its own spacing
+// before: its whole 12.25 pt before (colspacing), or that spacing after
+// when it has none (colafter; it stood right under the column).
+TEST(DocxFlowPages, SpacingBelowABalancedSectionIsTheLargerOfAfterAndBefore) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  RenderedPage ours;
-  std::vector<FlowWord> theirs;
-  ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, "colspacing", &ours, &theirs));
-  for (const char* word : {"deltaspcol", "spacedhead", "mikesp3p"}) {
-    const FlowWord* w = docx_flow_test::FindWord(ours.words, word);
-    const FlowWord* reference = docx_flow_test::FindWord(theirs, word);
-    ASSERT_NE(w, nullptr) << word;
-    ASSERT_NE(reference, nullptr) << word;
-    EXPECT_NEAR(w->x, reference->x, 3) << word;
-    EXPECT_NEAR(w->y, reference->y, 3) << word;
+  for (const char* name : {"colspacing", "colafter"}) {
+    RenderedPage ours;
+    std::vector<FlowWord> theirs;
+    ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, name, &ours, &theirs));
+    for (const char* word : {"deltaspcol", "spacedhead", "mikesp3p"}) {
+      const FlowWord* w = docx_flow_test::FindWord(ours.words, word);
+      const FlowWord* reference = docx_flow_test::FindWord(theirs, word);
+      ASSERT_NE(w, nullptr) << name << " " << word;
+      ASSERT_NE(reference, nullptr) << name << " " << word;
+      EXPECT_NEAR(w->x, reference->x, 3) << name << " " << word;
+      EXPECT_NEAR(w->y, reference->y, 3) << name << " " << word;
+    }
   }
 }
 
@@ -1483,6 +1487,71 @@ TEST(DocxColumnsBadInput, ManyColumnsOfTwoWidthsKeepEveryCharacterOnce) {
     ASSERT_EQ(status, VK_SUCCESS) << page;
   }
   EXPECT_EQ(drawn, expected);
+}
+
+// Column counts and widths far out of range, and a frame far larger than
+// the page: 10,000 columns of zero width (shared equally, the count held to
+// the pixels of the text width), 10,000 equal ones without space, three
+// of zero width, and a page-anchored frame twice the page's size standing
+// off its top left corner, wrapped round. They load to a bounded page
+// count, every page renders, and every body character is drawn once, in
+// order (a word wider than its column is cut into pieces), on its page:
+// the lines of the page the frame covers stand from its top, over the
+// frame (moved below it, the first was drawn below the page's foot and
+// the rest went to the next page).
+TEST(DocxColumnsBadInput, ColumnCountsAndWidthsOutOfRangeAndAHugeFrameStayBounded) {
+  auto words = [](const char* stem, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += std::string(i ? " " : "") + stem + std::to_string(i);
+    return text;
+  };
+  auto paragraph = [](const std::string& text, const std::string& props = {}) {
+    return "<w:p>" + (props.empty() ? "" : "<w:pPr>" + props + "</w:pPr>") + "<w:r><w:t>" + text +
+           "</w:t></w:r></w:p>";
+  };
+  auto sectionEnd = [](const std::string& type, const std::string& cols) {
+    return "<w:p><w:pPr><w:sectPr>" + (type.empty() ? "" : "<w:type w:val='" + type + "'/>") +
+           "<w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' w:bottom='1440' "
+           "w:left='1440' w:header='720' w:footer='720' w:gutter='0'/>" + cols + "</w:sectPr></w:pPr></w:p>";
+  };
+  std::string zeroCols;
+  for (int i = 0; i < 10000; ++i) zeroCols += "<w:col w:w='0' w:space='0'/>";
+  const std::string body =
+      paragraph(words("a", 30)) + sectionEnd("", "<w:cols w:num='10000' w:equalWidth='0'>" + zeroCols + "</w:cols>") +
+      paragraph(words("b", 30)) + sectionEnd("continuous", "<w:cols w:num='10000' w:space='0'/>") +
+      paragraph(words("c", 30)) +
+      sectionEnd("continuous", "<w:cols w:num='3' w:equalWidth='0'><w:col w:w='0'/><w:col w:w='0' w:space='-99999'/>"
+                               "<w:col w:w='0'/></w:cols>") +
+      paragraph("huge frame", "<w:framePr w:w='24480' w:h='31680' w:hRule='exact' w:x='-12240' w:y='-15840' "
+                              "w:hAnchor='page' w:vAnchor='page' w:wrap='around'/>") +
+      paragraph(words("d", 30));
+  DocxTestScratch scratch("docx_cols_out_of_range");
+  LoadedFlow loaded(DocxTest_BodyPackage(scratch.path(), "cols.docx", body));
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_GE(loaded.context->pageCount, 1);
+  EXPECT_LE(loaded.context->pageCount, 40);
+  std::string drawn;
+  int32_t firstPage = 0, lastPage = 0;  // of the paragraph after the frame
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int status = 0;
+    for (const FlowWord& w : loaded.Page(page, &status).words) {
+      if (w.text == "d0") firstPage = page;
+      if (w.text == "d29") lastPage = page;
+      drawn += w.text;
+      // Above the body's foot (1 in above the page's at 150 dpi).
+      if (w.text != "huge" && w.text != "frame") EXPECT_TRUE(w.y > 0 && w.y < 10 * 150) << w.text << " at " << w.y;
+    }
+    ASSERT_EQ(status, VK_SUCCESS) << page;
+  }
+  std::string expected;
+  for (const char* stem : {"a", "b", "c", "d"})
+    for (int i = 0; i < 30; ++i) expected += stem + std::to_string(i);
+  const size_t frame = drawn.find("hugeframe");
+  if (frame != std::string::npos) drawn.erase(frame, 9);
+  EXPECT_EQ(drawn, expected);
+  // Its lines all stand over the frame, on the frame's page.
+  EXPECT_GT(firstPage, 0);
+  EXPECT_EQ(lastPage, firstPage);
 }
 
 // A row of 3,000 lines in two columns (25 a column): its parts go through

@@ -290,6 +290,41 @@ TEST(DocxMixedDocuments, BoxesBehindTextDrawTheirHeadings) {
     EXPECT_NE(words.find(heading), std::string::npos) << heading << " not in:" << words;
 }
 
+// The text boxes of the frames document (wps, written by LibreOffice)
+// beside LibreOffice's words at 150 dpi: the box placed by an offset from
+// the page stands where LibreOffice's does; the boxes aligned to the top of
+// their paragraph stand at its first line's top, at their column's right
+// and left, the text beside the left one starting past its distance.
+// LibreOffice sets a top-aligned box its distance from the text (distT,
+// 2.85 pt) lower (docs/limits.md).
+TEST(DocxMixedDocuments, TextBoxesStandBesideLibreOfficesWords) {
+  std::ifstream probe(mixed::ThirdDir() + "/frames.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::ThirdDir(), "frames", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const double distT = 36195 * 150.0 / 914400;
+  const struct {
+    const char* word;   // a box's heading, or the first word of the text beside it
+    const char* below;  // the first word of the paragraph the box is anchored to; "" page, nullptr x only
+    double lower;       // how much lower LibreOffice sets it
+  } cases[] = {{"Notice", "", 0}, {"In", "The", distT}, {"Key", "While", distT}, {"While", nullptr, 0}};
+  for (const auto& c : cases) {
+    const DocxTestWord* mine = mixed::Find(words.ours, c.word);
+    const DocxTestWord* theirs = mixed::Find(words.theirs, c.word);
+    ASSERT_TRUE(mine && theirs) << c.word;
+    EXPECT_NEAR(mine->x, theirs->x, 1.5) << c.word;
+    if (!c.below) continue;
+    if (!*c.below) {
+      EXPECT_NEAR(mine->y, theirs->y, 1.5) << c.word;
+      continue;
+    }
+    const DocxTestWord* ourLine = mixed::Find(words.ours, c.below);
+    const DocxTestWord* theirLine = mixed::Find(words.theirs, c.below);
+    ASSERT_TRUE(ourLine && theirLine) << c.below;
+    EXPECT_NEAR(mine->y - ourLine->y, theirs->y - theirLine->y - c.lower, 1.5) << c.word;
+  }
+}
+
 // Mirrored margins: an even page has the wide inside margin on its right,
 // its header, body and footer standing where LibreOffice puts them (they
 // kept the odd page's left margin). At 150 dpi the leftmost word of each
@@ -475,6 +510,51 @@ std::vector<std::string> WordsAfter(const std::vector<DocxTestWord>& words, cons
   return out;
 }
 
+// The columns of a section between the first word `heading` and the first
+// word `after` below it: each column's left (an x that five words or more
+// start at) and the y of each word standing there, top down.
+struct SectionColumns {
+  double headingY = -1, afterY = -1;
+  std::vector<double> lefts;
+  std::vector<std::vector<double>> lines;
+  double Lowest() const {
+    double y = -1;
+    for (const std::vector<double>& column : lines)
+      if (!column.empty()) y = std::max(y, column.back());
+    return y;
+  }
+};
+
+SectionColumns ColumnsBetween(const std::vector<DocxTestWord>& words, const std::string& heading,
+                              const std::string& after) {
+  SectionColumns out;
+  for (const DocxTestWord& w : words) {
+    if (out.headingY < 0 && w.text == heading) out.headingY = w.y;
+    if (out.headingY >= 0 && out.afterY < 0 && w.text == after && w.y > out.headingY) out.afterY = w.y;
+  }
+  if (out.headingY < 0 || out.afterY < 0) return out;
+  std::map<long, int> starts;
+  for (const DocxTestWord& w : words)
+    if (w.y > out.headingY - 20 && w.y < out.afterY - 1) ++starts[std::lround(w.x / 2)];
+  for (const auto& start : starts)
+    if (start.second >= 5 && (out.lefts.empty() || start.first * 2.0 > out.lefts.back() + 20))
+      out.lefts.push_back(start.first * 2.0);
+  // Each left where its words stand on average, not its bucket's edge.
+  for (double& left : out.lefts) {
+    double sum = 0;
+    int count = 0;
+    for (const DocxTestWord& w : words)
+      if (w.y > out.headingY - 20 && w.y < out.afterY - 1 && std::fabs(w.x - left - 1) <= 2) sum += w.x, ++count;
+    if (count > 0) left = sum / count;
+  }
+  out.lines.resize(out.lefts.size());
+  for (const DocxTestWord& w : words)
+    for (size_t c = 0; c < out.lefts.size(); ++c)
+      if (w.y > out.headingY - 20 && w.y < out.afterY - 1 && std::fabs(w.x - out.lefts[c]) <= 2) out.lines[c].push_back(w.y);
+  for (std::vector<double>& column : out.lines) std::sort(column.begin(), column.end());
+  return out;
+}
+
 }  // namespace docx_mixed_documents_test
 
 // Every document of the fourth set has LibreOffice's page count and every
@@ -494,6 +574,46 @@ TEST(DocxMixedDocuments, FourthSetPageCountsAndWordsAgree) {
                                     {"fields", "endnotes", "dropcaps", "typeset", "lined", "colchange", "envelope",
                                      "legalnum", "checkform", "scripts"},
                                     mixed::kJudge, openCounts, openPages);
+}
+
+// Columns changing on one page (colchange: one column, two balanced, one,
+// three balanced, one; a heading of 198 twips before opens each balanced
+// section after 113 twips after), beside LibreOffice's words at 150 dpi:
+// the columns stand at its lefts, the first column's lines follow the
+// heading as its do, and the text after the section stands below the
+// section's lowest line by its spacing. A later column starts at the
+// columns' top, above the heading's line by the heading's spacing before
+// less the spacing after owed above it, where LibreOffice starts it level
+// with that line (docs/limits.md); the columns are balanced from there.
+TEST(DocxMixedDocuments, ChangingColumnsStandBesideLibreOfficesWords) {
+  std::ifstream probe(mixed::FourthDir() + "/colchange.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::FourthDir(), "colchange", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const double lead = (198 - 113) * 150.0 / 1440;
+  const struct {
+    const char* heading;
+    const char* after;
+    size_t columns;
+  } sections[] = {{"Results", "And", 2}, {"Notices", "Next", 3}};
+  for (const auto& section : sections) {
+    SCOPED_TRACE(section.heading);
+    const mixed::SectionColumns mine = mixed::ColumnsBetween(words.ours, section.heading, section.after);
+    const mixed::SectionColumns theirs = mixed::ColumnsBetween(words.theirs, section.heading, section.after);
+    ASSERT_EQ(theirs.lefts.size(), section.columns);
+    ASSERT_EQ(mine.lefts.size(), section.columns);
+    for (size_t c = 0; c < section.columns; ++c) {
+      EXPECT_NEAR(mine.lefts[c], theirs.lefts[c], 1.5) << "column " << c + 1;
+      ASSERT_FALSE(mine.lines[c].empty() || theirs.lines[c].empty()) << "column " << c + 1;
+    }
+    const std::vector<double>&ourFirst = mine.lines[0], &theirFirst = theirs.lines[0];
+    for (size_t i = 0; i < std::min(ourFirst.size(), theirFirst.size()); ++i)
+      EXPECT_NEAR(ourFirst[i] - mine.headingY, theirFirst[i] - theirs.headingY, 1.5) << "column 1 line " << i;
+    for (size_t c = 1; c < section.columns; ++c)
+      EXPECT_NEAR(mine.lines[c].front() - mine.headingY, theirs.lines[c].front() - theirs.headingY - lead, 1.5)
+          << "column " << c + 1;
+    EXPECT_NEAR(mine.afterY - mine.Lowest(), theirs.afterY - theirs.Lowest(), 1.5);
+  }
 }
 
 // A locked date and time (w:fldLock, as LibreOffice writes its fixed
