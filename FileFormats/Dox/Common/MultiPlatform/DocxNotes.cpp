@@ -261,7 +261,8 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
   if (status != VK_SUCCESS) return status;
   const DocxAreaCalls* areas = DocxArea_Calls(document);
   // Page y, from a table cell too.
-  if (footnote && document->rendering) document->y = document->bottomLimit - document->noteHeightToDraw;
+  if (footnote && document->rendering)
+    document->y = std::max(document->bottomLimit - document->noteHeightToDraw, document->noteFloor);
   const DocxSectionProps* section = document->currentSection;
   // Footnotes of a continuous multi-column section lie across the page's
   // text, below all of its columns.
@@ -691,18 +692,27 @@ int DocxNotes_DrawLineNotes(DocxDocument* document, int32_t firstLine, int32_t l
   if (!document) return VK_ERR_INVALID_PARAMETER;
   if (!document->rendering || !NotesLaidOut(document)) return VK_SUCCESS;
   DocxParaLayout& layout = document->para;
+  // Notes taller than the room left below the lines that reference them (a
+  // line placed at the page top whatever its notes) start below those lines,
+  // one under the other, and are cut at the page's foot: they never climb
+  // over the text or above the page.
+  double floor = document->y + std::max(0.0, document->noteLineHeight);
   for (int32_t i = 0; i < layout.noteCount; ++i) {
     // The entry is copied: laying the note out may grow the list.
     const DocxNoteEntry entry = layout.notes[i];
     if (entry.lineNumber < firstLine || entry.lineNumber > lastLine) continue;
     double height = 0;
+    const double top = std::max(document->bottomLimit - document->noteHeightToDraw, floor);
     // The note's own mark shows its number, not the count the paragraph reached.
     const int32_t counter = document->footnoteCounter;
     document->footnoteCounter = entry.pageNumber - 1;
+    document->noteFloor = floor;
     const int status = NoteLoaded(DocxParser_LoadFootnote(document, entry.noteId, &height), &height);
+    document->noteFloor = 0;
     document->footnoteCounter = counter;
     if (status != VK_SUCCESS) return status;
     document->noteHeightToDraw -= height;
+    floor = std::max(floor, top + height);
   }
   return VK_SUCCESS;
 }
