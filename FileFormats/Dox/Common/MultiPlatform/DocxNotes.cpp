@@ -694,10 +694,19 @@ int DocxNotes_DrawLineNotes(DocxDocument* document, int32_t firstLine, int32_t l
   DocxParaLayout& layout = document->para;
   // Notes taller than the room left below the lines that reference them (a
   // line placed at the page top whatever its notes) start below those lines,
-  // one under the other, and are cut at the page's foot: they never climb
-  // over the text or above the page.
+  // one under the other, and are cut at the body's foot: they never climb
+  // over the text, above the page or into the footer.
   double floor = document->y + std::max(0.0, document->noteLineHeight);
-  for (int32_t i = 0; i < layout.noteCount; ++i) {
+  constexpr double kOverflow = 1;  // pixels: rounding is no overflow
+  vkdrw::Engine* engine = document->pageEngine;
+  const bool overflows = floor > document->bottomLimit - document->noteHeightToDraw + kOverflow;
+  const uint64_t state = overflows && engine ? engine->SaveState() : 0;
+  if (state) {
+    const vkdrw::RectD clip{0, document->yOrigin, 1e6, std::max(0.0, document->bottomLimit)};
+    engine->SetClipRect(&clip, 1);
+  }
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; i < layout.noteCount && status == VK_SUCCESS; ++i) {
     // The entry is copied: laying the note out may grow the list.
     const DocxNoteEntry entry = layout.notes[i];
     if (entry.lineNumber < firstLine || entry.lineNumber > lastLine) continue;
@@ -707,12 +716,13 @@ int DocxNotes_DrawLineNotes(DocxDocument* document, int32_t firstLine, int32_t l
     const int32_t counter = document->footnoteCounter;
     document->footnoteCounter = entry.pageNumber - 1;
     document->noteFloor = floor;
-    const int status = NoteLoaded(DocxParser_LoadFootnote(document, entry.noteId, &height), &height);
+    status = NoteLoaded(DocxParser_LoadFootnote(document, entry.noteId, &height), &height);
     document->noteFloor = 0;
     document->footnoteCounter = counter;
-    if (status != VK_SUCCESS) return status;
+    if (status != VK_SUCCESS) break;
     document->noteHeightToDraw -= height;
     floor = std::max(floor, top + height);
   }
-  return VK_SUCCESS;
+  if (state) engine->RestoreState(state);
+  return status;
 }

@@ -318,7 +318,7 @@ size_t CountOf(const std::vector<DocxTestWord>& words, const std::string& text) 
 // the middle of one. The load ends, every page renders, each note that is
 // reached is drawn once, and the tall note starts below the line of its
 // reference, cut at the page's foot, instead of climbing over that line
-// and off the top of the page.
+// and off the top of the page (or on into the bottom margin).
 TEST(DocxNotesBadInput, MissingSelfReferringAndOverTallNotesEndCleanly) {
   using docx_notes_test::NoteParagraph;
   using docx_notes_test::Reference;
@@ -350,6 +350,7 @@ TEST(DocxNotesBadInput, MissingSelfReferringAndOverTallNotesEndCleanly) {
     EXPECT_GE(pages, 2);
     EXPECT_LE(pages, 6);
     std::vector<DocxTestWord> all;
+    int32_t tallPage = 0;
     for (int32_t page = 1; page <= pages; ++page) {
       const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
       EXPECT_EQ(render.status, VK_SUCCESS) << page;
@@ -359,6 +360,7 @@ TEST(DocxNotesBadInput, MissingSelfReferringAndOverTallNotesEndCleanly) {
       const auto reference = std::find_if(words.begin(), words.end(),
                                           [](const DocxTestWord& w) { return w.text == "tallref"; });
       if (reference != words.end()) {
+        tallPage = page;
         size_t drawn = 0, over = 0;
         for (const DocxTestWord& word : words)
           if (word.text == "tallnote") {
@@ -373,6 +375,15 @@ TEST(DocxNotesBadInput, MissingSelfReferringAndOverTallNotesEndCleanly) {
       all.insert(all.end(), words.begin(), words.end());
     }
     DocxLoadContext::Release(context);
+    // Nothing is drawn in the bottom margin (1 in of the page's 11).
+    ASSERT_GT(tallPage, 0);
+    const DocxTestRgbRender picture = DocxTest_RenderRgbPage(path, tallPage, 96);
+    ASSERT_EQ(picture.renderStatus, VK_SUCCESS);
+    ASSERT_GT(picture.page.height, 0);
+    int32_t inked = 0;
+    for (int32_t y = picture.page.height * 10 / 11 + 2; y < picture.page.height; ++y)
+      for (int32_t x = 0; x < picture.page.width; ++x) inked += picture.page.At(x, y)[0] < 160;
+    EXPECT_EQ(inked, 0);
     for (const char* word : {"missing", "self", "mutual", "tallref"})
       EXPECT_EQ(docx_notes_test::CountOf(all, word), 1u) << word;
     // A note reached from the body is drawn once; one reached only from
