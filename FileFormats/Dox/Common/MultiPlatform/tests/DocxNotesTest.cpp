@@ -315,10 +315,11 @@ size_t CountOf(const std::vector<DocxTestWord>& words, const std::string& text) 
 // Hostile notes through the whole layout: references to ids the parts lack,
 // a footnote and an endnote that refer to themselves, two footnotes that
 // refer to each other, and a footnote taller than the page referenced in
-// the middle of one. The load ends, every page renders, each note that is
-// reached is drawn once, and the tall note starts below the line of its
-// reference, cut at the page's foot, instead of climbing over that line
-// and off the top of the page (or on into the bottom margin).
+// the middle of one, from a paragraph and from a table's row. The load
+// ends, every page renders, each note that is reached is drawn once, and
+// the tall note starts below the line or row of its reference, cut at the
+// body's foot, instead of climbing over that line and off the top of the
+// page (or on into the bottom margin).
 TEST(DocxNotesBadInput, MissingSelfReferringAndOverTallNotesEndCleanly) {
   using docx_notes_test::NoteParagraph;
   using docx_notes_test::Reference;
@@ -329,6 +330,10 @@ TEST(DocxNotesBadInput, MissingSelfReferringAndOverTallNotesEndCleanly) {
                      NoteParagraph("mutual", Reference("footnote", 3));
   for (int i = 0; i < 4; ++i) body += NoteParagraph(filler + filler + filler);
   body += NoteParagraph("tallref", Reference("footnote", 5));
+  for (int i = 0; i < 4; ++i) body += NoteParagraph(filler + filler + filler);
+  body += "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/><w:gridCol w:w='4000'/></w:tblGrid><w:tr><w:tc>" +
+          NoteParagraph("rowref", Reference("footnote", 5)) + "</w:tc><w:tc>" + NoteParagraph("side") +
+          "</w:tc></w:tr></w:tbl>";
   for (int i = 0; i < 4; ++i) body += NoteParagraph(filler + filler + filler);
   std::string tall;
   for (int i = 0; i < 150; ++i) tall += NoteParagraph("tallnote");
@@ -348,19 +353,20 @@ TEST(DocxNotesBadInput, MissingSelfReferringAndOverTallNotesEndCleanly) {
     ASSERT_NE(context, nullptr);
     const int32_t pages = context->pageCount;
     EXPECT_GE(pages, 2);
-    EXPECT_LE(pages, 6);
+    EXPECT_LE(pages, 8);
     std::vector<DocxTestWord> all;
-    int32_t tallPage = 0;
+    std::vector<int32_t> tallPages;
     for (int32_t page = 1; page <= pages; ++page) {
       const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
       EXPECT_EQ(render.status, VK_SUCCESS) << page;
       const std::vector<DocxTestWord> words = DocxTest_DrawnWords(render.calls);
       EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const DocxTestWord& w) { return w.y < 0; }), 0)
           << "words above page " << page;
-      const auto reference = std::find_if(words.begin(), words.end(),
-                                          [](const DocxTestWord& w) { return w.text == "tallref"; });
+      const auto reference = std::find_if(words.begin(), words.end(), [](const DocxTestWord& w) {
+        return w.text == "tallref" || w.text == "rowref";
+      });
       if (reference != words.end()) {
-        tallPage = page;
+        tallPages.push_back(page);
         size_t drawn = 0, over = 0;
         for (const DocxTestWord& word : words)
           if (word.text == "tallnote") {
@@ -368,7 +374,7 @@ TEST(DocxNotesBadInput, MissingSelfReferringAndOverTallNotesEndCleanly) {
             over += word.y <= reference->y;
           }
         // Its first lines, down to the page's foot, all below the reference.
-        EXPECT_EQ(over, 0u) << "page " << page;
+        EXPECT_EQ(over, 0u) << reference->text << " page " << page;
         EXPECT_GE(drawn, 10u) << "page " << page;
         EXPECT_LT(drawn, 150u) << "page " << page;
       }
@@ -376,15 +382,17 @@ TEST(DocxNotesBadInput, MissingSelfReferringAndOverTallNotesEndCleanly) {
     }
     DocxLoadContext::Release(context);
     // Nothing is drawn in the bottom margin (1 in of the page's 11).
-    ASSERT_GT(tallPage, 0);
-    const DocxTestRgbRender picture = DocxTest_RenderRgbPage(path, tallPage, 96);
-    ASSERT_EQ(picture.renderStatus, VK_SUCCESS);
-    ASSERT_GT(picture.page.height, 0);
-    int32_t inked = 0;
-    for (int32_t y = picture.page.height * 10 / 11 + 2; y < picture.page.height; ++y)
-      for (int32_t x = 0; x < picture.page.width; ++x) inked += picture.page.At(x, y)[0] < 160;
-    EXPECT_EQ(inked, 0);
-    for (const char* word : {"missing", "self", "mutual", "tallref"})
+    ASSERT_EQ(tallPages.size(), 2u);
+    for (int32_t page : tallPages) {
+      const DocxTestRgbRender picture = DocxTest_RenderRgbPage(path, page, 96);
+      ASSERT_EQ(picture.renderStatus, VK_SUCCESS);
+      ASSERT_GT(picture.page.height, 0);
+      int32_t inked = 0;
+      for (int32_t y = picture.page.height * 10 / 11 + 2; y < picture.page.height; ++y)
+        for (int32_t x = 0; x < picture.page.width; ++x) inked += picture.page.At(x, y)[0] < 160;
+      EXPECT_EQ(inked, 0) << "page " << page;
+    }
+    for (const char* word : {"missing", "self", "mutual", "tallref", "rowref"})
       EXPECT_EQ(docx_notes_test::CountOf(all, word), 1u) << word;
     // A note reached from the body is drawn once; one reached only from
     // inside a note shows its mark and is not laid out.
