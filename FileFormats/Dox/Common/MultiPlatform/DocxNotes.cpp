@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "DocxBody.h"
 #include "DocxBodyCalls.h"
@@ -121,18 +122,24 @@ int32_t SeparatorFlagOf(const pugi::xml_node& note) {
   return 0;
 }
 
+// The default run's line height (and font height): the render's body calls
+// may measure nothing, the document measures then.
+double MeasuredDefaultLineHeight(DocxDocument* document, double* fontHeight) {
+  double lineHeight = LineHeightOfDefaultRun(document, fontHeight);
+  DrawTextMetrics metrics;
+  std::memset(&metrics, 0, sizeof metrics);
+  if (lineHeight <= 0 && document->defaultRun && document->GetFontMetrics(document->defaultRun, 0, &metrics)) {
+    lineHeight = metrics.height;
+    if (fontHeight) *fontHeight = metrics.ascent + metrics.descent;
+  }
+  return lineHeight;
+}
+
 void DrawSeparator(DocxDocument* document) {
   const DocxAreaCalls* areas = DocxArea_Calls(document);
   const double x = areas->LineStartX(areas->user, document, document->currentPara, 1, 0, 0, 0, 300, document->x);
-  // The render's body calls may measure nothing: the document measures then.
-  DrawTextMetrics metrics;
-  std::memset(&metrics, 0, sizeof metrics);
   double fontHeight = 0;
-  double lineHeight = LineHeightOfDefaultRun(document, &fontHeight);
-  if (lineHeight <= 0 && document->defaultRun && document->GetFontMetrics(document->defaultRun, 0, &metrics)) {
-    lineHeight = metrics.height;
-    fontHeight = metrics.ascent + metrics.descent;
-  }
+  const double lineHeight = MeasuredDefaultLineHeight(document, &fontHeight);
   // Just above the first note's text, by the default font's line gap: the
   // rest of the line reserved for it stays between the body and the rule.
   const double gap = lineHeight > fontHeight && fontHeight > 0 ? lineHeight - fontHeight : 0;
@@ -261,7 +268,8 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
   if (status != VK_SUCCESS) return status;
   const DocxAreaCalls* areas = DocxArea_Calls(document);
   // Page y, from a table cell too.
-  if (footnote && document->rendering) document->y = document->bottomLimit - document->noteHeightToDraw;
+  if (footnote && document->rendering)
+    document->y = std::max(document->bottomLimit - document->noteHeightToDraw, document->noteFloor);
   const DocxSectionProps* section = document->currentSection;
   // Footnotes of a continuous multi-column section lie across the page's
   // text, below all of its columns.
@@ -446,7 +454,56 @@ int LayOutReferenceMark(DocxDocument* document, DocxFlowContext* flow, DocxRunPr
   return status;
 }
 
+// Where a render draws a page's next footnotes: from the top of the page's
+// note area, but no higher than the floor (a separator's line below the text
+// that references them, and below the notes drawn before), so that notes
+// taller than the room left (a line or row placed at the page top whatever
+// its notes) never climb over the text or above the page; once they
+// overflow, they are cut at the body's foot, clear of the bottom margin and
+// the footer.
+class NoteArea {
+ public:
+  NoteArea(DocxDocument* document, double floor) : document_(document), floor_(floor) {
+    constexpr double kOverflow = 1;  // pixels: rounding is no overflow
+    vkdrw::Engine* engine = document->pageEngine;
+    if (!engine || !(floor_ > document->bottomLimit - document->noteHeightToDraw + kOverflow)) return;
+    state_ = engine->SaveState();
+    if (!state_) return;
+    const vkdrw::RectD clip{0, document->yOrigin, 1e6, std::max(0.0, document->bottomLimit)};
+    engine->SetClipRect(&clip, 1);
+  }
+  ~NoteArea() {
+    if (state_) document_->pageEngine->RestoreState(state_);
+  }
+  NoteArea(const NoteArea&) = delete;
+  NoteArea& operator=(const NoteArea&) = delete;
+  // Draws the footnote of the id; its height goes to *height.
+  int Draw(int32_t noteId, double* height) {
+    const double top = std::max(document_->bottomLimit - document_->noteHeightToDraw, floor_);
+    document_->noteFloor = floor_;
+    const int status = NoteLoaded(DocxParser_LoadFootnote(document_, noteId, height), height);
+    document_->noteFloor = 0;
+    document_->noteHeightToDraw -= *height;
+    floor_ = std::max(floor_, top + *height);
+    return status;
+  }
+  double Floor() const { return floor_; }
+
+ private:
+  DocxDocument* document_;
+  double floor_;
+  uint64_t state_ = 0;
+};
+
 }  // namespace docx_notes_detail
+
+double DocxNotes_FloorBelow(DocxDocument* document, double textFoot) {
+  if (!document) return textFoot;
+  const double separator = document->noteLineHeight > 0
+                               ? document->noteLineHeight
+                               : docx_notes_detail::MeasuredDefaultLineHeight(document, nullptr);
+  return textFoot + std::max(0.0, separator);
+}
 
 int DocxNotes_LayOutMark(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run, const char* mark) {
   if (!document || !mark || document->collecting || !mark[0]) return VK_SUCCESS;
@@ -639,7 +696,8 @@ int DocxParser_EndnoteReference(DocxDocument* document, DocxNode reference, Docx
   return DocxCallStatusCallback(document->status);
 }
 
-int DocxNotes_LayOutRowNotes(DocxDocument* document, DocxNode row, double* height, int32_t* count) {
+int DocxNotes_LayOutRowNotes(DocxDocument* document, DocxNode row, double* height, int32_t* count,
+                             double* floor) {
   using namespace docx_notes_detail;
   if (height) *height = 0;
   if (count) *count = 0;
@@ -650,6 +708,9 @@ int DocxNotes_LayOutRowNotes(DocxDocument* document, DocxNode row, double* heigh
   const int32_t cellCount = DocxTable_CollectCells(row, cells, kDocxMaxRowCells);
   const int32_t held = document->rowNotesHeld;
   document->rowNotesHeld = 0;
+  // A render's draw stacks the notes below the floor its caller keeps.
+  std::optional<NoteArea> area;
+  if (floor && document->rendering && NotesLaidOut(document)) area.emplace(document, *floor);
   int status = VK_SUCCESS;
   for (int32_t c = 0; c < cellCount && status == VK_SUCCESS; ++c) {
     const pugi::xml_node cell(cells[c]);
@@ -666,10 +727,11 @@ int DocxNotes_LayOutRowNotes(DocxDocument* document, DocxNode row, double* heigh
         double noteHeight = 0;
         const int32_t counter = document->footnoteCounter;
         document->footnoteCounter = noteId > INT32_MIN ? noteId - 1 : noteId;
-        if (NotesLaidOut(document))
+        if (area)
+          status = area->Draw(noteId, &noteHeight);
+        else if (NotesLaidOut(document))
           status = NoteLoaded(DocxParser_LoadFootnote(document, noteId, &noteHeight), &noteHeight);
         document->footnoteCounter = counter;
-        if (document->rendering) document->noteHeightToDraw -= noteHeight;
         if (height) *height += noteHeight;
         if (count) ++*count;
       }
@@ -683,6 +745,7 @@ int DocxNotes_LayOutRowNotes(DocxDocument* document, DocxNode row, double* heigh
   }
   document->rowNotesHeld = held;
   V_LocalFree(cells, VK_SRC);
+  if (area) *floor = area->Floor();
   return status;
 }
 
@@ -691,18 +754,22 @@ int DocxNotes_DrawLineNotes(DocxDocument* document, int32_t firstLine, int32_t l
   if (!document) return VK_ERR_INVALID_PARAMETER;
   if (!document->rendering || !NotesLaidOut(document)) return VK_SUCCESS;
   DocxParaLayout& layout = document->para;
-  for (int32_t i = 0; i < layout.noteCount; ++i) {
+  const auto drawn = [&](const DocxNoteEntry& entry) {
+    return entry.lineNumber >= firstLine && entry.lineNumber <= lastLine;
+  };
+  if (std::none_of(layout.notes, layout.notes + layout.noteCount, drawn)) return VK_SUCCESS;
+  int status = VK_SUCCESS;
+  NoteArea area(document, DocxNotes_FloorBelow(document, document->y));
+  for (int32_t i = 0; i < layout.noteCount && status == VK_SUCCESS; ++i) {
     // The entry is copied: laying the note out may grow the list.
     const DocxNoteEntry entry = layout.notes[i];
-    if (entry.lineNumber < firstLine || entry.lineNumber > lastLine) continue;
+    if (!drawn(entry)) continue;
     double height = 0;
     // The note's own mark shows its number, not the count the paragraph reached.
     const int32_t counter = document->footnoteCounter;
     document->footnoteCounter = entry.pageNumber - 1;
-    const int status = NoteLoaded(DocxParser_LoadFootnote(document, entry.noteId, &height), &height);
+    status = area.Draw(entry.noteId, &height);
     document->footnoteCounter = counter;
-    if (status != VK_SUCCESS) return status;
-    document->noteHeightToDraw -= height;
   }
-  return VK_SUCCESS;
+  return status;
 }

@@ -48,8 +48,14 @@ DocxEndnoteList* DocxNotes_EndnoteList(DocxDocument* document);
 int DocxNotes_DrawLineNotes(DocxDocument* document, int32_t firstLine, int32_t lastLine);
 // The footnotes a table row's cells reference, in order: measured while
 // paginating, drawn from the top of the page's note area while rendering
-// (each shows its id as its mark). Their total height and count; 1, -100.
-int DocxNotes_LayOutRowNotes(DocxDocument* document, DocxNode row, double* height, int32_t* count);
+// (each shows its id as its mark), then no higher than *floor, which moves
+// below them (given by the render's draw: DocxNotes_FloorBelow the table's
+// rows on the page). Their total height and count; 1, -100.
+int DocxNotes_LayOutRowNotes(DocxDocument* document, DocxNode row, double* height, int32_t* count,
+                             double* floor = nullptr);
+// The highest y a render draws footnotes at below text ending at textFoot:
+// the separator's line lower.
+double DocxNotes_FloorBelow(DocxDocument* document, double textFoot);
 // Frees the paragraph layout's footnote list and the endnote lists.
 void DocxNotes_Free(DocxDocument* document);
 

@@ -813,6 +813,9 @@ struct DocxDocument {
   int32_t contentEnd;
   DocxBreakRecord breakRecord;
   double noteHeightToDraw;
+  // Render: the highest y the next footnote may start at, below the body
+  // text it follows and the notes drawn before it (0: none).
+  double noteFloor;
   int32_t separatorDrawn;
   // A body table's rows lay out the notes their cells reference (room while
   // paginating, one draw at the page's note area): the cells show marks only.

@@ -598,12 +598,16 @@ int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRo
   d->drawing = 1;
   status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
   // The notes of the rows drawn here, once each, stacked in the note area; a
-  // row continued from the page before drew its notes there.
+  // row continued from the page before drew its notes there. Notes that would
+  // start above the rows (taller than the page, their row placed at its top
+  // whatever its notes) go below the rows instead.
+  const bool notesOverflow = d->bottomLimit - d->noteHeightToDraw < t.layout->y;
+  double noteFloor = notesOverflow ? DocxNotes_FloorBelow(d, t.layout->y + t.layout->height) : 0;
   for (int32_t r = t.layout->startRow; status == VK_SUCCESS && d->rowNotesHeld && r <= t.layout->endRow; ++r) {
     if (head.active && r == t.layout->startRow) continue;
     int32_t count = 0;
     const double y = d->y;
-    status = DocxNotes_LayOutRowNotes(d, t.layout->rows[r].rowNode, nullptr, &count);
+    status = DocxNotes_LayOutRowNotes(d, t.layout->rows[r].rowNode, nullptr, &count, &noteFloor);
     d->y = y;
     d->footnoteCounter += count;
   }

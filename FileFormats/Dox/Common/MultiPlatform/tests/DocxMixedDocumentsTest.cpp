@@ -182,12 +182,82 @@ TEST(DocxMixedDocuments, SecondSetPageCountsAndWordsAgree) {
   // contents page, whose web link is drawn by a call the words are not read
   // from; the notes' first two pages, where the long footnote goes whole
   // with the line of its reference to page 2 and LibreOffice carries its end
-  // over instead (the endnotes' page 3 is judged).
+  // over instead (the endnotes' page 3 is judged; the two pages, as far as
+  // they agree, below).
   const std::set<std::string> openPages = {"outline 2", "contents 1", "notes 1", "notes 2"};
   DocxTest_ExpectPagesAndWordsAgree(mixed::SecondDir(),
                                     {"pamphlet", "bordered", "legal", "a3wide", "longtable", "outline", "notes",
                                      "columns3", "contents", "charfmt"},
                                     mixed::kJudge, openCounts, openPages);
+}
+
+namespace docx_mixed_documents_test {
+
+// How many of `ours` words `theirs` holds too (as bags).
+size_t WordsAlsoIn(const std::vector<DocxTestWord>& ours, const std::vector<DocxTestWord>& theirs) {
+  std::map<std::string, int> count;
+  for (const DocxTestWord& word : theirs) ++count[word.text];
+  size_t common = 0;
+  for (const DocxTestWord& word : ours) common += count[word.text]-- > 0;
+  return common;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// The notes document's first two pages, judged as far as they agree: the
+// long footnote goes whole with the line of its reference to page 2, where
+// LibreOffice carries its end over. Every word of our page 1 is on
+// LibreOffice's, which also holds the note's head; the two pages together
+// hold LibreOffice's words; page 3 (the endnotes) matches as it stands. The
+// reference marks are drawn raised, smaller than their text, and are words
+// of their own beside LibreOffice's; each note's own number is drawn in its
+// run's size (LibreOffice raises it under its note characters style).
+TEST(DocxMixedDocuments, NotesGoWholeWithTheLineOfTheirReference) {
+  std::ifstream probe(mixed::SecondDir() + "/notes.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  std::vector<DocxTestWord> ours, theirs;
+  for (int32_t page = 1; page <= 3; ++page) {
+    const mixed::PageWords words = mixed::WordsOf2("notes", page);
+    ASSERT_EQ(words.status, VK_SUCCESS) << page;
+    const std::vector<DocxTestWord> own = DocxTest_LetterWords(words.ours), lo = DocxTest_LetterWords(words.theirs);
+    ASSERT_FALSE(own.empty()) << page;
+    const size_t common = mixed::WordsAlsoIn(own, lo);
+    if (page == 1) {
+      EXPECT_GE(common, own.size() * 99 / 100);
+      // LibreOffice's page holds the long note's head beside ours.
+      EXPECT_LE(common, lo.size() * 3 / 4);
+      EXPECT_TRUE(mixed::Find(words.ours, "incomplete.")) << "the first note stays on page 1";
+    }
+    if (page == 3) EXPECT_GE(DocxTest_WordsF1(own, lo), 0.97);
+    if (page < 3) {
+      ours.insert(ours.end(), own.begin(), own.end());
+      theirs.insert(theirs.end(), lo.begin(), lo.end());
+    }
+  }
+  EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98);
+  const mixed::PageWords first = mixed::WordsOf2("notes", 1);
+  for (const char* mark : {"1", "2"}) EXPECT_TRUE(mixed::Find(first.theirs, mark)) << mark;
+  const DocxTestLoadedRender render = DocxTest_LoadAndRenderPage(mixed::SecondDir() + "/notes.docx", 1);
+  ASSERT_EQ(render.page.status, VK_SUCCESS);
+  const std::vector<DocxTestStyledText>& styled = render.page.styled;
+  double textEm = 0;
+  for (const DocxTestStyledText& item : styled)
+    if (item.text.find("committee") != std::string::npos) textEm = std::fabs(item.em);  // sign: pixels or points
+  ASSERT_GT(textEm, 0);
+  int32_t references = 0, ownMarks = 0;
+  for (size_t i = 0; i + 1 < styled.size(); ++i) {
+    if (styled[i].text != "1") continue;
+    const bool own = styled[i + 1].text.find("Records") != std::string::npos;
+    if (own) {
+      ++ownMarks;
+      EXPECT_DOUBLE_EQ(std::fabs(styled[i].em), std::fabs(styled[i + 1].em));
+    } else {
+      ++references;
+      EXPECT_LT(std::fabs(styled[i].em), textEm * 3 / 4);
+    }
+  }
+  EXPECT_EQ(references, 1);
+  EXPECT_EQ(ownMarks, 1);
 }
 
 // A double underline is drawn as two lines, as LibreOffice draws it: at

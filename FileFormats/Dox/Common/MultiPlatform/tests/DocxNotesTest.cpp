@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -19,6 +20,7 @@
 #include "DocxSettings.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkkrn.h"
@@ -291,3 +293,113 @@ TEST(DocxNotes, EightThreadsRenderPagesWithNotesMathAndHeaders) {
 }
 
 }  // namespace docx_notes_test
+
+namespace docx_notes_test {
+
+std::string NoteParagraph(const std::string& text, const std::string& reference = {}) {
+  return "<w:p><w:r><w:t xml:space='preserve'>" + text + " </w:t></w:r>" + reference + "</w:p>";
+}
+
+std::string Reference(const char* kind, int32_t id) {
+  return "<w:r><w:rPr><w:vertAlign w:val='superscript'/></w:rPr><w:" + std::string(kind) + "Reference w:id='" +
+         std::to_string(id) + "'/></w:r>";
+}
+
+size_t CountOf(const std::vector<DocxTestWord>& words, const std::string& text) {
+  return static_cast<size_t>(
+      std::count_if(words.begin(), words.end(), [&](const DocxTestWord& w) { return w.text == text; }));
+}
+
+}  // namespace docx_notes_test
+
+// Hostile notes through the whole layout: references to ids the parts lack,
+// a footnote and an endnote that refer to themselves, two footnotes that
+// refer to each other, and a footnote taller than the page referenced in
+// the middle of one, from a paragraph and from a table's row. The load
+// ends, every page renders, each note that is reached is drawn once, and
+// the tall note starts below the line or row of its reference, cut at the
+// body's foot, instead of climbing over that line and off the top of the
+// page (or on into the bottom margin).
+TEST(DocxNotesBadInput, MissingSelfReferringAndOverTallNotesEndCleanly) {
+  using docx_notes_test::NoteParagraph;
+  using docx_notes_test::Reference;
+  const std::string filler(
+      "filler words that stand in the body of the page and take several lines of it before the next one ");
+  std::string body = NoteParagraph("missing", Reference("footnote", 999) + Reference("endnote", 88)) +
+                     NoteParagraph("self", Reference("footnote", 2) + Reference("endnote", 1)) +
+                     NoteParagraph("mutual", Reference("footnote", 3));
+  for (int i = 0; i < 4; ++i) body += NoteParagraph(filler + filler + filler);
+  body += NoteParagraph("tallref", Reference("footnote", 5));
+  for (int i = 0; i < 4; ++i) body += NoteParagraph(filler + filler + filler);
+  body += "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/><w:gridCol w:w='4000'/></w:tblGrid><w:tr><w:tc>" +
+          NoteParagraph("rowref", Reference("footnote", 5)) + "</w:tc><w:tc>" + NoteParagraph("side") +
+          "</w:tc></w:tr></w:tbl>";
+  for (int i = 0; i < 4; ++i) body += NoteParagraph(filler + filler + filler);
+  std::string tall;
+  for (int i = 0; i < 150; ++i) tall += NoteParagraph("tallnote");
+  const std::string footnotes =
+      "<w:footnote w:id='2'>" + NoteParagraph("loop", Reference("footnote", 2)) + "</w:footnote>" +
+      "<w:footnote w:id='3'>" + NoteParagraph("cross", Reference("footnote", 4)) + "</w:footnote>" +
+      "<w:footnote w:id='4'>" + NoteParagraph("back", Reference("footnote", 3)) + "</w:footnote>" +
+      "<w:footnote w:id='5'>" + tall + "</w:footnote>";
+  const std::string endnotes =
+      "<w:endnote w:id='1'>" + NoteParagraph("eloop", Reference("endnote", 1) + Reference("footnote", 2)) +
+      "</w:endnote>";
+  DocxTestScratch scratch("docx_notes_hostile");
+  const std::string path = DocxTest_BodyPackage(scratch.path(), "hostile.docx", body, {}, footnotes, endnotes);
+  const int64_t before = V_ResourceCount(0);
+  {
+    DocxLoadContext* context = DocxTest_LoadForRenders(path);
+    ASSERT_NE(context, nullptr);
+    const int32_t pages = context->pageCount;
+    EXPECT_GE(pages, 2);
+    EXPECT_LE(pages, 8);
+    std::vector<DocxTestWord> all;
+    std::vector<int32_t> tallPages;
+    for (int32_t page = 1; page <= pages; ++page) {
+      const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
+      EXPECT_EQ(render.status, VK_SUCCESS) << page;
+      const std::vector<DocxTestWord> words = DocxTest_DrawnWords(render.calls);
+      EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const DocxTestWord& w) { return w.y < 0; }), 0)
+          << "words above page " << page;
+      const auto reference = std::find_if(words.begin(), words.end(), [](const DocxTestWord& w) {
+        return w.text == "tallref" || w.text == "rowref";
+      });
+      if (reference != words.end()) {
+        tallPages.push_back(page);
+        size_t drawn = 0, over = 0;
+        for (const DocxTestWord& word : words)
+          if (word.text == "tallnote") {
+            ++drawn;
+            over += word.y <= reference->y;
+          }
+        // Its first lines, down to the page's foot, all below the reference.
+        EXPECT_EQ(over, 0u) << reference->text << " page " << page;
+        EXPECT_GE(drawn, 10u) << "page " << page;
+        EXPECT_LT(drawn, 150u) << "page " << page;
+      }
+      all.insert(all.end(), words.begin(), words.end());
+    }
+    DocxLoadContext::Release(context);
+    // Nothing is drawn in the bottom margin (1 in of the page's 11).
+    ASSERT_EQ(tallPages.size(), 2u);
+    for (int32_t page : tallPages) {
+      const DocxTestRgbRender picture = DocxTest_RenderRgbPage(path, page, 96);
+      ASSERT_EQ(picture.renderStatus, VK_SUCCESS);
+      ASSERT_GT(picture.page.height, 0);
+      int32_t inked = 0;
+      for (int32_t y = picture.page.height * 10 / 11 + 2; y < picture.page.height; ++y)
+        for (int32_t x = 0; x < picture.page.width; ++x) inked += picture.page.At(x, y)[0] < 160;
+      EXPECT_EQ(inked, 0) << "page " << page;
+    }
+    for (const char* word : {"missing", "self", "mutual", "tallref", "rowref"})
+      EXPECT_EQ(docx_notes_test::CountOf(all, word), 1u) << word;
+    // A note reached from the body is drawn once; one reached only from
+    // inside a note shows its mark and is not laid out.
+    EXPECT_EQ(docx_notes_test::CountOf(all, "loop"), 1u);
+    EXPECT_EQ(docx_notes_test::CountOf(all, "cross"), 1u);
+    EXPECT_EQ(docx_notes_test::CountOf(all, "back"), 0u);
+    EXPECT_EQ(docx_notes_test::CountOf(all, "eloop"), 1u);
+  }
+  EXPECT_EQ(V_ResourceCount(0), before);
+}
