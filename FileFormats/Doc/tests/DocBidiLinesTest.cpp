@@ -302,7 +302,8 @@ TEST_P(RightToLeftPage, WordEndsStandAtLibreOfficesAtEachResolution) {
     // is 3 points, so the word beside it keeps out.
     const int outside = static_cast<int>(2 * tolerance) + 1;
     const int edge = static_cast<int>((c.rightEnd ? box->xMax : box->xMin) * px);
-    const int from = c.rightEnd ? edge + outside : edge - outside, to = c.rightEnd ? edge - 4 * outside : edge + 4 * outside;
+    const int from = c.rightEnd ? edge + outside : edge - outside;
+    const int to = c.rightEnd ? edge - 4 * outside : edge + 4 * outside;
     const int want = InkColumn(theirs, top, bottom, from, to), got = InkColumn(ours, top, bottom, from, to);
     ASSERT_GE(want, 0);
     ASSERT_GE(got, 0);
@@ -334,7 +335,8 @@ TEST(DocBidiLines, RightToLeftParagraphLinesReadFromTheirRightEnd) {
     if (!hebrew(s.text)) continue;
     // A Hebrew phrase inside a Latin line is not a right-to-left paragraph's.
     const bool latinLine = std::any_of(strings.begin(), strings.end(), [&](const DrawnString& o) {
-      return std::fabs(o.y - s.y) < 2 && !hebrew(o.text) && o.text.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
+      return std::fabs(o.y - s.y) < 2 && !hebrew(o.text) &&
+             o.text.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
     });
     if (latinLine) continue;
     const bool opensLine = k == 0 || std::fabs(strings[k - 1].y - s.y) >= 2;
@@ -373,6 +375,17 @@ void SetRunBidi(Bytes& word, uint8_t operand, bool complex) {
     if (word[at] == 0x5A && word[at + 1] == 0x08 && word[at + 2] == 0x01) {
       if (complex) word[at] = 0x82;
       word[at + 2] = operand;
+    }
+}
+
+// The runs right to left marked complex script instead, their
+// complex-script size (sprmCHpsBi, 11 pt) set to halfPoints.
+void SetComplexSize(Bytes& word, uint16_t halfPoints) {
+  SetRunBidi(word, 0x01, true);
+  for (size_t at = 0; at + 3 < word.size(); ++at)
+    if (word[at] == 0x61 && word[at + 1] == 0x4A && word[at + 2] == 0x16 && word[at + 3] == 0x00) {
+      word[at + 2] = static_cast<uint8_t>(halfPoints & 0xFF);
+      word[at + 3] = static_cast<uint8_t>(halfPoints >> 8);
     }
 }
 
@@ -429,18 +442,8 @@ TEST(DocBidiLines, DamagedBidiRunsEndCleanly) {
       {"embeddings nested past the bidi bound", NestEmbeddings},
       {"bidi toggle inverting", [](Bytes& w) { SetRunBidi(w, 0x81, false); }},
       {"bidi toggle of no meaning", [](Bytes& w) { SetRunBidi(w, 0xFF, false); }},
-      {"complex scripts at the largest size",
-       [](Bytes& w) {
-         SetRunBidi(w, 0x01, true);
-         for (size_t at = 0; at + 3 < w.size(); ++at)
-           if (w[at] == 0x61 && w[at + 1] == 0x4A && w[at + 2] == 0x16 && w[at + 3] == 0x00) w[at + 2] = 0xFF, w[at + 3] = 0x7F;
-       }},
-      {"complex scripts at a negative size",
-       [](Bytes& w) {
-         SetRunBidi(w, 0x01, true);
-         for (size_t at = 0; at + 3 < w.size(); ++at)
-           if (w[at] == 0x61 && w[at + 1] == 0x4A && w[at + 2] == 0x16 && w[at + 3] == 0x00) w[at + 2] = 0x00, w[at + 3] = 0x80;
-       }},
+      {"complex scripts at the largest size", [](Bytes& w) { SetComplexSize(w, 0x7FFF); }},
+      {"complex scripts at a negative size", [](Bytes& w) { SetComplexSize(w, 0x8000); }},
       {"paragraph direction of no meaning",
        [](Bytes& w) {
          for (size_t at = 0; at + 2 < w.size(); ++at)
