@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "DocHostPages.h"
+#include "DocMixedFolders.h"
+#include "DocRewrite.h"
+#include "VkInkCompare.h"
+#include "VkScratch.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
@@ -223,4 +229,254 @@ TEST(DocBidiLines, PhraseEndingAJustifiedLineEndsAtTheRightMargin) {
   EXPECT_NEAR(pen->x / scale, a->xMax, 1.0) << dump;
 }
 
+// rtl.doc of the third mixed set (make_word_mixed_documents3.py): Latin
+// paragraphs, justified, around right-aligned Hebrew paragraphs whose runs
+// are right to left (sprmCFBiDi) in a right-to-left paragraph.
+std::string RtlDocument() {
+  const std::string& folder = doc_mixed_folders::ThirdFolder();
+  return folder.empty() ? std::string() : folder + "/rtl.doc";
+}
+
+// The nth (from 1) of LibreOffice's words that reads word, or none.
+const PdfWord* NthPdfWord(const std::vector<PdfWord>& words, const std::string& word, int nth) {
+  for (const PdfWord& w : words)
+    if (w.text == Visual(word) && --nth == 0) return &w;
+  return nullptr;
+}
+
+// The first column with ink in rows [top, bottom) met going from column
+// from to column to (either way), or -1.
+int InkColumn(const vk_ink::Grey& page, int top, int bottom, int from, int to) {
+  const int step = from <= to ? 1 : -1;
+  for (int x = from;; x += step) {
+    if (x >= 0 && x < page.width)
+      for (int y = std::max(top, 0); y < std::min(bottom, page.height); ++y)
+        if (page.v[static_cast<size_t>(y) * page.width + x] < 128) return x;
+    if (x == to) return -1;
+  }
+}
+
+class RightToLeftPage : public ::testing::TestWithParam<int> {};
+
+// Words of rtl.doc's first page stand where LibreOffice's do: the left ends
+// of Latin words before and between the Hebrew paragraphs and the right
+// end of the first word of each Hebrew paragraph, which starts at the
+// right margin, at 96 and 200 dpi against pdftoppm's page of LibreOffice's
+// PDF. The Hebrew paragraphs' other words are not compared: their text is
+// set at the runs' Latin size (10 pt; LibreOffice takes the complex-script
+// 11 pt), so their lines break elsewhere, and the Hebrew phrase of a Latin
+// line is wider in LibreOffice's page.
+TEST_P(RightToLeftPage, WordEndsStandAtLibreOfficesAtEachResolution) {
+  const std::string path = RtlDocument();
+  if (path.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int dpi = GetParam();
+  const std::string pdf = path.substr(0, path.size() - 4) + "-doc.pdf";
+  struct Case {
+    const char* word;
+    int nth;
+    bool rightEnd;  // compare the word's right end (else its left)
+  };
+  const Case cases[] = {
+      {"committee", 1, false}, {"savings", 1, false}, {"reads", 1, false},
+      {"שלום", 1, true},       {"שלום", 2, true},
+  };
+  ScopedDocument doc(path);
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  vk_ink::Grey ours, theirs;
+  ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
+  const std::string stem = vk_scratch::ProcessDir() + "/rtl-" + std::to_string(dpi);
+  ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
+                         stem + "'").c_str()),
+            0);
+  ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &theirs));
+  // Ours is truncated to whole pixels, pdftoppm's rounded up.
+  ASSERT_NEAR(ours.width, theirs.width, 1);
+  const std::vector<PdfWord> boxes = LibreOfficeBoxes(pdf, 1);
+  const double px = dpi / 72.0, tolerance = 1.5 * dpi / 96.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.nth) + " at " + std::to_string(dpi) + " dpi");
+    const PdfWord* box = NthPdfWord(boxes, c.word, c.nth);
+    ASSERT_NE(box, nullptr);
+    const int top = static_cast<int>(box->yMin * px), bottom = static_cast<int>(box->yMax * px) + 1;
+    // From a little outside the word's box inward: a space of 10 pt text
+    // is 3 points, so the word beside it keeps out.
+    const int outside = static_cast<int>(2 * tolerance) + 1;
+    const int edge = static_cast<int>((c.rightEnd ? box->xMax : box->xMin) * px);
+    const int from = c.rightEnd ? edge + outside : edge - outside;
+    const int to = c.rightEnd ? edge - 4 * outside : edge + 4 * outside;
+    const int want = InkColumn(theirs, top, bottom, from, to), got = InkColumn(ours, top, bottom, from, to);
+    ASSERT_GE(want, 0);
+    ASSERT_GE(got, 0);
+    EXPECT_NEAR(got, want, tolerance);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, RightToLeftPage, ::testing::Values(96, 200));
+
+// Each line of the Hebrew paragraphs reads from its right end, as
+// LibreOffice's does: the pieces drawn on it, in stored order, stand each
+// left of the one before (a full stop or comma piece left of the words it
+// follows), and the paragraph's first words read greeting, comma, sentence
+// from the right on both pages.
+TEST(DocBidiLines, RightToLeftParagraphLinesReadFromTheirRightEnd) {
+  const std::string path = RtlDocument();
+  if (path.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(DrawPage(path, 1, &drawn));
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  const auto hebrew = [](const std::string& t) {
+    return t.find("\xD7") != std::string::npos || t == " ." || t == " ," || t == ".";
+  };
+  std::string dump;
+  int lines = 0, pieces = 0;
+  for (size_t k = 0; k < strings.size(); ++k) {
+    const DrawnString& s = strings[k];
+    dump += "'" + s.text + "' " + std::to_string(s.x) + "," + std::to_string(s.y) + "\n";
+    if (!hebrew(s.text)) continue;
+    // A Hebrew phrase inside a Latin line is not a right-to-left paragraph's.
+    const bool latinLine = std::any_of(strings.begin(), strings.end(), [&](const DrawnString& o) {
+      return std::fabs(o.y - s.y) < 2 && !hebrew(o.text) &&
+             o.text.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
+    });
+    if (latinLine) continue;
+    const bool opensLine = k == 0 || std::fabs(strings[k - 1].y - s.y) >= 2;
+    if (opensLine) {
+      ++lines;
+      continue;
+    }
+    ++pieces;
+    EXPECT_LT(s.x, strings[k - 1].x) << "'" << s.text << "' after '" << strings[k - 1].text << "'";
+  }
+  EXPECT_EQ(lines, 5) << dump;  // two lines, then three: both paragraphs at 10 pt
+  EXPECT_GE(pieces, 15) << dump;
+  const DrawnString *greeting = nullptr, *comma = nullptr, *sentence = nullptr;
+  for (const DrawnString& s : strings) {
+    if (!greeting && s.text == "שלום לכולם") greeting = &s;
+    else if (greeting && !comma && s.text == " ,") comma = &s;
+    else if (comma && !sentence) sentence = &s;
+  }
+  ASSERT_TRUE(greeting && comma && sentence) << dump;
+  EXPECT_EQ(sentence->text, "זהו דוח המשלוחים של הרבעון");
+  EXPECT_LT(comma->x, greeting->x);
+  EXPECT_LT(sentence->x, comma->x);
+  const std::vector<PdfWord> theirs = LibreOfficeBoxes(path.substr(0, path.size() - 4) + "-doc.pdf", 1);
+  const PdfWord *a = NthPdfWord(theirs, "שלום", 1), *b = PdfWordNear(theirs, "שלום", "לכולם"),
+                *c = PdfWordNear(theirs, "שלום", "זהו");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_LT(b->xMin, a->xMin);
+  EXPECT_LT(c->xMin, b->xMin);
+}
+
+// Every run's bidi sprm at operand, and sprmCFBiDi turned into
+// sprmCFComplexScripts where complex is set (same size), in the
+// WordDocument stream's character property pages.
+void SetRunBidi(Bytes& word, uint8_t operand, bool complex) {
+  for (size_t at = 0; at + 2 < word.size(); ++at)
+    if (word[at] == 0x5A && word[at + 1] == 0x08 && word[at + 2] == 0x01) {
+      if (complex) word[at] = 0x82;
+      word[at + 2] = operand;
+    }
+}
+
+// The runs right to left marked complex script instead, their
+// complex-script size (sprmCHpsBi, 11 pt) set to halfPoints.
+void SetComplexSize(Bytes& word, uint16_t halfPoints) {
+  SetRunBidi(word, 0x01, true);
+  for (size_t at = 0; at + 3 < word.size(); ++at)
+    if (word[at] == 0x61 && word[at + 1] == 0x4A && word[at + 2] == 0x16 && word[at + 3] == 0x00) {
+      word[at + 2] = static_cast<uint8_t>(halfPoints & 0xFF);
+      word[at + 3] = static_cast<uint8_t>(halfPoints >> 8);
+    }
+}
+
+// Every UTF-16 Hebrew letter of the text, in runs of three or more, becomes
+// an embedding, override or isolate opener, none closed.
+void NestEmbeddings(Bytes& word) {
+  const uint16_t openers[] = {0x202B, 0x202E, 0x2067, 0x202A, 0x202D};
+  const auto letter = [&](size_t at) { return word[at + 1] == 0x05 && word[at] >= 0xD0 && word[at] <= 0xEA; };
+  size_t n = 0;
+  for (size_t at = 0; at + 5 < word.size(); ++at) {
+    if (!(letter(at) && letter(at + 2) && letter(at + 4))) continue;
+    for (; at + 1 < word.size() && letter(at); at += 2, ++n) {
+      word[at] = static_cast<uint8_t>(openers[n % 5] & 0xFF);
+      word[at + 1] = static_cast<uint8_t>(openers[n % 5] >> 8);
+    }
+  }
+}
+
+// The character property page run that holds a right-to-left comma, made
+// empty: its start moved to the next run's (the bidi sprms then apply to
+// no character).
+void EmptyBidiRun(Bytes& word) {
+  for (size_t page = 512; page + 512 <= word.size(); page += 512) {
+    const uint8_t crun = word[page + 511];
+    if (crun == 0 || 4 * (crun + 1) + crun > 511) continue;
+    for (uint8_t i = 0; i + 1 < crun; ++i) {
+      const size_t off = size_t{word[page + 4 * (crun + 1) + i]} * 2;
+      if (!off || off + 4 > 511) continue;
+      const uint8_t cb = word[page + off];
+      // The comma run: sprmCFBiDi first, no font sprm (LibreOffice's).
+      if (cb >= 3 && word[page + off + 1] == 0x5A && word[page + off + 2] == 0x08 &&
+          !(cb > 3 && word[page + off + 4] == 0x4F)) {
+        const uint32_t start = GetLe32(word, page + 4 * i), limit = GetLe32(word, page + 4 * (i + 1));
+        if (limit - start == 4) {  // ", ": two UTF-16 units
+          PutLe32(word, page + 4 * i, limit);
+          return;
+        }
+      }
+    }
+  }
+}
+
+// A damaged rtl.doc still opens and draws its page: its Latin text stays.
+TEST(DocBidiLines, DamagedBidiRunsEndCleanly) {
+  const std::string path = RtlDocument();
+  if (path.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  struct Case {
+    const char* name;
+    void (*damage)(Bytes& word);
+  };
+  const Case cases[] = {
+      {"undamaged", nullptr},
+      {"bidi sprm on an empty run", EmptyBidiRun},
+      {"embeddings nested past the bidi bound", NestEmbeddings},
+      {"bidi toggle inverting", [](Bytes& w) { SetRunBidi(w, 0x81, false); }},
+      {"bidi toggle of no meaning", [](Bytes& w) { SetRunBidi(w, 0xFF, false); }},
+      {"complex scripts at the largest size", [](Bytes& w) { SetComplexSize(w, 0x7FFF); }},
+      {"complex scripts at a negative size", [](Bytes& w) { SetComplexSize(w, 0x8000); }},
+      {"paragraph direction of no meaning",
+       [](Bytes& w) {
+         for (size_t at = 0; at + 2 < w.size(); ++at)
+           if (w[at] == 0x41 && w[at + 1] == 0x24 && w[at + 2] == 0x01) w[at + 2] = 0xFF;
+       }},
+  };
+  std::vector<SynthNode> streams;
+  size_t word = 0, table = 0;
+  ASSERT_TRUE(doc_rewrite::ReadStreams(path, &streams, &word, &table));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SynthNode> damaged = streams;
+    if (c.damage) {
+      c.damage(damaged[word].data);
+      ASSERT_NE(damaged[word].data, streams[word].data) << "the damage found nothing to change";
+    }
+    const std::string out = TempPath("damaged-rtl.doc");
+    doc_rewrite::WriteStreams(damaged, out);
+    {
+      ScopedDocument doc(out);
+      ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+      EXPECT_GE(doc.pages, 1);
+      // Text of the largest size takes a page a line, a few hundred here.
+      EXPECT_LE(doc.pages, 1000);
+      for (int32_t page = 1; page <= doc.pages && page <= 4; ++page) {
+        const HostPage drawn = DrawIntoEngine(doc.document, page);
+        ASSERT_EQ(drawn.status, VK_SUCCESS) << page << ": " << V_FileHostLastError();
+        if (page == 1) EXPECT_NE(drawn.text.find("committee"), std::string::npos);
+      }
+    }
+    std::remove(out.c_str());
+  }
+}
+
 }  // namespace doc_bidi_lines_test
+

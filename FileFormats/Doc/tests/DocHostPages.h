@@ -180,13 +180,13 @@ inline int LoadPage(VkFileHostDocument* document, int32_t page, vkdrw::Engine* e
   return status;
 }
 
-inline HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page) {
+inline HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page, int dpi = 96) {
   HostPage out;
   vkdrw::Engine* real = nullptr;
   if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return out;
   {
     RecordingEngine engine(real);
-    out.status = LoadPage(document, page, &engine);
+    out.status = LoadPage(document, page, &engine, nullptr, dpi);
     out.text = DrawnText(engine.calls);
     out.calls = engine.calls;
   }

@@ -24,6 +24,7 @@
 #include "vkkrn_io.h"
 #include "DocHostPages.h"
 #include "DocMixedFolders.h"
+#include "DocRewrite.h"
 #include "VkEastAsianLines.h"
 #include "VkScratch.h"
 #include "vkfil.h"
@@ -140,34 +141,6 @@ std::vector<std::string> NotePlaces(const std::string& path, bool pageByPage) {
   DocLayout_Free(layout);
   V_RedirectedClose(input);
   return out;
-}
-
-// A DOC file's streams, to write it again with some bytes changed; *word
-// and *table index WordDocument and 1Table. False when either is missing.
-bool ReadStreams(const std::string& path, std::vector<SynthNode>* streams, size_t* word, size_t* table) {
-  const std::string raw = doc_host_pages::Read(path);
-  if (raw.empty()) return false;
-  OpenedCfb source(Bytes(raw.begin(), raw.end()));
-  if (!source.ok) return false;
-  streams->clear();
-  *word = *table = 0;
-  for (const char* name : {"\x01" "CompObj", "\x01" "Ole", "\x05" "DocumentSummaryInformation",
-                           "\x05" "SummaryInformation", "1Table", "Data", "WordDocument"}) {
-    Bytes data = source.Read(name);
-    if (data.empty()) continue;
-    if (std::string(name) == "1Table") *table = streams->size();
-    if (std::string(name) == "WordDocument") *word = streams->size();
-    streams->push_back(SynthNode{name, false, std::move(data), {}});
-  }
-  return !streams->empty() && (*streams)[*word].name == "WordDocument" && (*streams)[*table].name == "1Table";
-}
-
-// The streams written as a DOC file at path.
-void WriteStreams(const std::vector<SynthNode>& streams, const std::string& path) {
-  SyntheticCfb cfb(9);
-  const Bytes file = cfb.Build(streams);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 // The tops of the first drawn string and of LibreOffice's first PDF word
@@ -650,7 +623,7 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
     SCOPED_TRACE(f.path);
     std::vector<SynthNode> streams;
     size_t table = 0, word = 0;
-    ASSERT_TRUE(mixed_doc::ReadStreams(f.path, &streams, &word, &table));
+    ASSERT_TRUE(doc_rewrite::ReadStreams(f.path, &streams, &word, &table));
     ASSERT_GT(streams[word].data.size(), 154u + 8 * 48);
     const auto fc = [&](int pair) { return GetLe32(streams[word].data, 154 + 8 * static_cast<size_t>(pair)); };
     const auto lcb = [&](int pair) { return GetLe32(streams[word].data, 158 + 8 * static_cast<size_t>(pair)); };
@@ -664,7 +637,7 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
       std::vector<SynthNode> damaged = streams;
       if (c.damage) c.damage(damaged[word].data, damaged[table].data, refs, texts, textCount, f.refPair, f.textPair);
       const std::string path = TempPath("hostile-notes.doc");
-      mixed_doc::WriteStreams(damaged, path);
+      doc_rewrite::WriteStreams(damaged, path);
       int64_t stray = 0;
       const int64_t work = mixed_doc::NoteLayoutWork(path, &stray);
       EXPECT_EQ(stray, 0) << "note records outside the main story";
@@ -723,7 +696,7 @@ TEST(DocMixedDocuments, AShortDopKeepsTheDefaultEndnoteFormat) {
   if (fourth.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   std::vector<SynthNode> streams;
   size_t table = 0, word = 0;
-  ASSERT_TRUE(mixed_doc::ReadStreams(fourth + "/endnotes.doc", &streams, &word, &table));
+  ASSERT_TRUE(doc_rewrite::ReadStreams(fourth + "/endnotes.doc", &streams, &word, &table));
   const uint32_t dop = GetLe32(streams[word].data, 154 + 8 * 31);
   ASSERT_GE(GetLe32(streams[word].data, 158 + 8 * 31), 56u);
   ASSERT_LE(dop + 56, streams[table].data.size());
@@ -735,7 +708,7 @@ TEST(DocMixedDocuments, AShortDopKeepsTheDefaultEndnoteFormat) {
     std::vector<SynthNode> changed = streams;
     PutLe32(changed[word].data, 158 + 8 * 31, lcb);
     const std::string path = TempPath("short-dop.doc");
-    mixed_doc::WriteStreams(changed, path);
+    doc_rewrite::WriteStreams(changed, path);
     int64_t stray = 0;
     int16_t format = -1;
     EXPECT_GT(mixed_doc::NoteLayoutWork(path, &stray, &format), 0);
