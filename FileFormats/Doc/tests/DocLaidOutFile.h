@@ -144,6 +144,34 @@ inline int32_t DrawnUnlike(DocLayout* layout, const std::vector<uint64_t>& hashe
   return wrong.load();
 }
 
+// The file at path loaded twice: every page of the first load drawn in
+// turn (into *pages), then those of the second as DrawnUnlike draws them.
+// What went wrong, "" when nothing did: a load or a drawing that failed, a
+// part of the first layout the drawing changed, pages of the second load
+// unlike the first's.
+inline std::string DrawsAlike(const std::string& path, std::vector<DrawnLaidOutPage>* pages) {
+  pages->clear();
+  const LaidOutFile file(path);
+  if (file.status != VK_SUCCESS) return "load " + std::to_string(file.status);
+  const std::map<std::string, std::string> loaded = LayoutBytes(file.layout);
+  std::vector<uint64_t> hashes;
+  std::string wrong;
+  for (int32_t page = 1; page <= file.layout->pageCount; ++page) {
+    pages->push_back(DrawLaidOutPage(file.layout, page));
+    if (pages->back().status != VK_SUCCESS) return "page " + std::to_string(page) + " drawn with " + std::to_string(pages->back().status);
+    hashes.push_back(pages->back().hash);
+  }
+  const std::map<std::string, std::string> drawn = LayoutBytes(file.layout);
+  for (const auto& part : loaded)
+    if (drawn.at(part.first) != part.second) wrong += part.first + " changed; ";
+  const LaidOutFile fresh(path);
+  if (fresh.status != VK_SUCCESS) return wrong + "second load " + std::to_string(fresh.status);
+  if (fresh.layout->pageCount != file.layout->pageCount) return wrong + "second load's page count";
+  const int32_t unlike = DrawnUnlike(fresh.layout, hashes);
+  if (unlike > 0) wrong += std::to_string(unlike) + " drawings of the second load unlike the first's";
+  return wrong;
+}
+
 }  // namespace doc_laid_out_file
 
 #endif

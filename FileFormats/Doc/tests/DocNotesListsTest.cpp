@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -315,23 +314,16 @@ TEST(DocNotesLists, ANoteThatNeverFitsEndsItsPages) {
 // are judged over the whole document.)
 TEST(DocNotesLists, NotesAndScriptsDrawAlikeInAnyOrderAndThread) {
   NEED_FIXTURES();
-  const LaidOutFile file(Folder() + "/scripts.doc");
-  ASSERT_EQ(file.status, VK_SUCCESS);
   const int32_t pages = std::atoi(Read(Folder() + "/scripts.pages").c_str());
   ASSERT_GE(pages, 2);
-  ASSERT_EQ(file.layout->pageCount, pages);
-  const std::map<std::string, std::string> loaded = LayoutBytes(file.layout);
-  std::vector<uint64_t> hashes;
+  std::vector<DrawnLaidOutPage> drawn;
+  EXPECT_EQ(DrawsAlike(Folder() + "/scripts.doc", &drawn), "");
+  ASSERT_EQ(static_cast<int32_t>(drawn.size()), pages);
   std::string mine, theirs;
   for (int32_t page = 1; page <= pages; ++page) {
-    const DrawnLaidOutPage drawn = DrawLaidOutPage(file.layout, page);
-    ASSERT_EQ(drawn.status, VK_SUCCESS) << page;
-    mine += drawn.text + " ";
+    mine += drawn[page - 1].text + " ";
     theirs += Read(Folder() + "/scripts-" + std::to_string(page) + ".txt") + " ";
-    hashes.push_back(drawn.hash);
   }
-  const std::map<std::string, std::string> drawn = LayoutBytes(file.layout);
-  for (const auto& part : loaded) EXPECT_TRUE(drawn.at(part.first) == part.second) << part.first << " changed";
   // Raised and lowered pieces are strings of their own here and glued to
   // their word in pdftotext's text ("H2O"): words of three letters on.
   const auto longWords = [](const std::string& text) {
@@ -340,9 +332,6 @@ TEST(DocNotesLists, NotesAndScriptsDrawAlikeInAnyOrderAndThread) {
     return words;
   };
   EXPECT_GE(F1(longWords(mine), longWords(theirs)), 0.98) << mine;
-  const LaidOutFile fresh(Folder() + "/scripts.doc");
-  ASSERT_EQ(fresh.status, VK_SUCCESS);
-  EXPECT_EQ(DrawnUnlike(fresh.layout, hashes), 0);
 }
 
 }  // namespace doc_notes_lists_test

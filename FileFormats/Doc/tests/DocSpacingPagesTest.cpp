@@ -207,9 +207,9 @@ TEST(DocSpacingPages, MirroredMarginsAndHeaderWrap) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
-// The odd and even pages of a laid-out mirrored document drawn even page
-// first, and those of a second load of it first from two threads at once,
-// then odd page first: each page keeps its own margins (its lines where
+// The odd and even pages of a laid-out mirrored document, drawn in turn,
+// and those of a second load of it, drawn first from two threads at once,
+// then even page first: each page keeps its own margins (its lines where
 // LibreOffice starts them) and the same pixels, since drawing a page
 // changes nothing another page's drawing reads.
 TEST(DocSpacingPages, MirroredPagesDrawAlikeInAnyOrderAndThread) {
@@ -217,30 +217,23 @@ TEST(DocSpacingPages, MirroredPagesDrawAlikeInAnyOrderAndThread) {
   if (root.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::vector<std::pair<double, double>> theirs = TheirLineLefts(root);
   ASSERT_GE(theirs.size(), 2u);
-  const LaidOutFile file(root + "/mirror.doc");
-  ASSERT_EQ(file.status, VK_SUCCESS);
-  ASSERT_GE(file.layout->pageCount, 2);
-  std::vector<uint64_t> hashes(2);
-  double least[3], most[3];
-  for (const int32_t page : {2, 1}) {
-    const DrawnLaidOutPage drawn = DrawLaidOutPage(file.layout, page);
-    ASSERT_EQ(drawn.status, VK_SUCCESS) << page;
-    hashes[page - 1] = drawn.hash;
-    least[page] = 1e9;
-    most[page] = -1;
-    for (const DrawnString& d : drawn.strings) {
+  std::vector<DrawnLaidOutPage> drawn;
+  EXPECT_EQ(DrawsAlike(root + "/mirror.doc", &drawn), "");
+  ASSERT_GE(drawn.size(), 2u);
+  double least[2], most[2];
+  for (size_t k = 0; k < 2; ++k) {
+    least[k] = 1e9;
+    most[k] = -1;
+    for (const DrawnString& d : drawn[k].strings) {
       if (d.text.compare(0, 4, "Line") != 0) continue;
-      least[page] = std::min(least[page], d.x * 72 / 150);
-      most[page] = std::max(most[page], d.x * 72 / 150);
+      least[k] = std::min(least[k], d.x * 72 / 150);
+      most[k] = std::max(most[k], d.x * 72 / 150);
     }
-    EXPECT_NEAR(least[page], theirs[page - 1].first, 3.0) << page;
-    EXPECT_NEAR(most[page], theirs[page - 1].second, 3.0) << page;
+    EXPECT_NEAR(least[k], theirs[k].first, 3.0) << "page " << k + 1;
+    EXPECT_NEAR(most[k], theirs[k].second, 3.0) << "page " << k + 1;
   }
   // The even page's lines start 2.5 cm further right than the odd page's.
-  EXPECT_GT(least[2] - least[1], 50);
-  const LaidOutFile fresh(root + "/mirror.doc");
-  ASSERT_EQ(fresh.status, VK_SUCCESS);
-  EXPECT_EQ(DrawnUnlike(fresh.layout, hashes), 0);
+  EXPECT_GT(least[1] - least[0], 50);
 }
 
 // A header square 6 cm into the column with text on both sides: the lines
