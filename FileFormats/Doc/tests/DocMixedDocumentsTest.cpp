@@ -114,23 +114,6 @@ std::vector<std::string> NotePlaces(const std::string& path, bool pageByPage) {
   return out;
 }
 
-// Documents of two mixed sets with small capitals (drawn in stretches of
-// two sizes): drawing their pages changes no byte of the layout, and a
-// second load's pages drawn first from two threads at once are the first
-// load's.
-TEST(DocMixedDocuments, SmallCapitalsDrawWithoutWritingTheLayout) {
-  const struct {
-    const std::string& (*folder)();
-    const char* name;
-  } cases[] = {{SecondFolder, "charfmt"}, {FourthFolder, "typeset"}};
-  for (const auto& c : cases) {
-    if (c.folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-    std::vector<doc_laid_out_file::DrawnLaidOutPage> drawn;
-    EXPECT_EQ(doc_laid_out_file::DrawsAlike(c.folder() + "/" + c.name + ".doc", &drawn), "") << c.name;
-    EXPECT_GE(drawn.size(), 1u) << c.name;
-  }
-}
-
 // A DOC file's streams, to write it again with some bytes changed; *word
 // and *table index WordDocument and 1Table. False when either is missing.
 bool ReadStreams(const std::string& path, std::vector<SynthNode>* streams, size_t* word, size_t* table) {
@@ -1270,4 +1253,21 @@ TEST(DocMixedDocuments, CharacterBordersAndOutlinesStandWhereLibreOfficesDo) {
   EXPECT_NEAR(got.right, want.right, 3);
   EXPECT_NEAR(got.top, want.top, 3);
   EXPECT_NEAR(got.bottom, want.bottom, 3);
+}
+
+// Documents of two mixed sets with small capitals (drawn in stretches of
+// two sizes): drawing their pages changes no byte of the layout, and a
+// second load's pages drawn first from two threads at once are the first
+// load's.
+TEST(DocMixedDocuments, SmallCapitalsDrawWithoutWritingTheLayout) {
+  const struct {
+    const std::string& (*folder)();
+    const char* name;
+  } cases[] = {{mixed_doc::SecondFolder, "charfmt"}, {mixed_doc::FourthFolder, "typeset"}};
+  for (const auto& c : cases) {
+    if (c.folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+    std::vector<doc_laid_out_file::DrawnLaidOutPage> drawn;
+    EXPECT_EQ(doc_laid_out_file::DrawsAlike(c.folder() + "/" + c.name + ".doc", &drawn), "") << c.name;
+    EXPECT_GE(drawn.size(), 1u) << c.name;
+  }
 }
