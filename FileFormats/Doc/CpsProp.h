@@ -354,9 +354,8 @@ struct DocSection {
   uint8_t newPage;
   int16_t headerDistance, footerDistance;
   uint8_t facingPages;
-  // Mirrored margins (the document's), and whether leftMargin and
-  // rightMargin hold an even page's traded values now.
-  uint8_t mirrorMargins, marginsTraded;
+  // Mirrored margins (the document's).
+  uint8_t mirrorMargins;
   uint8_t titlePage;
   int16_t linePitch;
   int32_t charSpacing;

@@ -73,11 +73,12 @@ double ColumnWidthPixels(const DocSection* s, int32_t column, int32_t marginal) 
 
 int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t i, int32_t first,
                           int32_t context) {
-  DocCharRecord& c = story->chars[i];
-  const int32_t number = c.note ? c.note->index + 1 : 0;
+  const DocCharRecord& c = story->chars[i];
+  const DocNoteRecord* note = c.note ? c.note : &c == ctx->drawnNoteMark ? ctx->drawnNote : nullptr;
+  const int32_t number = note ? note->index + 1 : 0;
   if (number <= 0) return VK_SUCCESS;
   // Endnotes are numbered in the document's endnote format.
-  if (c.note->story == kDocStoryEndnotes && ctx->layout)
+  if (note->story == kDocStoryEndnotes && ctx->layout)
     return CpsProp_DrawNoteNumberAs(ctx, target, story, i, first, context, number, ctx->layout->endnoteFormat);
   return CpsProp_DrawNoteNumber(ctx, target, story, i, first, context, number);
 }

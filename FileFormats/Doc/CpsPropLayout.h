@@ -152,9 +152,12 @@ DocPageMargins CpsProp_PageMargins(const DocSection* section, int32_t page);
 void CpsProp_SectionForPage(const DocSection* section, int32_t page, DocSection* out);
 // Pagination, which owns the sections while it lays them out: the page's
 // margins set on the section; any other page keeps the stored ones.
-void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page);
-// Every section of the layout back to its stored margins.
-void CpsProp_RestoreStoredMargins(DocLayout* layout);
+// *traded, pagination's own, says whether the section holds an even
+// page's traded pair.
+void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page, uint8_t* traded);
+// Every section of the layout back to its stored margins (traded: one
+// flag a section).
+void CpsProp_RestoreStoredMargins(DocLayout* layout, uint8_t* traded);
 // The areas the page's header objects cut out of its body (body top in
 // pixels from the page's top).
 int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStory* header, double bodyTop,

@@ -449,29 +449,28 @@ bool TradesMargins(const DocSection* section, int32_t page) {
 
 DocPageMargins CpsProp_PageMargins(const DocSection* section, int32_t page) {
   if (!section) return {0, 0};
-  // A section pagination holds traded keeps its stored pair the other way round.
-  const bool swapped = (section->marginsTraded != 0) != TradesMargins(section, page);
-  return swapped ? DocPageMargins{section->rightMargin, section->leftMargin}
-                 : DocPageMargins{section->leftMargin, section->rightMargin};
+  return TradesMargins(section, page) ? DocPageMargins{section->rightMargin, section->leftMargin}
+                                      : DocPageMargins{section->leftMargin, section->rightMargin};
 }
 
 void CpsProp_SectionForPage(const DocSection* section, int32_t page, DocSection* out) {
   if (!section || !out) return;
   *out = *section;
-  CpsProp_MirrorMarginsFor(out, page);
-}
-
-void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page) {
-  if (!section) return;
   const DocPageMargins margins = CpsProp_PageMargins(section, page);
-  section->leftMargin = margins.left;
-  section->rightMargin = margins.right;
-  section->marginsTraded = TradesMargins(section, page) ? 1 : 0;
+  out->leftMargin = margins.left;
+  out->rightMargin = margins.right;
 }
 
-void CpsProp_RestoreStoredMargins(DocLayout* layout) {
-  for (int32_t k = 0; layout && layout->sections && k < layout->sectionCount; ++k)
-    CpsProp_MirrorMarginsFor(&layout->sections[k], 1);
+void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page, uint8_t* traded) {
+  if (!section || !traded) return;
+  const bool trade = TradesMargins(section, page);
+  if ((*traded != 0) != trade) std::swap(section->leftMargin, section->rightMargin);
+  *traded = trade ? 1 : 0;
+}
+
+void CpsProp_RestoreStoredMargins(DocLayout* layout, uint8_t* traded) {
+  for (int32_t k = 0; layout && layout->sections && traded && k < layout->sectionCount; ++k)
+    CpsProp_MirrorMarginsFor(&layout->sections[k], 1, &traded[k]);
 }
 
 int32_t CpsProp_AddMarginalAreas(DocReader* reader, DocSection* section, DocStory* header, double bodyTop,

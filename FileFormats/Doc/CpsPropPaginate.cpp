@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,8 @@ struct Pager {
     std::vector<DocExclusion> areas;
   };
   std::vector<HeaderAreaSet> headerAreas;
+  // Per section: whether it holds an even page's traded margins now.
+  std::vector<uint8_t> traded;
   // Note text that waits for the next page (a note from first on), in
   // order; whether the page's notes area is full with what was carried in
   // (the page then takes no body); the line whose notes the page cut, what
@@ -474,9 +477,11 @@ double ColumnWidth(const DocSection* s, int32_t column) {
   return w > 0 ? w : 1440;
 }
 
+uint8_t* Traded(Pager& g) { return &g.traded[static_cast<size_t>(g.section - g.layout->sections)]; }
+
 // The page's margins, traded first where the section mirrors them.
 void Margins(Pager& g, int32_t firstOfSection) {
-  CpsProp_MirrorMarginsFor(g.section, g.count);
+  CpsProp_MirrorMarginsFor(g.section, g.count, Traded(g));
   double top = 0, bottom = 0;
   CpsProp_BodyMargins(g.reader, g.section, &top, &bottom, firstOfSection, g.count == 1 ? 1 : 0, g.count);
   g.top = top;
@@ -515,7 +520,7 @@ int32_t HeaderAreas(Pager& g, int32_t firstOfSection) {
   const int32_t before = g.reader->exclusionCount;
   if (before == 0) {
     for (const Pager::HeaderAreaSet& set : g.headerAreas) {
-      if (set.section != g.section || set.slot != slot || set.traded != g.section->marginsTraded ||
+      if (set.section != g.section || set.slot != slot || set.traded != *Traded(g) ||
           set.top != g.top || set.available != available)
         continue;
       for (const DocExclusion& area : set.areas) {
@@ -530,7 +535,7 @@ int32_t HeaderAreas(Pager& g, int32_t firstOfSection) {
   if (status != VK_SUCCESS || before != 0) return status;
   // A few sets per section; a file that keeps changing them starts over.
   if (g.headerAreas.size() >= 16) g.headerAreas.clear();
-  g.headerAreas.push_back({g.section, slot, g.section->marginsTraded, g.top, available,
+  g.headerAreas.push_back({g.section, slot, *Traded(g), g.top, available,
                            std::vector<DocExclusion>(g.reader->exclusions, g.reader->exclusions + g.reader->exclusionCount)});
   return VK_SUCCESS;
 }
@@ -546,7 +551,8 @@ int32_t SectionHeaderAreas(Pager& g, int32_t firstOfSection) {
 // the page drawing and the builder road read them.
 struct StoredMargins {
   DocLayout* layout;
-  ~StoredMargins() { CpsProp_RestoreStoredMargins(layout); }
+  std::vector<uint8_t>& traded;
+  ~StoredMargins() { CpsProp_RestoreStoredMargins(layout, traded.data()); }
 };
 
 // A new page at first; sets stopped when the wanted page is complete.
@@ -897,7 +903,12 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
   DocLayout* layout = reader->layout;
   if (!layout->sections || layout->sectionCount <= 0) return VK_ERR_FORMAT;
   Pager g{reader, layout, story};
-  const StoredMargins restore{layout};
+  try {
+    g.traded.assign(static_cast<size_t>(layout->sectionCount), 0);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  const StoredMargins restore{layout, g.traded};
   const int32_t n = story->chars && story->paras && story->paraCount > 0 ? story->charCount : 0;
   int32_t status = VK_SUCCESS;
   int32_t cur = 0;
@@ -985,7 +996,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         const double oldEdge = g.section->leftMargin + g.section->columnOffset;
         g.section = next;
         // Its own margins on an even page, where the drawing trades them.
-        CpsProp_MirrorMarginsFor(g.section, g.count);
+        CpsProp_MirrorMarginsFor(g.section, g.count, Traded(g));
         ResetItems(g);
         if (cur > 0) story->chars[cur - 1].columnEnd = 1;
         g.sectionFirst = cur;

@@ -488,6 +488,12 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       if ((status = CpsProp_BuildRunRecord(reader, run, &w.chp)) != VK_SUCCESS) return status;
       if (run->fontIndex >= 0 && run->fontIndex < reader->fontCount)
         DocText_SetupRunFont(&measure, &reader->fonts[run->fontIndex], run, static_cast<uint8_t>(ch));
+      // The font's height at the layout's dpi, which drawing measures with:
+      // a run whose characters all come from the glyph cache is never
+      // measured itself, and drawing must not set it on the shared run.
+      double pixels = 0;
+      run->fontDesc.logHeight = DocText_FontHeightFromSize(run, static_cast<uint16_t>(run->size), &pixels, kDocLayoutDpi);
+      run->fontDesc.height = pixels;
       if (run->eastAsianFontIndex != run->fontIndex) {
         DocRunRecord eastAsian = *run;
         if (DocText_SetupRunFont(&measure, &reader->fonts[run->eastAsianFontIndex], &eastAsian, 0) == VK_SUCCESS) {

@@ -196,7 +196,7 @@ void CpsProp_FreeListLabel(DocListLabel* label);
 struct DocNoteRecord {
   int32_t first, last;
   int32_t index;
-  double y, height;
+  double height;
   // The story holding the note's text: footnotes or endnotes.
   int32_t story;
   // Whether height was measured (it may be 0).

@@ -335,10 +335,7 @@ int DrawAndDeliver(FilterLoadRecord* record, DocLayout* layout, int32_t page, in
     }
   }
   DrawObjs_SetHighQuality(engine);
-  const LoadFromMemoryFunction saved = layout->loadFromMemory;
-  layout->loadFromMemory = record->LoadFromMemory;
-  status = DocPage_DrawPage(layout, engine, page, resolution, record->Status, hostEngine ? 1 : 0);
-  layout->loadFromMemory = saved;
+  status = DocPage_DrawPage(layout, engine, page, resolution, record->Status, hostEngine ? 1 : 0, record->LoadFromMemory);
   if (!hostEngine) {
     V_Drw_Destroy(engine);
     if (status == VK_SUCCESS) status = Filter_PollStatus(record->Status);

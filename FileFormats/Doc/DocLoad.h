@@ -50,8 +50,10 @@ int32_t CpsProp_Inflate(const uint8_t* data, uint32_t size, uint64_t limit, uint
 int32_t DocLayout_Free(DocLayout* layout);
 
 // Draws page number (1-based) of the layout into engine at layout units
-// scaled to outputDpi.
+// scaled to outputDpi; pictures are decoded with loadFromMemory (null: the
+// layout's decoder).
 int32_t DocPage_DrawPage(DocLayout* layout, vkdrw::Engine* engine, int32_t page, double outputDpi,
-                         const StatusCallbackRecord* status, int32_t hostEngine);
+                         const StatusCallbackRecord* status, int32_t hostEngine,
+                         decltype(DocLayout::loadFromMemory) loadFromMemory = nullptr);
 
 #endif

@@ -125,14 +125,13 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
     const double y = ctx->penY;
     // The note's own reference mark shows its number while it is drawn
     // (a part carried over starts after it).
-    DocCharRecord* mark = part.first == first && notes->chars[first].kind == kDocCharNoteReference &&
-                                  !notes->chars[first].note
-                              ? &notes->chars[first]
-                              : nullptr;
-    if (part.first == first) part.note->y = y;
-    if (mark) mark->note = part.note;
+    const bool mark = part.first == first && notes->chars[first].kind == kDocCharNoteReference &&
+                      !notes->chars[first].note;
+    ctx->drawnNote = mark ? part.note : nullptr;
+    ctx->drawnNoteMark = mark ? &notes->chars[first] : nullptr;
     const int32_t status = CpsProp_DrawParagraphs(ctx, notes, part.first, std::min(part.limit, limit), 2);
-    if (mark) mark->note = nullptr;
+    ctx->drawnNote = nullptr;
+    ctx->drawnNoteMark = nullptr;
     if (status != VK_SUCCESS) return status;
     ctx->penY = y + part.height;
   }
@@ -200,7 +199,8 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
 }  // namespace
 
 int32_t DocPage_DrawPage(DocLayout* layout, vkdrw::Engine* engine, int32_t page, double outputDpi,
-                         const StatusCallbackRecord* status, int32_t hostEngine) {
+                         const StatusCallbackRecord* status, int32_t hostEngine,
+                         decltype(DocLayout::loadFromMemory) loadFromMemory) {
   if (!layout || !engine) return VK_ERR_NULL_POINTER;
   if (!layout->pages || page < 1 || page > layout->pageCount || !layout->sections) return VK_ERR_INVALID_PARAMETER;
   DocPageContext ctx;
@@ -216,6 +216,7 @@ int32_t DocPage_DrawPage(DocLayout* layout, vkdrw::Engine* engine, int32_t page,
   ctx.hostEngine = hostEngine;
   ctx.pageNumber = page;
   ctx.status = status;
+  ctx.loadFromMemory = loadFromMemory;
   ctx.dataHandle = layout->dataHandle;
   std::memcpy(ctx.dataPath, layout->dataPath, sizeof ctx.dataPath);
   VK_MATRIX saved, scaled;

@@ -33,6 +33,8 @@ struct DocPageContext {
   char dataPath[kDocPathChars];
   VKRHANDLE dataHandle;
   const StatusCallbackRecord* status;
+  // The host's decoder of picture bytes for this drawing (null: the layout's).
+  decltype(DocLayout::loadFromMemory) loadFromMemory;
 
   double currentX;
   double xExtra;
@@ -103,7 +105,18 @@ struct DocPageContext {
   int32_t textBoxChain;
   int32_t continuationFirst, continuationLast;
   int32_t groupChild;
+
+  // Note drawing: the note whose text is drawn, and its own reference mark
+  // at the text's start (which carries no note), which shows its number.
+  const DocNoteRecord* drawnNote;
+  const DocCharRecord* drawnNoteMark;
 };
+
+// The decoder of picture bytes a page's drawing uses.
+inline decltype(DocLayout::loadFromMemory) DocPage_PictureLoader(const DocPageContext* page) {
+  if (page->loadFromMemory) return page->loadFromMemory;
+  return page->layout ? page->layout->loadFromMemory : nullptr;
+}
 
 enum DocLineStartType : int32_t {
   kDocLinePage = 1,

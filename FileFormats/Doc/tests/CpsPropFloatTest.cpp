@@ -574,7 +574,7 @@ TEST(DocLineFootnotes, NotesAreLaidOutWithTheirReferencesUpTo99) {
     c.kind = k % 3 == 2 ? kDocCharLineEnd : kDocCharText;
   }
   for (int32_t r = 0; r < 120; ++r) {
-    records[r] = DocNoteRecord{3 * r, 3 * r + 2, r, 0, 0};
+    records[r] = DocNoteRecord{3 * r, 3 * r + 2, r, 0};
     p.story.chars[r].kind = kDocCharNoteReference;
     p.story.chars[r].note = &records[r];
   }

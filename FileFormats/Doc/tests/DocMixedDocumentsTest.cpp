@@ -21,8 +21,8 @@
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
 #include "DocLoad.h"
-#include "vkkrn_io.h"
 #include "DocHostPages.h"
+#include "DocLaidOutFile.h"
 #include "DocMixedFolders.h"
 #include "DocRewrite.h"
 #include "VkEastAsianLines.h"
@@ -70,29 +70,14 @@ void ExpectPagesAndWordsAgree(const std::string& folder, const std::vector<const
 int64_t NoteLayoutWork(const std::string& path, int64_t* stray, int16_t* endnoteFormat = nullptr) {
   *stray = 0;
   const int64_t before = CpsProp_NoteLayoutChars();
-  VKRHANDLE input = V_RedirectedOpenA(path.c_str(), 0, 0);
-  if (!input) return -1;
-  auto* layout = new DocLayout();
-  layout->requestedPage = 1;
-  layout->allPages = 1;
-  auto* reader = new DocReader();
-  PasswordSource passwords{};
-  reader->passwords = &passwords;
-  reader->layout = layout;
-  DocReader_LoadDocument(reader, input, nullptr, nullptr);
-  if (endnoteFormat) *endnoteFormat = layout->endnoteFormat;
+  const doc_laid_out_file::LaidOutFile file(path);
+  if (!file.layout) return -1;
+  if (endnoteFormat) *endnoteFormat = file.layout->endnoteFormat;
   for (int k = 0; k < kDocStoryCount; ++k) {
-    const DocStory& story = layout->stories[k];
+    const DocStory& story = file.layout->stories[k];
     for (int32_t i = 0; k != kDocStoryMain && story.chars && i < story.charCount; ++i)
       if (story.chars[i].kind == kDocCharNoteReference && story.chars[i].note) ++*stray;
   }
-  DocRead_MoveDataToLayout(reader, layout);
-  CpsProp_FreeExclusions(reader);
-  CpsProp_FreeRowCache(reader);
-  CpsProp_FreeGlyphCache(reader);
-  DocReader_Free(reader, 1);  // deletes the reader
-  DocLayout_Free(layout);
-  V_RedirectedClose(input);
   return CpsProp_NoteLayoutChars() - before;
 }
 
@@ -100,21 +85,10 @@ int64_t NoteLayoutWork(const std::string& path, int64_t* stray, int16_t* endnote
 // laid-out document keeps them: one line per page.
 std::vector<std::string> NotePlaces(const std::string& path, bool pageByPage) {
   std::vector<std::string> out;
-  VKRHANDLE input = V_RedirectedOpenA(path.c_str(), 0, 0);
-  if (!input) return out;
-  auto* layout = new DocLayout();
-  layout->requestedPage = 1;
-  layout->allPages = pageByPage ? 0 : 1;
-  auto* reader = new DocReader();
-  PasswordSource passwords{};
-  reader->passwords = &passwords;
-  reader->layout = layout;
-  int32_t status = DocReader_LoadDocument(reader, input, nullptr, nullptr);
-  DocRead_MoveDataToLayout(reader, layout);
-  CpsProp_FreeExclusions(reader);
-  CpsProp_FreeRowCache(reader);
-  CpsProp_FreeGlyphCache(reader);
-  DocReader_Free(reader, 1);  // deletes the reader
+  const doc_laid_out_file::LaidOutFile file(path, pageByPage ? 0 : 1);
+  DocLayout* layout = file.layout;
+  if (!layout) return out;
+  int32_t status = file.status;
   // Later pages as a host asks for them: each request resumes from the
   // last page record.
   for (int32_t page = 2; status == VK_SUCCESS && pageByPage && !DocLayout_IsComplete(layout) && page < 100; ++page) {
@@ -138,8 +112,6 @@ std::vector<std::string> NotePlaces(const std::string& path, bool pageByPage) {
                     std::to_string(static_cast<int64_t>(piece.height * 100));
       out.push_back(line);
     }
-  DocLayout_Free(layout);
-  V_RedirectedClose(input);
   return out;
 }
 
@@ -1282,4 +1254,21 @@ TEST(DocMixedDocuments, CharacterBordersAndOutlinesStandWhereLibreOfficesDo) {
   EXPECT_NEAR(got.right, want.right, 3);
   EXPECT_NEAR(got.top, want.top, 3);
   EXPECT_NEAR(got.bottom, want.bottom, 3);
+}
+
+// Documents of two mixed sets with small capitals (drawn in stretches of
+// two sizes): drawing their pages changes no byte of the layout, and a
+// second load's pages drawn first from two threads at once are the first
+// load's.
+TEST(DocMixedDocuments, SmallCapitalsDrawWithoutWritingTheLayout) {
+  const struct {
+    const std::string& (*folder)();
+    const char* name;
+  } cases[] = {{mixed_doc::SecondFolder, "charfmt"}, {mixed_doc::FourthFolder, "typeset"}};
+  for (const auto& c : cases) {
+    if (c.folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+    std::vector<doc_laid_out_file::DrawnLaidOutPage> drawn;
+    EXPECT_EQ(doc_laid_out_file::DrawsAlike(c.folder() + "/" + c.name + ".doc", &drawn), "") << c.name;
+    EXPECT_GE(drawn.size(), 1u) << c.name;
+  }
 }

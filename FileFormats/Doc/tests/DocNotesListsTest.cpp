@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DocHostPages.h"
+#include "DocLaidOutFile.h"
 #include "VkScratch.h"
 #include "vkfil.h"
 #include "vkstatus.h"
@@ -28,6 +31,8 @@ const std::string& Folder() {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable"; \
   do {                                                                        \
   } while (0)
+
+using namespace doc_laid_out_file;
 
 OpenedDocument Open(const std::string& name) { return OpenDocument(Folder() + "/" + name + ".doc"); }
 
@@ -299,6 +304,34 @@ TEST(DocNotesLists, ANoteThatNeverFitsEndsItsPages) {
   EXPECT_LE(doc.pages, theirs + 1);
   for (int32_t page = 1; page <= doc.pages; ++page)
     EXPECT_EQ(DrawIntoEngine(doc.document, page).status, VK_SUCCESS) << "page " << page;
+}
+
+// A document of footnotes, endnotes and raised and lowered spans, in the
+// body and in the notes: its words are LibreOffice's, drawing its pages
+// changes no byte of the layout, and each page's pixels are the same drawn
+// first to last, or on a second load first from two threads at once, then
+// last to first. (LibreOffice ends page 1 a few lines later, so the words
+// are judged over the whole document.)
+TEST(DocNotesLists, NotesAndScriptsDrawAlikeInAnyOrderAndThread) {
+  NEED_FIXTURES();
+  const int32_t pages = std::atoi(Read(Folder() + "/scripts.pages").c_str());
+  ASSERT_GE(pages, 2);
+  std::vector<DrawnLaidOutPage> drawn;
+  EXPECT_EQ(DrawsAlike(Folder() + "/scripts.doc", &drawn), "");
+  ASSERT_EQ(static_cast<int32_t>(drawn.size()), pages);
+  std::string mine, theirs;
+  for (int32_t page = 1; page <= pages; ++page) {
+    mine += drawn[page - 1].text + " ";
+    theirs += Read(Folder() + "/scripts-" + std::to_string(page) + ".txt") + " ";
+  }
+  // Raised and lowered pieces are strings of their own here and glued to
+  // their word in pdftotext's text ("H2O"): words of three letters on.
+  const auto longWords = [](const std::string& text) {
+    std::multiset<std::string> words = Words(text);
+    for (auto at = words.begin(); at != words.end();) at = at->size() < 3 ? words.erase(at) : std::next(at);
+    return words;
+  };
+  EXPECT_GE(F1(longWords(mine), longWords(theirs)), 0.98) << mine;
 }
 
 }  // namespace doc_notes_lists_test

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -16,21 +15,19 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "CpsPropLayout.h"
 #include "DocFixtures.h"
 #include "DocHostPages.h"
-#include "DocLoad.h"
-#include "vkkrn_io.h"
+#include "DocLaidOutFile.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
 namespace doc_spacing_pages_test {
 
 using namespace doc_host_pages;
+using namespace doc_laid_out_file;
 
 const std::string& Folder() {
   static const std::string folder =
@@ -210,118 +207,33 @@ TEST(DocSpacingPages, MirroredMarginsAndHeaderWrap) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
-// A DOC file read and laid out whole in this process, as the plug-in keeps
-// it between pages (no layout when it cannot be read).
-struct LaidOutFile {
-  DocLayout* layout = nullptr;
-  explicit LaidOutFile(const std::string& path) {
-    VKRHANDLE input = V_RedirectedOpenA(path.c_str(), 0, 0);
-    if (!input) return;
-    layout = new DocLayout();
-    layout->requestedPage = 1;
-    layout->allPages = 1;
-    auto* reader = new DocReader();
-    PasswordSource passwords{};
-    reader->passwords = &passwords;
-    reader->layout = layout;
-    const int32_t status = DocReader_LoadDocument(reader, input, nullptr, nullptr);
-    DocRead_MoveDataToLayout(reader, layout);
-    CpsProp_FreeExclusions(reader);
-    CpsProp_FreeRowCache(reader);
-    CpsProp_FreeGlyphCache(reader);
-    DocReader_Free(reader, 1);  // deletes the reader
-    V_RedirectedClose(input);
-    if (status != VK_SUCCESS) {
-      DocLayout_Free(layout);
-      layout = nullptr;
-    }
-  }
-  ~LaidOutFile() {
-    if (layout) DocLayout_Free(layout);
-  }
-  LaidOutFile(const LaidOutFile&) = delete;
-  LaidOutFile& operator=(const LaidOutFile&) = delete;
-};
-
-// One page drawn at 96 dpi into a bitmap of its own: the hash of its pixels
-// and the smallest and largest left edge (points) of the strings "Line...".
-struct DrawnMirrorPage {
-  int32_t status = VK_ERR_NO_MEMORY;
-  uint64_t hash = 0;
-  double least = 1e9, most = -1;
-};
-
-DrawnMirrorPage DrawLaidOutPage(DocLayout* layout, int32_t page) {
-  DrawnMirrorPage out;
-  const DocSection* s = layout->pages[page - 1].section;
-  const int32_t width = static_cast<uint16_t>(s->pageWidth) / 15, height = static_cast<uint16_t>(s->pageHeight) / 15;
-  BITMAPHANDLE bitmap{};
-  if (V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, width, height, 24, 1, nullptr, 1,
-                     nullptr, 0) != VK_SUCCESS)
-    return out;
-  vkdrw::Engine* real = nullptr;
-  if (V_FillBitmap(&bitmap, 0xFFFFFFu) == VK_SUCCESS &&
-      V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &real, &bitmap) == VK_SUCCESS && real) {
-    std::vector<std::string> calls;
-    {
-      RecordingEngine engine(real);
-      out.status = DocPage_DrawPage(layout, &engine, page, 96, nullptr, 0);
-      calls = engine.calls;
-    }
-    V_Drw_Destroy(real);
-    for (const DrawnString& d : DrawnStrings(calls)) {
-      if (d.text.compare(0, 4, "Line") != 0) continue;
-      out.least = std::min(out.least, d.x * 72 / 150);
-      out.most = std::max(out.most, d.x * 72 / 150);
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
-    out.hash = 1469598103934665603ull;
-    for (int32_t y = 0; y < bitmap.Height; ++y) {
-      V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
-      for (const uint8_t b : row) out.hash = (out.hash ^ b) * 1099511628211ull;
-    }
-  }
-  V_FreeBitmap(&bitmap);
-  return out;
-}
-
-// The odd and even pages of one laid-out mirrored document drawn in either
-// order, again, and from two threads at once: each page keeps its own
-// margins (its lines where LibreOffice starts them) and the same pixels,
-// since drawing a page changes nothing another page's drawing reads.
+// The odd and even pages of a laid-out mirrored document, drawn in turn,
+// and those of a second load of it, drawn first from two threads at once,
+// then even page first: each page keeps its own margins (its lines where
+// LibreOffice starts them) and the same pixels, since drawing a page
+// changes nothing another page's drawing reads.
 TEST(DocSpacingPages, MirroredPagesDrawAlikeInAnyOrderAndThread) {
   const std::string root = MirrorFolder();
   if (root.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::vector<std::pair<double, double>> theirs = TheirLineLefts(root);
   ASSERT_GE(theirs.size(), 2u);
-  const LaidOutFile file(root + "/mirror.doc");
-  ASSERT_NE(file.layout, nullptr);
-  ASSERT_GE(file.layout->pageCount, 2);
-  DrawnMirrorPage first[3];
-  for (const int32_t page : {2, 1}) {
-    first[page] = DrawLaidOutPage(file.layout, page);
-    ASSERT_EQ(first[page].status, VK_SUCCESS) << page;
-    EXPECT_NEAR(first[page].least, theirs[page - 1].first, 3.0) << page;
-    EXPECT_NEAR(first[page].most, theirs[page - 1].second, 3.0) << page;
+  std::vector<DrawnLaidOutPage> drawn;
+  EXPECT_EQ(DrawsAlike(root + "/mirror.doc", &drawn), "");
+  ASSERT_GE(drawn.size(), 2u);
+  double least[2], most[2];
+  for (size_t k = 0; k < 2; ++k) {
+    least[k] = 1e9;
+    most[k] = -1;
+    for (const DrawnString& d : drawn[k].strings) {
+      if (d.text.compare(0, 4, "Line") != 0) continue;
+      least[k] = std::min(least[k], d.x * 72 / 150);
+      most[k] = std::max(most[k], d.x * 72 / 150);
+    }
+    EXPECT_NEAR(least[k], theirs[k].first, 3.0) << "page " << k + 1;
+    EXPECT_NEAR(most[k], theirs[k].second, 3.0) << "page " << k + 1;
   }
   // The even page's lines start 2.5 cm further right than the odd page's.
-  EXPECT_GT(first[2].least - first[1].least, 50);
-  for (const int32_t page : {1, 2, 2, 1}) {
-    const DrawnMirrorPage again = DrawLaidOutPage(file.layout, page);
-    EXPECT_EQ(again.hash, first[page].hash) << page;
-  }
-  std::atomic<int32_t> wrong{0};
-  std::vector<std::thread> threads;
-  for (int32_t t = 0; t < 2; ++t)
-    threads.emplace_back([&, t] {
-      for (int32_t n = 0; n < 4; ++n) {
-        const int32_t page = 1 + (n + t) % 2;  // the two threads on different pages at once
-        const DrawnMirrorPage drawn = DrawLaidOutPage(file.layout, page);
-        if (drawn.status != VK_SUCCESS || drawn.hash != first[page].hash) ++wrong;
-      }
-    });
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(least[1] - least[0], 50);
 }
 
 // A header square 6 cm into the column with text on both sides: the lines

@@ -51,7 +51,7 @@ int32_t LoadBytes(LoadFromMemoryFunction load, const uint8_t* bytes, uint64_t co
 
 bool LoadObjectPicture(DocPageContext* page, int32_t id, BITMAPHANDLE* bitmap);
 
-LoadFromMemoryFunction Loader(const DocPageContext* page) { return page->layout ? page->layout->loadFromMemory : nullptr; }
+LoadFromMemoryFunction Loader(const DocPageContext* page) { return DocPage_PictureLoader(page); }
 
 double PageHeight(const DocPageContext* page) {
   return page->section && page->twipsPerPixel > 0 ? static_cast<uint16_t>(page->section->pageHeight) / page->twipsPerPixel

@@ -451,8 +451,7 @@ int32_t DocShapes_DrawShape(DocPageContext* page, const DocDrawTarget* target, D
   Bitmap bitmap;
   int32_t status;
   if (f->pictureFormat && drawFlag && (inPass || header)) {
-    status = DocShapes_LoadPictureFile(page->layout ? page->layout->loadFromMemory : nullptr, &bitmap.b,
-                                       f->pictureFormat, f->pictureFile);
+    status = DocShapes_LoadPictureFile(DocPage_PictureLoader(page), &bitmap.b, f->pictureFormat, f->pictureFile);
     if (status != VK_SUCCESS && status != 2) return status;
     if (bitmap.Loaded() && (status = ConvertColours(&bitmap.b, f->grayscale, f->bilevel)) != VK_SUCCESS) return status;
   }

@@ -163,7 +163,7 @@ int32_t DocShapes_DrawPictureFile(DocPageContext* page, const DocDrawTarget* tar
   if (!page || !path) return VK_ERR_NULL_POINTER;
   Bitmap bitmap;
   int32_t status =
-      DocShapes_LoadPictureFile(page->layout ? page->layout->loadFromMemory : nullptr, &bitmap.b, format, path);
+      DocShapes_LoadPictureFile(DocPage_PictureLoader(page), &bitmap.b, format, path);
   if (status == 2) return VK_SUCCESS;
   if (status != VK_SUCCESS) return status;
   if (!(bitmap.b.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;

@@ -286,8 +286,10 @@ int32_t DocText_DrawScaledRun(DocPageContext* layout, const DocDrawTarget* targe
 
 namespace {
 
+// smallCapStretch: the run drawn with that small-capitals stretch, or -1
+// for the run as it is.
 int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t first,
-                        int32_t last, int32_t context, int32_t fullSize);
+                        int32_t last, int32_t context, int32_t fullSize, int32_t smallCapStretch = -1);
 
 }  // namespace
 
@@ -305,9 +307,7 @@ int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target,
     const uint8_t small = story->chars[a].smallCap;
     int32_t b = a;
     while (b + 1 <= last && story->chars[b + 1].smallCap == small) ++b;
-    run->smallCapStretch = small;
-    status = DrawSegmentPart(layout, target, story, a, b, context, full);
-    run->smallCapStretch = 0;
+    status = DrawSegmentPart(layout, target, story, a, b, context, full, small);
     a = b + 1;
   }
   return status;
@@ -316,12 +316,20 @@ int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target,
 namespace {
 
 int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t first,
-                        int32_t last, int32_t context, int32_t fullSize) {
+                        int32_t last, int32_t context, int32_t fullSize, int32_t smallCapStretch) {
   DocRunRecord* run = nullptr;
   const DocParaRecord* paragraph = nullptr;
   SegmentText segment;
   int32_t status = PrepareSegment(layout, story, first, last, true, &run, &paragraph, &segment);
   if (status != VK_SUCCESS) return status;
+  // A stretch of a small-caps run is drawn from a copy at its size: the run
+  // is the layout's, which other pages' drawing reads.
+  DocRunRecord stretched;
+  if (smallCapStretch >= 0) {
+    stretched = *run;
+    stretched.smallCapStretch = static_cast<uint8_t>(smallCapStretch);
+    run = &stretched;
+  }
   int32_t state = 0;
   DocText_SelectRunFont(layout, run, story, first, &state);
   DrawTextSize size{};
