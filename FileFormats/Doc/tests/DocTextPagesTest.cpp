@@ -523,12 +523,13 @@ TEST(TextPagesFrames, FrameTooTallForTheColumnMovesToTheNextPage) {
 
 // Word frames 1.5 in wide in the second column of two-column pages whose
 // side margins differ (framecols.doc), left, centred, 1.5 in and 0.5 in
-// right of the margin and of the column: each frame's first word where
-// LibreOffice draws it (a margin's frame counted from the margin, not from
-// the column), and the column's text running up to a frame and resuming
-// after it, or ending before it where less room is left after it. Beside a
-// margin's frame that stands over the first column the second column's
-// lines start at its left edge.
+// right of the margin and of the column: each frame counted from its own
+// column whether placed by the margin or by the column (LibreOffice counts a
+// margin's frame from the margin, over the first column, and lays that
+// column's text around it again), a column's frame's first word where
+// LibreOffice draws it, and the column's text running up to a frame and
+// resuming after it, or ending before it where less room is left after it.
+// No word of the page stands over another.
 TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
   NEED_FIXTURES();
   struct Case {
@@ -536,9 +537,9 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
     const char* marker;
     bool textLeft, textRight;
   };
-  const Case cases[] = {{1, "Margin", false, true}, {1, "Column", false, true}, {2, "Margin", false, true},
-                        {2, "Column", true, false}, {3, "Margin", false, true}, {3, "Column", true, false},
-                        {4, "Margin", false, true}, {4, "Column", true, true}};
+  const Case cases[] = {{1, "Margin", false, true}, {1, "Column", false, true}, {2, "Margin", true, false},
+                        {2, "Column", true, false}, {3, "Margin", true, false}, {3, "Column", true, false},
+                        {4, "Margin", true, true},  {4, "Column", true, true}};
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/framecols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   std::vector<DrawnPage> pages;
@@ -556,21 +557,36 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
     const auto ours = FirstWord(drawn.words, c.marker), lo = FirstWord(theirs, c.marker);
     ASSERT_NE(ours, drawn.words.end());
     ASSERT_NE(lo, theirs.end());
-    EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
-    int left = 0, right = 0, atEdge = 0, across = 0;
+    // The margin's frame stands where LibreOffice draws the column's frame
+    // of its alignment on the same page.
+    const auto theirColumn = FirstWord(theirs, "Column");
+    ASSERT_NE(theirColumn, theirs.end());
+    EXPECT_NEAR(ours->x * 72 / 96, theirColumn->x, 6);
+    if (c.marker[0] == 'C') EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+    int left = 0, right = 0, across = 0;
     for (const Word& w : drawn.words) {
       if (w.y < ours->y - 2 || w.y > ours->y + band || w.x < column - 2) continue;
       if (w.right <= ours->x + 1) ++left;
       if (w.x >= ours->x + frame - 1) ++right;
-      if (w.x < column + 2) ++atEdge;
       for (const double edge : {ours->x, ours->x + frame})
         if (w.x < edge - 1 && w.right > edge + 1) ++across;
     }
     EXPECT_EQ(across, 0) << "words drawn across the frame's sides";
     // A narrow side holds a word a line.
-    EXPECT_EQ(left > 4, c.textLeft) << left << " words left of the frame";
-    EXPECT_EQ(right > 4, c.textRight) << right << " words right of the frame";
-    if (ours->x + frame < column) EXPECT_GE(atEdge, 3) << "lines opening at the column's left edge";
+    EXPECT_EQ(left > 2, c.textLeft) << left << " words left of the frame";
+    EXPECT_EQ(right > 2, c.textRight) << right << " words right of the frame";
+    // A word's box: its line's top to its size below, across to its right;
+    // words of one line are the line's own.
+    int32_t over = 0;
+    for (size_t a = 0; a < drawn.words.size(); ++a)
+      for (size_t b = a + 1; b < drawn.words.size(); ++b) {
+        const Word &p = drawn.words[a], &q = drawn.words[b];
+        const double ph = p.size * 96 / 72, qh = q.size * 96 / 72;
+        if (std::fabs(p.y - q.y) > 1 && p.x < q.right - 1 && q.x < p.right - 1 && p.y < q.y + qh - 2 &&
+            q.y < p.y + ph - 2)
+          ++over;
+      }
+    EXPECT_EQ(over, 0) << "words drawn over others";
   }
 }
 
