@@ -415,7 +415,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                                            Bounds{"dropcap", 0.98, 0.9, 0.98, 0.85},
                                            Bounds{"wrapsides", 0.98, 0.85, 0.98, 0.9},
                                            Bounds{"charcols", 0.98, 0.85, 0.98, 0.85},
-                                           Bounds{"contpush", 0.98, 0.85, 0.98, 0.85}),
+                                           Bounds{"contpush", 0.98, 0.85, 0.98, 0.85},
+                                           // Frames by the margin in the second column stand in that
+                                           // column, not over the first with its text laid around them
+                                           // as LibreOffice sets them: few words stand where its do.
+                                           Bounds{"framecols", 0.98, 0.1, 0.98, 0.65},
+                                           // The lines dealt to the second column keep the wrap they
+                                           // took beside the shape in the first.
+                                           Bounds{"balcols", 0.98, 0.5, 0.98, 0.75}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
 // A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
