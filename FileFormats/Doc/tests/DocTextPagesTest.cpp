@@ -177,13 +177,13 @@ struct DrawnPage {
   std::vector<Word> words, tokens;
 };
 
-DrawnPage DrawPage(VkFileHostDocument* document, int32_t page) {
+DrawnPage DrawPage(VkFileHostDocument* document, int32_t page, int dpi = 96) {
   DrawnPage out;
   vkdrw::Engine* real = nullptr;
   if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return out;
   {
     FontRecordingEngine engine(real);
-    out.status = LoadPage(document, page, &engine);
+    out.status = LoadPage(document, page, &engine, nullptr, dpi);
     PageText text = Split(engine.pieces, real->GetDpi() > 0 ? real->GetDpi() : 150);
     out.words = std::move(text.words);
     out.tokens = std::move(text.tokens);
@@ -596,6 +596,48 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
     EXPECT_EQ(over, 0) << "words drawn over others";
   }
 }
+
+// The first words of frames (framewrap.doc: at the text's left and right
+// edges, at the page's right edge; framecols.doc: by the column in a later
+// column) where pdftotext -bbox has LibreOffice's, at 96 and 200 dpi: within
+// 6 points across, and down for the page's first frame (below it the text
+// beside a frame runs on as LibreOffice's does not).
+class FrameWords : public ::testing::TestWithParam<int> {};
+
+TEST_P(FrameWords, StandAtLibreOfficesAtEachResolution) {
+  NEED_FIXTURES();
+  const int dpi = GetParam();
+  struct Case {
+    const char* file;
+    int page;
+    const char* word;
+    bool down;
+  };
+  const Case cases[] = {{"framewrap", 1, "Left", true},   {"framewrap", 1, "Right", false},
+                        {"framewrap", 2, "Page", false},  {"framecols", 1, "Column", false},
+                        {"framecols", 2, "Column", false}, {"framecols", 3, "Column", false},
+                        {"framecols", 4, "Column", false}, {"framecols", 1, "Margin", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.page) + " " + c.word + " at " + std::to_string(dpi));
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + c.file + ".doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+    const DrawnPage drawn = DrawPage(document, c.page, dpi);
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::vector<doc_host_pages::PdfWord> boxes =
+        doc_host_pages::LibreOfficeBoxes(Folder() + "/" + c.file + ".pdf", c.page);
+    const auto ours = FirstWord(drawn.words, c.word);
+    const auto lo = std::find_if(boxes.begin(), boxes.end(),
+                                 [&c](const doc_host_pages::PdfWord& w) { return w.text == c.word; });
+    ASSERT_NE(ours, drawn.words.end());
+    ASSERT_NE(lo, boxes.end());
+    // The margin's frame stands in the second column, where the column's does.
+    if (c.word[0] != 'M') EXPECT_NEAR(ours->x * 72 / dpi, lo->xMin, 6);
+    if (c.down) EXPECT_NEAR(ours->y * 72 / dpi, lo->yMin, 6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, FrameWords, ::testing::Values(96, 200));
 
 // Floating tables and drawn rectangles in either column of two-column pages
 // (objcols.doc), and a rectangle in a section's second column that reaches
