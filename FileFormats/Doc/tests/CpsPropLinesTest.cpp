@@ -771,20 +771,33 @@ TEST(DocExclusions, FrameAreasStayInTheirColumn) {
   }
 }
 
+// A letter page with 1 in side margins.
+DocSection LetterPage() {
+  DocSection s{};
+  s.pageWidth = 12240;
+  s.leftMargin = s.rightMargin = 1440;
+  return s;
+}
+
+// The line's first character opens a frame of that size and place.
+DocFrameRecord& PositionedFrame(Line& l, int16_t width, int16_t height, int16_t dxaAbs, uint8_t relation,
+                                uint8_t align) {
+  DocFrameRecord& frame = DocStory_CharExtra(&l.story, 0)->frame;
+  frame.positioned = 1;
+  frame.width = width;
+  frame.height = height;
+  frame.dxaAbs = dxaAbs;
+  frame.pcHorz = relation;
+  frame.hAlign = align;
+  return frame;
+}
+
 // A negative frame width is no size: the area takes its text's width, as
 // one of width 0 does, and the line resumes past it.
 TEST(DocExclusions, NegativeFrameWidthsTakeTheirTextsWidth) {
   Line l(u"aa aa aa");
-  DocSection s{};
-  s.pageWidth = 12240;
-  s.leftMargin = s.rightMargin = 1440;
-  DocFrameRecord& frame = DocStory_CharExtra(&l.story, 0)->frame;
-  frame.positioned = 1;
-  frame.pcHorz = 0;
-  frame.hAlign = 255;
-  frame.dxaAbs = 120;
-  frame.width = -1440;
-  frame.height = 960;
+  const DocSection s = LetterPage();
+  PositionedFrame(l, -1440, 960, 120, 0, 255);
   ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 1, 0, 120), 1);
   EXPECT_DOUBLE_EQ(l.reader.exclusions[0].width, 20);
   EXPECT_EQ(l.Build(1000), 7);
@@ -825,17 +838,8 @@ TEST(DocExclusions, HostileFramesLeaveLinesBounded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " " << c.dxaAbs << " " << int(c.relation) << " " << int(c.wrap));
     Line l(u"aa aa aa");
-    DocSection s{};
-    s.pageWidth = 12240;
-    s.leftMargin = s.rightMargin = 1440;
-    DocFrameRecord& frame = DocStory_CharExtra(&l.story, 0)->frame;
-    frame.positioned = 1;
-    frame.width = c.width;
-    frame.height = 960;
-    frame.dxaAbs = c.dxaAbs;
-    frame.pcHorz = c.relation;
-    frame.hAlign = c.align;
-    frame.wrap = c.wrap;
+    const DocSection s = LetterPage();
+    PositionedFrame(l, c.width, 960, c.dxaAbs, c.relation, c.align).wrap = c.wrap;
     ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 1, 0, 1000), 1);
     const DocExclusion& a = l.reader.exclusions[0];
     for (const double v : {a.left, a.leftPixels, a.width, a.widthPixels, a.top, a.height}) EXPECT_TRUE(std::isfinite(v));
@@ -845,12 +849,8 @@ TEST(DocExclusions, HostileFramesLeaveLinesBounded) {
     EXPECT_LE(DocChar_Extra(l.story.chars[0]).wrapDrop, 120 + 1);
   }
   Line l(u"aa aa aa aa aa aa aa aa");
-  DocSection s{};
-  s.pageWidth = 12240;
-  s.leftMargin = s.rightMargin = 1440;
-  DocFrameRecord& frame = DocStory_CharExtra(&l.story, 0)->frame;
-  frame.positioned = 1;
-  frame.width = 30;
+  const DocSection s = LetterPage();
+  DocFrameRecord& frame = PositionedFrame(l, 30, 96, 0, 0, 255);
   frame.wrap = 2;
   for (int i = 0; i < 1000; ++i) {
     frame.dxaAbs = static_cast<int16_t>(i * 37 % 9000);
