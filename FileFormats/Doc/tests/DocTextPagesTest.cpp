@@ -639,6 +639,54 @@ TEST_P(FrameWords, StandAtLibreOfficesAtEachResolution) {
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, FrameWords, ::testing::Values(96, 200));
 
+// framewrap.doc with its frames made hostile (each frame block as the
+// fixture script writes it: sprmPPc, sprmPDxaAbs, sprmPDyaAbs,
+// sprmPDxaWidth, sprmPWr, sprmPDxaFromText): wider than the page, at the
+// most negative and positive offsets across and down, as far from the text
+// as a file can say. It opens, counts few pages and draws each of them.
+TEST(TextPagesFrames, HostileFramesEndInBoundedPages) {
+  NEED_FIXTURES();
+  std::string bytes = Read(Folder() + "/framewrap.doc");
+  ASSERT_FALSE(bytes.empty());
+  const std::string head("\x1B\x26", 2);
+  const auto put = [&bytes](size_t at, int16_t v) {
+    bytes[at] = static_cast<char>(v & 0xFF);
+    bytes[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+  };
+  const int16_t across[] = {-32768, 32767, 0, -32768, 32767}, down[] = {0, -32768, 32767, 32767, -32768};
+  int frames = 0;
+  for (size_t at = bytes.find(head); at != std::string::npos && frames < 5; at = bytes.find(head, at + 1)) {
+    if (bytes.compare(at + 3, 2, "\x18\x84", 2) != 0 || bytes.compare(at + 7, 2, "\x19\x84", 2) != 0) continue;
+    put(at + 5, across[frames]);
+    put(at + 9, down[frames]);
+    put(at + 13, 32767);  // dxaWidth
+    put(at + 19, frames % 2 ? 32767 : -32768);  // dxaFromText
+    ++frames;
+  }
+  ASSERT_EQ(frames, 5);
+  const std::string path = vk_scratch::ProcessDir() + "/hostile-frames.doc";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  EXPECT_GE(info.TotalPages, 1);
+  EXPECT_LE(info.TotalPages, 12);
+  size_t words = 0;
+  for (int32_t page = 1; page <= std::min(info.TotalPages, 12); ++page) {
+    const DrawnPage drawn = DrawPage(document, page);
+    EXPECT_EQ(drawn.status, VK_SUCCESS) << "page " << page;
+    words += drawn.words.size();
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  // The body text outside the frames is still drawn.
+  EXPECT_GE(words, 300u);
+}
+
 // Floating tables and drawn rectangles in either column of two-column pages
 // (objcols.doc), and a rectangle in a section's second column that reaches
 // below a continuous section break into one column (sectcols.doc): each
