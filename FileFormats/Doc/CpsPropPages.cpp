@@ -115,19 +115,11 @@ void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame,
       case 2: *x = pageWidth / u - margin - width; break;
       default: *x = (frame->dxaAbs - section->leftMargin) / u; break;
     }
-  } else if (frame->pcHorz == 1) {
-    // The margins' own left, centre and right, in any column: counted from
-    // the column, a later column's frame would stand a column too far right
-    // (left, centred, absolute) or too far left (right), as LibreOffice
-    // shows.
-    const double text = (pageWidth - section->rightMargin - section->leftMargin) / u;
-    switch (frame->hAlign) {
-      case 1: *x = std::trunc(text / 2) - width / 2; break;
-      case 0: *x = 0; break;
-      case 2: *x = text - width; break;
-      default: *x = frame->dxaAbs / u; break;
-    }
   } else {
+    // Relative to the margin or to the column alike: from the current
+    // column, so a later column's frame keeps clear of the text an earlier
+    // column has placed already (LibreOffice counts a margin's frame from
+    // the margin and lays that text around it again).
     switch (frame->hAlign) {
       case 1: *x = std::trunc(available / 2 + k) - width / 2; break;
       case 0: *x = k; break;

@@ -500,7 +500,9 @@ TEST(DocPages, FramePositions) {
 
 // A 2 in frame on an 8.5 in page with margins of 1.5 in (left) and 0.5 in
 // (right), in one column or in the second of two with a 0.5 in gap: its left
-// edge in points from the page's left, where LibreOffice draws it. The
+// edge in points from the page's left, where LibreOffice draws it, but for
+// the margin's frame in the second column: counted from that column, as the
+// column's frame is (LibreOffice counts it from the margin). The
 // reader gives inside (-12) the left code and outside (-16) the right one.
 TEST(DocPages, FramePositionsByRelationAndAlignment) {
   struct Case {
@@ -511,8 +513,8 @@ TEST(DocPages, FramePositionsByRelationAndAlignment) {
   const Case cases[] = {
       {2, 0, 1, 0},   {2, 0, 2, 0},   {2, 1, 1, 234}, {2, 1, 2, 234}, {2, 2, 1, 468},
       {2, 2, 2, 468}, {2, 255, 1, 72}, {2, 255, 2, 72},
-      {1, 0, 1, 108}, {1, 0, 2, 108}, {1, 1, 1, 270}, {1, 1, 2, 270}, {1, 2, 1, 432},
-      {1, 2, 2, 432}, {1, 255, 1, 180}, {1, 255, 2, 180},
+      {1, 0, 1, 108}, {1, 0, 2, 360}, {1, 1, 1, 270}, {1, 1, 2, 396}, {1, 2, 1, 432},
+      {1, 2, 2, 432}, {1, 255, 1, 180}, {1, 255, 2, 432},
       {0, 0, 1, 108}, {0, 0, 2, 360}, {0, 1, 1, 270}, {0, 1, 2, 396}, {0, 2, 1, 432},
       {0, 2, 2, 432}, {0, 255, 1, 180}, {0, 255, 2, 432},
   };

@@ -625,18 +625,19 @@ struct SecondColumn {
   }
 };
 
-// A 1 in frame block at the margin's left, beside a frame at the second
-// column's left, stands over the first column: its lines, counted from the
-// column as the areas are, pass the frame untouched (one line, not pushed
-// below it).
+// A 1 in frame block at the margin's left (1.5 in from the page's edge),
+// beside a frame at the second column's left, stands over the first column:
+// its lines, counted from the column as the areas are, pass the frame
+// untouched (one line, not pushed below it).
 TEST(DocExclusions, MarginFrameBlockBesideALaterColumnsFrame) {
   SecondColumn c;
   ASSERT_EQ(c.l.reader.exclusionCount, 1);
   EXPECT_DOUBLE_EQ(c.l.reader.exclusions[0].left, 0);
   EXPECT_DOUBLE_EQ(c.l.reader.exclusions[0].width, 384);
   DocFrameRecord block{};
-  block.pcHorz = 1;
-  block.hAlign = 0;
+  block.pcHorz = 2;
+  block.hAlign = 255;
+  block.dxaAbs = 2160;
   double x = -1, y = 0, height = 0;
   CpsProp_FramePosition(&c.l.reader, &block, &c.s, &x, &y, 384, 0, 4320 / 3.75);
   EXPECT_DOUBLE_EQ(x, 0);
@@ -770,20 +771,33 @@ TEST(DocExclusions, FrameAreasStayInTheirColumn) {
   }
 }
 
+// A letter page with 1 in side margins.
+DocSection LetterPage() {
+  DocSection s{};
+  s.pageWidth = 12240;
+  s.leftMargin = s.rightMargin = 1440;
+  return s;
+}
+
+// The line's first character opens a frame of that size and place.
+DocFrameRecord& PositionedFrame(Line& l, int16_t width, int16_t height, int16_t dxaAbs, uint8_t relation,
+                                uint8_t align) {
+  DocFrameRecord& frame = DocStory_CharExtra(&l.story, 0)->frame;
+  frame.positioned = 1;
+  frame.width = width;
+  frame.height = height;
+  frame.dxaAbs = dxaAbs;
+  frame.pcHorz = relation;
+  frame.hAlign = align;
+  return frame;
+}
+
 // A negative frame width is no size: the area takes its text's width, as
 // one of width 0 does, and the line resumes past it.
 TEST(DocExclusions, NegativeFrameWidthsTakeTheirTextsWidth) {
   Line l(u"aa aa aa");
-  DocSection s{};
-  s.pageWidth = 12240;
-  s.leftMargin = s.rightMargin = 1440;
-  DocFrameRecord& frame = DocStory_CharExtra(&l.story, 0)->frame;
-  frame.positioned = 1;
-  frame.pcHorz = 0;
-  frame.hAlign = 255;
-  frame.dxaAbs = 120;
-  frame.width = -1440;
-  frame.height = 960;
+  const DocSection s = LetterPage();
+  PositionedFrame(l, -1440, 960, 120, 0, 255);
   ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 1, 0, 120), 1);
   EXPECT_DOUBLE_EQ(l.reader.exclusions[0].width, 20);
   EXPECT_EQ(l.Build(1000), 7);
@@ -807,6 +821,47 @@ TEST(DocExclusions, FrameAreasStopAtThePageCap) {
   EXPECT_EQ(l.reader.exclusionCount, kDocMaxPageExclusions);
   EXPECT_LE(grows, 16);
   CpsProp_FreeExclusions(&l.reader);
+}
+
+// Hostile frames: wider than the page, at the most negative or positive
+// offset a file can give, by the column, the margin or the page, wrapped or
+// not; and 1000 on one line. Each area is finite, and a line beside them
+// ends inside its text, at worst moved below the tallest of them.
+TEST(DocExclusions, HostileFramesLeaveLinesBounded) {
+  struct Case {
+    int16_t width, dxaAbs;
+    uint8_t relation, align, wrap;
+  };
+  const Case cases[] = {{32767, 0, 0, 255, 2},      {32767, 0, 2, 1, 2},     {1440, -32768, 0, 255, 2},
+                        {1440, -32768, 2, 255, 2},  {1440, 32767, 1, 255, 2}, {32767, -32768, 1, 2, 1},
+                        {-32768, -32768, 2, 0, 2},  {32767, 32767, 2, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " " << c.dxaAbs << " " << int(c.relation) << " " << int(c.wrap));
+    Line l(u"aa aa aa");
+    const DocSection s = LetterPage();
+    PositionedFrame(l, c.width, 960, c.dxaAbs, c.relation, c.align).wrap = c.wrap;
+    ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 1, 0, 1000), 1);
+    const DocExclusion& a = l.reader.exclusions[0];
+    for (const double v : {a.left, a.leftPixels, a.width, a.widthPixels, a.top, a.height}) EXPECT_TRUE(std::isfinite(v));
+    const int32_t end = l.Build(1000);
+    EXPECT_GE(end, 0);
+    EXPECT_LT(end, l.story.charCount);
+    EXPECT_LE(DocChar_Extra(l.story.chars[0]).wrapDrop, 120 + 1);
+  }
+  Line l(u"aa aa aa aa aa aa aa aa");
+  const DocSection s = LetterPage();
+  DocFrameRecord& frame = PositionedFrame(l, 30, 96, 0, 0, 255);
+  frame.wrap = 2;
+  for (int i = 0; i < 1000; ++i) {
+    frame.dxaAbs = static_cast<int16_t>(i * 37 % 9000);
+    frame.height = static_cast<int16_t>(96 + i % 7 * 96);
+    ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 1, 0, 1000), 1);
+  }
+  EXPECT_EQ(l.reader.exclusionCount, 1000);
+  const int32_t end = l.Build(1000);
+  EXPECT_GE(end, 0);
+  EXPECT_LT(end, l.story.charCount);
+  EXPECT_LE(DocChar_Extra(l.story.chars[0]).wrapDrop, 7 * 10 + 1);
 }
 
 TEST(DocExclusions, FramesAndDroppedCapitals) {
