@@ -37,6 +37,9 @@ struct NoteLineCache {
     std::vector<Line> lines;
   };
   std::unordered_map<const DocNoteRecord*, Note> notes;
+  // Lines kept: a hostile note table of many notes over one long text
+  // starts the cache afresh rather than holding each note's copy.
+  size_t lineCount = 0;
 };
 
 // A note reference of a line: its character and note.
@@ -248,8 +251,16 @@ bool NextLinesFollow(const DocStory* notes, int32_t end, int32_t limit) {
 const std::vector<NoteLineCache::Line>& CacheNoteLines(DocReader* reader, DocStory* notes, const DocNoteRecord* note,
                                                        const DocSection* section, int32_t first, int32_t limit,
                                                        NoteLineCache* cache) {
+  constexpr size_t kMaxCachedLines = size_t{1} << 20;
+  const auto found = cache->notes.find(note);
+  if (found != cache->notes.end() && found->second.section == section && !found->second.lines.empty())
+    return found->second.lines;
+  if (cache->lineCount > kMaxCachedLines) {
+    cache->notes.clear();
+    cache->lineCount = 0;
+  }
   NoteLineCache::Note& kept = cache->notes[note];
-  if (kept.section == section && !kept.lines.empty()) return kept.lines;
+  cache->lineCount -= std::min(cache->lineCount, kept.lines.size());
   kept.section = section;
   kept.lines.clear();
   int32_t lineBefore[2] = {-1, -1};
@@ -265,6 +276,7 @@ const std::vector<NoteLineCache::Line>& CacheNoteLines(DocReader* reader, DocSto
     kept.lines.push_back(line);
     i = line.end + 1;
   }
+  cache->lineCount += kept.lines.size();
   return kept.lines;
 }
 
