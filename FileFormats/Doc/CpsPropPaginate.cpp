@@ -423,7 +423,8 @@ void PlaceLineNotes(Pager& g, int32_t first, double bottom) {
       continue;
     }
     double taken = 0;
-    const int32_t cut = TakeNoteLines(g.reader, c.note, g.section, noteFirst, room - g.notes, false, &taken, &g.noteLines);
+    const int32_t cut =
+        TakeNoteLines(g.reader, c.note, g.section, noteFirst, room - g.notes, false, &taken, &g.noteLines);
     page.noteCut = k + 1;
     page.noteCutChar = cut;
     page.noteCutHeight = taken;

@@ -313,7 +313,8 @@ int32_t DocRead_ReadObjectPool(const char* storage, CfbFile** file, DocLayout* l
   size_t capacity = static_cast<size_t>(layout->embeddedObjectCount);
   for (const std::string& entry : entries) {
     const size_t count = static_cast<size_t>(layout->embeddedObjectCount);
-    const int32_t grown = GrowForOne(&layout->embeddedObjects, count, &capacity, 4, SIZE_MAX / sizeof(DocEmbeddedObject));
+    const int32_t grown =
+        GrowForOne(&layout->embeddedObjects, count, &capacity, 4, SIZE_MAX / sizeof(DocEmbeddedObject));
     if (grown != VK_SUCCESS) return grown;
     DocEmbeddedObject& added = layout->embeddedObjects[count];
     added = DocEmbeddedObject{};  // a dropped record's slot is reused
