@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,32 @@ namespace {
 
 constexpr int32_t kMaxPages = 32767;
 constexpr int32_t kMaxTableAreas = 4096;
+
+// A measured note's lines read once (each line's end, paragraph and height
+// below the line before and as the first taken, and where a cut may follow
+// it): every take of the note's lines, from any line, reads these. Kept per
+// note taken from, each as laid out for its section.
+struct NoteLineCache {
+  struct Line {
+    int32_t first, end, para;
+    double chained, fresh;
+    bool paraEnd, nextOk;
+  };
+  struct Note {
+    const DocSection* section = nullptr;
+    std::vector<Line> lines;
+  };
+  std::unordered_map<const DocNoteRecord*, Note> notes;
+  // Lines kept: a hostile note table of many notes over one long text
+  // starts the cache afresh rather than holding each note's copy.
+  size_t lineCount = 0;
+};
+
+// A note reference of a line: its character and note.
+struct LineNote {
+  int32_t ref;
+  DocNoteRecord* note;
+};
 
 struct Pager {
   DocReader* reader;
@@ -119,6 +146,9 @@ struct Pager {
   // character, its foot): a move of lines below it widens the cut part again.
   double cutFoot = 0;
   std::vector<std::pair<int32_t, double>> feetBelowCut;
+  // The note whose lines were taken last, and the current line's notes.
+  NoteLineCache noteLines;
+  std::vector<LineNote> lineNotes;
 
   // No note of this page is cut (a new page, or the cut taken back).
   void ClearNoteCut() {
@@ -212,8 +242,49 @@ double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* sect
 // cuts notes whatever the paragraph's widow control (a two-line note goes
 // on whole). With atLeastOne the first line goes in any case: a note's line
 // taller than the page still takes its place, so carrying ends.
+// Where a cut after the line first..end of a note may fall when it is not a
+// paragraph's last line: two more lines of the paragraph follow at least.
+bool NextLinesFollow(const DocStory* notes, int32_t end, int32_t limit) {
+  int32_t next = end + 1;
+  while (next + 1 < limit && !notes->chars[next].lineEnd) ++next;
+  return notes->chars[next].ch != 0x0D && next + 1 < limit;
+}
+
+// The note's lines, read once per note and section.
+const std::vector<NoteLineCache::Line>& CacheNoteLines(DocReader* reader, DocStory* notes, const DocNoteRecord* note,
+                                                       const DocSection* section, int32_t first, int32_t limit,
+                                                       NoteLineCache* cache) {
+  constexpr size_t kMaxCachedLines = size_t{1} << 20;
+  const auto found = cache->notes.find(note);
+  if (found != cache->notes.end() && found->second.section == section && !found->second.lines.empty())
+    return found->second.lines;
+  if (cache->lineCount > kMaxCachedLines) {
+    cache->notes.clear();
+    cache->lineCount = 0;
+  }
+  NoteLineCache::Note& kept = cache->notes[note];
+  cache->lineCount -= std::min(cache->lineCount, kept.lines.size());
+  kept.section = section;
+  kept.lines.clear();
+  int32_t lineBefore[2] = {-1, -1};
+  for (int32_t i = first; i < limit;) {
+    NoteLineCache::Line line{};
+    int32_t fresh[2] = {-1, -1};
+    NoteLine(reader, notes, i, limit, section, 0, false, fresh, &line.fresh);
+    line.end = NoteLine(reader, notes, i, limit, section, 0, false, lineBefore, &line.chained);
+    line.first = i;
+    line.para = DocFlow_Paragraph(notes, i);
+    line.paraEnd = line.end + 1 >= limit || notes->chars[line.end].ch == 0x0D;
+    line.nextOk = !line.paraEnd && NextLinesFollow(notes, line.end, limit);
+    kept.lines.push_back(line);
+    i = line.end + 1;
+  }
+  cache->lineCount += kept.lines.size();
+  return kept.lines;
+}
+
 int32_t TakeNoteLines(DocReader* reader, const DocNoteRecord* note, const DocSection* section, int32_t from,
-                      double room, bool atLeastOne, double* taken) {
+                      double room, bool atLeastOne, double* taken, NoteLineCache* cache = nullptr) {
   *taken = 0;
   int32_t first = 0, limit = 0;
   DocStory* notes = DocNote_Text(reader->layout, note, &first, &limit);
@@ -222,7 +293,26 @@ int32_t TakeNoteLines(DocReader* reader, const DocNoteRecord* note, const DocSec
   int32_t lineBefore[2] = {-1, -1};
   int32_t best = from, linesOfPara = 0, para = -1;
   double sum = 0;
-  for (int32_t i = from; i < limit;) {
+  // From a line start the cached lines serve; else the note's characters.
+  int32_t walkFrom = from;
+  if (cache) {
+    const std::vector<NoteLineCache::Line>& lines = CacheNoteLines(reader, notes, note, section, first, limit, cache);
+    const auto line = std::lower_bound(lines.begin(), lines.end(), from,
+                                       [](const NoteLineCache::Line& l, int32_t at) { return l.first < at; });
+    if (line != lines.end() && line->first == from) walkFrom = limit;
+    for (auto l = line; walkFrom == limit && l != lines.end(); ++l) {
+      const double h = l == line ? l->fresh : l->chained;
+      linesOfPara = l->para == para ? linesOfPara + 1 : 1;
+      para = l->para;
+      if (sum + h > room + 0.001 && !(atLeastOne && best == from)) break;
+      sum += h;
+      if (l->paraEnd || (linesOfPara >= 2 && l->nextOk) || (atLeastOne && best == from)) {
+        best = l->end + 1;
+        *taken = sum;
+      }
+    }
+  }
+  for (int32_t i = walkFrom; i < limit;) {
     double h = 0;
     const int32_t end = NoteLine(reader, notes, i, limit, section, 0, false, lineBefore, &h);
     const int32_t p = DocFlow_Paragraph(notes, i);
@@ -231,12 +321,7 @@ int32_t TakeNoteLines(DocReader* reader, const DocNoteRecord* note, const DocSec
     if (sum + h > room + 0.001 && !(atLeastOne && best == from)) break;
     sum += h;
     bool cutHere = end + 1 >= limit || notes->chars[end].ch == 0x0D;
-    if (!cutHere && linesOfPara >= 2) {
-      // Two more lines of the paragraph at least must follow.
-      int32_t next = end + 1;
-      while (next + 1 < limit && !notes->chars[next].lineEnd) ++next;
-      cutHere = notes->chars[next].ch != 0x0D && next + 1 < limit;
-    }
+    if (!cutHere && linesOfPara >= 2) cutHere = NextLinesFollow(notes, end, limit);
     if (cutHere || (atLeastOne && best == from)) {
       best = end + 1;
       *taken = sum;
@@ -265,23 +350,25 @@ bool ChainFits(const Pager& g, double line) {
   return chain <= g.body - g.columnTop - NotesArea(g.notes) + 0.001;
 }
 
-// Notes referenced by the line first..last that the page does not hold yet.
+// Notes referenced by the line first..last that the page does not hold
+// yet, gathered into g.lineNotes once for the questions below.
 double LineNotes(Pager& g, int32_t first, int32_t last, double width) {
+  g.lineNotes.clear();
   double h = 0;
   for (int32_t k = first; k <= last; ++k) {
     DocCharRecord& c = g.story->chars[k];
-    if (c.kind == kDocCharNoteReference && c.note) h += NoteHeight(g.reader, c.note, g.section, width);
+    if (c.kind != kDocCharNoteReference || !c.note) continue;
+    h += NoteHeight(g.reader, c.note, g.section, width);
+    g.lineNotes.push_back({k, c.note});
   }
   return h;
 }
 
-// Whether the line first..last refers to an endnote: LibreOffice keeps
-// such a line on its page and carries what does not fit of its notes on.
-bool LineHasEndnote(const Pager& g, int32_t first, int32_t last) {
-  for (int32_t k = first; k <= last; ++k) {
-    const DocCharRecord& c = g.story->chars[k];
-    if (c.kind == kDocCharNoteReference && c.note && c.note->story == kDocStoryEndnotes) return true;
-  }
+// Whether the line's notes hold an endnote: LibreOffice keeps such a line
+// on its page and carries what does not fit of its notes on.
+bool LineHasEndnote(const Pager& g) {
+  for (const LineNote& n : g.lineNotes)
+    if (n.note->story == kDocStoryEndnotes) return true;
   return false;
 }
 
@@ -289,20 +376,19 @@ bool LineHasEndnote(const Pager& g, int32_t first, int32_t last) {
 // with a footnote too tall for the rest of it: the line's notes before
 // fit whole, and its last note, a footnote, keeps at least its first
 // lines there (LibreOffice cuts it and carries the rest on).
-bool FootnoteSplits(Pager& g, int32_t first, int32_t last, double bottom) {
+bool FootnoteSplits(Pager& g, double bottom) {
   const double room = g.body - bottom - kDocNoteSeparatorSpace;
   double notes = g.notes;
   DocNoteRecord* cut = nullptr;
-  for (int32_t k = first; k <= last; ++k) {
-    const DocCharRecord& c = g.story->chars[k];
-    if (c.kind != kDocCharNoteReference || !c.note || !(c.note->height > 0)) continue;
+  for (const LineNote& n : g.lineNotes) {
+    if (!(n.note->height > 0)) continue;
     if (cut) return false;
-    if (notes + c.note->height <= room + 0.001) notes += c.note->height;
-    else cut = c.note;
+    if (notes + n.note->height <= room + 0.001) notes += n.note->height;
+    else cut = n.note;
   }
   if (!cut || cut->story != kDocStoryFootnotes || !(room - notes > 0)) return false;
   double taken = 0;
-  TakeNoteLines(g.reader, cut, g.section, 0, room - notes, false, &taken);
+  TakeNoteLines(g.reader, cut, g.section, 0, room - notes, false, &taken, &g.noteLines);
   return taken > 0;
 }
 
@@ -311,12 +397,12 @@ DocNotePieces* NotePieces(DocLayout* layout) {
   return layout->notePieces;
 }
 
-// The notes of the line first..last, whose foot is at bottom, under it:
+// The notes of the line from first (g.lineNotes), whose foot is at bottom, under it:
 // those that fit stay on the page; the first that does not keeps the lines
 // that fit (none, maybe) and waits with the rest for the next page. A cut
 // footnote's area then reaches the line (no more body fits); a cut
 // endnote's part gives way to the lines after (ShrinkCut).
-void PlaceLineNotes(Pager& g, int32_t first, int32_t last, double bottom) {
+void PlaceLineNotes(Pager& g, int32_t first, double bottom) {
   DocPageRecord& page = g.layout->pages[g.count - 1];
   if (page.noteCut == 0) {
     g.cutLine = first;
@@ -326,9 +412,9 @@ void PlaceLineNotes(Pager& g, int32_t first, int32_t last, double bottom) {
     g.feetBelowCut.clear();
   }
   const double room = g.body - bottom - kDocNoteSeparatorSpace;
-  for (int32_t k = first; k <= last; ++k) {
-    DocCharRecord& c = g.story->chars[k];
-    if (c.kind != kDocCharNoteReference || !c.note || !(c.note->height > 0)) continue;
+  for (const LineNote& c : g.lineNotes) {
+    const int32_t k = c.ref;
+    if (!(c.note->height > 0)) continue;
     int32_t noteFirst = 0, noteLimit = 0;
     if (!DocNote_Text(g.layout, c.note, &noteFirst, &noteLimit)) continue;
     if (page.noteCut) {
@@ -340,7 +426,8 @@ void PlaceLineNotes(Pager& g, int32_t first, int32_t last, double bottom) {
       continue;
     }
     double taken = 0;
-    const int32_t cut = TakeNoteLines(g.reader, c.note, g.section, noteFirst, room - g.notes, false, &taken);
+    const int32_t cut =
+        TakeNoteLines(g.reader, c.note, g.section, noteFirst, room - g.notes, false, &taken, &g.noteLines);
     page.noteCut = k + 1;
     page.noteCutChar = cut;
     page.noteCutHeight = taken;
@@ -371,7 +458,7 @@ void ShrinkCut(Pager& g, double bottom, bool widen = false) {
   const double room = g.body - bottom - kDocNoteSeparatorSpace - g.notesWhole;
   if (!widen && page.noteCutHeight <= room + 0.001) return;
   double taken = 0;
-  const int32_t cut = TakeNoteLines(g.reader, note, g.section, noteFirst, room, false, &taken);
+  const int32_t cut = TakeNoteLines(g.reader, note, g.section, noteFirst, room, false, &taken, &g.noteLines);
   page.noteCutChar = cut;
   page.noteCutHeight = taken;
   g.notes = g.notesWhole + taken;
@@ -433,7 +520,8 @@ void PlaceCarried(Pager& g) {
     int32_t noteFirst = 0, noteLimit = 0;
     if (!DocNote_Text(g.layout, c.note, &noteFirst, &noteLimit) || c.first >= noteLimit) continue;
     double taken = 0;
-    const int32_t upTo = TakeNoteLines(g.reader, c.note, g.section, c.first, room - g.notes, g.notes == 0, &taken);
+    const int32_t upTo =
+        TakeNoteLines(g.reader, c.note, g.section, c.first, room - g.notes, g.notes == 0, &taken, &g.noteLines);
     if (upTo > c.first) {
       pieces.push_back({g.count, c.note, c.first, upTo, taken});
       g.notes += taken;
@@ -1250,8 +1338,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     const bool carries =
         lineNotes > 0 && g.section->columnCount <= 1 &&
         (fits ? cutAlready
-              : !cutAlready && ((g.firstInColumn && g.column == 0) || (ownFits && LineHasEndnote(g, cur, end)) ||
-                                  FootnoteSplits(g, cur, end, g.y + before + lineHeight)));
+              : !cutAlready && ((g.firstInColumn && g.column == 0) || (ownFits && LineHasEndnote(g)) ||
+                                  FootnoteSplits(g, g.y + before + lineHeight)));
     // A column's first line that fits but is pushed below an area past the
     // body's foot goes on in the next column, as LibreOffice sets it; on a
     // page's first column it stays (the area may be its own shape's, placed
@@ -1291,7 +1379,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       continue;
     }
     story->chars[end].lineEnd = 1;
-    if (carries) PlaceLineNotes(g, cur, end, g.y + before + lineHeight);
+    if (carries) PlaceLineNotes(g, cur, g.y + before + lineHeight);
     else g.notes += lineNotes;
     if (cutAlready && g.softCut) {
       ShrinkCut(g, g.y + before + lineHeight);

@@ -3,6 +3,7 @@
 // table stream that the FIB names, embedded objects' metafiles as placeable
 // metafiles, the encrypted summary stream and the release of the reader.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -287,6 +288,19 @@ void DropLast(DocLayout* layout) {
   }
 }
 
+// Room for one more of count items: at capacity the array doubles (least
+// at first, most at the cap), so many items copy it a few times, not once each.
+template <typename T>
+int32_t GrowForOne(T** items, size_t count, size_t* capacity, size_t least, size_t most) {
+  if (*items && count < *capacity) return VK_SUCCESS;
+  const size_t wanted = std::min(count < least ? least : 2 * count, most);
+  auto* more = static_cast<T*>(V_LocalReallocInit(*items, count * sizeof(T), wanted * sizeof(T), __LINE__, __FILE__));
+  if (!more) return Doc_ReportAllocationFailure(wanted * sizeof(T));
+  *items = more;
+  *capacity = wanted;
+  return VK_SUCCESS;
+}
+
 }  // namespace
 
 int32_t DocRead_ReadObjectPool(const char* storage, CfbFile** file, DocLayout* layout, MultiRedirectIO* redirect) {
@@ -295,21 +309,13 @@ int32_t DocRead_ReadObjectPool(const char* storage, CfbFile** file, DocLayout* l
   std::vector<std::string> entries;
   CfbFile::ListEntries(entries, file, storage);
   const std::string prefix = std::string(storage) + "/";
-  // Grown by doubling: a pool of many entries copies the records a few times,
-  // not once an entry (a dropped last record may free the array).
+  // A dropped last record may free the array: it grows again from none.
   size_t capacity = static_cast<size_t>(layout->embeddedObjectCount);
   for (const std::string& entry : entries) {
     const size_t count = static_cast<size_t>(layout->embeddedObjectCount);
-    if (!layout->embeddedObjects) capacity = 0;
-    if (count == capacity) {
-      const size_t wanted = count < 4 ? 4 : 2 * count;
-      auto* more = static_cast<DocEmbeddedObject*>(V_LocalReallocInit(
-          layout->embeddedObjects, count * sizeof(DocEmbeddedObject), wanted * sizeof(DocEmbeddedObject), __LINE__,
-          __FILE__));
-      if (!more) return Doc_ReportAllocationFailure(wanted * sizeof(DocEmbeddedObject));
-      layout->embeddedObjects = more;
-      capacity = wanted;
-    }
+    const int32_t grown =
+        GrowForOne(&layout->embeddedObjects, count, &capacity, 4, SIZE_MAX / sizeof(DocEmbeddedObject));
+    if (grown != VK_SUCCESS) return grown;
     DocEmbeddedObject& added = layout->embeddedObjects[count];
     added = DocEmbeddedObject{};  // a dropped record's slot is reused
     ++layout->embeddedObjectCount;
@@ -325,13 +331,10 @@ int32_t DocRead_NoteEquation(DocLayout* layout, int32_t id) {
   if (!layout) return VK_ERR_INVALID_PARAMETER;
   if (layout->equationIdCount >= kMaxEquationIds) return VK_SUCCESS;
   if (layout->equationIdCount == layout->equationIdCapacity) {
-    // Doubling: a pool of many formulas copies the list a few times, not once a formula.
-    const size_t count = static_cast<size_t>(layout->equationIdCount);
-    const size_t capacity = std::min<size_t>(count < 8 ? 8 : 2 * count, kMaxEquationIds);
-    auto* grown = static_cast<int32_t*>(V_LocalReallocInit(layout->equationIds, count * sizeof(int32_t),
-                                                           capacity * sizeof(int32_t), __LINE__, __FILE__));
-    if (!grown) return Doc_ReportAllocationFailure(capacity * sizeof(int32_t));
-    layout->equationIds = grown;
+    size_t capacity = static_cast<size_t>(layout->equationIdCapacity);
+    const int32_t grown = GrowForOne(&layout->equationIds, static_cast<size_t>(layout->equationIdCount), &capacity, 8,
+                                     static_cast<size_t>(kMaxEquationIds));
+    if (grown != VK_SUCCESS) return grown;
     layout->equationIdCapacity = static_cast<int32_t>(capacity);
   }
   layout->equationIds[layout->equationIdCount++] = id;

@@ -6,7 +6,10 @@
 // Reading and layout together (the best of three of each) against
 // LibreOffice converting the document to PDF, its start-up left out by
 // converting 20 copies in one call less one copy (best of three calls each),
-// may take at most 0.1x. Exits non-zero on a miss.
+// may take at most 0.1x. The same for the many-notes DOC of
+// make_doc_notes_lists_fixtures.py (2,000 footnotes, a page break every 16
+// paragraphs: each page's notes cut and placed at its foot), five copies.
+// Exits non-zero on a miss.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -92,12 +95,12 @@ bool ReadAndLay(const std::string& path, vkdrw::Engine* engine, double* read, do
   return ok;
 }
 
-}  // namespace
-
-int main() {
-  const std::string dir = doc_bench::MakeBenchFolder(DOC_BENCH_SCRIPT, " --headers");
+// Reading and layout of dir/name (best of three each) against LibreOffice's
+// conversion of copies copies; prints the figures under label and returns
+// 0 when the goal is met, 1 when missed, 2 on failure. The folder is removed.
+int Measure(const std::string& dir, const std::string& name, int copies, const char* label) {
   if (dir.empty()) return 2;
-  const std::string doc = dir + "/bench.doc";
+  const std::string doc = dir + "/" + name;
   vkdrw::Engine* engine = nullptr;
   if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != VK_SUCCESS) return 2;
   // Ours first: a run right after LibreOffice's pays the kernel for the
@@ -108,7 +111,8 @@ int main() {
     double r = 0, l = 0;
     counts = Counts{};
     if (!ReadAndLay(doc, engine, &r, &l, &counts)) {
-      std::fprintf(stderr, "doc_lines: the document did not lay out\n");
+      std::fprintf(stderr, "%s: the document did not lay out\n", label);
+      V_Drw_Destroy(engine);
       return 2;
     }
     read = std::min(read, r);
@@ -116,16 +120,26 @@ int main() {
   }
   V_Drw_Destroy(engine);
   vkbench::RunShell("mkdir -p " + dir + "/office");
-  const double theirs = vkbench::SofficePerDocumentSeconds(dir + "/office", doc, ".doc", kCopies);
+  const double theirs = vkbench::SofficePerDocumentSeconds(dir + "/office", doc, ".doc", copies);
   vkbench::RunShell("rm -rf '" + dir + "'");
   // The table rows' layouts (their cells' lines and heights) are built while
   // the stories are read, so the goal is held against reading and layout
   // together; the pagination's own share is printed beside it.
   const double ratio = theirs > 0 ? (read + ours) / theirs : 0, paginating = theirs > 0 ? ours / theirs : 0;
-  std::printf("doc_lines: %d pages, %d lines, %d table rows, %d headers and footers; reading (row layouts "
+  std::printf("%s: %d pages, %d lines, %d table rows, %d headers and footers; reading (row layouts "
               "included) %.1f ms, pagination and header measuring %.1f ms, LibreOffice PDF per copy %.1f ms; "
               "ratio %.3f (pagination alone %.4f, goal <= %.2f)\n",
-              counts.pages, counts.lines, counts.rows, counts.marginals, read * 1e3, ours * 1e3, theirs * 1e3, ratio,
-              paginating, kGoal);
+              label, counts.pages, counts.lines, counts.rows, counts.marginals, read * 1e3, ours * 1e3, theirs * 1e3,
+              ratio, paginating, kGoal);
   return theirs > 0 && ratio <= kGoal ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+  const int lines = Measure(doc_bench::MakeBenchFolder(DOC_BENCH_SCRIPT, " --headers"), "bench.doc", kCopies,
+                            "doc_lines");
+  const int notes =
+      Measure(doc_bench::MakeBenchFolder(NOTES_BENCH_SCRIPT, " --many-only"), "manynotes.doc", 5, "doc_lines notes");
+  return std::max(lines, notes);
 }

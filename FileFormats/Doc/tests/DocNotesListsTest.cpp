@@ -334,4 +334,40 @@ TEST(DocNotesLists, NotesAndScriptsDrawAlikeInAnyOrderAndThread) {
   EXPECT_GE(F1(longWords(mine), longWords(theirs)), 0.98) << mine;
 }
 
+// The notes' own words (FootN, EndN) of a page's text, sorted: LibreOffice
+// sets a page's endnotes after its footnotes.
+std::vector<std::string> NoteWords(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  // pdftotext joins the note's number to its first word ("12Foot12").
+  for (std::string w; in >> w;) {
+    size_t at = w.find("Foot"), digits = 4;
+    if (at == std::string::npos) at = w.find("End"), digits = 3;
+    if (at == std::string::npos || at + digits >= w.size() || !std::isdigit(static_cast<unsigned char>(w[at + digits])))
+      continue;
+    size_t end = at + digits;
+    while (end < w.size() && std::isdigit(static_cast<unsigned char>(w[end]))) ++end;
+    out.push_back(w.substr(at, end - at));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// 2,000 footnotes and ten endnotes over more than a hundred pages: the page
+// count is LibreOffice's and every page holds the notes LibreOffice's does.
+TEST(DocNotesLists, ManyNotesLandOnLibreOfficesPages) {
+  NEED_FIXTURES();
+  const ScopedDocument doc(Folder() + "/manynotes.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t pages = std::atoi(Read(Folder() + "/manynotes.pages").c_str());
+  ASSERT_GT(pages, 90);
+  EXPECT_EQ(doc.pages, pages);
+  for (int32_t page = 1; page <= std::min(doc.pages, pages); ++page) {
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::vector<std::string> theirs = NoteWords(Read(Folder() + "/manynotes-" + std::to_string(page) + ".txt"));
+    EXPECT_EQ(NoteWords(drawn.text), theirs) << "page " << page;
+  }
+}
+
 }  // namespace doc_notes_lists_test
