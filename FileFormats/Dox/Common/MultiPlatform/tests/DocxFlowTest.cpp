@@ -1631,12 +1631,15 @@ TEST(DocxWrapCover, AreasCoveringTheBodyLoseNoWordsAndOpenNoPageOfOneLine) {
     const char* name;
     std::string shape;  // of the body's second paragraph, or the header's
     bool inHeader;
-    bool shapeLate;  // after the second paragraph's 400 words (50 follow it)
     int32_t maxPages;
   };
   const Case cases[] = {
-      {"body-full-tb", PageShape(0, 0, W, H, tb), false, false, 2},
-      {"body-full-sq", PageShape(0, 0, W, H, sq), false, false, 2},
+      {"body-full-tb", PageShape(0, 0, W, H, tb), false, 2},
+      {"body-full-sq", PageShape(0, 0, W, H, sq), false, 2},
+      // Reaching the body's foot: the header does not take the body's room.
+      {"header-full-tb", PageShape(0, 0, W, H, tb), true, 2},
+      {"header-full-sq", PageShape(0, 0, W, H, sq), true, 2},
+      {"header-to-foot-tb", PageShape(0, in / 2, W, 9 * in + in / 2, tb), true, 2},
   };
   DocxTestScratch scratch("docx_wrap_cover");
   for (const Case& c : cases) {
@@ -1647,11 +1650,10 @@ TEST(DocxWrapCover, AreasCoveringTheBodyLoseNoWordsAndOpenNoPageOfOneLine) {
       header = "<w:p>" + c.shape + "</w:p>";
       for (const char* stem : {"a", "b", "c", "d"}) body += "<w:p>" + CountedWords(stem, 150, &expected) + "</w:p>";
     } else {
-      body = "<w:p>" + CountedWords("a", 40, &expected) + "</w:p><w:p>";
-      body += c.shapeLate ? CountedWords("b", 400, &expected) + c.shape + CountedWords("c", 50, &expected)
-                          : c.shape + CountedWords("b", 150, &expected);
-      body += "</w:p><w:p>" + CountedWords("d", 150, &expected) + "</w:p>";
-      if (!c.shapeLate) body += "<w:p>" + CountedWords("e", 150, &expected) + "</w:p>";
+      // The shape's paragraph goes to page 2, the shape with it.
+      body = "<w:p>" + CountedWords("a", 40, &expected) + "</w:p>";
+      body += "<w:p>" + c.shape + CountedWords("b", 150, &expected) + "</w:p>";
+      for (const char* stem : {"d", "e"}) body += "<w:p>" + CountedWords(stem, 150, &expected) + "</w:p>";
     }
     LoadedFlow loaded(DocxTest_BodyPackage(scratch.path(), std::string(c.name) + ".docx", body, {}, {}, {}, header));
     ASSERT_TRUE(loaded.Ok());
