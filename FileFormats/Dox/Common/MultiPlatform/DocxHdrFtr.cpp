@@ -325,13 +325,16 @@ void ApplyBodyOverlap(DocxDocument* document, double* height) {
   const double distance = section->headerDistance;
   const double bottom = distance + *height;
   const double limit = std::max(section->marginTop, bottom);
+  // An area reaching the body's foot would leave the body no line: it is
+  // not reserved, and stays an area the body's lines meet.
+  const double foot = section->pageHeight - section->marginBottom;
   if (document->headerOnNewPage) {
     int32_t kept = 0;
     for (int32_t i = 0; i < document->wrapAreaCount; ++i) {
       const DocxWrapArea area = document->wrapAreas[i];
       const double areaBottom = area.y + area.height;
       const bool spans = document->columnWidth - proximity <= area.width && area.x < proximity;
-      if (spans && areaBottom > bottom && area.y - limit < proximity) {
+      if (spans && areaBottom > bottom && areaBottom < foot && area.y - limit < proximity) {
         document->headerOverlap = 1;
         *height = std::max(*height, areaBottom - distance);
         continue;
@@ -344,7 +347,7 @@ void ApplyBodyOverlap(DocxDocument* document, double* height) {
   for (int32_t i = 0; i < document->wrapAreaCount; ++i) {
     const DocxWrapArea& area = document->wrapAreas[i];
     const double areaBottom = area.y + area.height;
-    if (areaBottom > bottom && area.y - limit < proximity) {
+    if (areaBottom > bottom && areaBottom < foot && area.y - limit < proximity) {
       document->headerOverlap = 1;
       *height = std::max(*height, areaBottom - distance);
     }

@@ -675,6 +675,29 @@ double DocxText_FrameTop(const DocxDocument* d, const DocxFrameProps* frame, dou
   }
 }
 
+// The reader state a paragraph's layout changes for its own lines, put back
+// once on every way out (a new attempt starts from it too).
+namespace {
+struct ParagraphReaderState {
+  DocxDocument* d;
+  const DocxBodyCalls* body;
+  int32_t immediatePage, paginating;
+  bool restored = false;
+  explicit ParagraphReaderState(DocxDocument* doc)
+      : d(doc), body(doc->reader.body), immediatePage(doc->immediatePage), paginating(doc->paginating) {}
+  ParagraphReaderState(const ParagraphReaderState&) = delete;
+  ParagraphReaderState& operator=(const ParagraphReaderState&) = delete;
+  void Restore() {
+    if (restored) return;
+    restored = true;
+    d->reader.body = body;
+    d->immediatePage = immediatePage;
+    d->paginating = paginating;
+  }
+  ~ParagraphReaderState() { Restore(); }
+};
+}  // namespace
+
 static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow) {
   using namespace docx_text_detail;
   const pugi::xml_node node(paragraph);
@@ -712,10 +735,9 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
                                     resume.lastLine > 0 && resume.lastLine < kMaxParagraphLines
                                 ? resume.lastLine + 2
                                 : 0;
-  const DocxBodyCalls* saved = d->reader.body;
+  ParagraphReaderState readerState(d);
   d->reader.body = DocxText_Calls();
   // Page breaks in the text end their line (the calls' NewPage) in both passes.
-  const int32_t savedImmediate = d->immediatePage, savedPaginating = d->paginating;
   d->immediatePage = 1;
   d->paginating = 1;
   // A render's page starts at its first element: no page opens before it.
@@ -731,31 +753,32 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   int status = DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
   // Objects met late in the paragraph whose lines land on the next page:
   // its lines are broken once more, those carried there beside their areas.
-  if (status == VK_SUCCESS && bodyParagraph && savedPaginating && !d->rendering && !d->reader.pageBreakBefore &&
+  if (status == VK_SUCCESS && bodyParagraph && readerState.paginating && !d->rendering && !d->reader.pageBreakBefore &&
       (!section || section->columnCount <= 1) && !d->currentPara->frame.active && d->currentPara->numId <= 0 &&
       !flowBefore.deferred && !flowBefore.hyperlinkAnchor && !flowBefore.hyperlinkTarget &&
       CollectLateKnown(d, d->currentPara, pendingBefore) > 0 && DocxWrapArea_ParagraphRepeatable(paragraph)) {
-    if (LateParagraphOverEarlierText(d, d->currentPara, pendingBefore)) {
-      // Laid out at the next page's top (once: it is not below other text there).
-      UndoFirstBreaking(d, pendingBefore, onceBefore);
-      DocxFreeFlowContext(flow);
-      *flow = flowBefore;
-      d->y = yBefore;
-      d->para.lateKnownCount = 0;
-      d->para.lateDeep = 0;
-      if ((status = OpenPageBefore(d, paragraph, 1)) != VK_SUCCESS) return status;
-      d->spacingDebt = 0;
-      return DocxText_LayoutParagraphAttempt(d, paragraph, flow);
-    }
-    const auto breakAgain = [&]() {
-      const int32_t known = d->para.lateKnownCount, deep = d->para.lateDeep;
-      KeepAreasBehindLines(d);
+    // The first breaking undone: its areas, flow and place, and the late
+    // list it is broken again with.
+    const auto undoBreaking = [&](int32_t known, int32_t deep) {
       UndoFirstBreaking(d, pendingBefore, onceBefore);
       DocxFreeFlowContext(flow);
       *flow = flowBefore;
       d->y = yBefore;
       d->para.lateKnownCount = known;
       d->para.lateDeep = deep;
+    };
+    if (LateParagraphOverEarlierText(d, d->currentPara, pendingBefore)) {
+      // Laid out at the next page's top (once: it is not below other text there).
+      undoBreaking(0, 0);
+      if ((status = OpenPageBefore(d, paragraph, 1)) != VK_SUCCESS) return status;
+      d->spacingDebt = 0;
+      readerState.Restore();
+      return DocxText_LayoutParagraphAttempt(d, paragraph, flow);
+    }
+    const auto breakAgain = [&]() {
+      const int32_t known = d->para.lateKnownCount, deep = d->para.lateDeep;
+      KeepAreasBehindLines(d);
+      undoBreaking(known, deep);
       if (deep && d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity) {
         DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
         record.lateDeepElement = d->currentElementIndex + 1;
@@ -794,9 +817,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   if (status == VK_SUCCESS && d->para.tail && d->para.tail->clearKind && !d->para.tail->pieces)
     WrapPlace(d, d->currentPara, d->para.tail, 0, 0);
   d->para.renderLineLimit = 0;
-  d->immediatePage = savedImmediate;
-  d->paginating = savedPaginating;
-  d->reader.body = saved;
+  readerState.Restore();
   // A body paragraph holding a table hands it to the table rules, which lay
   // it out in the paragraph's place.
   if (status == kDocxParseTableInRun && !bodyParagraph) status = VK_SUCCESS;
@@ -1053,6 +1074,15 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       }
       // Moves below areas count on the new page from the line after its first.
       const bool keepsMoves = breakAt == 1;
+      // The new page's first line keeps its move unless that takes it past
+      // the foot: it then fills over the areas, as the render draws it.
+      const auto keptMove = [&](DocxTextLine* moved) {
+        if (!(keepsMoves || moved->lineNumber > breakAt || BrokenForNextPage(d, moved))) return 0.0;
+        if (keepsMoves && !toColumn && moved->lineNumber == breakAt && moved->moveDistance > 0 &&
+            FirstLineOverAreas(d, moved, d->y + moved->moveDistance, WrapTextHeight(d, para, moved), bottom, false))
+          return 0.0;
+        return moved->moveDistance;
+      };
       firstOnPage = breakAt;
       if (!toColumn) pageFirst = breakAt;
       // Lines moved down with the break are placed again at the top, and the
@@ -1060,7 +1090,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       double movedNotes = 0;
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
         if (moved->lineNumber >= breakAt) {
-          if (keepsMoves || moved->lineNumber > breakAt || BrokenForNextPage(d, moved)) d->y += moved->moveDistance;
+          d->y += keptMove(moved);
           d->y = DocxWrapArea_LatePush(d, index, d->y, moved->lineHeight, BrokenForNextPage(d, moved)) +
                  moved->lineHeight;
           movedNotes += moved->noteHeight;
@@ -1078,7 +1108,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         d->para.pageNoteTrailing = d->noteTrailing;
         if (noteRoom > 0) noteRoom = line->noteHeight;  // the separator's room is taken
       }
-      if (keepsMoves || line->lineNumber > breakAt || BrokenForNextPage(d, line)) d->y += line->moveDistance;
+      d->y += keptMove(line);
       d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
     }
     // A balanced column may begin here where a page could: not inside a

@@ -241,6 +241,11 @@ int32_t DeepAreas(DocxDocument* d, int32_t level);
 double WrapLineSite(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double height, double* top,
                   const DocxWrapArea** areas, int32_t* count, int32_t* carried, bool deep);
 bool BrokenForNextPage(const DocxDocument* d, const DocxTextLine* line);
+// A page's first line that a move below areas (taking its top to movedTop)
+// would push past the foot: the move is cleared and the page's lines fill
+// over the areas.
+bool FirstLineOverAreas(DocxDocument* d, DocxTextLine* line, double movedTop, double height, double bottom,
+                        bool carried);
 int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double width, double height);
 void PushMarkBelow(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line);
 char* CapsCopy(const char* text, int32_t length);

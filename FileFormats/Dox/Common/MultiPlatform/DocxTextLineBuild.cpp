@@ -214,15 +214,21 @@ bool BrokenForNextPage(const DocxDocument* d, const DocxTextLine* line) {
 // lines (each would otherwise open a page of its own under areas that
 // come back on every page). A line broken for the next page leaves the
 // current page's lines alone.
-bool MovesFirstLineOffPage(DocxDocument* d, DocxTextLine* line, const DocxWrapSpan& span, double down,
-                           double bottom) {
-  const bool pageTop = span.top - line->moveDistance - 0.5 <= d->headerBlockHeight && d->currentColumn <= 1;
-  if (!pageTop || !(span.top + down + span.height > bottom + 0.5)) return false;
+// Breaking and pagination share it, so both put the line at the same place.
+bool FirstLineOverAreas(DocxDocument* d, DocxTextLine* line, double movedTop, double height, double bottom,
+                        bool carried) {
+  if (!(movedTop + height > bottom + 0.5)) return false;
   line->overAreas = 1;
   line->moveDistance = 0;
   line->movedDown = 0;
-  if (!span.carried) d->wrapOverAreasPage = d->pageNumber;
+  if (!carried) d->wrapOverAreasPage = d->pageNumber;
   return true;
+}
+
+bool MovesFirstLineOffPage(DocxDocument* d, DocxTextLine* line, const DocxWrapSpan& span, double down,
+                           double bottom) {
+  const bool pageTop = span.top - line->moveDistance - 0.5 <= d->headerBlockHeight && d->currentColumn <= 1;
+  return pageTop && FirstLineOverAreas(d, line, span.top + down, span.height, bottom, span.carried != 0);
 }
 
 int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double width, double height) {

@@ -27,6 +27,7 @@
 #include "DocxTestSupport.h"
 #include "DocxPageRender.h"
 #include "DocxPageRenders.h"
+#include "DocxLoadFixture.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkdrw.h"
@@ -866,6 +867,27 @@ TEST(DocxDrawingPages, ManyLateAnchorsAfterALeadParagraphKeepTheFirstPagesBody) 
   for (int32_t i = 0; i < 108; ++i) EXPECT_EQ(ours["lead" + std::to_string(i)], 1) << i;
   EXPECT_EQ(ourCount, theirCount);
   EXPECT_EQ(ours, theirs);
+}
+
+// Loaded at other resolutions, each page of one load rendered in turn: the
+// paragraph laid out again at the next page's top leaves the reader's
+// state as it found it, so every page draws LibreOffice's words.
+TEST(DocxDrawingPages, ManyLateAnchorsAfterALeadParagraphDrawLibreOfficesWordsAtEachResolution) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/latelead";
+  const int32_t pages = DocxTest_LibreOfficePageCount(stem);
+  ASSERT_GT(pages, 2);
+  for (const int32_t dpi : {96, 150, 200}) {
+    SCOPED_TRACE(dpi);
+    DocxTestLoadedFixture loaded(stem + ".docx", dpi);
+    ASSERT_TRUE(loaded.Ok());
+    EXPECT_EQ(loaded.context->pageCount, pages);
+    for (int32_t page = 1; page <= pages && page <= loaded.context->pageCount; ++page) {
+      int status = 0;
+      const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(loaded.Calls(page, &status));
+      ASSERT_EQ(status, VK_SUCCESS) << page;
+      EXPECT_GE(DocxTest_WordsF1(ours, DocxTest_PdfPageWords(stem + ".pdf", page)), 0.95) << page;
+    }
+  }
 }
 
 // The lead paragraph's lines stand below squares anchored in the paragraph

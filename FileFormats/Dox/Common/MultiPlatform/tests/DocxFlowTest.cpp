@@ -1590,3 +1590,87 @@ TEST(DocxColumnsConcurrency, EightThreadsLoadColumnTablesAndControlsThroughTheHo
     DocxTest_HostPagesAgreeOnEightThreads(dir + "/" + name + ".docx", 1, 2);
   DocxTest_HostPagesAgreeOnEightThreads(dir + "/colsdtbal.docx", 1, 1);
 }
+
+namespace docx_flow_test {
+
+// A red rectangle anchored to the page at x,y (EMU) with the given wrap.
+std::string PageShape(long long x, long long y, long long cx, long long cy, const std::string& wrap) {
+  const std::string X = std::to_string(x), Y = std::to_string(y), CX = std::to_string(cx), CY = std::to_string(cy);
+  return "<w:r><w:drawing><wp:anchor distT='0' distB='0' distL='0' distR='0' simplePos='0' relativeHeight='1' "
+         "behindDoc='0' locked='0' layoutInCell='1' allowOverlap='1'><wp:simplePos x='0' y='0'/>"
+         "<wp:positionH relativeFrom='page'><wp:posOffset>" + X + "</wp:posOffset></wp:positionH>"
+         "<wp:positionV relativeFrom='page'><wp:posOffset>" + Y + "</wp:posOffset></wp:positionV>"
+         "<wp:extent cx='" + CX + "' cy='" + CY + "'/><wp:effectExtent l='0' t='0' r='0' b='0'/>" + wrap +
+         "<wp:docPr id='1' name='S'/><a:graphic><a:graphicData "
+         "uri='http://schemas.microsoft.com/office/word/2010/wordprocessingShape'><wps:wsp><wps:cNvSpPr/>"
+         "<wps:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='" + CX + "' cy='" + CY + "'/></a:xfrm>"
+         "<a:prstGeom prst='rect'><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"
+         "</wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+}
+
+// count words stem0 stem1 ... as one run, and the same words in order.
+std::string CountedWords(const std::string& stem, int count, std::vector<std::string>* order) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += (i ? " " : "") + stem + std::to_string(i);
+    order->push_back(stem + std::to_string(i));
+  }
+  return "<w:r><w:t xml:space='preserve'>" + text + "</w:t></w:r>";
+}
+
+}  // namespace docx_flow_test
+
+// Areas that cover the body (in the body's own paragraphs or the header's):
+// every word is drawn once, in order, on a page, and the pages stay few.
+TEST(DocxWrapCover, AreasCoveringTheBodyLoseNoWordsAndOpenNoPageOfOneLine) {
+  using docx_flow_test::CountedWords;
+  using docx_flow_test::PageShape;
+  const long long in = 914400, W = 7772400, H = 10058400;
+  const std::string tb = "<wp:wrapTopAndBottom/>", sq = "<wp:wrapSquare wrapText='bothSides'/>";
+  struct Case {
+    const char* name;
+    std::string shape;  // of the body's second paragraph, or the header's
+    bool inHeader;
+    int32_t maxPages;
+  };
+  const Case cases[] = {
+      {"body-full-tb", PageShape(0, 0, W, H, tb), false, 2},
+      {"body-full-sq", PageShape(0, 0, W, H, sq), false, 2},
+      // Reaching the body's foot: the header does not take the body's room.
+      {"header-full-tb", PageShape(0, 0, W, H, tb), true, 2},
+      {"header-full-sq", PageShape(0, 0, W, H, sq), true, 2},
+      {"header-to-foot-tb", PageShape(0, in / 2, W, 9 * in + in / 2, tb), true, 2},
+  };
+  DocxTestScratch scratch("docx_wrap_cover");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expected;
+    std::string body, header;
+    if (c.inHeader) {
+      header = "<w:p>" + c.shape + "</w:p>";
+      for (const char* stem : {"a", "b", "c", "d"}) body += "<w:p>" + CountedWords(stem, 150, &expected) + "</w:p>";
+    } else {
+      // The shape's paragraph goes to page 2, the shape with it.
+      body = "<w:p>" + CountedWords("a", 40, &expected) + "</w:p>";
+      body += "<w:p>" + c.shape + CountedWords("b", 150, &expected) + "</w:p>";
+      for (const char* stem : {"d", "e"}) body += "<w:p>" + CountedWords(stem, 150, &expected) + "</w:p>";
+    }
+    LoadedFlow loaded(DocxTest_BodyPackage(scratch.path(), std::string(c.name) + ".docx", body, {}, {}, {}, header));
+    ASSERT_TRUE(loaded.Ok());
+    EXPECT_LE(loaded.context->pageCount, c.maxPages);
+    std::vector<std::string> drawn;
+    for (int32_t page = 1; page <= loaded.context->pageCount && page <= 40; ++page) {
+      int status = 0;
+      const std::vector<FlowWord> words = loaded.Page(page, &status).words;
+      EXPECT_EQ(status, VK_SUCCESS) << page;
+      // Letter at 150 dpi: 1650 pixels tall; a line holds 30 words at most,
+      // and each page but the last more than one.
+      if (page < loaded.context->pageCount) EXPECT_GT(words.size(), 30u) << page;
+      for (const FlowWord& w : words) {
+        EXPECT_TRUE(w.y > 0 && w.y < 11 * 150) << page << " " << w.text << " y " << w.y;
+        drawn.push_back(w.text);
+      }
+    }
+    EXPECT_EQ(drawn, expected);
+  }
+}
