@@ -1276,7 +1276,7 @@ TEST(DocMixedDocuments, SmallCapitalsDrawWithoutWritingTheLayout) {
 
 // Form text fields, hyperlinks and tab leaders (fields.doc of
 // make_doc_field_fixtures.py; the dotted and line leaders of lines.doc and
-// props.doc): drawing their pages changes no byte of the
+// props.doc, whose table rows are drawn too): drawing their pages changes no byte of the
 // layout, and a second load's pages drawn first from two threads at once
 // are the first load's.
 TEST(DocMixedDocuments, FieldsLinksAndLeadersDrawWithoutWritingTheLayout) {
