@@ -254,6 +254,9 @@ struct DocRunRecord {
   uint32_t complexColour;
   uint8_t highlighted;
   uint32_t highlightColour;
+  // Part of a form text field whose paragraph lets it be shaded: drawn on
+  // grey unless the run is highlighted or the document turns the shading off.
+  uint8_t formShaded;
   uint8_t underline;
   uint32_t underlineColour;
   uint8_t strike, doubleStrike, subSuper, imprint, shadow, outline, emphasis, emboss, smallCaps, allCaps, hidden;

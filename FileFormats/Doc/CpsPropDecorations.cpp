@@ -223,35 +223,28 @@ double TabWidth(const DocPageContext* ctx, const DocCharRecord& c) {
 int32_t CpsProp_DrawLeaderChars(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t tab,
                                 uint16_t leader, int32_t, int32_t underline, int32_t mode) {
   if (!ValidStory(ctx, story, tab, tab) || !story->runs) return VK_ERR_INVALID_PARAMETER;
-  DocCharRecord& c = story->chars[tab];
+  const DocCharRecord& c = story->chars[tab];
   if (c.run < 0 || c.run >= story->runCount) return VK_ERR_FORMAT;
-  DocRunRecord* run = &story->runs[c.run];
+  // The leader grows and is drawn from a copy of the run: the run and the
+  // tab are the layout's, which other pages' drawing reads.
+  DocRunRecord run = story->runs[c.run];
   const DocParaRecord* para = ParaAt(story, tab);
-  const int16_t savedSize = run->size;
-  const DrawFontDesc savedFont = run->fontDesc;
-  const double savedAscent = c.ascentPart;
-  const uint16_t savedCode = c.ch;
-  c.ch = leader;
+  const int16_t savedSize = run.size;
   char text[8];
   const int32_t bytes = std::snprintf(text, sizeof text, "%c", static_cast<char>(leader));
-  if (bytes != 1) {
-    c.ch = savedCode;
-    return VK_ERR_NO_MEMORY;
-  }
+  if (bytes != 1) return VK_ERR_NO_MEMORY;
   vkdrw::Engine* measuring =
       ctx->reader && ctx->reader->layout && ctx->reader->layout->engine ? ctx->reader->layout->engine : ctx->engine;
   DrawTextSize size{};
-  DocText_MeasureRun(measuring, text, 1, run, &size, ctx->dpi);
+  DocText_MeasureRun(measuring, text, 1, &run, &size, ctx->dpi);
   const double tabWidth = std::fabs(TabWidth(ctx, c));
   if (underline) {
     const int32_t largest = savedSize + (savedSize > kLeaderGrowthShare ? savedSize / kLeaderGrowthShare : 1);
     for (int32_t step = 0; step < kMaxLeaderGrowth && size.width < tabWidth &&
-                           CpsProp_LeaderShouldGrow(tabWidth, size.width) && run->size < 3276 &&
-                           run->size < largest;
+                           CpsProp_LeaderShouldGrow(tabWidth, size.width) && run.size < 3276 && run.size < largest;
          ++step) {
-      ++run->size;
-      DocText_MeasureRun(measuring, text, 1, run, &size, ctx->dpi);
-      c.ascentPart = size.height - c.descentPart;
+      ++run.size;
+      DocText_MeasureRun(measuring, text, 1, &run, &size, ctx->dpi);
     }
   }
   // The end of the tab: its stop, else the tab's own width from here.
@@ -264,14 +257,10 @@ int32_t CpsProp_DrawLeaderChars(DocPageContext* ctx, const DocDrawTarget* target
   const int32_t copies = CpsProp_LeaderCopyCount(start, end, size.width);
   int32_t status = VK_SUCCESS;
   for (int32_t k = 0; k < copies && status == VK_SUCCESS; ++k) {
-    status = DocText_DrawSegment(ctx, target, story, tab, tab, 0, mode == kDocLineCell ? kDocLineCell : kDocLinePage);
+    status = DocText_DrawCharAs(ctx, target, story, tab, &run, leader, mode == kDocLineCell ? kDocLineCell : kDocLinePage);
     ctx->currentX = start + (k + 1) * size.width;
     if (status == VK_SUCCESS && (k & 255) == 255) status = Doc_CallStatusCallback(ctx->status);
   }
-  run->size = savedSize;
-  run->fontDesc = savedFont;
-  c.ascentPart = savedAscent;
-  c.ch = savedCode;
   return status;
 }
 

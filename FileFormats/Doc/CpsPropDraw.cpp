@@ -453,12 +453,14 @@ double RowStart(DocTableRowLayout* row, const DocSection* section) {
 }
 
 int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
-  const double y = ctx->penY, height = row->computedHeightFine;
+  const double y = ctx->penY;
   const DocSection* section = ctx->section;
   ctx->cellBaseX = section ? RowStart(row, section) : 0;
   ctx->cellOffset = 0;
-  const int32_t status = DocTable_DrawTable(ctx, story, row, 1, 0);
-  row->computedHeightFine = height;
+  // The height drawn is the page's: the row is the layout's, which other
+  // pages' drawing reads.
+  double drawn = 0;
+  const int32_t status = DocTable_DrawTable(ctx, story, row, 1, 0, &drawn);
   ctx->penY = y + DocFlow_RowHeight(row);
   return status;
 }

@@ -104,6 +104,18 @@ int32_t CopyFormRecord(DocStory* s, int32_t begin, int32_t data, int32_t target,
   return VK_SUCCESS;
 }
 
+// The runs of a form text field, from its begin to the first field end,
+// marked for the grey the field is drawn on (not where a paragraph turns
+// it off).
+void MarkFormShading(DocStory* s, int32_t begin) {
+  for (int32_t i = begin; i < s->charCount && s->chars[i].ch != kEnd; ++i) {
+    const DocCharRecord& c = s->chars[i];
+    if (!s->runs || c.run < 0 || c.run >= s->runCount) continue;
+    if (s->paras && c.paragraph >= 0 && c.paragraph < s->paraCount && s->paras[c.paragraph].noFormShading) continue;
+    s->runs[c.run].formShaded = 1;
+  }
+}
+
 }  // namespace
 
 int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, int32_t* index) {
@@ -236,6 +248,7 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
           ++j;
         }
       }
+      if (DocChar_Extra(story->chars[begin]).fieldType == 70) MarkFormShading(story, begin);
       if (j < story->charCount && story->chars[j].ch == kSeparator && DocChar_Extra(story->chars[begin]).fieldType == 88 && toc >= 0)
         linkResult = true;
       i = j - 1;

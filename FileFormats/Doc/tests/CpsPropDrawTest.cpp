@@ -332,7 +332,13 @@ TEST_F(DocLeaders, LeaderKindsAndUnderlinedTabs) {
     ctx.engine = layout.engine = engine;
     MakeTabLine(k.alignment, k.leader);
     story.runs[0].underline = k.underline;
+    // The leader is drawn from a copy: the run and the tab keep every byte.
+    std::string run(sizeof(DocRunRecord), '\0'), tab(sizeof(DocCharRecord), '\0');
+    std::memcpy(&run[0], &story.runs[0], run.size());
+    std::memcpy(&tab[0], &story.chars[1], tab.size());
     ASSERT_EQ(CpsProp_DrawTabLeader(&ctx, &target, &story, 0, 1, 1), 1);
+    EXPECT_EQ(std::memcmp(&run[0], &story.runs[0], run.size()), 0) << int(k.leader);
+    EXPECT_EQ(std::memcmp(&tab[0], &story.chars[1], tab.size()), 0) << int(k.leader);
     const auto texts = Of(12);
     if (!k.drawn) {
       EXPECT_TRUE(texts.empty()) << int(k.leader) << " " << int(k.alignment);
@@ -341,7 +347,6 @@ TEST_F(DocLeaders, LeaderKindsAndUnderlinedTabs) {
       EXPECT_EQ(texts[0].text, k.drawn);
     }
     EXPECT_DOUBLE_EQ(ctx.currentX, 4320 / kDocTwipsPerPixel) << int(k.leader);
-    EXPECT_EQ(story.runs[0].size, 24);  // the run's font comes back
   }
 }
 

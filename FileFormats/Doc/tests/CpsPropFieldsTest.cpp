@@ -158,6 +158,38 @@ TEST(DocFields, HiddenAndDeletedRunsDisappear) {
   EXPECT_EQ(s[1].width, 10);
 }
 
+// A form text field's runs are marked for its grey when the field is read,
+// from its begin to its end, but where their paragraph turns the shading
+// off; runs outside it, and other fields' runs, stay unmarked.
+TEST(DocFields, FormTextRunsAreMarkedForShadingWhenRead) {
+  struct Case {
+    const char16_t* instruction;
+    int32_t paragraphOff;
+    uint8_t field, before, after;
+  } const cases[] = {{u" FORMTEXT ", 0, 1, 0, 0}, {u" FORMTEXT ", 1, 0, 0, 0}, {u" REF x ", 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.instruction, c.instruction + std::char_traits<char16_t>::length(c.instruction)));
+    const std::u16string instruction(c.instruction);
+    Story s(u"a" + std::u16string(1, B) + instruction + std::u16string(1, S) + u"val" + std::u16string(1, E) + u"b");
+    for (int32_t k = 0; k < 3; ++k) ASSERT_NE(DocStory_AppendRun(&s.story, nullptr), nullptr);
+    DocParaRecord* plain = DocStory_AppendParagraph(&s.story, nullptr);
+    ASSERT_NE(plain, nullptr);
+    DocParaRecord* field = DocStory_AppendParagraph(&s.story, nullptr);
+    ASSERT_NE(field, nullptr);
+    field->noFormShading = c.paragraphOff;
+    const int32_t end = s.story.charCount - 2;
+    for (int32_t i = 0; i < s.story.charCount; ++i) {
+      s[i].run = i == 0 ? 0 : i <= end ? 1 : 2;
+      s[i].paragraph = i == 0 || i > end ? 0 : 1;
+    }
+    ASSERT_EQ(s.Parse(), 1);
+    EXPECT_EQ(s.story.runs[0].formShaded, c.before);
+    EXPECT_EQ(s.story.runs[1].formShaded, c.field);
+    EXPECT_EQ(s.story.runs[2].formShaded, c.after);
+    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(s.story.runs[k].highlighted, 0);
+  }
+}
+
 TEST(DocFields, HostileNestingStaysBounded) {
   std::u16string deep(1000, B);
   deep += u" PAGE ";

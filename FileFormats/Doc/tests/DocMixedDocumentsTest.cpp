@@ -21,6 +21,7 @@
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
 #include "DocLoad.h"
+#include "DocFixtures.h"
 #include "DocHostPages.h"
 #include "DocLaidOutFile.h"
 #include "DocMixedFolders.h"
@@ -1269,6 +1270,29 @@ TEST(DocMixedDocuments, SmallCapitalsDrawWithoutWritingTheLayout) {
     if (c.folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
     std::vector<doc_laid_out_file::DrawnLaidOutPage> drawn;
     EXPECT_EQ(doc_laid_out_file::DrawsAlike(c.folder() + "/" + c.name + ".doc", &drawn), "") << c.name;
+    EXPECT_GE(drawn.size(), 1u) << c.name;
+  }
+}
+
+// Form text fields, hyperlinks and tab leaders (fields.doc of
+// make_doc_field_fixtures.py; the dotted and line leaders of lines.doc and
+// props.doc, whose table rows are drawn too): drawing their pages changes no byte of the
+// layout, and a second load's pages drawn first from two threads at once
+// are the first load's.
+TEST(DocMixedDocuments, FieldsLinksAndLeadersDrawWithoutWritingTheLayout) {
+  const struct {
+    const char* script;
+    const char* cache;
+    const char* name;
+  } cases[] = {{"make_doc_field_fixtures.py", "vk-doc-fields", "fields"},
+               {"make_doc_line_fixtures.py", "vk-doc-lines", "lines"},
+               {"make_doc_prop_fixtures.py", "vk-doc-props", "props"}};
+  for (const auto& c : cases) {
+    const std::string folder = std::string(c.cache) == "vk-doc-props" ? doc_fixtures::LibreOfficeFolder()
+                                                                       : doc_fixtures::PropScriptFolder(c.script, c.cache);
+    if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+    std::vector<doc_laid_out_file::DrawnLaidOutPage> drawn;
+    EXPECT_EQ(doc_laid_out_file::DrawsAlike(folder + "/" + c.name + ".doc", &drawn), "") << c.name;
     EXPECT_GE(drawn.size(), 1u) << c.name;
   }
 }

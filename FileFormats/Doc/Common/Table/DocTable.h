@@ -57,10 +57,11 @@ inline bool DocTable_IsFloating(const DocTableRow* row) {
 int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t rowChar, int32_t endChar, uint8_t level,
                             double pageBottom, double curY);
 // Draws the row (level its nesting level) at the layout's pen; leaves the
-// height drawn (row plus border allowances) in the row's fitted output
-// height. 1, or the first failing result (status callback, fill, clip,
-// line drawing, nested row).
-int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow* row, uint8_t level, int32_t pass);
+// height drawn (row plus border allowances) in *drawnHeight, else (null) in
+// the row's fitted output height. 1, or the first failing result (status
+// callback, fill, clip, line drawing, nested row).
+int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow* row, uint8_t level, int32_t pass,
+                           double* drawnHeight = nullptr);
 
 // ---- geometry ----
 // Merged heights of the row's vertically merged cells (row: the record of

@@ -329,7 +329,8 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
 
 }  // namespace
 
-int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow* row, uint8_t level, int32_t pass) {
+int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow* row, uint8_t level, int32_t pass,
+                           double* drawnHeight) {
   if (!layout || !story || !row || !layout->engine) return VK_ERR_NULL_POINTER;
   if (!story->chars) return VK_ERR_NULL_POINTER;
   const DrawDepth depth;
@@ -458,6 +459,6 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     status = Doc_CallStatusCallback(layout->status);
     if (status != VK_SUCCESS) return status;
   }
-  row->computedHeightFine = height + topAllowance + bottomAllowance;
+  (drawnHeight ? *drawnHeight : row->computedHeightFine) = height + topAllowance + bottomAllowance;
   return status;
 }

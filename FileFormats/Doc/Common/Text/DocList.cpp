@@ -254,7 +254,17 @@ int32_t DocList_DrawNumber(DocPageContext* layout, const DocDrawTarget* target, 
   const DocParaRecord* paragraph = ParagraphOf(story, c);
   if (paragraph) DocPage_LineStartX(layout, paragraph, context, 1, layout->lineNaturalWidth, 0, layout->currentX);
   int32_t state = 0;
-  DocText_SelectRunFont(layout, &label->run, story, index, &state);
+  // A link's label is drawn from a copy with the link's look: the label is
+  // the layout's, which other pages' drawing reads.
+  DocListLabel linked;
+  DocRunRecord* run = &label->run;
+  DocText_SelectRunFont(layout, &run, &linked.run, story, index, &state);
+  if (run == &linked.run) {
+    const DocRunRecord look = linked.run;
+    linked = *label;
+    linked.run = look;
+    label = &linked;
+  }
   const DocCharRecord* next = c.kind == kDocCharObject && index + 1 < story->charCount ? &story->chars[index + 1] : nullptr;
   const DocCharExtra& xFrom = next && DocChar_Extra(*next).labelXOverride == 1 ? DocChar_Extra(*next) : DocChar_Extra(c);
   const DocCharExtra& yFrom = next && DocChar_Extra(*next).labelYOverride == 1 ? DocChar_Extra(*next) : DocChar_Extra(c);

@@ -62,8 +62,12 @@ void DocText_RoundLineMetrics(double dpi, double* ascent, double* descent, doubl
 int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRunRecord* run);
 int32_t DocText_FillRunBackground(DocPageContext* layout, const DocParaRecord* paragraph, uint32_t colour,
                                   int32_t mode, int32_t flag, double y, double width, double height);
-int32_t DocText_SelectRunFont(DocPageContext* layout, DocRunRecord* run, const DocStory* story, int32_t index,
-                              int32_t* state);
+// Selects *run's font for character index of story. A link's character is
+// drawn without the font's underline, black where the run is pure blue:
+// *run then becomes copy, a copy of it with that look (the story's run is
+// the layout's, which other pages' drawing reads).
+int32_t DocText_SelectRunFont(DocPageContext* layout, DocRunRecord** run, DocRunRecord* copy, const DocStory* story,
+                              int32_t index, int32_t* state);
 // Draws a run at (x, y), or in box when one is given; 1 when there is nothing to draw.
 int32_t DocText_DrawRun(DocPageContext* layout, const DocDrawTarget* target, const char* text, int32_t length,
                         const DrawFontDesc* font, uint32_t colour, double x, double y, int32_t autoColour,
@@ -81,6 +85,10 @@ uint16_t DocText_UpperCase(uint16_t ch);
 // ---- segments, fields, frames ----
 int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t first,
                             int32_t last, int32_t unused, int32_t context);
+// Character index drawn as ch in run, the caller's copy of its run (a
+// tab's leader): the story is left as it is.
+int32_t DocText_DrawCharAs(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t index,
+                           DocRunRecord* run, uint16_t ch, int32_t context);
 int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget* target, DocStory* story,
                                      int32_t first, int32_t last, int32_t context, double boxWidth);
 // The shading and highlight of character index's run over width more at

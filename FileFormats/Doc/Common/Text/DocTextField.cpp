@@ -28,7 +28,6 @@ namespace {
 constexpr uint16_t kFieldBegin = 0x13, kFieldSeparator = 0x14, kFieldEnd = 0x15, kQuote = 0x22;
 constexpr int32_t kHyperlinkUnits = 1024;
 constexpr size_t kDateCapacity = 256;
-constexpr uint32_t kFormShading = 0xFFC0C0C0u;
 // Nesting the result walk follows; deeper fields count as code.
 constexpr size_t kMaxFieldDepth = 256;
 
@@ -95,16 +94,6 @@ int32_t DrawStoredResult(DocPageContext* layout, const DocDrawTarget* target, Do
   const double savedY = layout->penY;
   const bool textBox = s < story->charCount && story->chars[s].textBoxChar != 0;
   if (textBox) wrap = DocChar_Extra(story->chars[s]).boxRight - DocChar_Extra(story->chars[s]).boxLeft;
-  const bool shadingOff = layout->layout && layout->layout->noFormShading;
-  if (DocChar_Extra(r).fieldType == kDocFieldFormText && !shadingOff && r.ch != kFieldEnd) {
-    for (int32_t i = reference; i < story->charCount && story->chars[i].ch != kFieldEnd; ++i) {
-      DocRunRecord* run = RunOf(story, story->chars[i]);
-      const DocParaRecord* paragraph = ParagraphOf(story, story->chars[i]);
-      if (!run || (paragraph && paragraph->noFormShading) || run->highlighted) continue;
-      run->highlighted = 1;
-      run->highlightColour = kFormShading;
-    }
-  }
   int32_t status = Doc_CallStatusCallback(layout->status);
   if (status != VK_SUCCESS) return status;
   const bool referenceInBox = r.textBoxChar != 0;
@@ -411,7 +400,8 @@ int32_t DrawNumberAs(DocPageContext* layout, const DocDrawTarget* target, DocSto
   label.ascent = c.ascentPart;
   label.descent = c.descentPart;
   int32_t state = 0;
-  DocText_SelectRunFont(layout, &label.run, story, index, &state);
+  DocRunRecord* labelRun = &label.run;
+  DocText_SelectRunFont(layout, &labelRun, &label.run, story, index, &state);
   int32_t width = 0;
   const int32_t format = label.numberFormat;
   if (format == kDocNfcUpperRoman || format == kDocNfcLowerRoman)

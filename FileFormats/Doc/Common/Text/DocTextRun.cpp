@@ -384,14 +384,17 @@ int32_t DocText_FillRunBackground(DocPageContext* layout, const DocParaRecord* p
   return result;
 }
 
-int32_t DocText_SelectRunFont(DocPageContext* layout, DocRunRecord* run, const DocStory* story, int32_t index,
-                              int32_t* state) {
-  if (!layout || !run) return VK_ERR_NULL_POINTER;
-  const bool link = story && story->chars && index >= 0 && index < story->charCount && story->chars[index].hyperlink;
-  if (link) run->fontDesc.underline = 0;
-  const int32_t saved = DrawObjs_SaveTextState(layout->engine, &run->fontDesc);
+int32_t DocText_SelectRunFont(DocPageContext* layout, DocRunRecord** run, DocRunRecord* copy, const DocStory* story,
+                              int32_t index, int32_t* state) {
+  if (!layout || !run || !*run || !copy) return VK_ERR_NULL_POINTER;
+  if (story && story->chars && index >= 0 && index < story->charCount && story->chars[index].hyperlink) {
+    *copy = **run;
+    copy->fontDesc.underline = 0;
+    if (copy->colour == 0x00FF0000u || copy->colour == 0xFFFF0000u) copy->colour = 0xFF000000u;
+    *run = copy;
+  }
+  const int32_t saved = DrawObjs_SaveTextState(layout->engine, &(*run)->fontDesc);
   if (state) *state = saved;
-  if (link && (run->colour == 0x00FF0000u || run->colour == 0xFFFF0000u)) run->colour = 0xFF000000u;
   return VK_SUCCESS;
 }
 

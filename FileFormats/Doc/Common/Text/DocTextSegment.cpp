@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint16_t kZeroWidthJoiner = 0x200D;
 constexpr int32_t kTextItemGrowth = 256;
+constexpr uint32_t kFormShading = 0xFFC0C0C0u;
 
 // The segment's text: 0 as a space, joiners dropped (their width too).
 struct SegmentText {
@@ -71,19 +72,23 @@ void ReverseNeutral(SegmentText* s) {
 
 // mirrorNeutral: text of spaces and punctuation only is reversed (see
 // ReverseNeutral) before its UTF-8 is made.
-int32_t BuildSegment(const DocStory* story, int32_t first, int32_t last, bool mirrorNeutral, SegmentText* out) {
+// drawnAs: the code every character is drawn as (a tab's leader), 0 for
+// the characters' own.
+int32_t BuildSegment(const DocStory* story, int32_t first, int32_t last, bool mirrorNeutral, SegmentText* out,
+                     uint16_t drawnAs) {
   const size_t bytes = (static_cast<size_t>(last - first) + 2) * sizeof(uint16_t);
   out->units = static_cast<uint16_t*>(V_LocalAllocInit(1, bytes, VK_SRC));
   if (!out->units) return NoMemory(bytes);
   for (int32_t i = first; i <= last; ++i) {
     const DocCharRecord& c = story->chars[i];
+    const uint16_t ch = drawnAs ? drawnAs : c.ch;
     out->width += c.width;
-    if (c.ch == kZeroWidthJoiner) {
+    if (ch == kZeroWidthJoiner) {
       out->width -= c.width;
       continue;
     }
-    out->units[out->count++] = c.ch ? c.ch : 0x20;
-    if (Doc_IsEastAsianChar(c.ch)) out->eastAsian = true;
+    out->units[out->count++] = ch ? ch : 0x20;
+    if (Doc_IsEastAsianChar(ch)) out->eastAsian = true;
   }
   if (out->count < 1) return VK_ERR_NO_MEMORY;
   if (mirrorNeutral && NeutralOnly(*out)) ReverseNeutral(out);
@@ -97,12 +102,13 @@ bool ValidRange(const DocPageContext* layout, const DocStory* story, int32_t fir
 // The run and paragraph of the segment's first character and its text
 // (neutral text reversed in a right-to-left paragraph when mirrorNeutral).
 int32_t PrepareSegment(const DocPageContext* layout, DocStory* story, int32_t first, int32_t last, bool mirrorNeutral,
-                       DocRunRecord** run, const DocParaRecord** paragraph, SegmentText* segment) {
+                       DocRunRecord** run, const DocParaRecord** paragraph, SegmentText* segment,
+                       uint16_t drawnAs = 0) {
   if (!ValidRange(layout, story, first, last)) return VK_ERR_INVALID_PARAMETER;
   *run = RunOf(story, story->chars[first]);
   *paragraph = ParagraphOf(story, story->chars[first]);
   if (!*run || !*paragraph) return VK_ERR_FORMAT;
-  return BuildSegment(story, first, last, mirrorNeutral && (*paragraph)->rightToLeft == 1, segment);
+  return BuildSegment(story, first, last, mirrorNeutral && (*paragraph)->rightToLeft == 1, segment, drawnAs);
 }
 
 // Text is drawn from the top of its own font's box: a run drawn smaller than
@@ -141,6 +147,17 @@ bool HasSmallCaps(const DocStory* story, int32_t first, int32_t last) {
   return false;
 }
 
+// Whether the run is highlighted, and in *colour: its own highlight, else
+// a form text field's grey unless the document turns that off.
+bool HighlightOf(const DocPageContext* layout, const DocRunRecord* run, uint32_t* colour) {
+  if (run->highlighted) {
+    *colour = run->highlightColour;
+    return true;
+  }
+  *colour = kFormShading;
+  return run->formShaded && !(layout->layout && layout->layout->noFormShading);
+}
+
 // Shading first, then highlight, behind the segment at the line's top.
 int32_t FillBackground(DocPageContext* layout, const DocRunRecord* run, const DocParaRecord* paragraph,
                        int32_t context, double width) {
@@ -149,9 +166,10 @@ int32_t FillBackground(DocPageContext* layout, const DocRunRecord* run, const Do
                                                      1, layout->penY, width, layout->lineHeight);
     if (status != VK_SUCCESS) return status;
   }
-  if (run->highlighted) {
-    const int32_t status = DocText_FillRunBackground(layout, paragraph, run->highlightColour, context, 1,
-                                                     layout->penY, width, layout->lineHeight);
+  uint32_t highlight = 0;
+  if (HighlightOf(layout, run, &highlight)) {
+    const int32_t status = DocText_FillRunBackground(layout, paragraph, highlight, context, 1, layout->penY, width,
+                                                     layout->lineHeight);
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
@@ -287,9 +305,11 @@ int32_t DocText_DrawScaledRun(DocPageContext* layout, const DocDrawTarget* targe
 namespace {
 
 // smallCapStretch: the run drawn with that small-capitals stretch, or -1
-// for the run as it is.
+// for the run as it is; runAs, when set, the run drawn in place of the
+// characters' own and drawnAs the code they are drawn as (0: their own).
 int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t first,
-                        int32_t last, int32_t context, int32_t fullSize, int32_t smallCapStretch = -1);
+                        int32_t last, int32_t context, int32_t fullSize, int32_t smallCapStretch = -1,
+                        DocRunRecord* runAs = nullptr, uint16_t drawnAs = 0);
 
 }  // namespace
 
@@ -313,15 +333,23 @@ int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target,
   return status;
 }
 
+int32_t DocText_DrawCharAs(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t index,
+                           DocRunRecord* run, uint16_t ch, int32_t context) {
+  if (!run || !ch) return VK_ERR_INVALID_PARAMETER;
+  return DrawSegmentPart(layout, target, story, index, index, context, run->size, -1, run, ch);
+}
+
 namespace {
 
 int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t first,
-                        int32_t last, int32_t context, int32_t fullSize, int32_t smallCapStretch) {
+                        int32_t last, int32_t context, int32_t fullSize, int32_t smallCapStretch, DocRunRecord* runAs,
+                        uint16_t drawnAs) {
   DocRunRecord* run = nullptr;
   const DocParaRecord* paragraph = nullptr;
   SegmentText segment;
-  int32_t status = PrepareSegment(layout, story, first, last, true, &run, &paragraph, &segment);
+  int32_t status = PrepareSegment(layout, story, first, last, true, &run, &paragraph, &segment, drawnAs);
   if (status != VK_SUCCESS) return status;
+  if (runAs) run = runAs;
   // A stretch of a small-caps run is drawn from a copy at its size: the run
   // is the layout's, which other pages' drawing reads.
   DocRunRecord stretched;
@@ -331,7 +359,8 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
     run = &stretched;
   }
   int32_t state = 0;
-  DocText_SelectRunFont(layout, run, story, first, &state);
+  DocRunRecord linked;
+  DocText_SelectRunFont(layout, &run, &linked, story, first, &state);
   DrawTextSize size{};
   DocText_MeasureRun(MeasuringEngine(layout), segment.utf8, segment.bytes, run, &size, LayoutDpi(layout));
   const bool rtl = RightToLeft(layout, paragraph);
@@ -409,7 +438,8 @@ int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget
   if (segment.eastAsian || (run->smallCaps && HasSmallCaps(story, first, last)))
     return DocText_DrawSegment(layout, target, story, first, last, 0, context);
   int32_t state = 0;
-  DocText_SelectRunFont(layout, run, story, first, &state);
+  DocRunRecord linked;
+  DocText_SelectRunFont(layout, &run, &linked, story, first, &state);
   DrawTextSize size{};
   DocText_MeasureRun(MeasuringEngine(layout), segment.utf8, segment.bytes, run, &size, LayoutDpi(layout));
   double w = size.width;
@@ -474,7 +504,8 @@ int32_t DocText_FillSpaceBackground(DocPageContext* layout, DocStory* story, int
   if (layout->textOutput || !(width > 0) || !std::isfinite(width)) return VK_SUCCESS;
   const DocRunRecord* run = RunOf(story, story->chars[index]);
   const DocParaRecord* paragraph = ParagraphOf(story, story->chars[index]);
-  if (!run || !paragraph || (!run->highlighted && run->shading.present != 1)) return VK_SUCCESS;
+  uint32_t highlight = 0;
+  if (!run || !paragraph || (!HighlightOf(layout, run, &highlight) && run->shading.present != 1)) return VK_SUCCESS;
   if (!layout->engine) return VK_ERR_NULL_POINTER;
   return FillBackground(layout, run, paragraph, context, width);
 }

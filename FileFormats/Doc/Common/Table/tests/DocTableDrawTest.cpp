@@ -38,7 +38,7 @@ struct DrawnRow {
     if (!t.story.chars[0].rowLayouts) return t.Row(0, 1);
     return &t.story.chars[0].rowLayouts[0];
   }
-  int32_t Draw() { return DocTable_DrawTable(&page.ctx, &t.story, Row(), 1, 7); }
+  int32_t Draw(double* drawnHeight = nullptr) { return DocTable_DrawTable(&page.ctx, &t.story, Row(), 1, 7, drawnHeight); }
 };
 
 DocBorderRecord Line(double width) {
@@ -80,6 +80,13 @@ TEST(DocTableDraw, BorderAllowancesOfFirstInnerAndLastRows) {
     EXPECT_EQ(calls[0].kind, kDocTargetCell);
     EXPECT_DOUBLE_EQ(calls[1].cellX, 50 + 150);
     EXPECT_DOUBLE_EQ(r->computedHeightFine, c.height) << c.first << c.last << c.top;
+    // Given a place for the height drawn (a page's drawing), the row keeps its own.
+    r->computedHeightFine = 20;
+    double drawn = 0;
+    TableCalls::Get().paragraphs.clear();
+    ASSERT_EQ(d.Draw(&drawn), 1);
+    EXPECT_DOUBLE_EQ(drawn, c.height) << c.first << c.last << c.top;
+    EXPECT_DOUBLE_EQ(r->computedHeightFine, 20);
     // The first row's cells draw the table's top border along y0.
     bool topLine = false;
     for (const auto& l : d.page.engine.lines)

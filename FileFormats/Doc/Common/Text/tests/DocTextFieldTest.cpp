@@ -243,31 +243,21 @@ TEST_F(DocTextFieldTest, DocVariableResultsAreHidden) {
   EXPECT_TRUE(Recorded().empty());
 }
 
-TEST_F(DocTextFieldTest, FormTextIsShadedUnlessTurnedOff) {
-  struct Case {
-    int32_t documentOff, paragraphOff;
-    uint8_t highlighted;
-    uint32_t expected;
-  } cases[] = {
-      {0, 0, 0, 0xFFC0C0C0u},
-      {1, 0, 0, 0},
-      {0, 1, 0, 0},
-      {0, 0, 1, 0xFF0000FFu},  // an own highlight stays
-  };
-  for (const Case& c : cases) {
+// A form text field's result is drawn and its run left as it was read: the
+// grey comes from the run's mark, set when the field was read.
+TEST_F(DocTextFieldTest, FormTextIsDrawnWithoutWritingItsRun) {
+  for (const uint8_t marked : {0, 1}) {
     MakeField(u"\x13 FORMTEXT \x14value\x15", kDocFieldFormText);
-    layout.noFormShading = c.documentOff;
-    Para().noFormShading = c.paragraphOff;
-    Run().highlighted = c.highlighted;
-    Run().highlightColour = c.highlighted ? 0xFF0000FFu : 0;
+    Run().formShaded = marked;
     Doubles().Reset();
     ASSERT_EQ(Draw(), 1);
-    EXPECT_EQ(Run().highlighted ? Run().highlightColour : 0u, c.expected);
+    EXPECT_EQ(Run().highlighted, 0);
+    EXPECT_EQ(Run().highlightColour, 0u);
+    EXPECT_EQ(Run().formShaded, marked);
     ASSERT_EQ(Doubles().paragraphs.size(), 1u);
     EXPECT_EQ(Doubles().paragraphs[0].first, 12);
     EXPECT_EQ(Doubles().paragraphs[0].last, 16);
   }
-  layout.noFormShading = 0;
 }
 
 TEST_F(DocTextFieldTest, StoredResultsAreDrawnInPiecesWithoutALostCharacter) {

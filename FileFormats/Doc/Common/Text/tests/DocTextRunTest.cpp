@@ -252,23 +252,33 @@ TEST_F(DocTextRunTest, FacesTheEngineFallsBackForAreReplaced) {
   EXPECT_EQ(PptxView_IsFallbackFont(engine, "", Run().fontDesc), 0);
 }
 
+// A link is drawn from a copy of its run, black where the run is pure blue
+// and without the font's underline; the run itself is left as it is, and a
+// character that is no link is drawn from its run.
 TEST_F(DocTextRunTest, PureBlueLinksAreBlackWithoutUnderline) {
   MakeStory(u"ab");
   story.chars[0].hyperlink = 1;
-  for (const uint32_t blue : {0x00FF0000u, 0xFFFF0000u}) {
-    DocRunRecord run = Run();
-    run.colour = blue;
+  for (const uint32_t colour : {0x00FF0000u, 0xFFFF0000u, 0xFF00FF00u}) {
+    DocRunRecord run = Run(), copy{};
+    run.colour = colour;
     run.fontDesc.underline = 1;
-    ASSERT_EQ(DocText_SelectRunFont(&ctx, &run, &story, 0, nullptr), 1);
-    EXPECT_EQ(run.colour, 0xFF000000u);
-    EXPECT_EQ(run.fontDesc.underline, 0);
+    DocRunRecord* drawn = &run;
+    ASSERT_EQ(DocText_SelectRunFont(&ctx, &drawn, &copy, &story, 0, nullptr), 1);
+    ASSERT_EQ(drawn, &copy);
+    EXPECT_EQ(copy.colour, colour == 0xFF00FF00u ? colour : 0xFF000000u);
+    EXPECT_EQ(copy.fontDesc.underline, 0);
+    EXPECT_EQ(run.colour, colour);
+    EXPECT_EQ(run.fontDesc.underline, 1);
   }
-  DocRunRecord plain = Run();
+  DocRunRecord plain = Run(), copy{};
   plain.colour = 0x00FF0000u;
   plain.fontDesc.underline = 1;
-  ASSERT_EQ(DocText_SelectRunFont(&ctx, &plain, &story, 1, nullptr), 1);
+  DocRunRecord* drawn = &plain;
+  ASSERT_EQ(DocText_SelectRunFont(&ctx, &drawn, &copy, &story, 1, nullptr), 1);
+  EXPECT_EQ(drawn, &plain);
   EXPECT_EQ(plain.colour, 0x00FF0000u);
   EXPECT_EQ(plain.fontDesc.underline, 1);
+  EXPECT_EQ(DocText_SelectRunFont(&ctx, &drawn, nullptr, &story, 1, nullptr), VK_ERR_NULL_POINTER);
 }
 
 struct AutoColourCase {

@@ -174,6 +174,35 @@ TEST_F(DocTextSegmentTest, ShadingIsFilledBeforeTheHighlight) {
   EXPECT_EQ(all[2].kind, 12u);
 }
 
+// A run of a form text field is drawn on grey unless the document turns
+// the shading off; a highlight of its own stays.
+TEST_F(DocTextSegmentTest, FormTextRunsAreDrawnOnGreyUnlessTurnedOff) {
+  struct Case {
+    int32_t documentOff;
+    uint8_t highlighted;
+    uint32_t fill;  // 0: none
+  } const cases[] = {{0, 0, 0xFFC0C0C0u}, {1, 0, 0}, {0, 1, 0xFF0000FFu}, {1, 1, 0xFF0000FFu}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.documentOff << int(c.highlighted));
+    MakeStory(u"value", 10);
+    Run().formShaded = 1;
+    Run().highlighted = c.highlighted;
+    Run().highlightColour = c.highlighted ? 0xFF0000FFu : 0;
+    layout.noFormShading = c.documentOff;
+    ClearRecording();
+    ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 4, 0, kDocPlaceIndent), 1);
+    std::vector<uint32_t> fills;
+    for (const Drawn& d : Recorded())
+      if (d.kind == 2u) fills.push_back(d.colour);
+    EXPECT_EQ(fills, c.fill ? std::vector<uint32_t>{c.fill} : std::vector<uint32_t>{});
+    EXPECT_EQ(Run().highlighted, c.highlighted);  // the run is left as it is
+    ClearRecording();
+    ASSERT_EQ(DocText_FillSpaceBackground(&ctx, &story, 1, kDocPlaceIndent, 5), VK_SUCCESS);
+    EXPECT_EQ(Recorded().size(), c.fill ? 1u : 0u);  // a justified space's room too
+  }
+  layout.noFormShading = 0;
+}
+
 // The room a justified line gives a space keeps the space's highlight and
 // shading (the highlight stood in pieces, one a word); a plain space and
 // no room fill nothing.
