@@ -5,6 +5,19 @@
 
 namespace {
 
+// Row 0 of t as two cells, characters 0 to split and split to cellEnd, the
+// row ending at end and as tall as its first cell.
+DocTableRow* TwoCells(TableStory& t, int32_t end, int32_t split, int32_t cellEnd, double h0, double h1) {
+  DocTableRow* r = t.Row(0, 1);
+  r->lastChar = end;
+  r->cellCount = 2;
+  r->firstRow = r->lastRow = 1;
+  SetCell(&r->cells[0], 0, split, h0);
+  SetCell(&r->cells[1], split, cellEnd, h1);
+  r->computedHeight = r->computedHeightFine = h0;
+  return r;
+}
+
 // A row at character 0 of two cells: cell 0 of `lines` lines of height h
 // (its first paragraph with the given space before), cell 1 of one line;
 // text after the row.
@@ -85,14 +98,8 @@ TEST(DocTableSplit, CellsLastLineTakesItsSpaceAfterAlong) {
     t.Line(20, 3, 0);
     t.Build();
     t.story.paras[0].spaceAfterAuto = c.automatic;
-    DocTableRow* r = t.Row(0, 1);
-    r->lastChar = end;
-    r->cellCount = 2;
-    r->firstRow = r->lastRow = 1;
     // Both lines fit below 55 from 10, not with the 20 after them.
-    SetCell(&r->cells[0], 0, 6, 60);
-    SetCell(&r->cells[1], 6, 9, 20);
-    r->computedHeight = r->computedHeightFine = 60;
+    TwoCells(t, end, 6, 9, 60, 20);
     EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 0, t.story.charCount, 1, 55, 10), c.kept);
     if (c.kept != 2) continue;
     ASSERT_NE(t.story.chars[3].rowLayouts, nullptr);
@@ -363,13 +370,7 @@ TEST(DocTableSplit, ContinuationsSplitAgainInEveryCell) {
   for (int i = 0; i < 6; ++i) t.Line(20, 3, 1, i == 5 ? 0x07 : 0);  // 18-35
   const int32_t end = t.Char(0x07, 1, kDocCharCellMark);
   t.Build();
-  DocTableRow* r = t.Row(0, 1);
-  r->lastChar = end;
-  r->cellCount = 2;
-  r->firstRow = r->lastRow = 1;
-  SetCell(&r->cells[0], 0, 18, 120);
-  SetCell(&r->cells[1], 18, 36, 120);
-  r->computedHeight = r->computedHeightFine = 120;
+  TwoCells(t, end, 18, 36, 120, 120);
   // Two lines a page: 0-5 and 18-23, then 6-11 and 24-29, then the rest.
   const int32_t kept[] = {23, 29};
   int32_t at = 0;
