@@ -3,6 +3,8 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +32,9 @@ void FreeList(DocxDocument* d) {
   d->wrapAreaCount = 0;
   d->wrapAreaCapacity = 0;
 }
+
+// A prior area whose anchor the render has not met again: no line flows round it.
+constexpr int32_t kNotMetYet = INT32_MAX;
 
 int32_t LineOfParagraph(const DocxDocument* d) { return d->para.lineCount > 0 ? d->para.lineCount : 1; }
 
@@ -127,6 +132,23 @@ bool OnSpanLine(const DocxWrapArea& a, const DocxWrapSpan* span, double top, dou
 
 namespace docx_wrap_area_detail {
 
+// The page before's copy of an area of the render's resumed paragraph
+// holds from the line its anchor is met on again; true when there was one
+// (the area is that page's, not this one's).
+bool MeetPriorArea(DocxDocument* d, const DocxWrapArea& met) {
+  if (!d->rendering || !d->wrapOtherPrior) return false;
+  for (int32_t i = 0; d->wrapOtherAreas && i < d->wrapOtherCount; ++i) {
+    DocxWrapArea& prior = d->wrapOtherAreas[i];
+    if (prior.lineNumber == kNotMetYet && prior.elementIndex == met.elementIndex &&
+        std::fabs(prior.x - met.x) < 0.5 && std::fabs(prior.y - met.y) < 0.5 &&
+        std::fabs(prior.width - met.width) < 0.5 && std::fabs(prior.height - met.height) < 0.5) {
+      prior.lineNumber = met.lineNumber;
+      return true;
+    }
+  }
+  return false;
+}
+
 int InsertArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, double x, double y, double height,
                double width, int32_t side) {
   if (!Finite(x) || !Finite(y) || !Finite(height) || !Finite(width)) return VK_SUCCESS;
@@ -140,6 +162,7 @@ int InsertArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, dou
   area.paragraphRelative = paragraphRelative;
   area.lineNumber = LineOfParagraph(d);
   area.side = side;
+  if (MeetPriorArea(d, area)) return VK_SUCCESS;
   // The element laid out again after its area raised the page's re-layout.
   for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
     DocxWrapArea& kept = d->wrapAreas[i];
@@ -267,6 +290,10 @@ int DocxWrapArea_LoadPrior(DocxDocument* d, const DocxWrapArea* areas, int32_t c
     // Later elements' areas came after the paragraph was broken; its own
     // came line by line.
     area.fromPage = area.elementIndex == element ? 0 : 1;
+    // One its anchor placed as the lines were broken holds from where the
+    // render meets that anchor again (InsertArea): known earlier, it would
+    // move lines that did not flow round it.
+    if (!area.fromPage && area.late == kDocxLateNone && area.aboveCursor < 2) area.lineNumber = kNotMetYet;
     AppendOther(d, area, count);
   }
   return VK_SUCCESS;

@@ -1632,10 +1632,13 @@ TEST(DocxWrapCover, AreasCoveringTheBodyLoseNoWordsAndOpenNoPageOfOneLine) {
     std::string shape;  // of the body's second paragraph, or the header's
     bool inHeader;
     int32_t maxPages;
+    bool late = false;  // the shape after 400 words of its paragraph, 50 following
   };
   const Case cases[] = {
       {"body-full-tb", PageShape(0, 0, W, H, tb), false, 2},
       {"body-full-sq", PageShape(0, 0, W, H, sq), false, 2},
+      // The paragraph resumed on page 2 is broken there as on page 1.
+      {"body-late-full-sq", PageShape(0, 0, W, H, sq), false, 2, true},
       // Reaching the body's foot: the header does not take the body's room.
       {"header-full-tb", PageShape(0, 0, W, H, tb), true, 2},
       {"header-full-sq", PageShape(0, 0, W, H, sq), true, 2},
@@ -1652,8 +1655,15 @@ TEST(DocxWrapCover, AreasCoveringTheBodyLoseNoWordsAndOpenNoPageOfOneLine) {
     } else {
       // The shape's paragraph goes to page 2, the shape with it.
       body = "<w:p>" + CountedWords("a", 40, &expected) + "</w:p>";
-      body += "<w:p>" + c.shape + CountedWords("b", 150, &expected) + "</w:p>";
-      for (const char* stem : {"d", "e"}) body += "<w:p>" + CountedWords(stem, 150, &expected) + "</w:p>";
+      if (c.late) {
+        const std::string space = "<w:r><w:t xml:space='preserve'> </w:t></w:r>";
+        body += "<w:p>" + CountedWords("b", 400, &expected) + c.shape + space;
+        body += CountedWords("c", 50, &expected) + "</w:p>";
+        body += "<w:p>" + CountedWords("d", 150, &expected) + "</w:p>";
+      } else {
+        body += "<w:p>" + c.shape + CountedWords("b", 150, &expected) + "</w:p>";
+        for (const char* stem : {"d", "e"}) body += "<w:p>" + CountedWords(stem, 150, &expected) + "</w:p>";
+      }
     }
     LoadedFlow loaded(DocxTest_BodyPackage(scratch.path(), std::string(c.name) + ".docx", body, {}, {}, {}, header));
     ASSERT_TRUE(loaded.Ok());
