@@ -28,10 +28,7 @@ bool BodyParagraph(const DocxDocument* d) {
          (!d->flowState || d->flowState->child == 0);
 }
 
-DocxPageRecord* PageOf(DocxDocument* d) {
-  if (!d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity) return nullptr;
-  return &d->pageTable[d->pageNumber - 1];
-}
+DocxPageRecord* PageOf(DocxDocument* d) { return d->CurrentPageRecord(); }
 
 int32_t ColumnOfLine(const DocxFlowWidthPlan& plan, int32_t line) {
   int32_t column = plan.startColumn;

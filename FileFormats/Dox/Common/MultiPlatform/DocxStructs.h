@@ -942,6 +942,10 @@ struct DocxDocument {
   // Page table: 1, or 0 when it cannot grow (left as it was).
   int32_t ReservePages(int32_t page);
   int32_t NewPage();
+  // The record of the page being laid out; null outside the page table.
+  DocxPageRecord* CurrentPageRecord() const {
+    return pageTable && pageNumber >= 1 && pageNumber <= pageTableCapacity ? &pageTable[pageNumber - 1] : nullptr;
+  }
   // Moves a reserved footnote area into the page's record.
   void StoreFootnoteAreaState();
   // The header/footer set of a page: 0 first-page, 1 default, 2 even.

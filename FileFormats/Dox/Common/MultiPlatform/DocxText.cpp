@@ -108,8 +108,8 @@ bool SectionStartsOnPage(const DocxDocument* d) {
 
 bool HardBreakOpenedPage(const DocxDocument* d) {
   if (d->rendering) return d->resumeState.hardBreakTop != 0;
-  return d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity &&
-         d->pageTable[d->pageNumber - 1].hardBreakTop != 0;
+  const DocxPageRecord* page = d->CurrentPageRecord();
+  return page && page->hardBreakTop != 0;
 }
 
 bool KeepsSpacingAtPageTop(const DocxDocument* d) {
@@ -221,9 +221,9 @@ int32_t CollectLateKnown(DocxDocument* d, const DocxParaProps* para, int32_t fir
   }
   if (levels == 0) return 0;
   // One such paragraph a page: a page record marks it for the renders.
-  const bool free = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity &&
-                    (d->pageTable[d->pageNumber - 1].lateDeepElement == 0 ||
-                     d->pageTable[d->pageNumber - 1].lateDeepElement == d->currentElementIndex + 1);
+  const DocxPageRecord* page = d->CurrentPageRecord();
+  const bool free =
+      page && (page->lateDeepElement == 0 || page->lateDeepElement == d->currentElementIndex + 1);
   const bool deep = free && OnlyLateAreas(d);
   for (int32_t i = first; i < d->anchoredObjectCount; ++i) {
     const DocxDrawingObject& o = d->anchoredObjects[i];
@@ -256,9 +256,8 @@ bool LateParagraphOverEarlierText(const DocxDocument* d, const DocxParaProps* pa
   const double bodyTop = d->headerBlockHeight;
   if (!section || !d->anchoredObjects || first < 0 || !(d->y > bodyTop + 0.5)) return false;
   // Only an element before it on the page makes a page to leave.
-  if (!d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity ||
-      d->pageTable[d->pageNumber - 1].firstElement >= d->currentElementIndex)
-    return false;
+  const DocxPageRecord* page = d->CurrentPageRecord();
+  if (!page || page->firstElement >= d->currentElementIndex) return false;
   const double left = DocxSection_LeftMargin(d, section);
   const double right = section->pageWidth - DocxSection_RightMargin(d, section);
   const double top = PredictParagraphTop(d, para);
@@ -741,8 +740,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   d->immediatePage = 1;
   d->paginating = 1;
   // A render's page starts at its first element: no page opens before it.
-  if (d->rendering && d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity)
-    d->pageTable[d->pageNumber - 1].firstElement = d->resumeState.firstElement;
+  if (DocxPageRecord* page = d->rendering ? d->CurrentPageRecord() : nullptr)
+    page->firstElement = d->resumeState.firstElement;
   d->para.lateKnownCount = 0;
   const int32_t pendingBefore = d->anchoredObjects ? d->anchoredObjectCount : 0;
   const int32_t onceBefore = d->wrapAreasOnce;
@@ -779,10 +778,9 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       const int32_t known = d->para.lateKnownCount, deep = d->para.lateDeep;
       KeepAreasBehindLines(d);
       undoBreaking(known, deep);
-      if (deep && d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity) {
-        DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-        record.lateDeepElement = d->currentElementIndex + 1;
-        record.lateDeepStart = d->pageNumber;
+      if (DocxPageRecord* record = deep ? d->CurrentPageRecord() : nullptr) {
+        record->lateDeepElement = d->currentElementIndex + 1;
+        record->lateDeepStart = d->pageNumber;
       }
       return DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
     };
