@@ -6,7 +6,6 @@
 #include <cmath>
 #include <deque>
 #include <new>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,26 +21,6 @@ namespace {
 
 constexpr int32_t kMaxPages = 32767;
 constexpr int32_t kMaxTableAreas = 4096;
-
-// A measured note's lines read once (each line's end, paragraph and height
-// below the line before and as the first taken, and where a cut may follow
-// it): every take of the note's lines, from any line, reads these. Kept per
-// note taken from, each as laid out for its section.
-struct NoteLineCache {
-  struct Line {
-    int32_t first, end, para;
-    double chained, fresh;
-    bool paraEnd, nextOk;
-  };
-  struct Note {
-    const DocSection* section = nullptr;
-    std::vector<Line> lines;
-  };
-  std::unordered_map<const DocNoteRecord*, Note> notes;
-  // Lines kept: a hostile note table of many notes over one long text
-  // starts the cache afresh rather than holding each note's copy.
-  size_t lineCount = 0;
-};
 
 // A note reference of a line: its character and note.
 struct LineNote {
@@ -146,8 +125,7 @@ struct Pager {
   // character, its foot): a move of lines below it widens the cut part again.
   double cutFoot = 0;
   std::vector<std::pair<int32_t, double>> feetBelowCut;
-  // The note whose lines were taken last, and the current line's notes.
-  NoteLineCache noteLines;
+  // The current line's notes.
   std::vector<LineNote> lineNotes;
 
   // No note of this page is cut (a new page, or the cut taken back).
@@ -242,49 +220,8 @@ double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* sect
 // cuts notes whatever the paragraph's widow control (a two-line note goes
 // on whole). With atLeastOne the first line goes in any case: a note's line
 // taller than the page still takes its place, so carrying ends.
-// Where a cut after the line first..end of a note may fall when it is not a
-// paragraph's last line: two more lines of the paragraph follow at least.
-bool NextLinesFollow(const DocStory* notes, int32_t end, int32_t limit) {
-  int32_t next = end + 1;
-  while (next + 1 < limit && !notes->chars[next].lineEnd) ++next;
-  return notes->chars[next].ch != 0x0D && next + 1 < limit;
-}
-
-// The note's lines, read once per note and section.
-const std::vector<NoteLineCache::Line>& CacheNoteLines(DocReader* reader, DocStory* notes, const DocNoteRecord* note,
-                                                       const DocSection* section, int32_t first, int32_t limit,
-                                                       NoteLineCache* cache) {
-  constexpr size_t kMaxCachedLines = size_t{1} << 20;
-  const auto found = cache->notes.find(note);
-  if (found != cache->notes.end() && found->second.section == section && !found->second.lines.empty())
-    return found->second.lines;
-  if (cache->lineCount > kMaxCachedLines) {
-    cache->notes.clear();
-    cache->lineCount = 0;
-  }
-  NoteLineCache::Note& kept = cache->notes[note];
-  cache->lineCount -= std::min(cache->lineCount, kept.lines.size());
-  kept.section = section;
-  kept.lines.clear();
-  int32_t lineBefore[2] = {-1, -1};
-  for (int32_t i = first; i < limit;) {
-    NoteLineCache::Line line{};
-    int32_t fresh[2] = {-1, -1};
-    NoteLine(reader, notes, i, limit, section, 0, false, fresh, &line.fresh);
-    line.end = NoteLine(reader, notes, i, limit, section, 0, false, lineBefore, &line.chained);
-    line.first = i;
-    line.para = DocFlow_Paragraph(notes, i);
-    line.paraEnd = line.end + 1 >= limit || notes->chars[line.end].ch == 0x0D;
-    line.nextOk = !line.paraEnd && NextLinesFollow(notes, line.end, limit);
-    kept.lines.push_back(line);
-    i = line.end + 1;
-  }
-  cache->lineCount += kept.lines.size();
-  return kept.lines;
-}
-
 int32_t TakeNoteLines(DocReader* reader, const DocNoteRecord* note, const DocSection* section, int32_t from,
-                      double room, bool atLeastOne, double* taken, NoteLineCache* cache = nullptr) {
+                      double room, bool atLeastOne, double* taken) {
   *taken = 0;
   int32_t first = 0, limit = 0;
   DocStory* notes = DocNote_Text(reader->layout, note, &first, &limit);
@@ -293,26 +230,7 @@ int32_t TakeNoteLines(DocReader* reader, const DocNoteRecord* note, const DocSec
   int32_t lineBefore[2] = {-1, -1};
   int32_t best = from, linesOfPara = 0, para = -1;
   double sum = 0;
-  // From a line start the cached lines serve; else the note's characters.
-  int32_t walkFrom = from;
-  if (cache) {
-    const std::vector<NoteLineCache::Line>& lines = CacheNoteLines(reader, notes, note, section, first, limit, cache);
-    const auto line = std::lower_bound(lines.begin(), lines.end(), from,
-                                       [](const NoteLineCache::Line& l, int32_t at) { return l.first < at; });
-    if (line != lines.end() && line->first == from) walkFrom = limit;
-    for (auto l = line; walkFrom == limit && l != lines.end(); ++l) {
-      const double h = l == line ? l->fresh : l->chained;
-      linesOfPara = l->para == para ? linesOfPara + 1 : 1;
-      para = l->para;
-      if (sum + h > room + 0.001 && !(atLeastOne && best == from)) break;
-      sum += h;
-      if (l->paraEnd || (linesOfPara >= 2 && l->nextOk) || (atLeastOne && best == from)) {
-        best = l->end + 1;
-        *taken = sum;
-      }
-    }
-  }
-  for (int32_t i = walkFrom; i < limit;) {
+  for (int32_t i = from; i < limit;) {
     double h = 0;
     const int32_t end = NoteLine(reader, notes, i, limit, section, 0, false, lineBefore, &h);
     const int32_t p = DocFlow_Paragraph(notes, i);
@@ -321,7 +239,12 @@ int32_t TakeNoteLines(DocReader* reader, const DocNoteRecord* note, const DocSec
     if (sum + h > room + 0.001 && !(atLeastOne && best == from)) break;
     sum += h;
     bool cutHere = end + 1 >= limit || notes->chars[end].ch == 0x0D;
-    if (!cutHere && linesOfPara >= 2) cutHere = NextLinesFollow(notes, end, limit);
+    if (!cutHere && linesOfPara >= 2) {
+      // Two more lines of the paragraph at least must follow.
+      int32_t next = end + 1;
+      while (next + 1 < limit && !notes->chars[next].lineEnd) ++next;
+      cutHere = notes->chars[next].ch != 0x0D && next + 1 < limit;
+    }
     if (cutHere || (atLeastOne && best == from)) {
       best = end + 1;
       *taken = sum;
@@ -388,7 +311,7 @@ bool FootnoteSplits(Pager& g, double bottom) {
   }
   if (!cut || cut->story != kDocStoryFootnotes || !(room - notes > 0)) return false;
   double taken = 0;
-  TakeNoteLines(g.reader, cut, g.section, 0, room - notes, false, &taken, &g.noteLines);
+  TakeNoteLines(g.reader, cut, g.section, 0, room - notes, false, &taken);
   return taken > 0;
 }
 
@@ -427,7 +350,7 @@ void PlaceLineNotes(Pager& g, int32_t first, double bottom) {
     }
     double taken = 0;
     const int32_t cut =
-        TakeNoteLines(g.reader, c.note, g.section, noteFirst, room - g.notes, false, &taken, &g.noteLines);
+        TakeNoteLines(g.reader, c.note, g.section, noteFirst, room - g.notes, false, &taken);
     page.noteCut = k + 1;
     page.noteCutChar = cut;
     page.noteCutHeight = taken;
@@ -458,7 +381,7 @@ void ShrinkCut(Pager& g, double bottom, bool widen = false) {
   const double room = g.body - bottom - kDocNoteSeparatorSpace - g.notesWhole;
   if (!widen && page.noteCutHeight <= room + 0.001) return;
   double taken = 0;
-  const int32_t cut = TakeNoteLines(g.reader, note, g.section, noteFirst, room, false, &taken, &g.noteLines);
+  const int32_t cut = TakeNoteLines(g.reader, note, g.section, noteFirst, room, false, &taken);
   page.noteCutChar = cut;
   page.noteCutHeight = taken;
   g.notes = g.notesWhole + taken;
@@ -521,7 +444,7 @@ void PlaceCarried(Pager& g) {
     if (!DocNote_Text(g.layout, c.note, &noteFirst, &noteLimit) || c.first >= noteLimit) continue;
     double taken = 0;
     const int32_t upTo =
-        TakeNoteLines(g.reader, c.note, g.section, c.first, room - g.notes, g.notes == 0, &taken, &g.noteLines);
+        TakeNoteLines(g.reader, c.note, g.section, c.first, room - g.notes, g.notes == 0, &taken);
     if (upTo > c.first) {
       pieces.push_back({g.count, c.note, c.first, upTo, taken});
       g.notes += taken;
