@@ -669,20 +669,17 @@ TEST(TextPagesFrames, HostileFramesEndInBoundedPages) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
   }
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
-  FilterFileInfo info;
-  V_InitFileInfo(&info);
-  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
-  EXPECT_GE(info.TotalPages, 1);
-  EXPECT_LE(info.TotalPages, 12);
+  const OpenedDocument doc = OpenDocument(path);
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_GE(doc.pages, 1);  // 0 when its info fails
+  EXPECT_LE(doc.pages, 12);
   size_t words = 0;
-  for (int32_t page = 1; page <= std::min(info.TotalPages, 12); ++page) {
-    const DrawnPage drawn = DrawPage(document, page);
+  for (int32_t page = 1; page <= std::min(doc.pages, 12); ++page) {
+    const DrawnPage drawn = DrawPage(doc.document, page);
     EXPECT_EQ(drawn.status, VK_SUCCESS) << "page " << page;
     words += drawn.words.size();
   }
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
   // The body text outside the frames is still drawn.
   EXPECT_GE(words, 300u);
 }
