@@ -145,6 +145,10 @@ int CellParagraph(DocxDocument* d, const pugi::xml_node& p, CellArea* area) {
   flow.inTableCell = 1;
   DocxCellLineMarks* marks = d->cellLineMarks;
   const int32_t firstMark = marks ? marks->count : 0;
+  // Each paragraph starts from the cell's defaults, as a body paragraph does:
+  // the one before left its own (its tab stops were merged into the next's).
+  DocxParaProps::CopyFrom(d->currentPara, d->defaultPara);
+  DocxRunProps::CopyFrom(d->currentRun, d->defaultRun, 0);
   const int status = DocxText_LayoutParagraph(d, p.internal_object(), &flow);
   DocxFreeFlowContext(&flow);
   // The spacing after the paragraph's last line that a break there must
@@ -459,6 +463,10 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
     }
     // Vertical merges by grid column.
     const int32_t column = cell.gridStart;
+    // A cell spanning over a merge's column ends that merge in the row above
+    // (else it ran on to the table's foot, its lines across this cell).
+    for (int64_t c = column + 1; c < column + span && c < kDocxMaxGridColumns; ++c)
+      if (merges->row[c] >= 0 && r > merges->row[c]) CloseMerge(d, layout, merges, static_cast<int32_t>(c), r - 1);
     if (cellFormat.vMerged && !cellFormat.vMergeRestart && merges->row[column] >= 0 && r > merges->row[column]) {
       cell.vMergeState = 2;
       cell.mergeStartRow = merges->row[column];
