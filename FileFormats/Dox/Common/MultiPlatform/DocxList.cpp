@@ -310,8 +310,18 @@ int DocxList_LoadNumbering(DocxDocument* document, DocxLoadContext* context) {
   }
   // A render's labels go on from where the pagination left them at its page's start.
   const DocxPageState& page = document->resumeState;
-  if (document->pageRender && page.numberingSnapshot && page.numberingSnapshotCount == document->abstractNumCount)
+  if (document->pageRender && page.numberingSnapshot && page.numberingSnapshotCount == document->abstractNumCount) {
     DocxCopyAbstractNumCounters(page.numberingSnapshot, page.numberingSnapshotCount, document->abstractNums);
+    // So do the lists already begun: a start override of one is not applied
+    // again on a later page (its fourth item read "E" there, not "H").
+    for (int32_t i = 0; i < document->abstractNumCount && status == VK_SUCCESS; ++i) {
+      DocxAbstractNum& def = document->abstractNums[i];
+      const DocxAbstractNum& seen = page.numberingSnapshot[i];
+      for (int32_t j = 0; j < seen.valueCount && status == VK_SUCCESS; ++j)
+        status = DocxList_AppendInt(&def.values, &def.valueCount, &def.valueCapacity, seen.values[j]);
+    }
+    if (status != VK_SUCCESS) DocxList_Free(document);
+  }
   return status;
 }
 
