@@ -1296,3 +1296,48 @@ TEST(DocMixedDocuments, FieldsLinksAndLeadersDrawWithoutWritingTheLayout) {
     EXPECT_GE(drawn.size(), 1u) << c.name;
   }
 }
+
+// Every document of the sixth set (make_word_mixed_documents6.py: a page
+// background and a watermark shape, Roman page numbers restarting, first,
+// even and odd headers, captions with their lists and references, hidden
+// paragraphs, marked words in cells, pictures in three columns, a table
+// of turned header cells, A5 and Legal sections, a landscape section in the
+// middle) has LibreOffice's page count and every page its words, but for
+// the pages listed as open. Still open: the hidden paragraphs' pages,
+// whose paragraph marks LibreOffice's DOC leaves shown (each such paragraph
+// keeps an empty line here; LibreOffice's own view drops a paragraph of
+// hidden text whole, so its page 1 ends later); the letter-spaced words of
+// the rota, drawn a character a call; the Legal and A5 landscape sections'
+// last pages, one line short of LibreOffice's as their first pages take no
+// space before the heading after the section break.
+TEST(DocMixedDocuments, SixthSetPageCountsAndWordsAgree) {
+  const std::string& folder = mixed_doc::SixthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  mixed_doc::ExpectPagesAndWordsAgree(folder,
+                                      {"backdrop", "roman", "chapters", "captions", "hidden", "cellmarks", "gallery",
+                                       "rotatedhead", "sizes", "midland"},
+                                      {"hidden 1", "hidden 2", "cellmarks 1", "sizes 4", "sizes 6"});
+}
+
+// A header row of turned cells, one text-flow range a cell as LibreOffice
+// writes them: every cell is turned, on the first page and where the row
+// repeats, so each day's name runs whole along the row's height (only the
+// last range was kept: the other names lay across their narrow cells,
+// broken as "Wednes" and "day").
+TEST(DocMixedDocuments, EveryTurnedHeaderCellOfARepeatedRowIsTurned) {
+  const std::string& folder = mixed_doc::SixthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int32_t pages = std::atoi(doc_host_pages::Read(folder + "/rotatedhead-doc.pages").c_str());
+  ASSERT_GE(pages, 2);
+  for (int32_t page = 1; page <= pages; ++page) {
+    SCOPED_TRACE(page);
+    doc_host_pages::HostPage drawn;
+    ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/rotatedhead.doc", page, &drawn));
+    const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(drawn.calls);
+    for (const char* day : {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday", "Holiday"})
+      EXPECT_EQ(std::count_if(strings.begin(), strings.end(),
+                              [&](const doc_host_pages::DrawnString& s) { return s.text == day; }),
+                1)
+          << day;
+  }
+}
