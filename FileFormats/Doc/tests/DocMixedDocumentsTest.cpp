@@ -1341,3 +1341,39 @@ TEST(DocMixedDocuments, EveryTurnedHeaderCellOfARepeatedRowIsTurned) {
           << day;
   }
 }
+
+// The page background colour (the main drawing's background shape) fills
+// every page under the text and the watermark shape, in LibreOffice's
+// colour, margins included; a page without one stays white (the pages
+// were white).
+TEST(DocMixedDocuments, PageBackgroundFillsEveryPage) {
+  const std::string& folder = mixed_doc::SixthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const struct {
+    const char* name;
+    int32_t page;
+    uint8_t rgb[3];
+  } cases[] = {{"backdrop", 1, {0xFD, 0xF3, 0xD8}}, {"backdrop", 2, {0xFD, 0xF3, 0xD8}}, {"captions", 1, {255, 255, 255}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.page));
+    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/" + c.name + ".doc");
+    ASSERT_TRUE(opened.document);
+    BITMAPHANDLE bitmap{};
+    const int status = doc_host_pages::LoadPage(opened.document, c.page, nullptr, &bitmap);
+    V_FileHostClose(opened.document);
+    ASSERT_EQ(status, VK_SUCCESS);
+    const std::string path = vk_scratch::ProcessDir() + "/background-page.ppm";
+    const bool written = doc_host_pages::WritePpm(bitmap, path);
+    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+    ASSERT_TRUE(written);
+    const mixed_doc::Pixels page = mixed_doc::ReadPpm(path);
+    unlink(path.c_str());
+    ASSERT_GT(page.width, 10);
+    // The corners, in the margins, and the middle of the page's foot.
+    const int32_t spots[3][2] = {{2, 2}, {page.width - 3, page.height - 3}, {page.width / 2, page.height - 3}};
+    for (const auto& spot : spots) {
+      const uint8_t* px = &page.rgb[(static_cast<size_t>(spot[1]) * page.width + spot[0]) * 3];
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(px[k], c.rgb[k], 2) << spot[0] << "," << spot[1];
+    }
+  }
+}
