@@ -187,6 +187,24 @@ Pixels ReadPpm(const std::string& path) {
   return out;
 }
 
+// Our page of the DOC file as the file host draws it (96 dpi), through a
+// PPM in the scratch folder; empty when it cannot be drawn.
+Pixels OurPage(const std::string& path, int32_t page) {
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
+  if (!opened.document) return {};
+  BITMAPHANDLE bitmap{};
+  const int status = doc_host_pages::LoadPage(opened.document, page, nullptr, &bitmap);
+  V_FileHostClose(opened.document);
+  if (status != VK_SUCCESS) return {};
+  const std::string ppm = vk_scratch::ProcessDir() + "/mixed-page.ppm";
+  const bool written = doc_host_pages::WritePpm(bitmap, ppm);
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  if (!written) return {};
+  Pixels out = ReadPpm(ppm);
+  unlink(ppm.c_str());
+  return out;
+}
+
 // The page's dark pixels (text) and the mean x of its coloured ones (the
 // pictures: chart bars, not black text).
 struct Ink {
@@ -225,19 +243,8 @@ TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
   for (const auto& [name, page] : pages) {
     SCOPED_TRACE(std::string(name) + " page " + std::to_string(page));
     const std::string stem = mixed_doc::Folder() + "/" + name;
-    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(stem + ".doc");
-    ASSERT_TRUE(opened.document);
-    BITMAPHANDLE bitmap{};
-    const int status = doc_host_pages::LoadPage(opened.document, page, nullptr, &bitmap);
-    V_FileHostClose(opened.document);
-    ASSERT_EQ(status, VK_SUCCESS);
-    const std::string path = vk_scratch::ProcessDir() + "/mixed-page.ppm";
-    const bool written = doc_host_pages::WritePpm(bitmap, path);
-    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
-    ASSERT_TRUE(written);
-    const mixed_doc::Pixels oursPage = mixed_doc::ReadPpm(path);
+    const mixed_doc::Pixels oursPage = mixed_doc::OurPage(stem + ".doc", page);
     const mixed_doc::Pixels theirsPage = mixed_doc::ReadPpm(stem + "-doc-" + std::to_string(page) + ".ppm");
-    unlink(path.c_str());
     ASSERT_GT(oursPage.width, 0);
     ASSERT_GT(theirsPage.width, 0);
     const mixed_doc::Ink ours = mixed_doc::InkOf(oursPage);
@@ -1210,21 +1217,11 @@ Strokes StrokesIn(const mixed_doc::Pixels& page, const doc_host_pages::PdfWord& 
 TEST(DocMixedDocuments, CharacterBordersAndOutlinesStandWhereLibreOfficesDo) {
   const std::string& folder = mixed_doc::FifthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/effects.doc");
-  ASSERT_TRUE(opened.document);
-  BITMAPHANDLE bitmap{};
-  const int status = doc_host_pages::LoadPage(opened.document, 1, nullptr, &bitmap);
-  V_FileHostClose(opened.document);
-  ASSERT_EQ(status, VK_SUCCESS);
+  const mixed_doc::Pixels ours = mixed_doc::OurPage(folder + "/effects.doc", 1);
   const std::string stem = vk_scratch::ProcessDir() + "/effects-page";
-  const bool written = doc_host_pages::WritePpm(bitmap, stem + "-ours.ppm");
-  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
-  ASSERT_TRUE(written);
   ASSERT_EQ(std::system(("pdftoppm -r 96 -singlefile -f 1 -l 1 '" + folder + "/effects-doc.pdf' '" + stem + "'").c_str()),
             0);
-  const mixed_doc::Pixels ours = mixed_doc::ReadPpm(stem + "-ours.ppm");
   const mixed_doc::Pixels theirs = mixed_doc::ReadPpm(stem + ".ppm");
-  unlink((stem + "-ours.ppm").c_str());
   unlink((stem + ".ppm").c_str());
   ASSERT_GT(ours.width, 0);
   ASSERT_GT(theirs.width, 0);
@@ -1356,18 +1353,7 @@ TEST(DocMixedDocuments, PageBackgroundFillsEveryPage) {
   } cases[] = {{"backdrop", 1, {0xFD, 0xF3, 0xD8}}, {"backdrop", 2, {0xFD, 0xF3, 0xD8}}, {"captions", 1, {255, 255, 255}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.page));
-    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/" + c.name + ".doc");
-    ASSERT_TRUE(opened.document);
-    BITMAPHANDLE bitmap{};
-    const int status = doc_host_pages::LoadPage(opened.document, c.page, nullptr, &bitmap);
-    V_FileHostClose(opened.document);
-    ASSERT_EQ(status, VK_SUCCESS);
-    const std::string path = vk_scratch::ProcessDir() + "/background-page.ppm";
-    const bool written = doc_host_pages::WritePpm(bitmap, path);
-    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
-    ASSERT_TRUE(written);
-    const mixed_doc::Pixels page = mixed_doc::ReadPpm(path);
-    unlink(path.c_str());
+    const mixed_doc::Pixels page = mixed_doc::OurPage(folder + "/" + c.name + ".doc", c.page);
     ASSERT_GT(page.width, 10);
     // The corners, in the margins, and the middle of the page's foot.
     const int32_t spots[3][2] = {{2, 2}, {page.width - 3, page.height - 3}, {page.width / 2, page.height - 3}};
