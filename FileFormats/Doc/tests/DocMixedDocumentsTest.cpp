@@ -1255,14 +1255,17 @@ TEST(DocMixedDocuments, CharacterBordersAndOutlinesStandWhereLibreOfficesDo) {
 }
 
 // Documents of two mixed sets with small capitals (drawn in stretches of
-// two sizes): drawing their pages changes no byte of the layout, and a
+// two sizes), and of the sixth set with turned header cells repeated on
+// every page: drawing their pages changes no byte of the layout, and a
 // second load's pages drawn first from two threads at once are the first
 // load's.
-TEST(DocMixedDocuments, SmallCapitalsDrawWithoutWritingTheLayout) {
+TEST(DocMixedDocuments, SmallCapitalsAndTurnedCellsDrawWithoutWritingTheLayout) {
   const struct {
     const std::string& (*folder)();
     const char* name;
-  } cases[] = {{mixed_doc::SecondFolder, "charfmt"}, {mixed_doc::FourthFolder, "typeset"}};
+  } cases[] = {{mixed_doc::SecondFolder, "charfmt"},
+               {mixed_doc::FourthFolder, "typeset"},
+               {mixed_doc::SixthFolder, "rotatedhead"}};
   for (const auto& c : cases) {
     if (c.folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
     std::vector<doc_laid_out_file::DrawnLaidOutPage> drawn;
