@@ -553,6 +553,9 @@ struct DocLayout {
   ODrawRecord* drawingGroup = nullptr;
   ODrawRecord* mainDrawing = nullptr;
   ODrawRecord* headerDrawing = nullptr;
+  // The main drawing's background shape's solid fill (0xAABBGGRR), drawn
+  // under every page; 0 without one.
+  uint32_t pageBackground = 0;
   DocShapeRecord* mainAnchors = nullptr;
   int32_t mainAnchorCount = 0;
   DocShapeRecord* headerAnchors = nullptr;

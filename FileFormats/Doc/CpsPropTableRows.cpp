@@ -381,12 +381,13 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     const uint8_t* tc = def.tc80 && j < def.tc80Count ? def.tc80 + 20 * j : nullptr;
     cell.flags = tc ? U16(tc) : 0;
     cell.drawnWidth = 0;
-    // A text-flow range {itcFirst, itcLim, flow} turns its cells; the
-    // East Asian vertical flows turn Latin text as their plain forms do.
-    const uint32_t flow = static_cast<uint32_t>(tap->textFlow);
-    if (flow && j >= static_cast<int32_t>(flow & 0xFF) && j < static_cast<int32_t>((flow >> 8) & 0xFF)) {
+    // Each text-flow range {itcFirst, itcLim, flow} turns its cells (the
+    // last one naming a cell wins); the East Asian vertical flows turn Latin
+    // text as their plain forms do.
+    for (const uint8_t* range : tap->textFlows) {
+      if (!(j >= range[0] && j < range[1])) continue;
       static const uint16_t kPlain[8] = {0, 1, 2, 3, 0, 1, 6, 7};
-      cell.flags = static_cast<uint16_t>((cell.flags & ~(7u << 2)) | (kPlain[(flow >> 16) & 7] << 2));
+      cell.flags = static_cast<uint16_t>((cell.flags & ~(7u << 2)) | (kPlain[range[2] & 7] << 2));
     }
     const int32_t hm = cell.flags & 3;
     cell.horizontalMerge = hm == 0 ? 0 : (hm & 2) ? 2 : 1;

@@ -19,6 +19,24 @@
 
 namespace {
 
+// The document's background colour over the whole page, under everything.
+int32_t DrawBackground(DocPageContext* ctx, uint32_t colour, const DocSection* s) {
+  if (!ctx->engine || colour == 0 || (colour & 0x00FFFFFFu) == 0x00FFFFFFu) return VK_SUCCESS;
+  vkdrw::Pen* pen = nullptr;
+  vkdrw::Brush* brush = nullptr;
+  DrawObjs_MakePen(ctx->engine, colour, kDrawLineNone, &pen, nullptr, 1);
+  DrawObjs_MakeBrush(ctx->engine, colour, 0, 0, &brush);
+  // The page's size as the host's page is made: unsigned twips.
+  const double width = static_cast<uint16_t>(s->pageWidth) / kDocTwipsPerPixel;
+  const double height = static_cast<uint16_t>(s->pageHeight) / kDocTwipsPerPixel;
+  const int32_t status = DrawObjs_Rectangle(ctx->engine, pen, brush, 0, 0, width, height);
+  vkdrw::Disposable* held = pen;
+  DrawObjs_DisposeIfSetPtr(ctx->engine, nullptr, &held);
+  held = brush;
+  DrawObjs_DisposeIfSetPtr(ctx->engine, nullptr, &held);
+  return status;
+}
+
 int32_t DrawBorders(DocPageContext* ctx, const DocSection* s, int32_t page) {
   if (!ctx->engine) return VK_SUCCESS;
   const int32_t applies = s->pageBorderProps & 7;
@@ -147,7 +165,8 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
   CpsProp_SectionForPage(shared, page, &pageSection);
   DocSection* s = &pageSection;
   ctx->section = s;
-  int32_t status = DrawBorders(ctx, s, page);
+  int32_t status = DrawBackground(ctx, layout->pageBackground, s);
+  if (status == VK_SUCCESS) status = DrawBorders(ctx, s, page);
   if (status != VK_SUCCESS) return status;
   if (s->storiesRead) {
     DocMarginalStory* header = Marginal(shared, record, page, true);

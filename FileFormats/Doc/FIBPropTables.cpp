@@ -422,6 +422,43 @@ int32_t FIBProp_ReadPlcfTch(DocReader* reader) {
   return status;
 }
 
+namespace {
+
+// The solid fill of a drawing's background shape (the shape container of
+// the drawing itself, its FSP marked fBackground), 0xAABBGGRR; 0 without
+// one, or when it is not filled, not solid or of a system or scheme colour.
+uint32_t BackgroundFill(const ODrawRecord* drawing) {
+  constexpr uint32_t kBackgroundShape = 0x400;
+  constexpr int32_t kFillType = 384, kFillColour = 385, kFillBools = 447;
+  if (!drawing || !drawing->IsContainer() || !drawing->container.children) return 0;
+  for (int32_t i = 0; i < drawing->container.childCount; ++i) {
+    const ODrawRecord& shape = drawing->container.children[i];
+    if (shape.recType != kODrawSpContainer || !shape.container.children) continue;
+    const ODrawRecord* fsp = nullptr;
+    const ODrawRecord* fopt = nullptr;
+    for (int32_t k = 0; k < shape.container.childCount; ++k) {
+      const ODrawRecord& r = shape.container.children[k];
+      if (r.recType == kODrawFsp) fsp = &r;
+      if (r.recType == kODrawFopt) fopt = &r;
+    }
+    if (!fsp || !(fsp->fsp.flags & kBackgroundShape)) continue;
+    uint32_t colour = 0xFFFFFF, type = 0;
+    bool filled = true;
+    for (int32_t k = 0; fopt && fopt->fopt.entries && k < fopt->fopt.entryCount; ++k) {
+      const ODrawPropEntry& e = fopt->fopt.entries[k];
+      if (e.pid == kFillType) type = e.op;
+      if (e.pid == kFillColour) colour = e.op;
+      // fFilled (bit 4) counts where its use bit (20) is set.
+      if (e.pid == kFillBools && ((e.op >> 20) & 1)) filled = (e.op >> 4) & 1;
+    }
+    if (!filled || type != 0 || (colour >> 24) != 0) return 0;
+    return colour | 0xFF000000u;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int32_t FIBProp_ReadDrawingGroup(DocReader* reader) {
   if (!reader || !reader->layout) return VK_ERR_INVALID_PARAMETER;
   DocLayout* layout = reader->layout;
@@ -449,6 +486,7 @@ int32_t FIBProp_ReadDrawingGroup(DocReader* reader) {
     if (r.container.dgglbl == 0) layout->mainDrawing = &r;
     if (r.container.dgglbl == 1) layout->headerDrawing = &r;
   }
+  layout->pageBackground = BackgroundFill(layout->mainDrawing);
   return Doc_CallStatusCallback(reader->status);
 }
 

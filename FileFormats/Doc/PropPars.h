@@ -351,6 +351,9 @@ struct DocTap {
   int16_t merge;
   int16_t split;
   int32_t textFlow;
+  // Every sprmTTextFlow of the row, in order: {itcFirst, itcLim, flow}
+  // ranges (LibreOffice writes one a cell); textFlow keeps the last.
+  uint8_t textFlows[kDocMaxCells][4];
   uint8_t vertMerge[3];
   uint8_t vertAlign[4];
   uint8_t setShd[13];

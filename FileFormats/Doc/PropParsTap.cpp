@@ -91,7 +91,7 @@ void PropPars_InitTap(DocTap* tap) {
 
 int32_t PropPars_ApplyTapSprms(const uint8_t* grpprl, uint32_t length, DocTap* tap) {
   if (!tap) return VK_SUCCESS;
-  int widths = 0, borders = 0, padding = 0, spacing = 0, preferred = 0;
+  int widths = 0, borders = 0, padding = 0, spacing = 0, preferred = 0, flows = 0;
   int paddingDefault = tap->cellPaddingDefaultCount;  // counted across calls
   docprops::Walk(grpprl, length, [&](const DocSprm& sprm, uint32_t at, uint32_t) {
     const uint8_t* operand = grpprl + at;
@@ -117,6 +117,7 @@ int32_t PropPars_ApplyTapSprms(const uint8_t* grpprl, uint32_t length, DocTap* t
       case 0xD633: FillSlot(tap->cellSpacingDefault, &spacing, operand, size); return true;
       case 0xD634: FillSlot(tap->cellPaddingDefault, &paddingDefault, operand, size); return true;
       case 0xD635: FillSlot(tap->cellWidth, &preferred, operand, size); return true;
+      case 0x7629: FillSlot(tap->textFlows, &flows, operand, size); break;  // and set below
       default: break;
     }
     const int styleBorder = StyleBorderIndex(sprm.sprm);

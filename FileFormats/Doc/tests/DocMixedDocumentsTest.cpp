@@ -187,6 +187,24 @@ Pixels ReadPpm(const std::string& path) {
   return out;
 }
 
+// Our page of the DOC file as the file host draws it (96 dpi), through a
+// PPM in the scratch folder; empty when it cannot be drawn.
+Pixels OurPage(const std::string& path, int32_t page) {
+  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
+  if (!opened.document) return {};
+  BITMAPHANDLE bitmap{};
+  const int status = doc_host_pages::LoadPage(opened.document, page, nullptr, &bitmap);
+  V_FileHostClose(opened.document);
+  if (status != VK_SUCCESS) return {};
+  const std::string ppm = vk_scratch::ProcessDir() + "/mixed-page.ppm";
+  const bool written = doc_host_pages::WritePpm(bitmap, ppm);
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  if (!written) return {};
+  Pixels out = ReadPpm(ppm);
+  unlink(ppm.c_str());
+  return out;
+}
+
 // The page's dark pixels (text) and the mean x of its coloured ones (the
 // pictures: chart bars, not black text).
 struct Ink {
@@ -225,19 +243,8 @@ TEST(DocMixedDocuments, TextAndPicturesInkedAsLibreOffices) {
   for (const auto& [name, page] : pages) {
     SCOPED_TRACE(std::string(name) + " page " + std::to_string(page));
     const std::string stem = mixed_doc::Folder() + "/" + name;
-    doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(stem + ".doc");
-    ASSERT_TRUE(opened.document);
-    BITMAPHANDLE bitmap{};
-    const int status = doc_host_pages::LoadPage(opened.document, page, nullptr, &bitmap);
-    V_FileHostClose(opened.document);
-    ASSERT_EQ(status, VK_SUCCESS);
-    const std::string path = vk_scratch::ProcessDir() + "/mixed-page.ppm";
-    const bool written = doc_host_pages::WritePpm(bitmap, path);
-    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
-    ASSERT_TRUE(written);
-    const mixed_doc::Pixels oursPage = mixed_doc::ReadPpm(path);
+    const mixed_doc::Pixels oursPage = mixed_doc::OurPage(stem + ".doc", page);
     const mixed_doc::Pixels theirsPage = mixed_doc::ReadPpm(stem + "-doc-" + std::to_string(page) + ".ppm");
-    unlink(path.c_str());
     ASSERT_GT(oursPage.width, 0);
     ASSERT_GT(theirsPage.width, 0);
     const mixed_doc::Ink ours = mixed_doc::InkOf(oursPage);
@@ -1210,21 +1217,11 @@ Strokes StrokesIn(const mixed_doc::Pixels& page, const doc_host_pages::PdfWord& 
 TEST(DocMixedDocuments, CharacterBordersAndOutlinesStandWhereLibreOfficesDo) {
   const std::string& folder = mixed_doc::FifthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(folder + "/effects.doc");
-  ASSERT_TRUE(opened.document);
-  BITMAPHANDLE bitmap{};
-  const int status = doc_host_pages::LoadPage(opened.document, 1, nullptr, &bitmap);
-  V_FileHostClose(opened.document);
-  ASSERT_EQ(status, VK_SUCCESS);
+  const mixed_doc::Pixels ours = mixed_doc::OurPage(folder + "/effects.doc", 1);
   const std::string stem = vk_scratch::ProcessDir() + "/effects-page";
-  const bool written = doc_host_pages::WritePpm(bitmap, stem + "-ours.ppm");
-  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
-  ASSERT_TRUE(written);
   ASSERT_EQ(std::system(("pdftoppm -r 96 -singlefile -f 1 -l 1 '" + folder + "/effects-doc.pdf' '" + stem + "'").c_str()),
             0);
-  const mixed_doc::Pixels ours = mixed_doc::ReadPpm(stem + "-ours.ppm");
   const mixed_doc::Pixels theirs = mixed_doc::ReadPpm(stem + ".ppm");
-  unlink((stem + "-ours.ppm").c_str());
   unlink((stem + ".ppm").c_str());
   ASSERT_GT(ours.width, 0);
   ASSERT_GT(theirs.width, 0);
@@ -1258,14 +1255,17 @@ TEST(DocMixedDocuments, CharacterBordersAndOutlinesStandWhereLibreOfficesDo) {
 }
 
 // Documents of two mixed sets with small capitals (drawn in stretches of
-// two sizes): drawing their pages changes no byte of the layout, and a
+// two sizes), and of the sixth set with turned header cells repeated on
+// every page: drawing their pages changes no byte of the layout, and a
 // second load's pages drawn first from two threads at once are the first
 // load's.
-TEST(DocMixedDocuments, SmallCapitalsDrawWithoutWritingTheLayout) {
+TEST(DocMixedDocuments, SmallCapitalsAndTurnedCellsDrawWithoutWritingTheLayout) {
   const struct {
     const std::string& (*folder)();
     const char* name;
-  } cases[] = {{mixed_doc::SecondFolder, "charfmt"}, {mixed_doc::FourthFolder, "typeset"}};
+  } cases[] = {{mixed_doc::SecondFolder, "charfmt"},
+               {mixed_doc::FourthFolder, "typeset"},
+               {mixed_doc::SixthFolder, "rotatedhead"}};
   for (const auto& c : cases) {
     if (c.folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
     std::vector<doc_laid_out_file::DrawnLaidOutPage> drawn;
@@ -1294,5 +1294,75 @@ TEST(DocMixedDocuments, FieldsLinksAndLeadersDrawWithoutWritingTheLayout) {
     std::vector<doc_laid_out_file::DrawnLaidOutPage> drawn;
     EXPECT_EQ(doc_laid_out_file::DrawsAlike(folder + "/" + c.name + ".doc", &drawn), "") << c.name;
     EXPECT_GE(drawn.size(), 1u) << c.name;
+  }
+}
+
+// Every document of the sixth set (make_word_mixed_documents6.py: a page
+// background and a watermark shape, Roman page numbers restarting, first,
+// even and odd headers, captions with their lists and references, hidden
+// paragraphs, marked words in cells, pictures in three columns, a table
+// of turned header cells, A5 and Legal sections, a landscape section in the
+// middle) has LibreOffice's page count and every page its words, but for
+// the pages listed as open. Still open: the hidden paragraphs' pages,
+// whose paragraph marks LibreOffice's DOC leaves shown (each such paragraph
+// keeps an empty line here; LibreOffice's own view drops a paragraph of
+// hidden text whole, so its page 1 ends later); the letter-spaced words of
+// the rota, drawn a character a call; the Legal and A5 landscape sections'
+// last pages, one line short of LibreOffice's as their first pages take no
+// space before the heading after the section break.
+TEST(DocMixedDocuments, SixthSetPageCountsAndWordsAgree) {
+  const std::string& folder = mixed_doc::SixthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  mixed_doc::ExpectPagesAndWordsAgree(folder,
+                                      {"backdrop", "roman", "chapters", "captions", "hidden", "cellmarks", "gallery",
+                                       "rotatedhead", "sizes", "midland"},
+                                      {"hidden 1", "hidden 2", "cellmarks 1", "sizes 4", "sizes 6"});
+}
+
+// A header row of turned cells, one text-flow range a cell as LibreOffice
+// writes them: every cell is turned, on the first page and where the row
+// repeats, so each day's name runs whole along the row's height (only the
+// last range was kept: the other names lay across their narrow cells,
+// broken as "Wednes" and "day").
+TEST(DocMixedDocuments, EveryTurnedHeaderCellOfARepeatedRowIsTurned) {
+  const std::string& folder = mixed_doc::SixthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int32_t pages = std::atoi(doc_host_pages::Read(folder + "/rotatedhead-doc.pages").c_str());
+  ASSERT_GE(pages, 2);
+  for (int32_t page = 1; page <= pages; ++page) {
+    SCOPED_TRACE(page);
+    doc_host_pages::HostPage drawn;
+    ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/rotatedhead.doc", page, &drawn));
+    const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(drawn.calls);
+    for (const char* day : {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday", "Holiday"})
+      EXPECT_EQ(std::count_if(strings.begin(), strings.end(),
+                              [&](const doc_host_pages::DrawnString& s) { return s.text == day; }),
+                1)
+          << day;
+  }
+}
+
+// The page background colour (the main drawing's background shape) fills
+// every page under the text and the watermark shape, in LibreOffice's
+// colour, margins included; a page without one stays white (the pages
+// were white).
+TEST(DocMixedDocuments, PageBackgroundFillsEveryPage) {
+  const std::string& folder = mixed_doc::SixthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const struct {
+    const char* name;
+    int32_t page;
+    uint8_t rgb[3];
+  } cases[] = {{"backdrop", 1, {0xFD, 0xF3, 0xD8}}, {"backdrop", 2, {0xFD, 0xF3, 0xD8}}, {"captions", 1, {255, 255, 255}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.page));
+    const mixed_doc::Pixels page = mixed_doc::OurPage(folder + "/" + c.name + ".doc", c.page);
+    ASSERT_GT(page.width, 10);
+    // The corners, in the margins, and the middle of the page's foot.
+    const int32_t spots[3][2] = {{2, 2}, {page.width - 3, page.height - 3}, {page.width / 2, page.height - 3}};
+    for (const auto& spot : spots) {
+      const uint8_t* px = &page.rgb[(static_cast<size_t>(spot[1]) * page.width + spot[0]) * 3];
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(px[k], c.rgb[k], 2) << spot[0] << "," << spot[1];
+    }
   }
 }

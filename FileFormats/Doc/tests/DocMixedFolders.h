@@ -62,6 +62,15 @@ inline const std::string& FifthFolder() {
   return folder;
 }
 
+// The sixth set (make_word_mixed_documents6.py).
+inline const std::string& SixthFolder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-mixed6", "make_word_mixed_documents6.py",
+                     {"make_word_mixed_documents.py", "make_word_mixed_documents2.py", "make_word_mixed_documents4.py",
+                      "make_word_mixed_documents5.py", "docx_fixture_common.py"});
+  return folder;
+}
+
 // Justified lines holding a fixed date (make_doc_justified_field_fixtures.py).
 inline const std::string& JustifiedFieldFolder() {
   static const std::string folder =

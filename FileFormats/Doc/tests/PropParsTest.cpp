@@ -332,6 +332,29 @@ TEST(DocTap, DefaultCellPaddingCountsAcrossCalls) {
   EXPECT_EQ(s.tap.cellWidths[1][2], 0);
 }
 
+// A row turns its cells one range a sprm (LibreOffice's DOC): every range is
+// kept in order, the field keeps the last, and a range past the 63 slots or
+// of the wrong size is not stored.
+TEST(DocTap, EveryTextFlowRangeIsKept) {
+  Bytes g;
+  for (uint8_t c = 1; c <= 65; ++c) g = Cat({g, Sprm(0x7629, {c, static_cast<uint8_t>(c + 1), 3, 0})});
+  g = Cat({g, Sprm(0x7629, {0, 1, 1})});  // cut short: the walk ends inside it
+  TapSet s;
+  PropPars_ApplyTapSprms(g.data(), Len(g), &s.tap);
+  EXPECT_EQ(s.tap.textFlows[0][0], 1);
+  EXPECT_EQ(s.tap.textFlows[0][1], 2);
+  EXPECT_EQ(s.tap.textFlows[0][2], 3);
+  EXPECT_EQ(s.tap.textFlows[62][0], 63);
+  EXPECT_EQ(s.tap.textFlows[62][1], 64);
+  EXPECT_EQ(static_cast<uint32_t>(s.tap.textFlow), 65u | 66u << 8 | 3u << 16);
+  // The next row's ranges start from the first slot again.
+  const Bytes one = Sprm(0x7629, {4, 5, 1, 0});
+  PropPars_ApplyTapSprms(one.data(), Len(one), &s.tap);
+  EXPECT_EQ(s.tap.textFlows[0][0], 4);
+  EXPECT_EQ(s.tap.textFlows[0][2], 1);
+  EXPECT_EQ(s.tap.textFlows[1][0], 2);  // left from the first row, as the other slots
+}
+
 TEST(DocTap, OversizedCellCountsAreHeldToTheRowRecord) {
   // itcMac 255 with a definition far too short for it: no TC80s, 63 cells.
   Bytes def = Sprm(0xD608, {0, 0, 255});
@@ -448,7 +471,8 @@ const SetKind kSets[] = {
      {{offsetof(DocPap, hugePapx), 1}, {offsetof(DocPap, tableProps), 4}}},
     {"tap", docprops::TapRules, sizeof(DocTap), [](void* s) { PropPars_InitTap(static_cast<DocTap*>(s)); },
      [](const uint8_t* g, uint32_t n, void* s) { PropPars_ApplyTapSprms(g, n, static_cast<DocTap*>(s)); },
-     [](void* s) { PropPars_FreeTap(static_cast<DocTap*>(s)); }, {}},
+     [](void* s) { PropPars_FreeTap(static_cast<DocTap*>(s)); },
+     {{offsetof(DocTap, textFlows), sizeof(DocTap::textFlows)}}},
     {"sep", docprops::SepRules, sizeof(DocSep), [](void* s) { PropPars_InitSep(static_cast<DocSep*>(s)); },
      [](const uint8_t* g, uint32_t n, void* s) { PropPars_ApplySepSprms(g, n, static_cast<DocSep*>(s)); },
      [](void*) {}, {}},

@@ -1011,3 +1011,33 @@ TEST(DocxMixedDocuments, EastAsianCutKeepsMarksAndPunctuationWithTheirCharacters
     }
   }
 }
+
+namespace docx_mixed_documents_test {
+
+// The sixth set (make_word_mixed_documents6.py): a page background and a
+// watermark shape, Roman page numbers restarting, first, even and odd
+// headers, captions with their lists and references, hidden paragraphs,
+// marked words in cells, pictures in three columns, a table of turned
+// header cells, A5 and Legal sections, a landscape section in the middle.
+const std::string& SixthDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("word_mixed6", "make_word_mixed_documents6.py");
+  return dir;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// Every document of the sixth set has LibreOffice's page count and every
+// page its words, but for those still open.
+TEST(DocxMixedDocuments, SixthSetPageCountsAndWordsAgree) {
+  std::ifstream probe(mixed::SixthDir() + "/backdrop.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::vector<const char*> names = {"backdrop",  "roman",   "chapters",    "captions", "hidden",
+                                          "cellmarks", "gallery", "rotatedhead", "sizes",    "midland"};
+  // Still open: the hidden paragraphs' pages, whose paragraphs of hidden
+  // text (their marks hidden too) still take a line each where LibreOffice
+  // drops them; the rota's small-capital and letter-spaced words, drawn a
+  // character a string; the landscape section's table, whose last row we
+  // move to the next page where LibreOffice keeps it.
+  const std::set<std::string> openPages = {"hidden 1", "hidden 2", "cellmarks 1", "midland 3"};
+  DocxTest_ExpectPagesAndWordsAgree(mixed::SixthDir(), names, mixed::kJudge, {}, openPages);
+}
