@@ -151,6 +151,19 @@ struct Pager {
   size_t forcedNext = 0;
   int32_t forcedPage = -1, rounds = 0;
   std::vector<DocExclusion> dealtAreas;
+  // The column offset the areas were counted from then.
+  double dealtOffset = 0;
+  // Once a deal keeps the columns it is laid out in, a column end moved a
+  // line up is tried (trying) while it lowers the deepest column; the best
+  // ends and their depth are kept, and laid out again (final) after a
+  // trial that does not lower it.
+  enum class Balance { kDealing, kTrying, kFinal } balance = Balance::kDealing;
+  std::vector<int32_t> bestEnds;
+  double bestBottom = 0;
+  int32_t trials = 0;
+  // The bottoms of the page's columns closed so far, without the space
+  // after that ends each.
+  std::vector<double> bottoms;
 
   // No note of this page is cut (a new page, or the cut taken back).
   void ClearNoteCut() {
@@ -164,38 +177,45 @@ struct Pager {
 // The section's placed lines start afresh (a new page, a new section).
 void ResetItems(Pager& g) {
   g.items.clear();
+  g.bottoms.clear();
   g.deepestBare = 0;
   g.columnBreak = false;
 }
 
+// The flow state a balanced section is laid out again from, between the
+// pager and its SectionStart (members of the same names).
+template <typename From, typename To>
+void CopyFlow(const From& a, To& b) {
+  b.sectionFirst = a.sectionFirst;
+  b.sectionPage = a.sectionPage;
+  b.previousPara = a.previousPara;
+  b.columnFirst = a.columnFirst;
+  b.para = a.para;
+  b.paraFirst = a.paraFirst;
+  b.linesHere = a.linesHere;
+  b.lastLineStart = a.lastLineStart;
+  b.lineBefore = a.lineBefore;
+  b.chainStart = a.chainStart;
+  b.lastLine[0] = a.lastLine[0];
+  b.lastLine[1] = a.lastLine[1];
+  b.y = a.y;
+  b.columnTop = a.columnTop;
+  b.sectionTop = a.sectionTop;
+  b.before = a.before;
+  b.notes = a.notes;
+  b.columnNotes = a.columnNotes;
+  b.beforePending = a.beforePending;
+  b.firstInColumn = a.firstInColumn;
+  b.columnRewindable = a.columnRewindable;
+}
+
 // The section's lines on this page begin at cur, with the pager as it stands.
 void MarkSectionStart(Pager& g, int32_t cur) {
-  Pager::SectionStart& s = g.start;
-  s.page = g.count;
-  s.cur = cur;
-  s.sectionIndex = g.sectionIndex;
-  s.sectionFirst = g.sectionFirst;
-  s.sectionPage = g.sectionPage;
-  s.previousPara = g.previousPara;
-  s.columnFirst = g.columnFirst;
-  s.para = g.para;
-  s.paraFirst = g.paraFirst;
-  s.linesHere = g.linesHere;
-  s.lastLineStart = g.lastLineStart;
-  s.lineBefore = g.lineBefore;
-  s.chainStart = g.chainStart;
-  s.lastLine[0] = g.lastLine[0];
-  s.lastLine[1] = g.lastLine[1];
-  s.y = g.y;
-  s.columnTop = g.columnTop;
-  s.sectionTop = g.sectionTop;
-  s.before = g.before;
-  s.notes = g.notes;
-  s.columnNotes = g.columnNotes;
-  s.beforePending = g.beforePending;
-  s.firstInColumn = g.firstInColumn;
-  s.columnRewindable = g.columnRewindable;
-  s.relayable = true;
+  CopyFlow(g, g.start);
+  g.start.page = g.count;
+  g.start.cur = cur;
+  g.start.sectionIndex = g.sectionIndex;
+  g.start.relayable = true;
 }
 
 // Lines from first on leave the column again (they move to the next one).
@@ -671,8 +691,12 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
 int32_t NextColumn(Pager& g, int32_t next, bool keepShapes = false) {
   if (next > 0) g.story->chars[next - 1].columnEnd = 1;
   if (g.column + 1 < g.section->columnCount && g.column + 1 < kDocMaxSectionColumns) {
+    // Areas dropped or placed again here could not be brought back for the
+    // section's lines to be laid out again.
+    if (!keepShapes && g.reader->exclusionCount > 0) g.start.relayable = false;
     const double held = !g.items.empty() && g.items.back().last == next - 1 ? g.items.back().after : 0;
     g.deepestBare = std::fmax(g.deepestBare, g.y - held);
+    if (g.bottoms.size() < static_cast<size_t>(kDocMaxSectionColumns)) g.bottoms.push_back(g.y - held);
     ++g.column;
     const double before = g.section->columnOffset;
     DocSection_SelectColumn(g.section, g.column);
@@ -912,7 +936,7 @@ void BalanceColumns(Pager& g, bool dealtAgain) {
 }
 
 // Rounds of laying a balanced section out again at one section end.
-constexpr int32_t kMaxBalanceRounds = 3;
+constexpr int32_t kMaxBalanceRounds = 6;
 
 // The characters that end a column among the section's lines on the page.
 std::vector<int32_t> ColumnEnds(const Pager& g) {
@@ -922,57 +946,21 @@ std::vector<int32_t> ColumnEnds(const Pager& g) {
   return ends;
 }
 
-// At the break that ends the section `ended` (g.section): its columns are
-// balanced. When the deal moves lines to another column than the one they
-// were laid out in, the pager goes back to where the section's lines on the
-// page began (*relay set, *cur there) to lay them out again with the deal's
-// column ends, so that they take that column's width and wrap; the shapes
-// they anchor stay where the first column put them. Each round deals the
-// lines as the round before laid them out, until a deal keeps the columns
-// or kMaxBalanceRounds are taken (the last round's layout then stands).
-int32_t Rebalance(Pager& g, int32_t ended, bool rows, int32_t* cur, bool* relay) {
-  *relay = false;
-  const bool again = g.forcedPage == g.count && g.start.page == g.count;
-  const std::vector<int32_t> laid = ColumnEnds(g);
-  const double laidY = g.y;
-  const double trailing = g.items.empty() ? 0 : g.items.back().after;
-  BalanceColumns(g, again);
-  std::vector<int32_t> dealt = ColumnEnds(g);
-  // Laid out again only from a known start on this page, with nothing that
-  // is laid out once (rows) and no notes cut on the page; a first deal only
-  // of lines laid out in the first column (its areas are that column's).
-  const bool fromStart = g.start.page == g.count && g.start.sectionIndex == ended && g.start.relayable &&
-                         g.layout->pages[g.count - 1].noteCut == 0 && !g.items.empty() &&
-                         g.items.front().first >= g.start.cur && (again || g.column == 0);
-  if (dealt == laid || !fromStart || (again && g.rounds >= kMaxBalanceRounds)) {
-    if (again && dealt != laid) {
-      for (int32_t k : dealt) g.story->chars[k].columnEnd = 0;
-      for (int32_t k : laid) g.story->chars[k].columnEnd = 1;
-      g.y = std::fmax(laidY, g.deepestBare + trailing);
-    }
-    g.forcedPage = -1;
-    g.forced.clear();
-    g.dealtAreas.clear();
-    return VK_SUCCESS;
-  }
+// Column ends tried after a deal keeps its columns.
+constexpr int32_t kMaxBalanceTrials = 2;
+
+// The pager back where the section's lines on the page began, to lay them
+// out again with the column ends `ends` (*cur there): the areas as the
+// first deal found them, but those of dropped capitals and frames of the
+// section's lines, which their lines list again.
+int32_t LayOutAgain(Pager& g, std::vector<int32_t> ends, bool rows, int32_t* cur, bool* relay) {
   DocReader* reader = g.reader;
-  try {
-    if (!again) {
-      g.dealtAreas.assign(reader->exclusions, reader->exclusions + reader->exclusionCount);
-      g.rounds = 0;
-    }
-    g.forced = std::move(dealt);
-  } catch (const std::bad_alloc&) {
-    return VK_ERR_NO_MEMORY;
-  }
-  ++g.rounds;
+  g.forced = std::move(ends);
   g.forcedNext = 0;
   g.forcedPage = g.count;
   const Pager::SectionStart& s = g.start;
   ClearMarks(g.story, s.cur, *cur - 1, rows);
   ResetItems(g);
-  // The areas as the first deal found them, but those of dropped capitals
-  // and frames of the section's lines, which their lines list again.
   reader->exclusionCount = 0;
   for (const DocExclusion& a : g.dealtAreas) {
     const bool own = a.anchor >= s.cur && a.anchor < g.story->charCount && !a.fromShape &&
@@ -983,30 +971,119 @@ int32_t Rebalance(Pager& g, int32_t ended, bool rows, int32_t* cur, bool* relay)
   }
   g.column = 0;
   DocSection_SelectColumn(g.section, 0);
-  g.sectionFirst = s.sectionFirst;
-  g.sectionPage = s.sectionPage;
-  g.previousPara = s.previousPara;
-  g.columnFirst = s.columnFirst;
-  g.para = s.para;
-  g.paraFirst = s.paraFirst;
-  g.linesHere = s.linesHere;
-  g.lastLineStart = s.lastLineStart;
-  g.lineBefore = s.lineBefore;
-  g.chainStart = s.chainStart;
-  g.lastLine[0] = s.lastLine[0];
-  g.lastLine[1] = s.lastLine[1];
-  g.y = s.y;
-  g.columnTop = s.columnTop;
-  g.sectionTop = s.sectionTop;
-  g.before = s.before;
-  g.notes = s.notes;
-  g.columnNotes = s.columnNotes;
-  g.beforePending = s.beforePending;
-  g.firstInColumn = s.firstInColumn;
-  g.columnRewindable = s.columnRewindable;
+  const double edge = g.section->leftMargin + g.section->columnOffset;
+  CpsProp_AreasToColumn(reader, g.story, g.dealtOffset - g.section->columnOffset, edge,
+                        edge + ColumnWidth(g.section, 0), -1);
+  CopyFlow(s, g);
   *cur = s.cur;
   *relay = true;
   return VK_SUCCESS;
+}
+
+// The ends laid with the end of the closed column `tallest` one line up,
+// when that column keeps a line; empty otherwise.
+std::vector<int32_t> Lowered(const Pager& g, const std::vector<int32_t>& laid, int32_t tallest) {
+  if (tallest < 0 || static_cast<size_t>(tallest) >= laid.size()) return {};
+  const int32_t opens = tallest == 0 ? g.items.front().first : laid[static_cast<size_t>(tallest) - 1] + 1;
+  for (size_t i = 1; i < g.items.size(); ++i) {
+    if (g.items[i].last != laid[static_cast<size_t>(tallest)]) continue;
+    if (g.items[i - 1].first < opens) return {};
+    std::vector<int32_t> ends = laid;
+    ends[static_cast<size_t>(tallest)] = g.items[i - 1].last;
+    return ends;
+  }
+  return {};
+}
+
+// At the break that ends the section `ended` (g.section): its columns are
+// balanced. When the deal moves lines to another column than the one they
+// were laid out in, the pager goes back to where the section's lines on the
+// page began (*relay set, *cur there) to lay them out again with the deal's
+// column ends, so that they take that column's width and wrap; the shapes
+// they anchor stay where the first column put them. Each round deals the
+// lines as the round before laid them out, until a deal keeps the columns
+// or kMaxBalanceRounds are taken (the last round's layout then stands).
+// A deal that keeps its columns counts the lines' heights in the columns
+// they were laid out in, not in those they would move to (a wider one, or
+// one without a shape): the deepest column's end is then tried a line up,
+// as long as that lowers the deepest column (LibreOffice balances to the
+// lowest columns the lines fit in).
+int32_t Rebalance(Pager& g, int32_t ended, bool rows, int32_t* cur, bool* relay) {
+  *relay = false;
+  const bool again = g.forcedPage == g.count && g.start.page == g.count;
+  const std::vector<int32_t> laid = ColumnEnds(g);
+  const double laidY = g.y;
+  const double trailing = g.items.empty() ? 0 : g.items.back().after;
+  // Laid out again only from a known start on this page, with nothing that
+  // is laid out once (rows), no areas a column move dropped and no notes
+  // cut on the page.
+  const bool fromStart = g.start.page == g.count && g.start.sectionIndex == ended && g.start.relayable &&
+                         g.layout->pages[g.count - 1].noteCut == 0 && !g.items.empty() &&
+                         g.items.front().first >= g.start.cur;
+  // The deepest column as laid, and the closed one that is (-1: the last).
+  double deepest = laidY - trailing;
+  int32_t tallest = -1;
+  for (size_t k = 0; k < g.bottoms.size(); ++k)
+    if (g.bottoms[k] > deepest + 0.5) {
+      deepest = g.bottoms[k];
+      tallest = static_cast<int32_t>(k);
+    }
+  const auto finish = [&g]() {
+    g.forcedPage = -1;
+    g.balance = Pager::Balance::kDealing;
+    g.forced.clear();
+    g.dealtAreas.clear();
+    g.bestEnds.clear();
+  };
+  const auto tryLower = [&]() {
+    std::vector<int32_t> ends = Lowered(g, laid, tallest);
+    if (ends.empty() || !fromStart || g.trials >= kMaxBalanceTrials) return false;
+    ++g.trials;
+    g.balance = Pager::Balance::kTrying;
+    return true;
+  };
+  try {
+    if (again && g.balance == Pager::Balance::kTrying) {
+      if (deepest < g.bestBottom - 0.5) {
+        g.bestEnds = laid;
+        g.bestBottom = deepest;
+        if (tryLower()) return LayOutAgain(g, Lowered(g, laid, tallest), rows, cur, relay);
+        g.y = std::fmax(laidY, g.deepestBare + trailing);
+        finish();
+        return VK_SUCCESS;
+      }
+      g.balance = Pager::Balance::kFinal;
+      return LayOutAgain(g, g.bestEnds, rows, cur, relay);
+    }
+    BalanceColumns(g, again);
+    std::vector<int32_t> dealt = ColumnEnds(g);
+    if (dealt == laid && again && g.balance == Pager::Balance::kDealing) {
+      g.bestEnds = laid;
+      g.bestBottom = deepest;
+      g.trials = 0;
+      if (tryLower()) return LayOutAgain(g, Lowered(g, laid, tallest), rows, cur, relay);
+    }
+    const bool last = g.balance == Pager::Balance::kFinal || g.rounds >= kMaxBalanceRounds;
+    if (dealt == laid || !fromStart || (again && last)) {
+      if (again && dealt != laid) {
+        for (int32_t k : dealt) g.story->chars[k].columnEnd = 0;
+        for (int32_t k : laid) g.story->chars[k].columnEnd = 1;
+        g.y = std::fmax(laidY, g.deepestBare + trailing);
+      }
+      finish();
+      return VK_SUCCESS;
+    }
+    if (!again) {
+      g.dealtAreas.assign(g.reader->exclusions, g.reader->exclusions + g.reader->exclusionCount);
+      g.dealtOffset = g.section->columnOffset;
+      g.rounds = 0;
+      g.balance = Pager::Balance::kDealing;
+    }
+    ++g.rounds;
+    return LayOutAgain(g, std::move(dealt), rows, cur, relay);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
 }
 
 // Lays out the framed block starting at first: its lines at the frame's
