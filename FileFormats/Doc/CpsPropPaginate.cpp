@@ -1035,19 +1035,23 @@ int32_t Rebalance(Pager& g, int32_t ended, bool rows, int32_t* cur, bool* relay)
     g.dealtAreas.clear();
     g.bestEnds.clear();
   };
-  const auto tryLower = [&]() {
-    std::vector<int32_t> ends = Lowered(g, laid, tallest);
-    if (ends.empty() || !fromStart || g.trials >= kMaxBalanceTrials) return false;
-    ++g.trials;
-    g.balance = Pager::Balance::kTrying;
-    return true;
+  // The next ends to try, empty when none is left.
+  const auto trial = [&]() {
+    std::vector<int32_t> ends;
+    if (fromStart && g.trials < kMaxBalanceTrials) ends = Lowered(g, laid, tallest);
+    if (!ends.empty()) {
+      ++g.trials;
+      g.balance = Pager::Balance::kTrying;
+    }
+    return ends;
   };
   try {
     if (again && g.balance == Pager::Balance::kTrying) {
       if (deepest < g.bestBottom - 0.5) {
         g.bestEnds = laid;
         g.bestBottom = deepest;
-        if (tryLower()) return LayOutAgain(g, Lowered(g, laid, tallest), rows, cur, relay);
+        std::vector<int32_t> ends = trial();
+        if (!ends.empty()) return LayOutAgain(g, std::move(ends), rows, cur, relay);
         g.y = std::fmax(laidY, g.deepestBare + trailing);
         finish();
         return VK_SUCCESS;
@@ -1061,7 +1065,8 @@ int32_t Rebalance(Pager& g, int32_t ended, bool rows, int32_t* cur, bool* relay)
       g.bestEnds = laid;
       g.bestBottom = deepest;
       g.trials = 0;
-      if (tryLower()) return LayOutAgain(g, Lowered(g, laid, tallest), rows, cur, relay);
+      std::vector<int32_t> ends = trial();
+      if (!ends.empty()) return LayOutAgain(g, std::move(ends), rows, cur, relay);
     }
     const bool last = g.balance == Pager::Balance::kFinal || g.rounds >= kMaxBalanceRounds;
     if (dealt == laid || !fromStart || (again && last)) {
