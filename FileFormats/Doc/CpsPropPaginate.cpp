@@ -127,6 +127,43 @@ struct Pager {
   std::vector<std::pair<int32_t, double>> feetBelowCut;
   // The current line's notes.
   std::vector<LineNote> lineNotes;
+  // The last line measured: its last character and its tallest one.
+  int32_t lastLine[2] = {-1, -1};
+
+  // Where the section's lines on this page began (a new page, a continuous
+  // section's start): a balanced section is laid out again from there with
+  // the column ends its deal found, so that the lines dealt to another
+  // column take that column's width and wrap, as LibreOffice formats them
+  // again. Only lines and frames are laid out again (rows split once).
+  struct SectionStart {
+    int32_t page = -1, cur = 0, sectionIndex = 0;
+    int32_t sectionFirst = -1, sectionPage = -1, previousPara = -1, columnFirst = 0;
+    int32_t para = -1, paraFirst = 0, linesHere = 0, lastLineStart = -1, lineBefore = -1, chainStart = -1;
+    int32_t lastLine[2] = {-1, -1};
+    double y = 0, columnTop = 0, sectionTop = 0, before = 0, notes = 0, columnNotes = 0;
+    bool beforePending = false, firstInColumn = true, columnRewindable = true, relayable = true;
+  } start;
+  // The column ends being laid out (column k ends after forced[k]) on
+  // forcedPage, the next to take, the rounds taken there and the page's
+  // areas as the first deal left them (the shapes stay where the first
+  // column put them, as LibreOffice keeps them).
+  std::vector<int32_t> forced;
+  size_t forcedNext = 0;
+  int32_t forcedPage = -1, rounds = 0;
+  std::vector<DocExclusion> dealtAreas;
+  // The column offset the areas were counted from then.
+  double dealtOffset = 0;
+  // Once a deal keeps the columns it is laid out in, a column end moved a
+  // line up is tried (trying) while it lowers the deepest column; the best
+  // ends and their depth are kept, and laid out again (final) after a
+  // trial that does not lower it.
+  enum class Balance { kDealing, kTrying, kFinal } balance = Balance::kDealing;
+  std::vector<int32_t> bestEnds;
+  double bestBottom = 0;
+  int32_t trials = 0;
+  // The bottoms of the page's columns closed so far, without the space
+  // after that ends each.
+  std::vector<double> bottoms;
 
   // No note of this page is cut (a new page, or the cut taken back).
   void ClearNoteCut() {
@@ -140,8 +177,45 @@ struct Pager {
 // The section's placed lines start afresh (a new page, a new section).
 void ResetItems(Pager& g) {
   g.items.clear();
+  g.bottoms.clear();
   g.deepestBare = 0;
   g.columnBreak = false;
+}
+
+// The flow state a balanced section is laid out again from, between the
+// pager and its SectionStart (members of the same names).
+template <typename From, typename To>
+void CopyFlow(const From& a, To& b) {
+  b.sectionFirst = a.sectionFirst;
+  b.sectionPage = a.sectionPage;
+  b.previousPara = a.previousPara;
+  b.columnFirst = a.columnFirst;
+  b.para = a.para;
+  b.paraFirst = a.paraFirst;
+  b.linesHere = a.linesHere;
+  b.lastLineStart = a.lastLineStart;
+  b.lineBefore = a.lineBefore;
+  b.chainStart = a.chainStart;
+  b.lastLine[0] = a.lastLine[0];
+  b.lastLine[1] = a.lastLine[1];
+  b.y = a.y;
+  b.columnTop = a.columnTop;
+  b.sectionTop = a.sectionTop;
+  b.before = a.before;
+  b.notes = a.notes;
+  b.columnNotes = a.columnNotes;
+  b.beforePending = a.beforePending;
+  b.firstInColumn = a.firstInColumn;
+  b.columnRewindable = a.columnRewindable;
+}
+
+// The section's lines on this page begin at cur, with the pager as it stands.
+void MarkSectionStart(Pager& g, int32_t cur) {
+  CopyFlow(g, g.start);
+  g.start.page = g.count;
+  g.start.cur = cur;
+  g.start.sectionIndex = g.sectionIndex;
+  g.start.relayable = true;
 }
 
 // Lines from first on leave the column again (they move to the next one).
@@ -606,20 +680,29 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   if ((status = HeaderAreas(g, firstOfSection)) != VK_SUCCESS) return status;
   ResetColumn(g);
   ResetItems(g);
+  MarkSectionStart(g, first);
   return VK_SUCCESS;
 }
 
-int32_t NextColumn(Pager& g, int32_t next) {
+// The next column from next on, or a new page. Areas of shapes anchored in
+// lines moved there are placed again from it, unless keepShapes (a
+// balanced section laid out again keeps them where its first column put
+// them).
+int32_t NextColumn(Pager& g, int32_t next, bool keepShapes = false) {
   if (next > 0) g.story->chars[next - 1].columnEnd = 1;
   if (g.column + 1 < g.section->columnCount && g.column + 1 < kDocMaxSectionColumns) {
+    // Areas dropped or placed again here could not be brought back for the
+    // section's lines to be laid out again.
+    if (!keepShapes && g.reader->exclusionCount > 0) g.start.relayable = false;
     const double held = !g.items.empty() && g.items.back().last == next - 1 ? g.items.back().after : 0;
     g.deepestBare = std::fmax(g.deepestBare, g.y - held);
+    if (g.bottoms.size() < static_cast<size_t>(kDocMaxSectionColumns)) g.bottoms.push_back(g.y - held);
     ++g.column;
     const double before = g.section->columnOffset;
     DocSection_SelectColumn(g.section, g.column);
     const double edge = g.section->leftMargin + g.section->columnOffset;
     CpsProp_AreasToColumn(g.reader, g.story, before - g.section->columnOffset, edge,
-                          edge + ColumnWidth(g.section, g.column), next);
+                          edge + ColumnWidth(g.section, g.column), keepShapes ? -1 : next);
     g.y = g.columnTop;
     g.columnFirst = next;
     ResetColumn(g);
@@ -748,7 +831,7 @@ int32_t PlaceFloatingTable(Pager& g, int32_t first, int32_t n, int32_t* lastOut)
     area.top2 += down;
   }
   AddItem(g, first, last, 0);
-  g.columnRewindable = false;
+  g.columnRewindable = g.start.relayable = false;
   g.chainStart = -1;
   g.previousPara = DocFlow_Paragraph(g.story, last);
   g.para = -1;
@@ -789,12 +872,14 @@ int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
 // LibreOffice places it (justsect.doc). Shapes anchored in lines dealt to another column stay
 // where the filled columns put them, as LibreOffice keeps them
 // (balcols.doc).
-void BalanceColumns(Pager& g) {
+// dealtAgain: the lines are laid out as a deal before ended the columns;
+// the columns it dealt over are dealt over again.
+void BalanceColumns(Pager& g, bool dealtAgain) {
   int32_t count = std::min(g.section->columnCount, kDocMaxSectionColumns);
   // An area reaching from above the section's top past the body's bottom
   // takes a column's place: the lines are dealt out over one column fewer
   // for each such area.
-  if (g.column > 0) {
+  if (g.column > 0 && !dealtAgain) {
     const double top = g.sectionPage == g.count ? g.sectionTop : 0;
     for (int32_t k = 0; k < g.reader->exclusionCount && count > 1; ++k) {
       const DocExclusion& area = g.reader->exclusions[k];
@@ -848,6 +933,162 @@ void BalanceColumns(Pager& g) {
   }
   tallest = std::fmax(tallest, height + heightAt(g.items.size() - 1, opens));
   g.y = g.columnTop + tallest + trailing;
+}
+
+// Rounds of laying a balanced section out again at one section end.
+constexpr int32_t kMaxBalanceRounds = 6;
+
+// The characters that end a column among the section's lines on the page.
+std::vector<int32_t> ColumnEnds(const Pager& g) {
+  std::vector<int32_t> ends;
+  for (const Pager::Item& item : g.items)
+    if (g.story->chars[item.last].columnEnd) ends.push_back(item.last);
+  return ends;
+}
+
+// Column ends tried after a deal keeps its columns.
+constexpr int32_t kMaxBalanceTrials = 2;
+
+// The pager back where the section's lines on the page began, to lay them
+// out again with the column ends `ends` (*cur there): the areas as the
+// first deal found them, but those of dropped capitals and frames of the
+// section's lines, which their lines list again.
+int32_t LayOutAgain(Pager& g, std::vector<int32_t> ends, bool rows, int32_t* cur, bool* relay) {
+  DocReader* reader = g.reader;
+  g.forced = std::move(ends);
+  g.forcedNext = 0;
+  g.forcedPage = g.count;
+  const Pager::SectionStart& s = g.start;
+  ClearMarks(g.story, s.cur, *cur - 1, rows);
+  ResetItems(g);
+  reader->exclusionCount = 0;
+  for (const DocExclusion& a : g.dealtAreas) {
+    const bool own = a.anchor >= s.cur && a.anchor < g.story->charCount && !a.fromShape &&
+                     !g.story->chars[a.anchor].rowStart;
+    if (own) continue;
+    const int32_t status = CpsProp_AppendExclusion(reader, &a);
+    if (status != VK_SUCCESS) return status;
+  }
+  g.column = 0;
+  DocSection_SelectColumn(g.section, 0);
+  const double edge = g.section->leftMargin + g.section->columnOffset;
+  CpsProp_AreasToColumn(reader, g.story, g.dealtOffset - g.section->columnOffset, edge,
+                        edge + ColumnWidth(g.section, 0), -1);
+  CopyFlow(s, g);
+  *cur = s.cur;
+  *relay = true;
+  return VK_SUCCESS;
+}
+
+// The ends laid with the end of the closed column `tallest` one line up,
+// when that column keeps a line; empty otherwise.
+std::vector<int32_t> Lowered(const Pager& g, const std::vector<int32_t>& laid, int32_t tallest) {
+  if (tallest < 0 || static_cast<size_t>(tallest) >= laid.size()) return {};
+  const int32_t opens = tallest == 0 ? g.items.front().first : laid[static_cast<size_t>(tallest) - 1] + 1;
+  for (size_t i = 1; i < g.items.size(); ++i) {
+    if (g.items[i].last != laid[static_cast<size_t>(tallest)]) continue;
+    if (g.items[i - 1].first < opens) return {};
+    std::vector<int32_t> ends = laid;
+    ends[static_cast<size_t>(tallest)] = g.items[i - 1].last;
+    return ends;
+  }
+  return {};
+}
+
+// At the break that ends the section `ended` (g.section): its columns are
+// balanced. When the deal moves lines to another column than the one they
+// were laid out in, the pager goes back to where the section's lines on the
+// page began (*relay set, *cur there) to lay them out again with the deal's
+// column ends, so that they take that column's width and wrap; the shapes
+// they anchor stay where the first column put them. Each round deals the
+// lines as the round before laid them out, until a deal keeps the columns
+// or kMaxBalanceRounds are taken (the last round's layout then stands).
+// A deal that keeps its columns counts the lines' heights in the columns
+// they were laid out in, not in those they would move to (a wider one, or
+// one without a shape): the deepest column's end is then tried a line up,
+// as long as that lowers the deepest column (LibreOffice balances to the
+// lowest columns the lines fit in).
+int32_t Rebalance(Pager& g, int32_t ended, bool rows, int32_t* cur, bool* relay) {
+  *relay = false;
+  const bool again = g.forcedPage == g.count && g.start.page == g.count;
+  const std::vector<int32_t> laid = ColumnEnds(g);
+  const double laidY = g.y;
+  const double trailing = g.items.empty() ? 0 : g.items.back().after;
+  // Laid out again only from a known start on this page, with nothing that
+  // is laid out once (rows), no areas a column move dropped and no notes
+  // cut on the page.
+  const bool fromStart = g.start.page == g.count && g.start.sectionIndex == ended && g.start.relayable &&
+                         g.layout->pages[g.count - 1].noteCut == 0 && !g.items.empty() &&
+                         g.items.front().first >= g.start.cur;
+  // The deepest column as laid, and the closed one that is (-1: the last).
+  double deepest = laidY - trailing;
+  int32_t tallest = -1;
+  for (size_t k = 0; k < g.bottoms.size(); ++k)
+    if (g.bottoms[k] > deepest + 0.5) {
+      deepest = g.bottoms[k];
+      tallest = static_cast<int32_t>(k);
+    }
+  const auto finish = [&g]() {
+    g.forcedPage = -1;
+    g.balance = Pager::Balance::kDealing;
+    g.forced.clear();
+    g.dealtAreas.clear();
+    g.bestEnds.clear();
+  };
+  // The next ends to try, empty when none is left.
+  const auto trial = [&]() {
+    std::vector<int32_t> ends;
+    if (fromStart && g.trials < kMaxBalanceTrials) ends = Lowered(g, laid, tallest);
+    if (!ends.empty()) {
+      ++g.trials;
+      g.balance = Pager::Balance::kTrying;
+    }
+    return ends;
+  };
+  try {
+    if (again && g.balance == Pager::Balance::kTrying) {
+      if (deepest < g.bestBottom - 0.5) {
+        g.bestEnds = laid;
+        g.bestBottom = deepest;
+        std::vector<int32_t> ends = trial();
+        if (!ends.empty()) return LayOutAgain(g, std::move(ends), rows, cur, relay);
+        g.y = std::fmax(laidY, g.deepestBare + trailing);
+        finish();
+        return VK_SUCCESS;
+      }
+      g.balance = Pager::Balance::kFinal;
+      return LayOutAgain(g, g.bestEnds, rows, cur, relay);
+    }
+    BalanceColumns(g, again);
+    std::vector<int32_t> dealt = ColumnEnds(g);
+    if (dealt == laid && again && g.balance == Pager::Balance::kDealing) {
+      g.bestEnds = laid;
+      g.bestBottom = deepest;
+      g.trials = 0;
+      std::vector<int32_t> ends = trial();
+      if (!ends.empty()) return LayOutAgain(g, std::move(ends), rows, cur, relay);
+    }
+    const bool last = g.balance == Pager::Balance::kFinal || g.rounds >= kMaxBalanceRounds;
+    if (dealt == laid || !fromStart || (again && last)) {
+      if (again && dealt != laid) {
+        for (int32_t k : dealt) g.story->chars[k].columnEnd = 0;
+        for (int32_t k : laid) g.story->chars[k].columnEnd = 1;
+        g.y = std::fmax(laidY, g.deepestBare + trailing);
+      }
+      finish();
+      return VK_SUCCESS;
+    }
+    if (!again) {
+      g.dealtAreas.assign(g.reader->exclusions, g.reader->exclusions + g.reader->exclusionCount);
+      g.dealtOffset = g.section->columnOffset;
+      g.rounds = 0;
+      g.balance = Pager::Balance::kDealing;
+    }
+    ++g.rounds;
+    return LayOutAgain(g, std::move(dealt), rows, cur, relay);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
 }
 
 // Lays out the framed block starting at first: its lines at the frame's
@@ -951,6 +1192,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // A page that a table continues on begins under its repeated header row,
     // whichever call lays the page out.
     ReserveHeaderRow(g, cur);
+    MarkSectionStart(g, cur);
   } else {
     if (layout->pages) layout->pageCount = 0;
     if (layout->notePieces) layout->notePieces->pieces.clear();
@@ -963,12 +1205,11 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       return status;
   }
   int32_t breakAt = -1;
+  bool relaid = false;
   // A line may be pushed on through every column of a page: the guard
   // allows that many moves a character besides the keep rules' own.
   int64_t guard = 0;
   const int64_t guardLimit = static_cast<int64_t>(kDocMaxSectionColumns + 4) * n + 1000;
-  // The last line measured: its last character and its tallest one.
-  int32_t lineBefore[2] = {-1, -1};
   while (!g.stopped && cur < n) {
     // Sections.
     while (g.sectionIndex + 1 < layout->sectionCount && cur >= g.section->limitCp - story->firstCp) {
@@ -1001,7 +1242,11 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         }
         DocSection* next = g.section;
         g.section = &layout->sections[g.sectionIndex - 1];
-        BalanceColumns(g);
+        if ((status = Rebalance(g, g.sectionIndex - 1, rows, &cur, &relaid)) != VK_SUCCESS) return status;
+        if (relaid) {
+          g.sectionIndex = g.start.sectionIndex;
+          break;
+        }
         // The page's areas stand where they were; the new section's lines
         // count from its first column's left edge.
         const double oldEdge = g.section->leftMargin + g.section->columnOffset;
@@ -1019,10 +1264,27 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         const double edge = g.section->leftMargin + g.section->columnOffset;
         CpsProp_AreasToColumn(reader, story, oldEdge - edge, edge, edge + ColumnWidth(g.section, 0));
         if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
+        MarkSectionStart(g, cur);
       }
       SetNumbering(g);
     }
     if (g.stopped) break;
+    if (relaid) {
+      relaid = false;
+      breakAt = -1;
+      if (++guard > guardLimit) return VK_ERR_FORMAT;
+      continue;
+    }
+    // A balanced section laid out again ends its columns where its deal did.
+    if (g.forcedPage == g.count && g.forcedNext < g.forced.size() && cur > g.start.cur &&
+        g.forced[g.forcedNext] < cur) {
+      ++g.forcedNext;
+      if (g.column + 1 < g.section->columnCount && g.column + 1 < kDocMaxSectionColumns) {
+        if ((status = NextColumn(g, cur, true)) != VK_SUCCESS) return status;
+        if (++guard > guardLimit) return VK_ERR_FORMAT;
+        continue;
+      }
+    }
     // A page full of notes carried in takes no body: the body goes on on
     // the next (each such page takes a note line at least).
     if (g.notesFull) {
@@ -1093,6 +1355,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       // A row that may split keeps the lines that fit here; the rest goes on
       // in the next column under the repeated header row.
       if (over && maySplit) {
+        g.start.relayable = false;
         const int32_t kept = SplitRow(g, cur, n);
         if (kept < 0) return kept;
         if (kept >= cur && kept < last && story->chars[kept + 1].rowStart) {
@@ -1100,7 +1363,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           g.notes += rowNotes;
           g.y += DocFlow_RowHeight(&story->chars[cur].rowLayouts[0]);
           AddItem(g, cur, kept, DocFlow_RowHeight(&story->chars[cur].rowLayouts[0]));
-          g.columnRewindable = false;
+          g.columnRewindable = g.start.relayable = false;
           g.firstInColumn = false;
           g.chainStart = -1;
           g.previousPara = DocFlow_Paragraph(story, kept);
@@ -1130,7 +1393,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       g.notes += rowNotes;
       g.y += h;
       AddItem(g, cur, last, h);
-      g.columnRewindable = false;
+      g.columnRewindable = g.start.relayable = false;
       g.firstInColumn = false;
       g.chainStart = -1;
       g.previousPara = DocFlow_Paragraph(story, last);
@@ -1234,12 +1497,12 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     const double ownHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr, &tallest);
     // A line opening a column (a paragraph continued there, a continuous
     // section's first) takes no lead, as drawn; balancing may move it.
-    const double fullLead = CpsProp_LineLead(story, cur, end, g.section, tallest, lineBefore[0] == cur - 1 ? lineBefore[1] : -1);
+    const double fullLead = CpsProp_LineLead(story, cur, end, g.section, tallest, g.lastLine[0] == cur - 1 ? g.lastLine[1] : -1);
     const bool leadTaken = !g.firstInColumn && cur != g.sectionFirst;
     const double lead = leadTaken ? fullLead : 0;
     const double lineHeight = ownHeight + drop + lead;
-    lineBefore[0] = end;
-    lineBefore[1] = tallest;
+    g.lastLine[0] = end;
+    g.lastLine[1] = tallest;
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = notesStory ? LineNotes(g, cur, end, width) : 0;
     const auto fitsWith = [&](double height) {

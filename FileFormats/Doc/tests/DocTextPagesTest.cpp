@@ -420,9 +420,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                                            // column, not over the first with its text laid around them
                                            // as LibreOffice sets them: few words stand where its do.
                                            Bounds{"framecols", 0.98, 0.1, 0.98, 0.65},
-                                           // The lines dealt to the second column keep the wrap they
-                                           // took beside the shape in the first.
-                                           Bounds{"balcols", 0.98, 0.5, 0.98, 0.75}),
+                                           Bounds{"balcols", 0.98, 0.95, 0.98, 0.95},
+                                           Bounds{"balwidth", 0.98, 0.95, 0.98, 0.95}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
 // A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
@@ -985,6 +984,87 @@ TEST(TextPagesFrames, BalancedLinesLeaveTheirShapesWhereTheColumnsWereFilled) {
   const size_t lo = beside(theirs, 1);
   ASSERT_GE(lo, 2u);
   EXPECT_NEAR(static_cast<double>(beside(drawn.words, 72.0 / 96)), static_cast<double>(lo), 1);
+}
+
+// Balanced sections whose deal moves lines to another column, laid out
+// again with the deal's column ends (balcols.doc: a paragraph laid out
+// beside a shape in column 1, dealt to column 2 where no shape stands;
+// balwidth.doc: lines dealt from a 2 in column to a 4 in one): the page
+// count, and each word of each page where pdftotext -bbox has LibreOffice's,
+// within 12 points across (the advances of a line's words add up apart)
+// and 6 down, at 96 and 200 dpi. Dealt without being laid out again,
+// the dealt lines kept their first column's wrap and width, and a third of
+// balcols' words and half of balwidth's stood elsewhere.
+class BalancedWords : public ::testing::TestWithParam<int> {};
+
+TEST_P(BalancedWords, StandWhereLibreOfficesDoAtEachResolution) {
+  NEED_FIXTURES();
+  const int dpi = GetParam();
+  for (const char* file : {"balcols", "balwidth"}) {
+    SCOPED_TRACE(std::string(file) + " at " + std::to_string(dpi));
+    const ScopedDocument doc(Folder() + "/" + file + ".doc");
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    const int32_t pages = std::atoi(Read(Folder() + "/" + file + ".pages").c_str());
+    ASSERT_GE(pages, 1);
+    EXPECT_EQ(doc.pages, pages);
+    for (int32_t page = 1; page <= std::min(doc.pages, pages); ++page) {
+      const DrawnPage drawn = DrawPage(doc.document, page, dpi);
+      ASSERT_EQ(drawn.status, VK_SUCCESS);
+      const std::vector<doc_host_pages::PdfWord> boxes =
+          doc_host_pages::LibreOfficeBoxes(Folder() + "/" + file + ".pdf", page);
+      ASSERT_GT(boxes.size(), 100u);
+      EXPECT_EQ(drawn.words.size(), boxes.size()) << "page " << page;
+      std::vector<bool> used(drawn.words.size(), false);
+      size_t placed = 0;
+      std::string misses;
+      for (const doc_host_pages::PdfWord& lo : boxes) {
+        bool found = false;
+        for (size_t k = 0; k < drawn.words.size() && !found; ++k) {
+          const Word& w = drawn.words[k];
+          found = !used[k] && w.text == lo.text && std::fabs(w.x * 72 / dpi - lo.xMin) <= 12 &&
+                  std::fabs(w.y * 72 / dpi - lo.yMin) <= 6;
+          if (found) used[k] = true;
+        }
+        if (found) ++placed;
+        else if (misses.size() < 400) misses += lo.text + "@" + std::to_string(std::lround(lo.xMin)) + "," +
+                                                std::to_string(std::lround(lo.yMin)) + " ";
+      }
+      EXPECT_GE(static_cast<double>(placed) / boxes.size(), 0.97) << "page " << page << ": not where LibreOffice "
+                                                                 << "has them: " << misses;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, BalancedWords, ::testing::Values(96, 200));
+
+// A section of ten balanced columns of a thousand framed paragraphs
+// (hostcols.doc, frames placed from the margin's top: the section's last
+// page is dealt and laid out again): a bounded count of pages, and the last
+// page draws its frames' and paragraphs' words in the columns and the
+// one-column paragraph after the section below them.
+TEST(TextPagesFrames, ThousandFramesInTenBalancedColumnsEndInBoundedPages) {
+  NEED_FIXTURES();
+  const ScopedDocument doc(Folder() + "/hostcols.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t pages = std::atoi(Read(Folder() + "/hostcols.pages").c_str());
+  ASSERT_GE(pages, 2);
+  EXPECT_GE(doc.pages, pages);
+  EXPECT_LE(doc.pages, 3 * pages);
+  const DrawnPage last = DrawPage(doc.document, doc.pages);
+  ASSERT_EQ(last.status, VK_SUCCESS);
+  // Narrow columns cut the words: those of the section open with "Host".
+  double lowest = 0;
+  size_t host = 0;
+  for (const Word& w : last.words)
+    if (w.text.rfind("Host", 0) == 0) {
+      ++host;
+      lowest = std::max(lowest, w.y);
+    }
+  EXPECT_GE(host, 20u);
+  // The closing paragraph's words (sentence 1200 of 30 words) after them.
+  size_t below = 0;
+  for (const Word& w : last.words) below += w.y > lowest;
+  EXPECT_GE(below, 25u);
 }
 
 // Which lines of a justified paragraph stay stretched: a line ending before
