@@ -39,6 +39,12 @@ const std::string& WrapFixtureDir() {
   return dir;
 }
 
+const std::string& PageTopFixtureDir() {
+  static const std::string dir =
+      DocxTest_MakeScriptFixtures("docx_page_top_fixtures", "make_docx_page_top_fixtures.py");
+  return dir;
+}
+
 struct FitCase {
   const char* what;
   DocxWrapArea area;
@@ -659,11 +665,13 @@ TEST(DocxWrapPages, ConcurrentRendersFlowAlike) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], (i & 1) ? alone : first) << i;
 }
 
-// Pages laid out again round an area (above, movedwide) and check boxes,
-// loaded through the file host on eight threads from one open package.
+// Pages laid out again round an area (above, movedwide, runon-a5 whose
+// anchor paragraph runs over three pages) and check boxes, loaded through
+// the file host on eight threads from one open package.
 TEST(DocxWrapPages, EightHostLoadsOfLaidOutPagesAgree) {
   using namespace docx_wrap_area_test;
   DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/above.docx", 1, 1);
+  DocxTest_HostPagesAgreeOnEightThreads(PageTopFixtureDir() + "/runon-a5.docx", 1, 3);
   DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/movedwide.docx", 1, 2);
   DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/checkbox.docx", 1, 1);
 }
@@ -758,16 +766,6 @@ TEST(DocxWrapAreas, KeptBehindLineAreasHoldForTheirParagraphWhileMet) {
   EXPECT_EQ(d->wrapAreas[0].x, 600);
   EXPECT_EQ(d->wrapAreas[0].aboveCursor, 2);
 }
-
-namespace docx_wrap_area_test {
-
-const std::string& PageTopFixtureDir() {
-  static const std::string dir =
-      DocxTest_MakeScriptFixtures("docx_page_top_fixtures", "make_docx_page_top_fixtures.py");
-  return dir;
-}
-
-}  // namespace docx_wrap_area_test
 
 // Pictures anchored in a page's fifth paragraph but placed from the page's
 // or margin's top (square, tight, top-and-bottom, two of them; on a page
