@@ -404,7 +404,8 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line, const Do
   // Each column keeps the room of its own footnotes at its bottom.
   event.noteMark = -1;
   if (DocxFlow_NotesPerColumn(d)) {
-    event.noteMark = d->pageTable && d->pageNumber >= 1 ? d->pageTable[d->pageNumber - 1].footnoteAreaHeight : 0;
+    const DocxPageRecord* page = d->CurrentPageRecord();
+    event.noteMark = page ? page->footnoteAreaHeight : 0;
     d->para.pageNoteRoom = 0;
     d->para.pageNoteTrailing = 0;
     d->para.notePage = d->pageNumber;
