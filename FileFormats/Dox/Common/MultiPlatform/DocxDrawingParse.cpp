@@ -517,12 +517,9 @@ void ReadSize(DocxDocument* d, const pugi::xml_node& owner, DocxDrawingObject* o
 // While a page is rendered: the object was moved onto it with the line
 // of its anchor (the same object of the same element in the page's list).
 bool MovedToThisPage(const DocxDocument* d, const DocxDrawingObject* object) {
-  if (!d->rendering || object->storyKind != 0 || !d->pageTable || d->pageNumber < 1 ||
-      d->pageNumber > d->pageTableCapacity)
-    return false;
-  const DocxPageRecord& page = d->pageTable[d->pageNumber - 1];
-  for (int32_t i = 0; page.anchoredObjects && i < page.anchoredObjectCount; ++i) {
-    const DocxDrawingObject& o = page.anchoredObjects[i];
+  const DocxPageRecord* page = d->rendering && object->storyKind == 0 ? d->CurrentPageRecord() : nullptr;
+  for (int32_t i = 0; page && page->anchoredObjects && i < page->anchoredObjectCount; ++i) {
+    const DocxDrawingObject& o = page->anchoredObjects[i];
     if (o.lateState == 2 && o.elementIndex == d->currentElementIndex && o.zOrder == object->zOrder &&
         o.x == object->x && o.y == object->y && o.width == object->width && o.height == object->height)
       return true;
@@ -692,8 +689,8 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
   document->anchoredObjects = nullptr;
   document->anchoredObjectCount = 0;
   int status = VK_SUCCESS;
-  if (document->pageTable && document->pageNumber >= 1 && document->pageNumber <= document->pageTableCapacity) {
-    DocxPageRecord& page = document->pageTable[document->pageNumber - 1];
+  if (DocxPageRecord* record = document->CurrentPageRecord()) {
+    DocxPageRecord& page = *record;
     for (int32_t i = 0; i < count && status == VK_SUCCESS; ++i) {
       if (page.anchoredObjectCount >= kDocxMaxPageObjects) break;
       DocxDrawingObject& object = pending[i];
@@ -715,10 +712,9 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
 }
 
 int32_t DocxDrawing_ObjectEndsPage(const DocxDocument* document, int32_t element) {
-  if (!document || !document->pageTable || document->pageNumber < 1 ||
-      document->pageNumber > document->pageTableCapacity || !document->currentSection)
-    return 0;
-  const DocxPageRecord& page = document->pageTable[document->pageNumber - 1];
+  const DocxPageRecord* record = document ? document->CurrentPageRecord() : nullptr;
+  if (!record || !document->currentSection) return 0;
+  const DocxPageRecord& page = *record;
   const double pageHeight = document->currentSection->pageHeight;
   for (int32_t i = 0; page.anchoredObjects && i < page.anchoredObjectCount; ++i) {
     const DocxDrawingObject& o = page.anchoredObjects[i];

@@ -112,14 +112,10 @@ void MarkSectionStart(DocxDocument* d, DocxFlowState* fs, int32_t index, DocxNod
   fs->lineCount = 0;
   fs->tallestY = 0;
   fs->columnBreakSeen = 0;
-  const DocxColumnStates* states =
-      d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity
-          ? d->pageTable[d->pageNumber - 1].columnStates
-          : nullptr;
+  const DocxPageRecord* page = d->CurrentPageRecord();
+  const DocxColumnStates* states = page ? page->columnStates : nullptr;
   fs->sectionStartEvents = states ? states->eventCount : 0;
-  fs->sectionStartNoteArea = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity
-                                 ? d->pageTable[d->pageNumber - 1].footnoteAreaHeight
-                                 : 0;
+  fs->sectionStartNoteArea = page ? page->footnoteAreaHeight : 0;
   fs->sectionStartAnchored = d->anchoredObjectCount;
   fs->sectionStartWrapAreas = d->wrapAreaCount;
   const DocxEndnoteList* list = d->endnotes || d->paginating ? CurrentList(d) : nullptr;
@@ -174,13 +170,12 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
 int BalanceLastPage(DocxDocument* d, DocxFlowState* fs) {
   const DocxSectionProps* section = d->currentSection;
   const int32_t columns = std::min(ColumnsOf(section), kDocxColumnRecords);
-  if (columns < 2 || !fs->lineAt || fs->lineCount <= 0 || !d->pageTable || d->pageNumber < 1 ||
-      d->pageNumber > d->pageTableCapacity)
-    return VK_SUCCESS;
+  const DocxPageRecord* page = d->CurrentPageRecord();
+  if (columns < 2 || !fs->lineAt || fs->lineCount <= 0 || !page) return VK_SUCCESS;
   const double width = DocxFlow_ColumnWidth(section, 1);
   for (int32_t c = 2; c <= columns; ++c)
     if (std::fabs(DocxFlow_ColumnWidth(section, c) - width) > 0.5) return VK_SUCCESS;
-  const DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  const DocxPageRecord& record = *page;
   if (record.anchoredObjectCount > 0 || record.wrapAreaCount > 0 || (d->wrapAreas && d->wrapAreaCount > 0) ||
       DocxFlow_NotesPerColumn(d))
     return VK_SUCCESS;
@@ -409,7 +404,8 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line, const Do
   // Each column keeps the room of its own footnotes at its bottom.
   event.noteMark = -1;
   if (DocxFlow_NotesPerColumn(d)) {
-    event.noteMark = d->pageTable && d->pageNumber >= 1 ? d->pageTable[d->pageNumber - 1].footnoteAreaHeight : 0;
+    const DocxPageRecord* page = d->CurrentPageRecord();
+    event.noteMark = page ? page->footnoteAreaHeight : 0;
     d->para.pageNoteRoom = 0;
     d->para.pageNoteTrailing = 0;
     d->para.notePage = d->pageNumber;

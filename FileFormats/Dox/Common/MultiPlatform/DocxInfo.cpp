@@ -212,6 +212,7 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->wrapCarrySet = record.wrapCarrySet;
   state->wrapCarryTop = record.wrapCarryTop;
   state->wrapCarryBottom = record.wrapCarryBottom;
+  state->wrapCarryStart = record.wrapCarryStart;
   state->lateDeepElement = record.lateDeepElement;
   state->lateDeepStart = record.lateDeepStart;
   state->stackElement = record.stackElement;
@@ -758,6 +759,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context, const DocxDrawingObje
       return status;
     if (layoutRoad && rendering) DocxTable_NoteDivisions(this, element.internal_object(), index);
     const int32_t pageBefore = pageNumber, notesBefore = footnoteCounter;
+    const double yBefore = y, debtBefore = spacingDebt;
     status = LayoutElement(this, element, &flow);
     DocxFreeFlowContext(&flow);
     // Pages the element opened resume their note marks at its first.
@@ -775,6 +777,9 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context, const DocxDrawingObje
       flowState->restartNode = nullptr;
       continue;
     }
+    // Stopped short of its page break, to come again after its page.
+    const bool stopped = status == kDocxTextRelayoutPage && paginating && !rendering;
+    if (stopped) status = VK_SUCCESS;
     if (status == VK_SUCCESS) status = DocxCallStatusCallback(this->status);
     if (status != VK_SUCCESS) return status;
     ResetCurrentProperties(this);
@@ -787,6 +792,15 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context, const DocxDrawingObje
         index = elementCounter = restartIndex;
         continue;
       }
+    }
+    // Not laid out again after all: the element once more, whole (the page
+    // is marked so that it does not stop again).
+    if (stopped) {
+      wrapRelayoutPage = pageNumber;
+      DocxWrapArea_ForgetElement(this, index);
+      y = yBefore;
+      spacingDebt = debtBefore;
+      continue;
     }
     // A control ending the body ends the last page with its last item.
     lastLines = std::strcmp(element.name(), "w:sdt") == 0 ? INT32_MAX : lineInParagraph;
@@ -1003,7 +1017,8 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       // first lines broken on the page it started on.
       const int32_t start = state.lateDeepElement > 0 && state.lateDeepStart >= 1 && state.lateDeepStart < page
                                 ? state.lateDeepStart
-                                : page - 1;
+                            : state.wrapCarryStart >= 1 && state.wrapCarryStart < page ? state.wrapCarryStart
+                                                                                       : page - 1;
       document->resumeState.priorWrapAreas = context->pages[start - 1].wrapAreas;
       document->resumeState.priorWrapAreaCount = context->pages[start - 1].wrapAreaCount;
     }

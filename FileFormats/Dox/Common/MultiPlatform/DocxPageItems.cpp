@@ -45,8 +45,9 @@ void DocxFreeAbstractNumArray(DocxAbstractNum* array, int32_t count) {
 }
 
 void DocxDocument::StoreFootnoteAreaState() {
-  if (!footnoteAreaUsed || !pageTable || pageNumber < 1 || pageNumber > pageTableCapacity) return;
-  DocxPageRecord& record = pageTable[pageNumber - 1];
+  DocxPageRecord* page = footnoteAreaUsed ? CurrentPageRecord() : nullptr;
+  if (!page) return;
+  DocxPageRecord& record = *page;
   record.footnoteAreaHeight = footnoteAreaHeight;
   record.footnoteSeparatorHeight = footnoteSeparatorHeight;
   record.footnoteStateSaved = 1;

@@ -1180,10 +1180,7 @@ int DocxParser_OpenPageBefore(DocxDocument* document) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
   if (document->inTableCell) return VK_SUCCESS;  // no page breaks inside table cells
   DocxReaderState& reader = document->reader;
-  DocxPageRecord* page =
-      document->pageTable && document->pageNumber >= 1 && document->pageNumber <= document->pageTableCapacity
-          ? &document->pageTable[document->pageNumber - 1]
-          : nullptr;
+  DocxPageRecord* page = document->CurrentPageRecord();
   const int32_t index = document->currentElementIndex;
   if (index == 0) {
     if (document->rendering) reader.pageBreakBefore = 1;

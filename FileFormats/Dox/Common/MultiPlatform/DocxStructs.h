@@ -185,6 +185,9 @@ struct DocxPageState {
   // beside priorWrapAreas (that page's list; set for a render).
   int32_t wrapCarrySet;
   double wrapCarryTop, wrapCarryBottom;
+  // The page those lines were broken on when it is not the page before
+  // (a paragraph running over three pages or more); 0 the page before.
+  int32_t wrapCarryStart;
   const DocxWrapArea* priorWrapAreas;
   int32_t priorWrapAreaCount;
   // The page holds lines of a paragraph broken over its pages beside its
@@ -232,6 +235,7 @@ struct DocxPageRecord {
   int32_t hardBreakTop;  // a hard page break opened the page: its first paragraph keeps its spacing before
   int32_t wrapCarrySet;  // as DocxPageState's
   double wrapCarryTop, wrapCarryBottom;
+  int32_t wrapCarryStart;  // as DocxPageState's
   int32_t lateDeepElement, lateDeepStart;  // as DocxPageState's
   int32_t stackElement;  // as DocxPageState's
   DocxFrameProps stackFrame;

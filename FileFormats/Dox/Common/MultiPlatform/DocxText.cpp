@@ -448,9 +448,7 @@ int PlaceFramedNotes(DocxDocument* d, double y, double foot) {
     if (foot > 0 && y >= foot) break;
     if (!first) first = line->lineNumber;
     last = line->lineNumber;
-    if (d->rendering || !d->paginating || !(line->noteHeight > 0) || !d->pageTable || d->pageNumber < 1 ||
-        d->pageNumber > d->pageTableCapacity)
-      continue;
+    if (d->rendering || !d->paginating || !(line->noteHeight > 0) || !d->CurrentPageRecord()) continue;
     DocxText_EnterNotePage(d);
     DocxText_ReserveNotes(d, line->noteHeight, LineNoteRoom(d, line), line->noteTrailing);
   }
@@ -590,10 +588,11 @@ void DocxText_EnterNotePage(DocxDocument* d) {
 }
 
 void DocxText_ReserveNotes(DocxDocument* d, double noteHeight, double room, double trailing) {
-  if (!d || !d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity) return;
+  DocxPageRecord* page = d ? d->CurrentPageRecord() : nullptr;
+  if (!page) return;
   d->para.pageNoteRoom += room;
   d->para.pageNoteTrailing = std::max(0.0, trailing);
-  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  DocxPageRecord& record = *page;
   record.footnoteAreaHeight += noteHeight;
   record.footnoteSeparatorHeight = d->noteLineHeight;
   record.footnoteTrailing = d->noteTrailing;
@@ -910,10 +909,9 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   // Objects anchored in lines that go on to a later page join that page
   // when it opens; the paragraph's lines there go below their areas.
   bool lateWaiting = false;
-  if (d->paginating && !d->rendering && d->pageTable && startPage >= 1 && startPage <= d->pageTableCapacity) {
-    const DocxPageRecord& record = d->pageTable[startPage - 1];
-    for (int32_t i = 0; record.anchoredObjects && i < record.anchoredObjectCount && !lateWaiting; ++i)
-      lateWaiting = record.anchoredObjects[i].lateState == 1 && record.anchoredObjects[i].elementIndex == index;
+  if (const DocxPageRecord* record = d->paginating && !d->rendering ? d->CurrentPageRecord() : nullptr) {
+    for (int32_t i = 0; record->anchoredObjects && i < record->anchoredObjectCount && !lateWaiting; ++i)
+      lateWaiting = record->anchoredObjects[i].lateState == 1 && record->anchoredObjects[i].elementIndex == index;
   }
   // The page opened before a line: objects of earlier lines stay on the page
   // being left, the others go to the new one.
@@ -1035,14 +1033,36 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         // The new column's note room starts empty: the first note brings the separator.
         if (DocxFlow_NotesPerColumn(d)) noteRoom = FirstNoteRoom(d, line);
       } else {
+        // Its area above the page's earlier text: that text flows round it
+        // first (the page is laid out again), then the paragraph runs on.
+        if (!moveChain && breakAt > 1 && bodyParagraph && d->pageNumber == startPage &&
+            DocxWrapArea_RelayoutBeforeBreak(d, index)) {
+          DocxText_FreeLines(&d->para);
+          return kDocxTextRelayoutPage;
+        }
         // A paragraph that moves whole takes its wrap areas along.
         d->wrapKeepElementMark = breakAt == 1 ? index + 1 : 0;
         const double brokenDownTo = d->para.wrapBottom > 0 ? d->para.wrapBottom : bottom;
         // Only the page the paragraph started on is the one its lines were broken on.
         const bool brokenHere = d->pageNumber == startPage;
+        // A page the paragraph's lines were carried to from there: the next
+        // page's render breaks them on that first page's list too.
+        const DocxPageRecord* left = d->CurrentPageRecord();
+        const bool carriedOn = !brokenHere && left && left->wrapCarrySet && left->firstElement == index &&
+                               left->firstLine > 1;
+        const double carryTop = carriedOn ? left->wrapCarryTop : 0, carryBottom = carriedOn ? left->wrapCarryBottom : 0;
+        const int32_t carryStart = carriedOn && left->wrapCarryStart > 0 ? left->wrapCarryStart : d->pageNumber - 1;
         status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
                            : openPage(breakAt);
         d->wrapKeepElementMark = 0;
+        if (status == VK_SUCCESS && !moveChain && breakAt > 1 && carriedOn && !d->para.lateDeep &&
+            d->para.wrapMode == 2) {
+          DocxPageRecord& opened = d->pageTable[d->pageNumber - 1];
+          opened.wrapCarrySet = 1;
+          opened.wrapCarryTop = carryTop;
+          opened.wrapCarryBottom = carryBottom;
+          opened.wrapCarryStart = carryStart;
+        }
         // Its render breaks the lines before as they were broken here.
         if (status == VK_SUCCESS && !moveChain && breakAt > 1 && (brokenHere || d->para.lateDeep) &&
             d->para.wrapMode == 2) {

@@ -74,7 +74,10 @@ double DocxText_FirstLineFontHeight(const DocxParaLayout* layout);
 
 // Lays out one w:p at the document's y; while paginating, opens pages where
 // lines pass the body's bottom; while rendering, draws the page's lines.
-// 1, -1 memory, -100 cancelled, or a parser failure.
+// 1, -1 memory, -100 cancelled, or a parser failure; kDocxTextRelayoutPage
+// when the body paragraph stopped before running on to the next page, its
+// page to be laid out again round its areas (DocxWrapArea_RelayoutBeforeBreak).
+constexpr int kDocxTextRelayoutPage = 1002;
 int DocxText_LayoutParagraph(DocxDocument* document, pugi::xml_node_struct* paragraph, DocxFlowContext* flow);
 
 // The next tab stop after x (relative to the paragraph start x start):

@@ -133,16 +133,17 @@ bool OnSpanLine(const DocxWrapArea& a, const DocxWrapSpan* span, double top, dou
 namespace docx_wrap_area_detail {
 
 // The page before's copy of an area of the render's resumed paragraph
-// holds from the line its anchor is met on again; true when there was one
-// (the area is that page's, not this one's).
+// holds from the line its anchor is met on again (from the first, when
+// that page was laid out again round it); true when there was one (the
+// area is that page's, not this one's).
 bool MeetPriorArea(DocxDocument* d, const DocxWrapArea& met) {
   if (!d->rendering || !d->wrapOtherPrior) return false;
   for (int32_t i = 0; d->wrapOtherAreas && i < d->wrapOtherCount; ++i) {
     DocxWrapArea& prior = d->wrapOtherAreas[i];
-    if (prior.lineNumber == kNotMetYet && prior.elementIndex == met.elementIndex &&
+    if ((prior.lineNumber == kNotMetYet || prior.aboveCursor >= 2) && prior.elementIndex == met.elementIndex &&
         std::fabs(prior.x - met.x) < 0.5 && std::fabs(prior.y - met.y) < 0.5 &&
         std::fabs(prior.width - met.width) < 0.5 && std::fabs(prior.height - met.height) < 0.5) {
-      prior.lineNumber = met.lineNumber;
+      if (prior.lineNumber == kNotMetYet) prior.lineNumber = met.lineNumber;
       return true;
     }
   }
@@ -566,10 +567,9 @@ int32_t DocxWrapArea_KnownAt(const DocxDocument* d, const DocxDrawingObject* obj
 
 int DocxWrapArea_PlaceLateObjects(DocxDocument* d, int32_t element, int32_t lineNumber, int32_t startPage) {
   using namespace docx_wrap_area_detail;
-  if (!d || !d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity || startPage < 1 ||
-      startPage > d->pageNumber)
-    return VK_ERR_INVALID_PARAMETER;
-  DocxPageRecord& here = d->pageTable[d->pageNumber - 1];
+  DocxPageRecord* page = d ? d->CurrentPageRecord() : nullptr;
+  if (!page || startPage < 1 || startPage > d->pageNumber) return VK_ERR_INVALID_PARAMETER;
+  DocxPageRecord& here = *page;
   DocxPageRecord& from = d->pageTable[startPage - 1];
   int status = VK_SUCCESS;
   // The paragraph's objects may still be listed where it started, or have
@@ -659,8 +659,9 @@ int DocxWrapArea_ClosePage(DocxDocument* d, int32_t keepElement) {
   using namespace docx_wrap_area_detail;
   if (!d) return VK_ERR_INVALID_PARAMETER;
   if (!d->wrapAreas || d->wrapAreaCount <= 0) return VK_SUCCESS;
-  if (!d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity) return VK_SUCCESS;
-  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  DocxPageRecord* page = d->CurrentPageRecord();
+  if (!page) return VK_SUCCESS;
+  DocxPageRecord& record = *page;
   int32_t kept = 0;
   int status = VK_SUCCESS;
   for (int32_t i = 0; i < d->wrapAreaCount; ++i) {
@@ -788,6 +789,12 @@ void DropObjectsFrom(DocxDrawingObject* list, int32_t* count, int32_t first) {
 
 }  // namespace docx_wrap_area_detail
 
+void DocxWrapArea_ForgetElement(DocxDocument* d, int32_t element) {
+  if (!d) return;
+  docx_wrap_area_detail::DropAreasFrom(d->wrapAreas, &d->wrapAreaCount, element);
+  docx_wrap_area_detail::DropObjectsFrom(d->anchoredObjects, &d->anchoredObjectCount, element);
+}
+
 int32_t DocxWrapArea_ParagraphRepeatable(pugi::xml_node_struct* paragraph) {
   const pugi::xml_node node(paragraph);
   if (!node || std::strcmp(node.name(), "w:p") != 0) return 0;
@@ -795,29 +802,61 @@ int32_t DocxWrapArea_ParagraphRepeatable(pugi::xml_node_struct* paragraph) {
   return docx_wrap_area_detail::RepeatableNode(node, &budget, 0) ? 1 : 0;
 }
 
+namespace docx_wrap_area_detail {
+
+// The current page, open while paginating, is laid out again round the
+// above-cursor areas element index registered (once a page).
+bool RepeatsRoundAreas(const DocxDocument* d, int32_t index) {
+  const DocxPageRecord* record = d->paginating && !d->rendering ? d->CurrentPageRecord() : nullptr;
+  if (!record || d->wrapRelayoutPage == d->pageNumber) return false;
+  // A paragraph's own anchor behind its text: the paragraph may open the
+  // page, and its DrawingML text boxes are laid out again.
+  bool own = false;
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
+    own = own || (d->wrapAreas[i].aboveCursor == 1 && d->wrapAreas[i].behindLines &&
+                  d->wrapAreas[i].elementIndex == index);
+  return PageRepeatable(d, *record, index, own, own);
+}
+
+bool WaitsForLaterPage(const DocxDrawingObject* list, int32_t count, int32_t element) {
+  for (int32_t i = 0; list && i < count; ++i)
+    if (list[i].lateState == 1 && list[i].elementIndex == element) return true;
+  return false;
+}
+
+}  // namespace docx_wrap_area_detail
+
+int32_t DocxWrapArea_RelayoutBeforeBreak(const DocxDocument* d, int32_t index) {
+  using namespace docx_wrap_area_detail;
+  if (!d || !d->wrapAreasOnce || d->currentElementIndex != index) return 0;
+  const DocxPageRecord* record = d->CurrentPageRecord();
+  // Text of earlier elements on the page, and every object of the
+  // paragraph on it (one waiting for a later page's line moves on).
+  if (!record || record->firstElement >= index) return 0;
+  if (WaitsForLaterPage(d->anchoredObjects, d->anchoredObjectCount, index) ||
+      WaitsForLaterPage(record->anchoredObjects, record->anchoredObjectCount, index))
+    return 0;
+  bool above = false;
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
+    above = above || (d->wrapAreas[i].aboveCursor == 1 && d->wrapAreas[i].elementIndex == index);
+  return above && RepeatsRoundAreas(d, index) ? 1 : 0;
+}
+
 int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
                               int32_t* restartIndex) {
   using namespace docx_wrap_area_detail;
   if (!d || !restartNode || !restartIndex) return 0;
-  const bool open = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity &&
-                    d->paginating && !d->rendering;
+  DocxPageRecord* open = d->paginating && !d->rendering ? d->CurrentPageRecord() : nullptr;
   bool repeat = false;
   if (d->wrapAreasOnce) {
+    repeat = d->pageNumber == pageBefore && RepeatsRoundAreas(d, index);
     d->wrapAreasOnce = 0;
-    // A paragraph's own anchor behind its text: the paragraph may open the
-    // page, and its DrawingML text boxes are laid out again.
-    bool own = false;
-    for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
-      own = own || (d->wrapAreas[i].aboveCursor == 1 && d->wrapAreas[i].behindLines &&
-                    d->wrapAreas[i].elementIndex == index);
-    repeat = open && d->pageNumber == pageBefore && d->wrapRelayoutPage != d->pageNumber &&
-             PageRepeatable(d, d->pageTable[d->pageNumber - 1], index, own, own);
     if (repeat) d->wrapRelayoutPage = d->pageNumber;
     for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
       if (d->wrapAreas[i].aboveCursor == 1) d->wrapAreas[i].aboveCursor = repeat ? 2 : 0;
   }
   if (!open) return 0;
-  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  DocxPageRecord& record = *open;
   // A paragraph that moved whole onto a new page (alone or with the
   // keep-with-next chain before it) was broken beside the areas of the page
   // it left: the page is laid out again from its start, once.

@@ -143,6 +143,9 @@ int DocxWrapArea_ClosePage(DocxDocument* document, int32_t keepElement);
 // A section laid out again drops the pending areas of its elements, from
 // element on (header and footer areas stay).
 void DocxWrapArea_DropFrom(DocxDocument* document, int32_t element);
+// The pending areas and body objects of elements from element on go (the
+// element is laid out again from its start).
+void DocxWrapArea_ForgetElement(DocxDocument* document, int32_t element);
 // The pending paragraph-relative areas of element move down by shift.
 void DocxWrapArea_ShiftElement(DocxDocument* document, int32_t element, double shift);
 // Pagination opens a page: the areas of its header and footer set (laid out
@@ -156,6 +159,13 @@ int DocxWrapArea_InsertPageParts(DocxDocument* document, int32_t page, const Doc
 // count twice). A paragraph that moved whole onto a new page is laid out
 // again there, once. 1 with *restartNode and *restartIndex set; else 0, and
 // the areas' above-cursor marks are cleared so every pass flows alike.
+// Pagination, before the paragraph element index runs on from the page it
+// started on (below earlier elements there): 1 when an area it registered
+// above their text would lay the page out again after it. The paragraph
+// then stops short, the page is laid out again round the area, and the
+// paragraph runs on from that pass. 0 when an object of it waits for a
+// later page's line.
+int32_t DocxWrapArea_RelayoutBeforeBreak(const DocxDocument* document, int32_t index);
 using DocxNodePtr = pugi::xml_node_struct*;
 int32_t DocxWrapArea_Relayout(DocxDocument* document, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
                               int32_t* restartIndex);

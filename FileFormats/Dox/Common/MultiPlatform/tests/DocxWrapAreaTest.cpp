@@ -39,6 +39,12 @@ const std::string& WrapFixtureDir() {
   return dir;
 }
 
+const std::string& PageTopFixtureDir() {
+  static const std::string dir =
+      DocxTest_MakeScriptFixtures("docx_page_top_fixtures", "make_docx_page_top_fixtures.py");
+  return dir;
+}
+
 struct FitCase {
   const char* what;
   DocxWrapArea area;
@@ -501,6 +507,65 @@ TEST(DocxWrapAreas, LaysThePageOutAgainOnlyWhereItCan) {
   EXPECT_EQ(DocxWrapArea_Relayout(nullptr, 0, 1, nullptr, nullptr), 0);
 }
 
+// A paragraph about to run on from its page stops short for that page to be
+// laid out again round its area above earlier text: only below an earlier
+// element of the page, with every object of it on that page, once a page.
+TEST(DocxWrapAreas, StopsBeforeRunningOnOnlyWhereThePageIsLaidOutAgain) {
+  struct StopCase {
+    const char* what;
+    int32_t firstElement;  // the page's
+    int32_t waiting;       // an object of the paragraph waits for a later page's line
+    int32_t laidOutAgain;  // the page was laid out again already
+    int32_t areaY;         // of the paragraph's area (the cursor at 600)
+    int32_t expected;
+  };
+  const StopCase cases[] = {
+      {"an area above earlier text", 0, 0, 0, 200, 1},
+      {"the paragraph opens the page", 2, 0, 0, 200, 0},
+      {"an object waits for a later page", 0, 1, 0, 200, 0},
+      {"the page was laid out again", 0, 0, 1, 200, 0},
+      {"the area below the cursor", 0, 0, 0, 700, 0},
+  };
+  for (const StopCase& c : cases) {
+    WrapDocument doc;
+    DocxDocument* d = doc.document;
+    ASSERT_TRUE(d->ReservePages(1)) << c.what;
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string("<w:body xmlns:w='w'><w:p/><w:p/><w:p/></w:body>")) << c.what;
+    DocxSectionProps section;
+    std::memset(&section, 0, sizeof section);
+    d->currentSection = &section;
+    d->paginating = 1;
+    d->pageNumber = 1;
+    d->currentColumn = 1;
+    DocxPageRecord& record = d->pageTable[0];
+    pugi::xml_node first = xml.first_child().first_child();
+    for (int32_t i = 0; i < c.firstElement; ++i) first = first.next_sibling();
+    record.firstNode = first.internal_object();
+    record.firstElement = c.firstElement;
+    record.section = &section;
+    if (c.laidOutAgain) d->wrapRelayoutPage = 1;
+    d->y = 600;
+    d->currentElementIndex = d->elementCounter = 2;
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 10, c.areaY, 100, 100), VK_SUCCESS) << c.what;
+    DocxDrawingObject late;
+    std::memset(&late, 0, sizeof late);
+    late.elementIndex = 2;
+    late.lateState = 1;
+    if (c.waiting) {
+      ASSERT_EQ(DocxDrawingObject_AppendToList(d, &late, &d->anchoredObjects, 0, VK_SRC), VK_SUCCESS);
+      d->anchoredObjectCount = 1;
+    }
+    EXPECT_EQ(DocxWrapArea_RelayoutBeforeBreak(d, 2), c.expected) << c.what;
+    EXPECT_EQ(DocxWrapArea_RelayoutBeforeBreak(d, 1), 0) << c.what;  // not the element being laid out
+    // Where it stops, the page is laid out again after it.
+    DocxNodePtr node = nullptr;
+    int32_t restart = -1;
+    if (c.expected) EXPECT_EQ(DocxWrapArea_Relayout(d, 2, 1, &node, &restart), 1) << c.what;
+  }
+  EXPECT_EQ(DocxWrapArea_RelayoutBeforeBreak(nullptr, 0), 0);
+}
+
 // Lines beside square, tight, through and top-and-bottom pictures against
 // LibreOffice: page count, the words of each page, and each line's first
 // and last word with the left of its first.
@@ -600,11 +665,13 @@ TEST(DocxWrapPages, ConcurrentRendersFlowAlike) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], (i & 1) ? alone : first) << i;
 }
 
-// Pages laid out again round an area (above, movedwide) and check boxes,
-// loaded through the file host on eight threads from one open package.
+// Pages laid out again round an area (above, movedwide, runon-a5 whose
+// anchor paragraph runs over three pages) and check boxes, loaded through
+// the file host on eight threads from one open package.
 TEST(DocxWrapPages, EightHostLoadsOfLaidOutPagesAgree) {
   using namespace docx_wrap_area_test;
   DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/above.docx", 1, 1);
+  DocxTest_HostPagesAgreeOnEightThreads(PageTopFixtureDir() + "/runon-a5.docx", 1, 3);
   DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/movedwide.docx", 1, 2);
   DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/checkbox.docx", 1, 1);
 }
@@ -698,4 +765,62 @@ TEST(DocxWrapAreas, KeptBehindLineAreasHoldForTheirParagraphWhileMet) {
   ASSERT_EQ(d->wrapAreaCount, 1);
   EXPECT_EQ(d->wrapAreas[0].x, 600);
   EXPECT_EQ(d->wrapAreas[0].aboveCursor, 2);
+}
+
+// Pictures anchored in a page's fifth paragraph but placed from the page's
+// or margin's top (square, tight, top-and-bottom, two of them; on a page
+// the anchor paragraph runs on from), on Letter and A5: the paragraphs
+// before the anchor flow round them as LibreOffice's do. Loaded at 96 and
+// 200 dpi: the page count, each page's words, and nine in ten placed words
+// within 6 px of LibreOffice's (the recorded calls are in 150 dpi pixels).
+TEST(DocxWrapPages, EarlierParagraphsFlowRoundAreasPlacedAboveTheirAnchor) {
+  using namespace docx_wrap_area_test;
+  const std::string dir = PageTopFixtureDir();
+  for (const char* base : {"square", "tight", "topbottom", "two", "runon"})
+    for (const char* size : {"", "-a5"}) {
+      const std::string name = std::string(base) + size;
+      const int32_t pages = DocxTest_LibreOfficePageCount(dir + "/" + name);
+      ASSERT_GE(pages, 1) << name;
+      for (const int32_t dpi : {96, 200}) {
+        SCOPED_TRACE(name + " at " + std::to_string(dpi));
+        DocxTestLoadedFixture loaded(dir + "/" + name + ".docx", dpi);
+        ASSERT_TRUE(loaded.Ok()) << loaded.status;
+        EXPECT_EQ(loaded.context->pageCount, pages);
+        for (int32_t page = 1; page <= std::min(pages, loaded.context->pageCount); ++page) {
+          int rendered = 0;
+          const std::vector<DocxTestWord> ours = loaded.Words(page, &rendered);
+          ASSERT_EQ(rendered, VK_SUCCESS) << page;
+          const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/" + name + ".pdf", page);
+          EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.97) << page;
+          size_t placed = 0, near = 0;
+          for (const DocxTestWord& w : ours) {
+            if (!w.placed) continue;
+            ++placed;
+            near += std::any_of(theirs.begin(), theirs.end(), [&](const DocxTestWord& t) {
+              return t.text == w.text && std::fabs(t.x - w.x) <= 6 && std::fabs(t.y - w.y) <= 6;
+            });
+          }
+          ASSERT_GT(placed, 20u) << page;
+          EXPECT_GE(near, placed * 9 / 10) << page << ": " << near << " of " << placed << " placed words";
+        }
+      }
+    }
+}
+
+// 200 pictures of one paragraph placed far outside the page: laid out
+// again once at most, the load ends with every word on its page.
+TEST(DocxWrapPages, ManyAreasFarOutsideThePageEndTheLayout) {
+  using namespace docx_wrap_area_test;
+  DocxTestLoadedFixture loaded(PageTopFixtureDir() + "/hostile.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  ASSERT_GE(loaded.context->pageCount, 1);
+  ASSERT_LE(loaded.context->pageCount, 3);
+  size_t words = 0;
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int rendered = 0;
+    words += loaded.Words(page, &rendered).size();
+    ASSERT_EQ(rendered, VK_SUCCESS) << page;
+  }
+  // Six paragraphs holding the fixture text of 34 words 4 x 2, 8 and 2 times.
+  EXPECT_EQ(words, 18u * 34u);
 }
