@@ -635,6 +635,35 @@ TEST(DocLinePitch, ContinuedParagraphsOpenAtThePageTopWithoutTheLead) {
   }
 }
 
+class GridSpacingWords : public ::testing::TestWithParam<const char*> {};
+
+// The files whose pages break elsewhere than LibreOffice's because spacing
+// on a line grid keeps the layout's rule (a multiple snaps to whole rows,
+// double spacing not at all): their lines fill fewer rows, so they take at
+// most LibreOffice's pages, and all of its words stand on them.
+TEST_P(GridSpacingWords, EveryWordStandsOnAtMostLibreOfficesPages) {
+  NEED_FIXTURES();
+  const std::string name = GetParam();
+  ScopedDocument doc(Folder() + "/" + name + ".doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t theirPages = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
+  ASSERT_GE(theirPages, 2);
+  EXPECT_LE(doc.pages, theirPages);
+  std::string ours, theirs;
+  for (int32_t page = 1; page <= doc.pages; ++page) {
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    ours += drawn.text + " ";
+  }
+  for (int32_t page = 1; page <= theirPages; ++page)
+    theirs += Read(Folder() + "/" + name + "-" + std::to_string(page) + ".txt") + " ";
+  EXPECT_GE(F1(Words(ours), Words(theirs)), 0.99);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GridSpacingWords, ::testing::Values("spacing15_6_200", "spacing18_200",
+                                                                       "spacing24_150", "spacing24_200",
+                                                                       "breaks15_6_18"));
+
 // Lines under at-least and exact spacing, in the body and in a table cell,
 // at LibreOffice's tops within a point: at least stands the text on the
 // line's foot (12 pt under 0.8 cm);
