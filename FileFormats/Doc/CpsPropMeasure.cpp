@@ -376,6 +376,7 @@ int32_t CpsProp_StoryLineMode(const DocStory* story) {
   if (!story) return 0;
   switch (story->kind) {
     case kDocStoryMain: return 1;
+    case kDocStoryMarginal: return 2;
     case kDocStoryTextBoxes: return 3;
     case kDocStoryHeaderTextBoxes: return 4;
     default: return 0;

@@ -206,17 +206,22 @@ bool SameFrame(const DocFrameRecord& a, const DocFrameRecord& b) {
          a.dyaAbs == b.dyaAbs && a.pcVert == b.pcVert && a.dyaFromText == b.dyaFromText;
 }
 
-// The em box of a run: its font at the size given, measured on U+2003.
+// The em box of a run: its font at the size given, measured on U+2003:
+// width, height and the ascent's share of the height (the face's ascent
+// over its ascent and descent).
 // An ideograph: its advance is the full width of an East Asian face.
 constexpr uint16_t kDocFullWidthSample = 0x4E00;
 
-void EmBox(DocReader* reader, const DocRunRecord& run, int32_t size, double box[2]) {
+void EmBox(DocReader* reader, const DocRunRecord& run, int32_t size, double box[3]) {
   DocRunRecord copy = run;
   copy.size = static_cast<int16_t>(std::min<int32_t>(size, INT16_MAX));
   DrawTextSize em{};
   DocText_MeasureRun(reader->layout->engine, "\xE2\x80\x83", 3, &copy, &em, kDocLayoutDpi);
   box[0] = em.width;
   box[1] = em.height;
+  double ascent = 0, descent = 0, gap = 0;
+  const bool own = DrawObjs_GetFontLineMetrics(reader->layout->engine, &copy.fontDesc, &ascent, &descent, &gap) == 1;
+  box[2] = own && ascent >= 0 && descent >= 0 && ascent + descent > 0 ? ascent / (ascent + descent) : 0.8;
 }
 
 // The part whose field table holds a story's fields; -1 for none.
@@ -300,7 +305,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   bool rowOpen = false, listPending = false;
   int32_t previousIstd = -1;
   int64_t bytes = 0;
-  double emBox[2] = {0, 0};
+  double emBox[3] = {0, 0, 0.8};
   // The East Asian font's full-width cell for the current run, measured once.
   DocCharRecord fullWidth{};
   bool fullWidthMeasured = false;
@@ -588,8 +593,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
           rec.width = emBox[0];
           rec.fineWidth = 2.56 * emBox[0];
           rec.height = rec.lineHeight = emBox[1];
-          rec.ascentPart = emBox[1] * 0.8;
-          rec.descentPart = emBox[1] * 0.2;
+          rec.ascentPart = emBox[1] * emBox[2];
+          rec.descentPart = emBox[1] - rec.ascentPart;
           rec.baseHeight = rec.height;
           rec.baseLineHeight = rec.lineHeight;
         } else if ((status = CpsProp_MeasureChar(reader, &rec, run, &run->fontDesc)) != VK_SUCCESS) {

@@ -574,14 +574,14 @@ TEST(DocLineHeights, RulesAndTheDocumentGrid) {
   c.lineHeight = 20;
   EXPECT_DOUBLE_EQ(CpsProp_LineHeight(&s.story, 0, 0, nullptr, 150, &grid, 1), 20);
   // Each story's lines are measured in its read mode: the flag frees the
-  // main story's lines, notes and headers stay on the grid, text boxes never
-  // snap.
+  // main story's lines, notes stay on the grid, headers, footers and text
+  // boxes never snap.
   const struct {
     int32_t kind;
     int32_t flag;
     double expected;
   } stories[] = {{kDocStoryMain, 0, 37.5},      {kDocStoryMain, 1, 20},       {kDocStoryFootnotes, 1, 37.5},
-                 {kDocStoryMarginal, 1, 37.5}, {kDocStoryTextBoxes, 0, 20}, {kDocStoryHeaderTextBoxes, 0, 20}};
+                 {kDocStoryMarginal, 0, 20},   {kDocStoryTextBoxes, 0, 20}, {kDocStoryHeaderTextBoxes, 0, 20}};
   for (const auto& k : stories) {
     s.story.kind = k.kind;
     grid.gridSnapping = k.flag;

@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DocFixtures.h"
 #include "DocHostPages.h"
 #include "VkInkCompare.h"
 #include "VkScratch.h"
@@ -633,6 +635,35 @@ TEST(DocLinePitch, ContinuedParagraphsOpenAtThePageTopWithoutTheLead) {
   }
 }
 
+class GridSpacingWords : public ::testing::TestWithParam<const char*> {};
+
+// The files whose pages break elsewhere than LibreOffice's because spacing
+// on a line grid keeps the layout's rule (a multiple snaps to whole rows,
+// double spacing not at all): their lines fill fewer rows, so they take at
+// most LibreOffice's pages, and all of its words stand on them.
+TEST_P(GridSpacingWords, EveryWordStandsOnAtMostLibreOfficesPages) {
+  NEED_FIXTURES();
+  const std::string name = GetParam();
+  ScopedDocument doc(Folder() + "/" + name + ".doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t theirPages = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
+  ASSERT_GE(theirPages, 2);
+  EXPECT_LE(doc.pages, theirPages);
+  std::string ours, theirs;
+  for (int32_t page = 1; page <= doc.pages; ++page) {
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    ours += drawn.text + " ";
+  }
+  for (int32_t page = 1; page <= theirPages; ++page)
+    theirs += Read(Folder() + "/" + name + "-" + std::to_string(page) + ".txt") + " ";
+  EXPECT_GE(F1(Words(ours), Words(theirs)), 0.99);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GridSpacingWords, ::testing::Values("spacing15_6_200", "spacing18_200",
+                                                                       "spacing24_150", "spacing24_200",
+                                                                       "breaks15_6_18"));
+
 // Lines under at-least and exact spacing, in the body and in a table cell,
 // at LibreOffice's tops within a point: at least stands the text on the
 // line's foot (12 pt under 0.8 cm);
@@ -955,6 +986,203 @@ TEST_P(SpacingKinds, LineTopsStandAtLibreOfficesAtEachResolution) {
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, SpacingKinds, ::testing::Values(96, 200));
 
+// stories.doc of make_doc_structure_fixtures.py: its page 2 is a section
+// with a character grid snapping to characters (17 pt rows and cells, an
+// empty header) of paragraphs opening with Chinese text and a digit, then
+// Latin words; LibreOffice's PDF beside it.
+struct GridStories {
+  std::string doc, pdf;
+};
+
+GridStories StoriesOnAGrid() {
+  const std::string folder = doc_fixtures::StructureFolder();
+  if (folder.empty()) return {};
+  return {folder + "/stories/stories.doc", folder + "/stories/back/stories.pdf"};
+}
+
+constexpr double kStoriesPitch = 17;  // points
+constexpr int32_t kStoriesGridPage = 2;
+
+bool Ascii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Words with every character outside ASCII a word of its own, as
+// pdftotext parts the grid's cells.
+std::multiset<std::string> CellWords(const std::string& text) {
+  std::string spaced;
+  for (size_t k = 0; k < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    spaced += n == 1 ? text.substr(k, 1) : " " + text.substr(k, n) + " ";
+    k += n;
+  }
+  return Words(spaced);
+}
+
+// A line of the page: the top of its Latin text (points; pdftotext's box
+// top moved to the face's ascent) and whether it holds ideographs.
+struct GridLine {
+  double top = 0;
+  bool ideographs = false;
+};
+
+std::vector<GridLine> TheirGridLines(const std::vector<PdfWord>& words) {
+  std::map<long, GridLine> lines;
+  for (const PdfWord& w : words) {
+    GridLine& l = lines[std::lround(w.yMin * 4)];
+    l.top = w.yMin + (0.95 - 0.891) * (w.yMax - w.yMin) / 1.3;
+    l.ideographs = l.ideographs || !Ascii(w.text);
+  }
+  std::vector<GridLine> out;
+  for (const auto& l : lines) out.push_back(l.second);
+  return out;
+}
+
+// Ours from the strings drawn (the grid draws a character at a time): a
+// line's Latin characters share a top; its ideographs stand a few points
+// above it, on the same baseline.
+std::vector<GridLine> OurGridLines(const std::vector<DrawnString>& strings) {
+  std::vector<GridLine> lines;
+  std::vector<double> tops;
+  for (const DrawnString& s : strings)
+    if (Ascii(s.text) && s.text != " ") tops.push_back(s.y * 72 / 150);
+  std::sort(tops.begin(), tops.end());
+  for (double top : tops)
+    if (lines.empty() || top - lines.back().top > 1) lines.push_back({top, false});
+  for (const DrawnString& s : strings) {
+    if (Ascii(s.text)) continue;
+    const double top = s.y * 72 / 150;
+    for (GridLine& l : lines)
+      if (top > l.top - 6 && top < l.top + 2) l.ideographs = true;
+  }
+  return lines;
+}
+
+// The page's lines against LibreOffice's: as many, the same ones holding
+// ideographs, and every Latin line on one of LibreOffice's grid rows (a
+// whole number of rows from its line, within half a point): the rows stand
+// centred below the empty header's one unsnapped line, as LibreOffice's
+// do, and a Latin line's text stands centred in its row. The lines holding
+// ideographs take two rows each (their em box at the grid's 17 pt is
+// 19.5 pt tall), LibreOffice's one, so each Latin line stands below the
+// one before by the rows of the lines between. Its words are LibreOffice's
+// but for the deleted run, which is hidden (LibreOffice strikes it through).
+TEST(DocLinePitch, CharacterGridLinesStandOnLibreOfficesRows) {
+  const GridStories fixture = StoriesOnAGrid();
+  if (fixture.doc.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext unavailable";
+  ScopedDocument doc(fixture.doc);
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const HostPage drawn = DrawIntoEngine(doc.document, kStoriesGridPage);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  const std::vector<PdfWord> words = LibreOfficeBoxes(fixture.pdf, kStoriesGridPage);
+  const std::vector<GridLine> ours = OurGridLines(strings), theirs = TheirGridLines(words);
+  ASSERT_EQ(theirs.size(), 10u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  int rows = 0, latin = 0;
+  double firstLatin = 0;
+  int firstLatinRow = -1;
+  for (size_t k = 0; k < ours.size(); ++k) {
+    SCOPED_TRACE("line " + std::to_string(k));
+    EXPECT_EQ(ours[k].ideographs, theirs[k].ideographs);
+    if (!ours[k].ideographs) {
+      const double rowsOff = (ours[k].top - theirs[k].top) / kStoriesPitch;
+      EXPECT_NEAR(rowsOff, std::round(rowsOff), 0.5 / kStoriesPitch);
+      if (firstLatinRow < 0) {
+        firstLatinRow = rows;
+        firstLatin = ours[k].top;
+      }
+      EXPECT_NEAR(ours[k].top - firstLatin, (rows - firstLatinRow) * kStoriesPitch, 0.5);
+      ++latin;
+    }
+    rows += ours[k].ideographs ? 2 : 1;
+  }
+  EXPECT_EQ(latin, 5);
+  std::string ourText, theirText;
+  for (const DrawnString& s : strings) ourText += s.text;
+  for (const PdfWord& w : words) theirText += w.text + " ";
+  const std::multiset<std::string> got = CellWords(ourText), want = CellWords(theirText);
+  EXPECT_EQ(got.count("deleted"), 0u);
+  EXPECT_GE(F1(got, want), 0.9);
+}
+
+class CharacterGridInk : public ::testing::TestWithParam<int> {};
+
+// The lowest ink row at or above bottom in the columns [left, right), -1 for none.
+int InkBottom(const vk_ink::Grey& page, int left, int right, int top, int bottom) {
+  for (int y = std::min(bottom, page.height - 1); y >= std::max(top, 0); --y)
+    for (int x = std::max(left, 0); x < std::min(right, page.width); ++x)
+      if (page.v[static_cast<size_t>(y) * page.width + x] < 128) return y;
+  return -1;
+}
+
+// On the character grid each paragraph's ideographs and its digit ("这 是
+// 第 1 段") stand on one baseline, as LibreOffice's do: an ideograph's
+// record holds the em box of the grid's 17 pt size, but its glyph is drawn
+// at the run's 11 pt, so it stands on the baseline by its face's own
+// ascent (it stood 6 pt above the digit). The foot of the ink of "第"
+// against the foot of the digit's, within a pixel and a half of
+// LibreOffice's, at 96 and 200 dpi.
+TEST_P(CharacterGridInk, IdeographsAndDigitsShareTheBaseline) {
+  const GridStories fixture = StoriesOnAGrid();
+  if (fixture.doc.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  if (std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "poppler tools unavailable";
+  const int dpi = GetParam();
+  const double px = dpi / 72.0, layout = dpi / 150.0, tolerance = 1.5 * dpi / 96.0;
+  ScopedDocument doc(fixture.doc);
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  vk_ink::Grey ours, theirs;
+  ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, kStoriesGridPage, dpi, &ours)) << V_FileHostLastError();
+  const std::string stem = vk_scratch::ProcessDir() + "/stories-grid-" + std::to_string(dpi);
+  ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f 2 -l 2 '" + fixture.pdf +
+                         "' '" + stem + "'").c_str()),
+            0);
+  ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &theirs));
+  const HostPage drawn = DrawIntoEngine(doc.document, kStoriesGridPage);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  const std::vector<PdfWord> words = LibreOfficeBoxes(fixture.pdf, kStoriesGridPage);
+  int compared = 0;
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE("paragraph " + std::to_string(n) + " at " + std::to_string(dpi) + " dpi");
+    const std::string digit = std::to_string(n);
+    // Ours: the n-th "第", the digit drawn after it and the "段" after that
+    // (x, y: the layout's 150 dpi pixels; text is drawn from its top).
+    size_t at = 0;
+    for (int seen = 0; at < strings.size(); ++at)
+      if (strings[at].text == "\u7b2c" && ++seen == n) break;
+    ASSERT_LT(at + 2, strings.size());
+    ASSERT_EQ(strings[at + 1].text, digit);
+    const DrawnString &mark = strings[at], &number = strings[at + 1], &after = strings[at + 2];
+    const int top = static_cast<int>(mark.y * layout) - 2, foot = static_cast<int>((mark.y + 45) * layout);
+    const int ourMark = InkBottom(ours, static_cast<int>(mark.x * layout), static_cast<int>(number.x * layout), top, foot);
+    const int ourDigit =
+        InkBottom(ours, static_cast<int>(number.x * layout), static_cast<int>(after.x * layout), top, foot);
+    // LibreOffice's: the boxes of the n-th "第" and the digit beside it.
+    const PdfWord *theirMarkBox = nullptr, *theirDigitBox = nullptr;
+    int seen = 0;
+    for (const PdfWord& w : words)
+      if (w.text == "\u7b2c" && ++seen == n) theirMarkBox = &w;
+    for (const PdfWord& w : words)
+      if (theirMarkBox && w.text == digit && std::fabs(w.yMin - theirMarkBox->yMin) < 1) theirDigitBox = &w;
+    ASSERT_TRUE(theirMarkBox && theirDigitBox);
+    const int band = static_cast<int>(theirMarkBox->yMin * px), bandFoot = static_cast<int>(theirMarkBox->yMax * px) + 1;
+    const int theirMark = InkBottom(theirs, static_cast<int>(theirMarkBox->xMin * px),
+                                    static_cast<int>(theirMarkBox->xMax * px) + 1, band, bandFoot);
+    const int theirDigit = InkBottom(theirs, static_cast<int>(theirDigitBox->xMin * px),
+                                     static_cast<int>(theirDigitBox->xMax * px) + 1, band, bandFoot);
+    ASSERT_TRUE(ourMark >= 0 && ourDigit >= 0 && theirMark >= 0 && theirDigit >= 0);
+    EXPECT_NEAR(ourMark - ourDigit, theirMark - theirDigit, tolerance);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, CharacterGridInk, ::testing::Values(96, 200));
+
 // A 200 % line holding a word of 18 pt among 12 pt ones keeps its doubled
 // height of the 12 pt text: the word does not reach that height, so the
 // line is not measured again (LibreOffice doubles the taller word's height
@@ -994,3 +1222,4 @@ TEST(DocLinePitch, ANewPageSectionsFirstParagraphTakesNoSpaceBeforeAtThePageTop)
 }
 
 }  // namespace doc_line_pitch_test
+

@@ -57,6 +57,11 @@ int32_t DocText_SetupRunFont(DocPageContext* layout, const DocFont* entry, DocRu
 // LibreOffice's line layout keeps them in: the descent takes what the rounded
 // text height leaves below the rounded ascent.
 void DocText_RoundLineMetrics(double dpi, double* ascent, double* descent, double* gap);
+// A face's own line metrics as lines are laid out from them (pixels at dpi):
+// rounded as above, without the gap in a document with a grid; false when
+// the engine gives none.
+bool DocText_FaceLineMetrics(const DocPageContext* layout, const DrawFontDesc* font, double dpi, double* ascent,
+                             double* descent, double* gap);
 // Widths and heights of one character at the output, fine and layout
 // resolutions; -1 when it cannot be converted.
 int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRunRecord* run);

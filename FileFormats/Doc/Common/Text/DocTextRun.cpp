@@ -304,6 +304,18 @@ void DocText_RoundLineMetrics(double dpi, double* ascent, double* descent, doubl
   if (pixels(*gap, &g)) *gap = back(twips(g));
 }
 
+bool DocText_FaceLineMetrics(const DocPageContext* layout, const DrawFontDesc* font, double dpi, double* ascent,
+                             double* descent, double* gap) {
+  if (!layout || !font || !ascent || !descent || !gap) return false;
+  *ascent = *descent = *gap = 0;
+  if (DrawObjs_GetFontLineMetrics(MeasuringEngine(layout), font, ascent, descent, gap) != 1) return false;
+  // A document with a grid in any section is laid out without the gap, as
+  // LibreOffice lays it out.
+  if (layout->layout && layout->layout->gridDocument) *gap = 0;
+  DocText_RoundLineMetrics(dpi, ascent, descent, gap);
+  return true;
+}
+
 int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRunRecord* run) {
   if (!layout || !record || !run) return VK_ERR_NULL_POINTER;
   const double dpi = OutputDpi(layout);
@@ -335,12 +347,8 @@ int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRu
   // height takes the taller Windows values of some faces (Caladea 1.3 em
   // where its horizontal header gives 1.15). The gap stands above the text.
   double ownAscent = 0, ownDescent = 0, gap = 0;
-  const bool own = DrawObjs_GetFontLineMetrics(engine, &run->fontDesc, &ownAscent, &ownDescent, &gap) == 1;
-  // A document with a grid in any section is laid out without the gap, as
-  // LibreOffice lays it out.
-  if (own && layout->layout && layout->layout->gridDocument) gap = 0;
+  const bool own = DocText_FaceLineMetrics(layout, &run->fontDesc, dpi, &ownAscent, &ownDescent, &gap);
   if (own) {
-    DocText_RoundLineMetrics(dpi, &ownAscent, &ownDescent, &gap);
     lineHeight = ownAscent + ownDescent + gap;
     ascent = ownAscent + gap;
     descent = ownDescent;

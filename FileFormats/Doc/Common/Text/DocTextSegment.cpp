@@ -140,6 +140,15 @@ bool EastAsianRun(const DocPageContext* layout, const DocRunRecord* run, DocRunR
   return true;
 }
 
+// The ascent the run's face is drawn with, as its characters are measured
+// (the gap stands above the text); -1 when the engine gives no line metrics.
+double DrawnAscent(const DocPageContext* layout, const DocRunRecord& run) {
+  double ascent = 0, descent = 0, gap = 0;
+  if (!DocText_FaceLineMetrics(layout, &run.fontDesc, LayoutDpi(layout), &ascent, &descent, &gap)) return -1;
+  const double drawn = ascent + gap;
+  return std::isfinite(drawn) && drawn > 0 ? drawn : -1;
+}
+
 // Small capitals among [first, last] of a small-caps run.
 bool HasSmallCaps(const DocStory* story, int32_t first, int32_t last) {
   for (int32_t i = first; i <= last && i < story->charCount; ++i)
@@ -398,6 +407,10 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
         DocRunRecord eastAsian{};
         const bool ownFont = segment.eastAsian && EastAsianRun(layout, run, &eastAsian);
         const double firstAscent = story->chars[first].ascentPart;
+        // On a character grid an ideograph's record holds the em box of the
+        // grid's size; its glyph, drawn at the run's size, stands on the
+        // baseline by its face's own ascent.
+        const double gridAscent = ownFont && (grid == 1 || grid == 3) ? DrawnAscent(layout, eastAsian) : -1;
         for (int32_t i = first; i <= last; ++i) {
           const DocCharRecord& c = story->chars[i];
           char one[8];
@@ -406,7 +419,8 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
           const double at = rtl ? runX + c.width : runX;
           DocRunRecord* drawn = ownFont && Doc_IsEastAsianChar(c.ch) ? &eastAsian : run;
           // Each character stands on the baseline of the segment's first.
-          const double top = ownFont && firstAscent > 0 && c.ascentPart > 0 ? y + firstAscent - c.ascentPart : y;
+          const double ascent = drawn == &eastAsian && gridAscent > 0 ? gridAscent : c.ascentPart;
+          const double top = ownFont && firstAscent > 0 && ascent > 0 ? y + firstAscent - ascent : y;
           status = scale == 100 ? DrawWhole(layout, target, drawn, one, n, at, top, rtl, nullptr, 0)
                                 : DocText_DrawScaledRun(layout, target, drawn, paragraph, one, n, at, top, 1);
           if (status != VK_SUCCESS) break;
