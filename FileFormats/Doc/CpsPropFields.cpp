@@ -249,6 +249,10 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
         }
       }
       if (DocChar_Extra(story->chars[begin]).fieldType == 70) MarkFormShading(story, begin);
+      // A document variable shows nothing: its result takes no room in the
+      // lines either, so the layout and the drawing agree.
+      if (DocChar_Extra(story->chars[begin]).fieldType == 64)
+        for (int32_t k = begin + 1; k < story->charCount && story->chars[k].ch != kEnd; ++k) Hide(story->chars[k]);
       if (j < story->charCount && story->chars[j].ch == kSeparator && DocChar_Extra(story->chars[begin]).fieldType == 88 && toc >= 0)
         linkResult = true;
       i = j - 1;

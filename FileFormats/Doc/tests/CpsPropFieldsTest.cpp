@@ -49,8 +49,14 @@ TEST(DocFields, TypesOfInstructions) {
     ASSERT_EQ(s.Parse(&numPages), 1);
     EXPECT_EQ(DocChar_Extra(s[1]).fieldType, c.type) << std::string(c.instruction.begin(), c.instruction.end());
     EXPECT_EQ(numPages, c.type == 26 ? 1 : 0);
-    // Hidden instruction text never takes width: only the result shows.
-    EXPECT_EQ(s.Visible(), u"aRESb") << std::string(c.instruction.begin(), c.instruction.end());
+    // Hidden instruction text never takes width: only the result shows,
+    // but for a document variable's, which shows nothing and takes no room.
+    EXPECT_EQ(s.Visible(), c.type == 64 ? u"ab" : u"aRESb") << std::string(c.instruction.begin(), c.instruction.end());
+    if (c.type == 64)
+      for (int32_t i = 2; i + 2 < s.story.charCount; ++i) {
+        EXPECT_EQ(s[i].kind, kDocCharHidden) << i;
+        EXPECT_EQ(s[i].fineWidth, 0) << i;
+      }
     for (size_t i = 2; i < 2 + c.instruction.size(); ++i) EXPECT_EQ(s[i].kind, kDocCharHidden);
   }
 }

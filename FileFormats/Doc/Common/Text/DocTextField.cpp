@@ -93,7 +93,7 @@ int32_t DrawStoredResult(DocPageContext* layout, const DocDrawTarget* target, Do
   double wrap = context == kDocPlaceCell ? layout->cellWrapWidth : layout->defaultWrapWidth;
   const double savedY = layout->penY;
   const bool textBox = s < story->charCount && story->chars[s].textBoxChar != 0;
-  if (textBox) wrap = DocChar_Extra(story->chars[s]).boxRight - DocChar_Extra(story->chars[s]).boxLeft;
+  if (textBox) wrap = layout->textBoxOn ? layout->textBox[2] - layout->textBox[0] : 0;
   int32_t status = Doc_CallStatusCallback(layout->status);
   if (status != VK_SUCCESS) return status;
   const bool referenceInBox = r.textBoxChar != 0;
@@ -449,10 +449,7 @@ int32_t DocField_Draw(DocPageContext* layout, const DocDrawTarget* target, DocSt
       DocPage_AdvanceX(layout, b.width);
       return Finish(layout);
     case kDocFieldDocVariable:
-      for (int32_t i = begin + 1; i < story->charCount && story->chars[i].ch != kFieldEnd; ++i) {
-        story->chars[i].kind = kDocCharHidden;
-        story->chars[i].width = 0;
-      }
+      // Its result was hidden when the field was read.
       return VK_SUCCESS;
     case kDocFieldDate: {
       int32_t mark = -1;
