@@ -576,9 +576,17 @@ int HostDocument::LoadImageRows(const PageParams& params) {
 
 namespace {
 
-// A page measured in inches drawn at xdpi x ydpi: its size in pixels.
+// A page measured in inches drawn at xdpi x ydpi: its size in pixels. A
+// plug-in that sized the page in pixels at that resolution draws it at its
+// own size (the DOC plug-in truncates twips scaled to the resolution, where
+// the inches would round up), so that size stands.
 void PagePixels(const FilterFileInfo& info, int32_t xdpi, int32_t ydpi, int32_t* w, int32_t* h) {
   if (!info.HasInches || info.PageWidthInches <= 0 || info.PageHeightInches <= 0) return;
+  if (info.Width > 0 && info.Height > 0 && info.XResolution == xdpi && info.YResolution == ydpi) {
+    *w = info.Width;
+    *h = info.Height;
+    return;
+  }
   *w = static_cast<int32_t>(info.PageWidthInches * xdpi + 0.5);
   *h = static_cast<int32_t>(info.PageHeightInches * ydpi + 0.5);
 }
