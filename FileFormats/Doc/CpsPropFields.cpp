@@ -171,6 +171,18 @@ int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, 
   return VK_SUCCESS;
 }
 
+int32_t CpsProp_HideDocVariableResults(DocStory* story, int32_t first, int32_t limit) {
+  if (!story || !story->chars) return VK_ERR_INVALID_PARAMETER;
+  if (limit > story->charCount) limit = story->charCount;
+  for (int32_t i = first < 0 ? 0 : first; i < limit; ++i) {
+    if (story->chars[i].ch != kBegin || DocChar_Extra(story->chars[i]).fieldType != 64) continue;
+    int32_t k = i + 1;
+    for (; k < story->charCount && story->chars[k].ch != kEnd; ++k) Hide(story->chars[k]);
+    i = k - 1;
+  }
+  return VK_SUCCESS;
+}
+
 int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, int32_t* numPages) {
   if (!story || !story->chars) return VK_ERR_INVALID_PARAMETER;
   if (limit > story->charCount) limit = story->charCount;
@@ -249,10 +261,6 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
         }
       }
       if (DocChar_Extra(story->chars[begin]).fieldType == 70) MarkFormShading(story, begin);
-      // A document variable shows nothing: its result takes no room in the
-      // lines either, so the layout and the drawing agree.
-      if (DocChar_Extra(story->chars[begin]).fieldType == 64)
-        for (int32_t k = begin + 1; k < story->charCount && story->chars[k].ch != kEnd; ++k) Hide(story->chars[k]);
       if (j < story->charCount && story->chars[j].ch == kSeparator && DocChar_Extra(story->chars[begin]).fieldType == 88 && toc >= 0)
         linkResult = true;
       i = j - 1;

@@ -49,16 +49,34 @@ TEST(DocFields, TypesOfInstructions) {
     ASSERT_EQ(s.Parse(&numPages), 1);
     EXPECT_EQ(DocChar_Extra(s[1]).fieldType, c.type) << std::string(c.instruction.begin(), c.instruction.end());
     EXPECT_EQ(numPages, c.type == 26 ? 1 : 0);
-    // Hidden instruction text never takes width: only the result shows,
-    // but for a document variable's, which shows nothing and takes no room.
-    EXPECT_EQ(s.Visible(), c.type == 64 ? u"ab" : u"aRESb") << std::string(c.instruction.begin(), c.instruction.end());
-    if (c.type == 64)
-      for (int32_t i = 2; i + 2 < s.story.charCount; ++i) {
-        EXPECT_EQ(s[i].kind, kDocCharHidden) << i;
-        EXPECT_EQ(s[i].fineWidth, 0) << i;
-      }
+    // Hidden instruction text never takes width: only the result shows.
+    EXPECT_EQ(s.Visible(), u"aRESb") << std::string(c.instruction.begin(), c.instruction.end());
     for (size_t i = 2; i < 2 + c.instruction.size(); ++i) EXPECT_EQ(s[i].kind, kDocCharHidden);
   }
+}
+
+// A document variable's result is hidden for the page before its lines are
+// made (its end and what follows keep their room); other fields keep theirs.
+TEST(DocFields, DocVariableResultsAreHiddenForThePage) {
+  const std::u16string variable = std::u16string(1, B) + u" DOCVARIABLE x " + std::u16string(1, S) + u"RES" +
+                                  std::u16string(1, E);
+  const std::u16string page = std::u16string(1, B) + u" PAGE " + std::u16string(1, S) + u"7" + std::u16string(1, E);
+  Story s(u"a" + variable + u"b" + page + u"c" + variable + u"d");
+  ASSERT_EQ(s.Parse(), 1);
+  ASSERT_EQ(s.Visible(), u"aRESb7cRESd");
+  ASSERT_EQ(CpsProp_HideDocVariableResults(&s.story, 0, s.story.charCount), 1);
+  EXPECT_EQ(s.Visible(), u"ab7cd");
+  for (int32_t i = 0; i < s.story.charCount; ++i) {
+    if (s[i].ch == 'R') {
+      EXPECT_EQ(s[i].kind, kDocCharHidden) << i;
+    }
+  }
+  // Only fields that begin in the range: the second variable keeps its result.
+  Story part(u"a" + variable + u"b" + variable);
+  ASSERT_EQ(part.Parse(), 1);
+  ASSERT_EQ(CpsProp_HideDocVariableResults(&part.story, 0, 2), 1);
+  EXPECT_EQ(part.Visible(), u"abRES");
+  EXPECT_EQ(CpsProp_HideDocVariableResults(nullptr, 0, 1), VK_ERR_INVALID_PARAMETER);
 }
 
 TEST(DocFields, FormulaTextIsCollected) {
