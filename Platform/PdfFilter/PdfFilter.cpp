@@ -226,10 +226,8 @@ int Info(FilterInfoRecord* record) {
   KeptUse use(record->Slot, record->FileName, true);
   const int status = ReadPage(record->FileName, page, record->Password, use, &facts);
   if (status != VK_SUCCESS) return status;
-  // A page is described at the resolution the host asks (96 dpi when it
-  // asks none), in the pixels a load at that resolution draws.
-  const int32_t dpi = record->Settings.XResolution > 0 ? record->Settings.XResolution : kInfoDpi;
-  const int32_t ydpi = record->Settings.YResolution > 0 ? record->Settings.YResolution : dpi;
+  // A page is described at 96 dpi; loads render at the resolution they ask.
+  const int32_t dpi = kInfoDpi, ydpi = kInfoDpi;
   FilterPageInfo info{};
   info.format = VK_FMT_PDF;
   info.width = Outwards(facts.width, dpi);
