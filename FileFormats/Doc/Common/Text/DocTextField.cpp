@@ -433,7 +433,6 @@ int32_t DocField_Draw(DocPageContext* layout, const DocDrawTarget* target, DocSt
     case kDocFieldNumPages: {
       const int32_t n = fields.fieldType == kDocFieldPage ? DocField_PageNumber(layout)
                                                      : (layout->layout ? layout->layout->pageCount : 1);
-      if (target && target->kind != kDocTargetEngine) b.tableFieldBegin = begin;
       // The section's page-number format is the page's own: the count
       // shows in digits, as Word's NUMPAGES without a format switch does.
       status = fields.fieldType == kDocFieldPage ? DocText_DrawPageNumber(layout, target, story, begin, end, n, context)

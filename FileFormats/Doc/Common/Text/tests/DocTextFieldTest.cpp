@@ -84,7 +84,7 @@ TEST_F(DocTextFieldTest, PageNumbersFollowTheSection) {
   }
 }
 
-TEST_F(DocTextFieldTest, NumPagesShowsTheCountAndMarksTableCells) {
+TEST_F(DocTextFieldTest, NumPagesShowsTheCountAndLeavesTableCellsAlone) {
   MakeField(u"\x13 NUMPAGES \x14" u"1\x15", kDocFieldNumPages);
   layout.pageCount = 12;
   ASSERT_EQ(Draw(), 1);
@@ -97,10 +97,12 @@ TEST_F(DocTextFieldTest, NumPagesShowsTheCountAndMarksTableCells) {
     EXPECT_EQ(AllText(), "12") << format;
   }
   section.pageNumberFormat = 0;
+  // Drawn into a table cell, it leaves its begin record as it was: the
+  // record is the layout's, which other pages' drawing reads.
   story.chars[0].tableFieldBegin = -1;
   const DocDrawTarget cell{kDocTargetCell, nullptr};
   ASSERT_EQ(DocField_Draw(&ctx, &cell, &story, 0, story.charCount - 1, kDocPlaceCell, 0), 1);
-  EXPECT_EQ(story.chars[0].tableFieldBegin, 0);
+  EXPECT_EQ(story.chars[0].tableFieldBegin, -1);
 }
 
 TEST(DocFieldDate, PicturesUnderAPinnedClock) {
