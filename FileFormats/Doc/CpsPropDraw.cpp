@@ -440,13 +440,17 @@ namespace {
 // right edge, which is where its first cell begins); a positioned one where
 // its position puts it.
 double RowStart(DocTableRowLayout* row, const DocSection* section) {
-  const double x = DocTable_RowLeft(row, section, kDocTwipsPerPixel);
+  // Found on a copy: DocTable_RowLeft stores the table's width on the row
+  // it is given, and the row is the layout's, which other pages' drawing
+  // reads (the copy shares the row's further cells, which it only reads).
+  DocTableRowLayout probe = *row;
+  const double x = DocTable_RowLeft(&probe, section, kDocTwipsPerPixel);
   if (DocTable_IsPositioned(row)) return x;
   const int32_t column = section->currentColumn >= 1 && section->currentColumn <= kDocMaxSectionColumns
                              ? section->currentColumn - 1
                              : 0;
   const double left = (section->leftMargin + static_cast<double>(section->columnOffset)) / kDocTwipsPerPixel;
-  const double cw = section->columnWidths[column] / kDocTwipsPerPixel, tw = row->drawnWidth;
+  const double cw = section->columnWidths[column] / kDocTwipsPerPixel, tw = probe.drawnWidth;
   if (row->rightToLeft) return row->alignment == 1 ? left + (cw + tw) / 2 : row->alignment == 2 ? left + tw : left + cw;
   if (row->alignment == 1) return left + (cw - tw) / 2 - row->cells[0].columnLeft.firstBoundary / kDocTwipsPerPixel;
   return x;
@@ -608,8 +612,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   if (limit > story->charCount) limit = story->charCount;
   if (first < 0) first = 0;
   if (mode != 1 && first < limit && story->chars[first].textBoxChar)
-    return DrawBoxLines(ctx, story, first, limit, mode, DocChar_Extra(story->chars[first]).frameBox,
-                        DocChar_Extra(story->chars[first]).boxAnchor);
+    return ctx->textBoxOn ? DrawBoxLines(ctx, story, first, limit, mode, ctx->textBox, ctx->textBoxAnchor)
+                          : VK_SUCCESS;
   const DocDrawTarget target{kDocTargetEngine, nullptr};
   const bool marginal = mode != 1;
   DocSection* section = const_cast<DocSection*>(ctx->section);

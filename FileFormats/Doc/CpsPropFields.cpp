@@ -171,6 +171,18 @@ int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, 
   return VK_SUCCESS;
 }
 
+int32_t CpsProp_HideDocVariableResults(DocStory* story, int32_t first, int32_t limit) {
+  if (!story || !story->chars) return VK_ERR_INVALID_PARAMETER;
+  if (limit > story->charCount) limit = story->charCount;
+  for (int32_t i = first < 0 ? 0 : first; i < limit; ++i) {
+    if (story->chars[i].ch != kBegin || DocChar_Extra(story->chars[i]).fieldType != 64) continue;
+    int32_t k = i + 1;
+    for (; k < story->charCount && story->chars[k].ch != kEnd; ++k) Hide(story->chars[k]);
+    i = k - 1;
+  }
+  return VK_SUCCESS;
+}
+
 int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, int32_t* numPages) {
   if (!story || !story->chars) return VK_ERR_INVALID_PARAMETER;
   if (limit > story->charCount) limit = story->charCount;

@@ -77,6 +77,12 @@ int64_t CpsProp_NoteLayoutChars();
 // marks, form fields; numPages (may be null) is set when a NUMPAGES field is
 // seen. 1, or -1 when a form-field record cannot be had.
 int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, int32_t* numPages);
+// A document variable shows nothing on a page: the results of the
+// DOCVARIABLE fields that begin in first..limit - 1 (their characters up to
+// the first field end) hidden before the lines are made, so they take no
+// room there and the drawing writes nothing. The document core keeps them
+// (its callers hide them only when the reader lays out pages).
+int32_t CpsProp_HideDocVariableResults(DocStory* story, int32_t first, int32_t limit);
 // A formula's text after *index up to the separator or end, hidden, stored
 // on the field-begin character; *index becomes the last consumed character.
 int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, int32_t* index);

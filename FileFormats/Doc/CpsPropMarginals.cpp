@@ -91,6 +91,8 @@ int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* sectio
   if (!content->chars || content->charCount <= 0 || !content->paras || content->paraCount <= 0) return VK_SUCCESS;
   int32_t numPages = 0;
   int32_t status = CpsProp_ParseFieldCodes(content, 0, content->charCount, &numPages);
+  if (status == VK_SUCCESS && !reader->docCoreOutput)
+    status = CpsProp_HideDocVariableResults(content, 0, content->charCount);
   if (status != VK_SUCCESS) return status;
   if (numPages && reader->layout && reader->units.unitMode) reader->layout->allPages = 1;
   // A header story ends with a paragraph mark of its own after its last

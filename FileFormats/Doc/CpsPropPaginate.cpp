@@ -1201,7 +1201,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     for (int32_t i = 0; i < layout->sectionCount; ++i) layout->sections[i].firstPageIndex = 0;
     if ((status = NewPage(g, 0, 1)) != VK_SUCCESS) return status;
     SetNumbering(g);
-    if (n > 0 && !story->noFieldMarks && (status = CpsProp_ParseFieldCodes(story, 0, n, nullptr)) != VK_SUCCESS)
+    if (n > 0 && !story->noFieldMarks &&
+        ((status = CpsProp_ParseFieldCodes(story, 0, n, nullptr)) != VK_SUCCESS ||
+         (!reader->docCoreOutput && (status = CpsProp_HideDocVariableResults(story, 0, n)) != VK_SUCCESS)))
       return status;
   }
   int32_t breakAt = -1;

@@ -326,6 +326,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     section = DocSection_FindByPosition(story->firstCp + first, reader->layout->sections,
                                         reader->layout->sectionCount);
   int32_t status = CpsProp_ParseFieldCodes(story, first, last + 1, nullptr);
+  if (status == VK_SUCCESS && !reader->docCoreOutput) status = CpsProp_HideDocVariableResults(story, first, last + 1);
   if (status != VK_SUCCESS) return status;
   DocCharRecord& at = story->chars[first];
   if (at.rowLayoutCount < depth) {

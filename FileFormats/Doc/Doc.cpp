@@ -6,7 +6,9 @@
 // Each call captures the redirect tables in force when it begins.
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 
 #include "DocBuilder.h"
 #include "CpsPropLayout.h"
@@ -154,9 +156,13 @@ DocLayout* NewLayout(int32_t page, int32_t allPages) {
   return layout;
 }
 
+bool NeedsExtending(const DocLayout* layout, int32_t page) {
+  return layout && !DocLayout_IsComplete(layout) && page >= layout->pageCount && page >= 1;
+}
+
 // Pagination continued up to page when it lies at or beyond the laid-out pages.
 int32_t Extend(DocLayout* layout, int32_t page, const StatusCallbackRecord* status) {
-  if (!layout || DocLayout_IsComplete(layout) || page < layout->pageCount || page < 1) return VK_SUCCESS;
+  if (!NeedsExtending(layout, page)) return VK_SUCCESS;
   DocReader reader;
   reader.layout = layout;
   reader.status = status;
@@ -219,6 +225,10 @@ int GetInfo(FilterInfoRecord* record) {
   DocFilterData* block = nullptr;
   if (!infoOnly && !docCore && record->Slot) block = static_cast<DocFilterData*>(FilterData_FindBlock(record->Slot, kDocTag));
   DocFilterData* made = nullptr;
+  // A kept block's layout may be drawn by other calls meanwhile: this one
+  // may replace or paginate it further, so it has the block to itself.
+  std::unique_lock<std::shared_mutex> owning;
+  if (block) owning = std::unique_lock<std::shared_mutex>(block->lock);
   if (!block) {
     made = new (std::nothrow) DocFilterData();
     if (!made) return Doc_ReportAllocationFailure(sizeof(DocFilterData));
@@ -357,12 +367,31 @@ int LoadPage(FilterLoadRecord* record) {
   int32_t page = record->Options->PageNumber > 0 ? record->Options->PageNumber : 1;
   DocFilterData* block =
       record->Slot ? static_cast<DocFilterData*>(FilterData_FindBlock(record->Slot, kDocTag)) : nullptr;
+  // The kept layout is drawn under a shared hold; pages beyond those laid
+  // out are laid out first under a hold of its own (other calls may draw
+  // from it, or lay it out further, meanwhile).
+  std::shared_lock<std::shared_mutex> reading;
+  if (block) reading = std::shared_lock<std::shared_mutex>(block->lock);
   DocLayout* layout = block ? block->layout : nullptr;
   DocLayout* own = nullptr;
   const RenderSettings* settings = block && block->settings ? block->settings : &record->Settings;
+  const int32_t wanted = page == 32000 ? 1 : page;
+  // Another call may have replaced the layout while none was held: a few
+  // tries, then the page is clamped to what is laid out.
+  for (int32_t tries = 0; tries < 4 && NeedsExtending(layout, wanted); ++tries) {
+    reading.unlock();
+    {
+      const std::unique_lock<std::shared_mutex> writing(block->lock);
+      if (block->layout) {
+        block->layout->requestedPage = wanted;
+        if ((status = Extend(block->layout, wanted, record->Status)) != VK_SUCCESS) return status;
+      }
+    }
+    reading.lock();
+    layout = block->layout;
+    settings = block->settings ? block->settings : &record->Settings;
+  }
   if (layout) {
-    layout->requestedPage = page == 32000 ? 1 : page;
-    if ((status = Extend(layout, page == 32000 ? 1 : page, record->Status)) != VK_SUCCESS) return status;
     page = ClampPage(page, layout->pageCount);
   } else {
     own = NewLayout(page == 32000 ? 1 : page, 0);

@@ -105,6 +105,11 @@ struct DocPageContext {
   int32_t textBoxChain;
   int32_t continuationFirst, continuationLast;
   int32_t groupChild;
+  // The text rectangle (left, top, right, bottom) and anchor of the text
+  // box being drawn, while textBoxOn: the page's, not written on the shared
+  // text-box story's characters.
+  double textBox[4];
+  int32_t textBoxAnchor, textBoxOn;
 
   // Note drawing: the note whose text is drawn, and its own reference mark
   // at the text's start (which carries no note), which shows its number.

@@ -5,6 +5,7 @@
 #define VK_DOC_DOCPLUGIN_H
 
 #include <cstdint>
+#include <shared_mutex>
 
 #include "CpsProp.h"
 #include "vkfil.h"
@@ -17,6 +18,9 @@ struct DocFilterData {
   RenderSettings* settings = nullptr;
   UnitConvertFunction convert = nullptr;
   char* password = nullptr;
+  // Pages drawn from the layout at once share it; a call that paginates it
+  // further, or replaces it, has it to itself.
+  std::shared_mutex lock;
 };
 
 #endif

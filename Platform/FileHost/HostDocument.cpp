@@ -1,6 +1,7 @@
 #include "HostDocument.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -576,9 +577,25 @@ int HostDocument::LoadImageRows(const PageParams& params) {
 
 namespace {
 
-// A page measured in inches drawn at xdpi x ydpi: its size in pixels.
+// A page measured in inches drawn at xdpi x ydpi: its size in pixels. Most
+// plug-ins draw at the host's size, the inches rounded; two draw a bitmap
+// of their own size, which the description follows: the DOC plug-in
+// truncates twips scaled to the resolution (its own pixels stand when it
+// described the page at this resolution), and the PDF filter rounds the
+// page's points outwards (its loads' Outwards).
 void PagePixels(const FilterFileInfo& info, int32_t xdpi, int32_t ydpi, int32_t* w, int32_t* h) {
   if (!info.HasInches || info.PageWidthInches <= 0 || info.PageHeightInches <= 0) return;
+  if (info.Format == VK_FMT_DOC && info.Width > 0 && info.Height > 0 && info.XResolution == xdpi &&
+      info.YResolution == ydpi) {
+    *w = info.Width;
+    *h = info.Height;
+    return;
+  }
+  if (info.Format == VK_FMT_PDF) {
+    *w = static_cast<int32_t>(std::ceil(info.PageWidthInches * xdpi - 0.001));
+    *h = static_cast<int32_t>(std::ceil(info.PageHeightInches * ydpi - 0.001));
+    return;
+  }
   *w = static_cast<int32_t>(info.PageWidthInches * xdpi + 0.5);
   *h = static_cast<int32_t>(info.PageHeightInches * ydpi + 0.5);
 }

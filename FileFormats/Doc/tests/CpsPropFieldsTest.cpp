@@ -55,6 +55,30 @@ TEST(DocFields, TypesOfInstructions) {
   }
 }
 
+// A document variable's result is hidden for the page before its lines are
+// made (its end and what follows keep their room); other fields keep theirs.
+TEST(DocFields, DocVariableResultsAreHiddenForThePage) {
+  const std::u16string variable = std::u16string(1, B) + u" DOCVARIABLE x " + std::u16string(1, S) + u"RES" +
+                                  std::u16string(1, E);
+  const std::u16string page = std::u16string(1, B) + u" PAGE " + std::u16string(1, S) + u"7" + std::u16string(1, E);
+  Story s(u"a" + variable + u"b" + page + u"c" + variable + u"d");
+  ASSERT_EQ(s.Parse(), 1);
+  ASSERT_EQ(s.Visible(), u"aRESb7cRESd");
+  ASSERT_EQ(CpsProp_HideDocVariableResults(&s.story, 0, s.story.charCount), 1);
+  EXPECT_EQ(s.Visible(), u"ab7cd");
+  for (int32_t i = 0; i < s.story.charCount; ++i) {
+    if (s[i].ch == 'R') {
+      EXPECT_EQ(s[i].kind, kDocCharHidden) << i;
+    }
+  }
+  // Only fields that begin in the range: the second variable keeps its result.
+  Story part(u"a" + variable + u"b" + variable);
+  ASSERT_EQ(part.Parse(), 1);
+  ASSERT_EQ(CpsProp_HideDocVariableResults(&part.story, 0, 2), 1);
+  EXPECT_EQ(part.Visible(), u"abRES");
+  EXPECT_EQ(CpsProp_HideDocVariableResults(nullptr, 0, 1), VK_ERR_INVALID_PARAMETER);
+}
+
 TEST(DocFields, FormulaTextIsCollected) {
   Story s(std::u16string(1, B) + u" =2+" + std::u16string(1, B) + u" REF x " + std::u16string(1, S) + u"3" +
           std::u16string(1, E) + std::u16string(1, S) + u"5" + std::u16string(1, E));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DocFixtures.h"
 #include "DocHostPages.h"
 #include "DocMixedFolders.h"
 #include "PageCompare.h"
@@ -251,6 +252,39 @@ TEST_P(PageSizes, VkdocWritesEachPageAtItsSectionsSize) {
     EXPECT_EQ(width, Pixels(widthPt, dpi));
     EXPECT_EQ(height, Pixels(heightPt, dpi));
   }
+}
+
+// What the host says of a page (V_FileHostGetInfo at the thread's
+// resolution) is the size the page is drawn at, for each format the host
+// serves these pages from and every resolution: LibreOffice's A4, Letter,
+// landscape DL envelope and landscape A4 of make_doc_race_fixtures.py.
+TEST(PageSizesAtResolutions, InfoGivesTheDrawnSize) {
+  const std::string folder = doc_fixtures::PropScriptFolder("make_doc_race_fixtures.py", "vk-doc-race");
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  RenderSettings saved{};
+  saved.uStructSize = VK_RENDERSETTINGS_SIZE;
+  ASSERT_EQ(V_GetRasterizeDocOptions(&saved), VK_SUCCESS);
+  for (const char* kind : {"a4", "letter", "envelope", "landscape"})
+    for (const char* format : {"doc", "docx", "rtf", "pdf"})
+      for (const int dpi : {72, 96, 150, 200, 300}) {
+        const std::string path = folder + "/size-" + kind + "." + format;
+        SCOPED_TRACE(path + " at " + std::to_string(dpi) + " dpi");
+        const RenderSettings at = doc_host_pages::AtDpi(dpi);
+        ASSERT_EQ(V_SetRasterizeDocOptions(&at), VK_SUCCESS);
+        doc_host_pages::ScopedDocument opened(path);
+        ASSERT_TRUE(opened.document);
+        FilterFileInfo info{};
+        info.uStructSize = VK_FILEINFO_SIZE;
+        ASSERT_EQ(V_FileHostGetInfo(opened.document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+        Page drawn;
+        ASSERT_EQ(OurPage(opened.document, 1, dpi, &drawn), VK_SUCCESS);
+        EXPECT_EQ(info.Width, drawn.width);
+        EXPECT_EQ(info.Height, drawn.height);
+        // The page's own size, a pixel either way.
+        EXPECT_NEAR(info.Width, info.PageWidthInches * dpi, 1.0);
+        EXPECT_NEAR(info.Height, info.PageHeightInches * dpi, 1.0);
+      }
+  ASSERT_EQ(V_SetRasterizeDocOptions(&saved), VK_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PageSizes, ::testing::ValuesIn(kCases),

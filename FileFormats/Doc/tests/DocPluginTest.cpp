@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CpsPropLayout.h"
+#include "DocFixtures.h"
 #include "DocFloatingObject.h"
 #include "DocHostPages.h"
 #include "DocPlugin.h"
@@ -790,6 +791,74 @@ TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(V_FileHostClose(shared), VK_SUCCESS);
+  }
+}
+
+// A page loaded through a call's kept layout with options and file record
+// of the caller's own (threads share only the slot): a hash of its rows, 0
+// when the load fails.
+uint64_t LoadHashed(Call& call, int32_t page) {
+  struct Hash {
+    uint64_t value = 1469598103934665603ull;
+    static int Callback(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t, int32_t, int32_t count,
+                        void* user) {
+      auto* self = static_cast<Hash*>(user);
+      const size_t bytes = static_cast<size_t>((static_cast<int64_t>(bitmap->Width) * bitmap->BitsPerPixel + 7) / 8);
+      for (size_t i = 0; i < bytes * static_cast<size_t>(count); ++i) self->value = (self->value ^ rows[i]) * 1099511628211ull;
+      return 1;
+    }
+  } hash;
+  FilterFileInfo fileInfo = call.fileInfo;
+  FilterLoadOptions options = call.options;
+  options.PageNumber = page;
+  FilterLoadRecord load{};
+  BITMAPHANDLE bitmap{};
+  load.FileName = call.path.c_str();
+  load.Bitmap = &bitmap;
+  load.Callback = Hash::Callback;
+  load.UserData = &hash;
+  load.FileInfo = &fileInfo;
+  load.Slot = &call.slot;
+  load.Options = &options;
+  load.Settings = AtDpi(48);
+  return fltLoad(&load) == VK_SUCCESS ? hash.value : 0;
+}
+
+// Later pages of a document laid out only as far as page 1, asked first
+// from two threads at once through the one kept layout: the pagination
+// one call resumes never meets another's drawing, and each page equals
+// that of a layout made whole first.
+TEST(DocPluginThreads, LaterPagesAskedFirstFromTwoThreadsEqualAWholeLayouts) {
+  const std::string folder = doc_fixtures::PropScriptFolder("make_doc_race_fixtures.py", "vk-doc-race");
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string path = folder + "/later.doc";
+  Call whole(path);
+  whole.slot.Flags = VK_SLOT_COUNT_PAGES;
+  ASSERT_EQ(whole.Info(1), VK_SUCCESS);
+  ASSERT_NE(whole.Cached(), nullptr);
+  const int32_t pages = whole.Cached()->pageCount;
+  ASSERT_GE(pages, 10);
+  std::vector<uint64_t> expected(static_cast<size_t>(pages) + 1);
+  for (int32_t page = 1; page <= pages; ++page) ASSERT_NE(expected[page] = LoadHashed(whole, page), 0u) << page;
+  for (int32_t round = 0; round < 3; ++round) {
+    Call call(path);
+    ASSERT_EQ(call.Info(1), VK_SUCCESS);
+    ASSERT_NE(call.Cached(), nullptr);
+    ASSERT_FALSE(DocLayout_IsComplete(call.Cached()));
+    std::atomic<int32_t> wrong{0}, ready{0};
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < 2; ++t)
+      threads.emplace_back([&, t] {
+        for (++ready; ready.load() < 2;) std::this_thread::yield();
+        // The last page first, then each thread down its own way.
+        for (int32_t n = 0; n < pages; ++n) {
+          const int32_t page = pages - (n * (t + 1) + round) % pages;
+          if (LoadHashed(call, page) != expected[page]) ++wrong;
+        }
+      });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "round " << round;
+    EXPECT_TRUE(DocLayout_IsComplete(call.Cached()));
   }
 }
 

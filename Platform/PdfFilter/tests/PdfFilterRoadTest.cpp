@@ -96,9 +96,19 @@ TEST(PdfFilterRoad, InfoGivesPdfinfosPagesAndTheSizeRenderDraws) {
     ASSERT_EQ(1, sscanf(strstr(info.c_str(), "pages:"), "pages: %d", &got));
     ASSERT_EQ(2, sscanf(strstr(info.c_str(), "page size:"), "page size: %d x %d", &w, &h));
     EXPECT_EQ(pages, got);
-    EXPECT_EQ(static_cast<int>(wpt * 150 / 72 + 0.5), w);
-    EXPECT_EQ(static_cast<int>(hpt * 150 / 72 + 0.5), h);
+    // A part pixel is drawn whole: the page's points scaled and rounded up.
+    EXPECT_EQ(static_cast<int>(std::ceil(wpt * 150 / 72 - 0.001)), w);
+    EXPECT_EQ(static_cast<int>(std::ceil(hpt * 150 / 72 - 0.001)), h);
     EXPECT_NE(nullptr, strstr(info.c_str(), "resolution:  150 x 150 dpi")) << info;
+    const std::string png = road::Scratch("size.png");
+    ASSERT_EQ(0, std::system(("'" + road::Vkdoc() + "' render '" + file + "' -o '" + png + "' >/dev/null 2>&1").c_str()));
+    int drawnW = 0, drawnH = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(road::ReadPng(png, &drawnW, &drawnH, &rgb));
+    std::remove(png.c_str());
+    std::remove((png + ".rgb").c_str());
+    EXPECT_EQ(drawnW, w);
+    EXPECT_EQ(drawnH, h);
   }
 }
 

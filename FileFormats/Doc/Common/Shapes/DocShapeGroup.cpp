@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "DocPageContext.h"
 #include "DocPictures.h"
@@ -126,22 +125,10 @@ int32_t DocShapes_DrawTextBoxStory(DocPageContext* page, DocShapeStyle* style, d
   DocStory* story = DocShapes_TextBoxStory(page);
   if (story && first >= 0 && first <= last && first < story->charCount) {
     // The text-box story is the document's, shared by pages drawn at once:
-    // its characters take this box's rectangle only while it is drawn.
-    static std::recursive_mutex storyLock;
-    std::lock_guard<std::recursive_mutex> hold(storyLock);
+    // the box's rectangle goes to the page's drawing, kept round a box
+    // drawn inside this one's text.
     const double l = left + style->textLeft, t = top + style->textTop;
     const double r = right - style->textRight, b = bottom - style->textBottom;
-    for (int32_t i = first; i <= last && i < story->charCount; ++i) {
-      DocCharExtra* c = DocStory_CharExtra(story, i);
-      if (!c) return VK_ERR_NO_MEMORY;
-      c->frameBox[0] = l;
-      c->frameBox[1] = t;
-      c->frameBox[2] = r;
-      c->frameBox[3] = b;
-      c->boxLeft = l;
-      c->boxRight = r;
-      c->boxAnchor = style->textAnchor;
-    }
     if (r - l > 0 && b - t > 0 && page->engine) {
       const vkdrw::RectD clip{l, t, r - l, b - t};
       int32_t status = page->engine->SetClipRect(&clip, 0);
@@ -149,7 +136,19 @@ int32_t DocShapes_DrawTextBoxStory(DocPageContext* page, DocShapeStyle* style, d
         page->engine->ResetClip();
         return status;
       }
+      double outer[4];
+      std::memcpy(outer, page->textBox, sizeof outer);
+      const int32_t outerAnchor = page->textBoxAnchor, outerOn = page->textBoxOn;
+      page->textBox[0] = l;
+      page->textBox[1] = t;
+      page->textBox[2] = r;
+      page->textBox[3] = b;
+      page->textBoxAnchor = style->textAnchor;
+      page->textBoxOn = 1;
       status = CpsProp_DrawParagraphs(page, story, first, std::min(last, story->charCount - 1), 0);
+      std::memcpy(page->textBox, outer, sizeof outer);
+      page->textBoxAnchor = outerAnchor;
+      page->textBoxOn = outerOn;
       page->engine->ResetClip();
       if (status != VK_SUCCESS) return status;
     }

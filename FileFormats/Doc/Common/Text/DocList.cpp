@@ -34,12 +34,14 @@ void AddWidth(int32_t* width, int32_t w) {
 
 // Decimal and letter texts: alignment 0 draws each character after the
 // accumulator; otherwise the whole text is measured and the pen moves left
-// by half or all of it.
+// by half or all of it. The alignment is the caller's, not read from the
+// label: a label aligned as a whole draws its numbers left-aligned, and the
+// label itself is the layout's, which other pages' drawing reads.
 void DrawAligned(DocPageContext* layout, const DocDrawTarget* target, const char* text,
-                 const DocParaRecord* paragraph, DocListLabel* label, int32_t* width, double labelWidth,
-                 int32_t context, int32_t draw) {
+                 const DocParaRecord* paragraph, DocListLabel* label, int32_t alignment, int32_t* width,
+                 double labelWidth, int32_t context, int32_t draw) {
   const int32_t n = static_cast<int32_t>(std::strlen(text));
-  if (label->alignment == 0) {
+  if (alignment == 0) {
     for (int32_t i = 0; i < n; ++i)
       AddWidth(width, DocList_DrawLabelChar(layout, target, static_cast<uint8_t>(text[i]), *width, paragraph, label,
                                             labelWidth, context, draw));
@@ -48,10 +50,10 @@ void DrawAligned(DocPageContext* layout, const DocDrawTarget* target, const char
   DrawTextSize size{};
   Measure(layout, label, text, n, &size);
   const double savedX = layout->currentX;
-  if (label->alignment == 1) {
+  if (alignment == 1) {
     *width = static_cast<int32_t>(size.width / 2);
     layout->currentX -= size.width / 2;
-  } else if (label->alignment == 2) {
+  } else if (alignment == 2) {
     *width = 0;
     layout->currentX -= size.width;
   }
@@ -65,24 +67,32 @@ void DrawAligned(DocPageContext* layout, const DocDrawTarget* target, const char
 }
 
 void DrawLettersAs(DocPageContext* layout, const DocDrawTarget* target, int32_t number, bool upper,
-                   const DocParaRecord* paragraph, DocListLabel* label, int32_t* width, double labelWidth,
-                   int32_t context, int32_t draw) {
+                   const DocParaRecord* paragraph, DocListLabel* label, int32_t alignment, int32_t* width,
+                   double labelWidth, int32_t context, int32_t draw) {
   char text[kLettersCapacity];
   DocList_FormatLetters(number, upper ? 1 : 0, text, sizeof text);
-  DrawAligned(layout, target, text, paragraph, label, width, labelWidth, context, draw);
+  DrawAligned(layout, target, text, paragraph, label, alignment, width, labelWidth, context, draw);
+}
+
+void DrawDecimalAs(DocPageContext* layout, const DocDrawTarget* target, int32_t number,
+                   const DocParaRecord* paragraph, DocListLabel* label, int32_t alignment, int32_t* width,
+                   double labelWidth, int32_t context, int32_t draw) {
+  char text[kDecimalCapacity];
+  DocList_FormatDecimal(number, text, sizeof text);
+  DrawAligned(layout, target, text, paragraph, label, alignment, width, labelWidth, context, draw);
 }
 
 int32_t DrawRomanAs(DocPageContext* layout, const DocDrawTarget* target, int32_t number, bool upper,
-                    const DocParaRecord* paragraph, DocListLabel* label, int32_t* width, double labelWidth,
-                    int32_t context, int32_t draw, int32_t noParagraphShift) {
+                    const DocParaRecord* paragraph, DocListLabel* label, int32_t alignment, int32_t* width,
+                    double labelWidth, int32_t context, int32_t draw, int32_t noParagraphShift) {
   char text[kRomanCapacity] = {};
   const int32_t n = DocList_FormatRomanText(number, upper ? 1 : 0, text, sizeof text);
   DrawTextSize size{};
   Measure(layout, label, text, n, &size);
   const double w = size.width;
   double x = ResolveX(layout, paragraph, context, w, *width + layout->currentX);
-  const int32_t shift = label->alignment == 1 ? static_cast<int32_t>(w / 2)
-                        : label->alignment == 2 ? static_cast<int32_t>(w)
+  const int32_t shift = alignment == 1 ? static_cast<int32_t>(w / 2)
+                        : alignment == 2 ? static_cast<int32_t>(w)
                                                 : 0;
   if (!noParagraphShift && paragraph) {
     if (paragraph->justification == 1) x -= labelWidth / 2;
@@ -98,21 +108,21 @@ int32_t DrawRomanAs(DocPageContext* layout, const DocDrawTarget* target, int32_t
 
 // The number of a placeholder in the format of the level it names.
 void DrawPlaceholder(DocPageContext* layout, const DocDrawTarget* target, int32_t number, int32_t format,
-                     const DocParaRecord* paragraph, DocListLabel* label, int32_t* width, double labelWidth,
-                     int32_t context, int32_t draw) {
+                     const DocParaRecord* paragraph, DocListLabel* label, int32_t alignment, int32_t* width,
+                     double labelWidth, int32_t context, int32_t draw) {
   switch (format) {
     case kDocNfcUpperRoman:
     case kDocNfcLowerRoman:
-      DrawRomanAs(layout, target, number, format == kDocNfcUpperRoman, paragraph, label, width, labelWidth, context,
-                  draw, 0);
+      DrawRomanAs(layout, target, number, format == kDocNfcUpperRoman, paragraph, label, alignment, width,
+                  labelWidth, context, draw, 0);
       break;
     case kDocNfcUpperLetter:
     case kDocNfcLowerLetter:
-      DrawLettersAs(layout, target, number, format == kDocNfcUpperLetter, paragraph, label, width, labelWidth,
-                    context, draw);
+      DrawLettersAs(layout, target, number, format == kDocNfcUpperLetter, paragraph, label, alignment, width,
+                    labelWidth, context, draw);
       break;
     default:
-      DocList_DrawDecimal(layout, target, number, paragraph, label, width, labelWidth, context, draw);
+      DrawDecimalAs(layout, target, number, paragraph, label, alignment, width, labelWidth, context, draw);
       break;
   }
 }
@@ -129,7 +139,7 @@ int32_t LabelTextWidth(DocPageContext* layout, const DocDrawTarget* target, DocL
   int32_t width = 0, k = 0;
   for (int32_t position = 1; position <= length; ++position) {
     if (k < kDocLabelPlaceholders && label->placeholders[k] != 0 && label->placeholders[k] == position) {
-      DrawPlaceholder(layout, target, label->numbers[k], PlaceholderFormat(label, k), paragraph, label, &width,
+      DrawPlaceholder(layout, target, label->numbers[k], PlaceholderFormat(label, k), paragraph, label, 0, &width,
                       labelWidth, context, 0);
       ++k;
       continue;
@@ -210,9 +220,7 @@ int32_t DocList_DrawDecimal(DocPageContext* layout, const DocDrawTarget* target,
                             const DocParaRecord* paragraph, DocListLabel* label, int32_t* width, double labelWidth,
                             int32_t context, int32_t draw) {
   if (!layout || !label || !width) return VK_ERR_NULL_POINTER;
-  char text[kDecimalCapacity];
-  DocList_FormatDecimal(number, text, sizeof text);
-  DrawAligned(layout, target, text, paragraph, label, width, labelWidth, context, draw);
+  DrawDecimalAs(layout, target, number, paragraph, label, label->alignment, width, labelWidth, context, draw);
   return VK_SUCCESS;
 }
 
@@ -220,8 +228,8 @@ int32_t DocList_DrawLetters(DocPageContext* layout, const DocDrawTarget* target,
                             const DocParaRecord* paragraph, DocListLabel* label, int32_t* width, double labelWidth,
                             int32_t context, int32_t draw) {
   if (!layout || !label || !width) return VK_ERR_NULL_POINTER;
-  DrawLettersAs(layout, target, number, label->numberFormat == kDocNfcUpperLetter, paragraph, label, width,
-                labelWidth, context, draw);
+  DrawLettersAs(layout, target, number, label->numberFormat == kDocNfcUpperLetter, paragraph, label,
+                label->alignment, width, labelWidth, context, draw);
   return VK_SUCCESS;
 }
 
@@ -229,8 +237,8 @@ int32_t DocList_DrawRoman(DocPageContext* layout, const DocDrawTarget* target, i
                           const DocParaRecord* paragraph, DocListLabel* label, int32_t* width, double labelWidth,
                           int32_t context, int32_t draw, int32_t noParagraphShift) {
   if (!layout || !label || !width) return VK_ERR_NULL_POINTER;
-  return DrawRomanAs(layout, target, number, label->numberFormat == kDocNfcUpperRoman, paragraph, label, width,
-                     labelWidth, context, draw, noParagraphShift);
+  return DrawRomanAs(layout, target, number, label->numberFormat == kDocNfcUpperRoman, paragraph, label,
+                     label->alignment, width, labelWidth, context, draw, noParagraphShift);
 }
 
 int32_t DocList_DrawDashed(DocPageContext* layout, const DocDrawTarget* target, int32_t number,
@@ -284,31 +292,32 @@ int32_t DocList_DrawNumber(DocPageContext* layout, const DocDrawTarget* target, 
   } else {
     // A centred or right-aligned label is aligned as a whole: its text is
     // measured first and drawn from the left of where it ends, so that the
-    // numbers and literals of "%1.%2" stay in order.
+    // numbers and literals of "%1.%2" stay in order (its numbers then drawn
+    // left-aligned).
     const int32_t alignment = label->alignment;
+    const bool whole = alignment == 1 || alignment == 2;
+    const int32_t numberAlignment = whole ? 0 : alignment;
     const double savedX = layout->currentX;
-    if (alignment == 1 || alignment == 2) {
-      label->alignment = 0;
-      const int32_t whole = LabelTextWidth(layout, target, label, text, length, paragraph, labelWidth, context);
-      layout->currentX -= alignment == 1 ? whole / 2 : whole;
+    if (whole) {
+      const int32_t textWidth = LabelTextWidth(layout, target, label, text, length, paragraph, labelWidth, context);
+      layout->currentX -= alignment == 1 ? textWidth / 2 : textWidth;
       width = 0;
     }
     int32_t k = 0;
     for (int32_t position = 1; position <= length; ++position) {
       if (k < kDocLabelPlaceholders && label->placeholders[k] != 0 && label->placeholders[k] == position) {
-        DrawPlaceholder(layout, target, label->numbers[k], PlaceholderFormat(label, k), paragraph, label, &width,
-                        labelWidth, context, draw);
+        DrawPlaceholder(layout, target, label->numbers[k], PlaceholderFormat(label, k), paragraph, label,
+                        numberAlignment, &width, labelWidth, context, draw);
         ++k;
         continue;
       }
       AddWidth(&width, DocList_DrawLabelChar(layout, target, text[position - 1], width, paragraph, label, labelWidth,
                                              context, draw));
     }
-    if (alignment == 1 || alignment == 2) {
+    if (whole) {
       // The label's advance past its anchor: half of it centred, none right-aligned.
       const double drawn = width;
       layout->currentX = savedX;
-      label->alignment = alignment;
       width = alignment == 1 ? static_cast<int32_t>(drawn - static_cast<int32_t>(drawn) / 2) : 0;
     }
     AddWidth(&width, DocList_DrawLabelChar(layout, target, ' ', width, paragraph, label, labelWidth, context, draw));

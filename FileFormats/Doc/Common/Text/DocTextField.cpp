@@ -93,7 +93,7 @@ int32_t DrawStoredResult(DocPageContext* layout, const DocDrawTarget* target, Do
   double wrap = context == kDocPlaceCell ? layout->cellWrapWidth : layout->defaultWrapWidth;
   const double savedY = layout->penY;
   const bool textBox = s < story->charCount && story->chars[s].textBoxChar != 0;
-  if (textBox) wrap = DocChar_Extra(story->chars[s]).boxRight - DocChar_Extra(story->chars[s]).boxLeft;
+  if (textBox) wrap = layout->textBoxOn ? layout->textBox[2] - layout->textBox[0] : 0;
   int32_t status = Doc_CallStatusCallback(layout->status);
   if (status != VK_SUCCESS) return status;
   const bool referenceInBox = r.textBoxChar != 0;
@@ -433,7 +433,6 @@ int32_t DocField_Draw(DocPageContext* layout, const DocDrawTarget* target, DocSt
     case kDocFieldNumPages: {
       const int32_t n = fields.fieldType == kDocFieldPage ? DocField_PageNumber(layout)
                                                      : (layout->layout ? layout->layout->pageCount : 1);
-      if (target && target->kind != kDocTargetEngine) b.tableFieldBegin = begin;
       // The section's page-number format is the page's own: the count
       // shows in digits, as Word's NUMPAGES without a format switch does.
       status = fields.fieldType == kDocFieldPage ? DocText_DrawPageNumber(layout, target, story, begin, end, n, context)
@@ -449,10 +448,7 @@ int32_t DocField_Draw(DocPageContext* layout, const DocDrawTarget* target, DocSt
       DocPage_AdvanceX(layout, b.width);
       return Finish(layout);
     case kDocFieldDocVariable:
-      for (int32_t i = begin + 1; i < story->charCount && story->chars[i].ch != kFieldEnd; ++i) {
-        story->chars[i].kind = kDocCharHidden;
-        story->chars[i].width = 0;
-      }
+      // Its result was hidden when the field was read.
       return VK_SUCCESS;
     case kDocFieldDate: {
       int32_t mark = -1;

@@ -132,8 +132,9 @@ TEST_F(ShapeDraw, AnEmptyTextBoxDrawsNoFrameAndAFullOneLaysItsTextIntoTheBox) {
   EXPECT_DOUBLE_EQ(call.box[1], 57.5);
   EXPECT_DOUBLE_EQ(call.box[2], 285);
   EXPECT_DOUBLE_EQ(call.box[3], 142.5);
-  EXPECT_DOUBLE_EQ(DocChar_Extra(boxChars[7]).frameBox[2], 285);
-  EXPECT_DOUBLE_EQ(DocChar_Extra(boxChars[8]).frameBox[2], 0);
+  // The text-box story's characters are the layout's: none takes the box.
+  for (int32_t i = 0; i <= 8; ++i) EXPECT_EQ(boxChars[i].extra, nullptr) << i;
+  EXPECT_EQ(page.textBoxOn, 0);
   // The drawing keeps the anchor's own margins unset for the next page drawn.
   EXPECT_EQ(anchor.style.textLeft, -1);
 }

@@ -126,7 +126,8 @@ TEST(ShapeDrawThreads, PagesDrawnAtOnceShareTheDocumentsRecordsWithoutRacing) {
   // The shared records keep what the reader gave them.
   EXPECT_EQ(anchors[1].style.textLeft, -1);
   EXPECT_EQ(boxes[0].style.textLeft, -1);
-  EXPECT_NEAR(DocChar_Extra(textChars[4]).frameBox[2] - DocChar_Extra(textChars[4]).frameBox[0], 400 / kDocTwipsPerPixel - 30, 1e-9);
+  // Nor do the text-box story's characters take the boxes' rectangles.
+  for (const DocCharRecord& c : textChars) EXPECT_EQ(c.extra, nullptr);
   DocStory_FreeCharExtras(&layout.stories[kDocStoryTextBoxes]);
   std::remove(picture.c_str());
 }

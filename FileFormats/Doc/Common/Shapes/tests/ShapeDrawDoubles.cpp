@@ -19,8 +19,9 @@ __attribute__((weak)) int32_t CpsProp_DrawParagraphs(DocPageContext* page, DocSt
   static std::mutex lock;
   std::lock_guard<std::mutex> hold(lock);
   ParagraphCall call{first, limit, mode, page->textBoxChain, page->groupChild, {0, 0, 0, 0}};
-  if (story && first >= 0 && first < story->charCount)
-    for (int i = 0; i < 4; ++i) call.box[i] = DocChar_Extra(story->chars[first]).frameBox[i];
+  // The box the page's drawing hands the text box's paragraphs.
+  if (page->textBoxOn)
+    for (int i = 0; i < 4; ++i) call.box[i] = page->textBox[i];
   d.calls.push_back(call);
   if (page->textBoxChain) page->continuationFirst = limit - first + 1 > d.fits ? first + d.fits : -1;
   return d.answer;

@@ -2,6 +2,7 @@
 // DATE pictures under a pinned clock, formulas, hyperlink targets,
 // DOCVARIABLE, FORMTEXT shading, check boxes and stored results in pieces.
 #include <cstdlib>
+#include <vector>
 
 #include "vkfil.h"
 
@@ -83,7 +84,7 @@ TEST_F(DocTextFieldTest, PageNumbersFollowTheSection) {
   }
 }
 
-TEST_F(DocTextFieldTest, NumPagesShowsTheCountAndMarksTableCells) {
+TEST_F(DocTextFieldTest, NumPagesShowsTheCountAndLeavesTableCellsAlone) {
   MakeField(u"\x13 NUMPAGES \x14" u"1\x15", kDocFieldNumPages);
   layout.pageCount = 12;
   ASSERT_EQ(Draw(), 1);
@@ -96,10 +97,12 @@ TEST_F(DocTextFieldTest, NumPagesShowsTheCountAndMarksTableCells) {
     EXPECT_EQ(AllText(), "12") << format;
   }
   section.pageNumberFormat = 0;
+  // Drawn into a table cell, it leaves its begin record as it was: the
+  // record is the layout's, which other pages' drawing reads.
   story.chars[0].tableFieldBegin = -1;
   const DocDrawTarget cell{kDocTargetCell, nullptr};
   ASSERT_EQ(DocField_Draw(&ctx, &cell, &story, 0, story.charCount - 1, kDocPlaceCell, 0), 1);
-  EXPECT_EQ(story.chars[0].tableFieldBegin, 0);
+  EXPECT_EQ(story.chars[0].tableFieldBegin, -1);
 }
 
 TEST(DocFieldDate, PicturesUnderAPinnedClock) {
@@ -231,14 +234,16 @@ TEST_F(DocTextFieldTest, HyperlinkTargetsBecomeLinksOfTheResult) {
   EXPECT_EQ(ctx.hyperlinkUrl, nullptr);
 }
 
-TEST_F(DocTextFieldTest, DocVariableResultsAreHidden) {
+// A document variable shows nothing; its result was hidden when it was
+// read, so the drawing leaves the story as it finds it.
+TEST_F(DocTextFieldTest, DocVariablesDrawNothingAndWriteNothing) {
   MakeField(u"\x13 DOCVARIABLE x \x14secret\x15" u"after", kDocFieldDocVariable);
+  std::vector<DocCharRecord> before(story.chars, story.chars + story.charCount);
   ASSERT_EQ(DocField_Draw(&ctx, &target, &story, 0, 23, kDocPlaceIndent, 0), 1);
-  for (int32_t i = 1; i < 23; ++i) {
-    EXPECT_EQ(story.chars[i].kind, kDocCharHidden) << i;
-    EXPECT_EQ(story.chars[i].width, 0) << i;
+  for (int32_t i = 0; i < story.charCount; ++i) {
+    EXPECT_EQ(story.chars[i].kind, before[i].kind) << i;
+    EXPECT_EQ(story.chars[i].width, before[i].width) << i;
   }
-  EXPECT_EQ(story.chars[23].kind, 0);  // the end and what follows keep theirs
   EXPECT_TRUE(Doubles().paragraphs.empty());
   EXPECT_TRUE(Recorded().empty());
 }
