@@ -187,13 +187,13 @@ Pixels ReadPpm(const std::string& path) {
   return out;
 }
 
-// Our page of the DOC file as the file host draws it (96 dpi), through a
-// PPM in the scratch folder; empty when it cannot be drawn.
-Pixels OurPage(const std::string& path, int32_t page) {
+// Our page of the DOC file as the file host draws it (96 dpi by default),
+// through a PPM in the scratch folder; empty when it cannot be drawn.
+Pixels OurPage(const std::string& path, int32_t page, int dpi = 96) {
   doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
   if (!opened.document) return {};
   BITMAPHANDLE bitmap{};
-  const int status = doc_host_pages::LoadPage(opened.document, page, nullptr, &bitmap);
+  const int status = doc_host_pages::LoadPage(opened.document, page, nullptr, &bitmap, dpi);
   V_FileHostClose(opened.document);
   if (status != VK_SUCCESS) return {};
   const std::string ppm = vk_scratch::ProcessDir() + "/mixed-page.ppm";
@@ -1294,6 +1294,53 @@ TEST(DocMixedDocuments, FieldsLinksAndLeadersDrawWithoutWritingTheLayout) {
     std::vector<doc_laid_out_file::DrawnLaidOutPage> drawn;
     EXPECT_EQ(doc_laid_out_file::DrawsAlike(folder + "/" + c.name + ".doc", &drawn), "") << c.name;
     EXPECT_GE(drawn.size(), 1u) << c.name;
+  }
+}
+
+// The vertical lines of a page: pixel columns holding a run of dark
+// pixels at least a quarter of the page high (text and pictures hold no
+// such run), each as {x, top, bottom}; neighbouring columns of one line
+// (an antialiased line spread over two) count once.
+std::vector<std::vector<int32_t>> VerticalLines(const mixed_doc::Pixels& page) {
+  std::vector<std::vector<int32_t>> lines;
+  for (int32_t x = 0; x < page.width; ++x) {
+    int32_t best = 0, bestTop = 0, run = 0;
+    for (int32_t y = 0; y < page.height; ++y) {
+      const uint8_t* px = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+      run = px[0] < 200 && px[1] < 200 && px[2] < 200 ? run + 1 : 0;
+      if (run > best) best = run, bestTop = y - run + 1;
+    }
+    if (best < page.height / 4) continue;
+    if (!lines.empty() && lines.back()[0] >= x - 1) continue;
+    lines.push_back({x, bestTop, bestTop + best - 1});
+  }
+  return lines;
+}
+
+// Three columns asking for a line between them: a line in the middle of
+// each gap from the columns' top to the deepest one's bottom, where
+// LibreOffice draws them, at two resolutions (none was drawn).
+TEST(DocMixedDocuments, LinesBetweenColumnsStandWhereLibreOfficeDrawsThem) {
+  const std::string& folder = mixed_doc::SixthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const int dpi : {96, 150}) {
+    SCOPED_TRACE(dpi);
+    const std::string stem = vk_scratch::ProcessDir() + "/column-lines";
+    doc_host_pages::CommandOutput("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + folder + "/gallery-doc.pdf' '" +
+                  stem + "'");
+    const std::vector<std::vector<int32_t>> theirs = VerticalLines(mixed_doc::ReadPpm(stem + ".ppm"));
+    unlink((stem + ".ppm").c_str());
+    const std::vector<std::vector<int32_t>> ours =
+        VerticalLines(mixed_doc::OurPage(folder + "/gallery.doc", 1, dpi));
+    ASSERT_EQ(theirs.size(), 2u);
+    ASSERT_EQ(ours.size(), theirs.size());
+    // The bottom within a line of text: the columns' deal may differ by one.
+    const double scale = dpi / 96.0;
+    for (size_t k = 0; k < ours.size(); ++k) {
+      EXPECT_NEAR(ours[k][0], theirs[k][0], 2 * scale) << k;
+      EXPECT_NEAR(ours[k][1], theirs[k][1], 4 * scale) << k;
+      EXPECT_NEAR(ours[k][2], theirs[k][2], 16 * scale) << k;
+    }
   }
 }
 
