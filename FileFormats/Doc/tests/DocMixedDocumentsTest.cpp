@@ -1344,6 +1344,58 @@ TEST(DocMixedDocuments, LinesBetweenColumnsStandWhereLibreOfficeDrawsThem) {
   }
 }
 
+// Three balanced columns of text, pictures and captions: the second and
+// third columns' lines open with LibreOffice's words at LibreOffice's
+// heights below the section's heading (the deal filled each column to the
+// mean and left the third short: the first two took a line more).
+TEST(DocMixedDocuments, ThreeBalancedColumnsDealTheirLinesAsLibreOffice) {
+  const std::string& folder = mixed_doc::SixthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::vector<doc_host_pages::PdfWord> theirs =
+      doc_host_pages::LibreOfficeBoxes(folder + "/gallery-doc.pdf", 1);
+  const doc_host_pages::ScopedDocument opened(folder + "/gallery.doc");
+  ASSERT_TRUE(opened.document);
+  const double scale = 150.0 / 72;  // drawn in layout pixels of 150 dpi
+  // The columns' left edges (points): 2 cm margins, 0.6 cm gaps.
+  const double lefts[] = {223.1, 389.4};
+  // The section's lines lie from its heading down to LibreOffice's deepest
+  // column bottom (points below the heading); the pages' paragraphs before
+  // and after it span the columns.
+  const double section = 515.0;
+  for (const int dpi : {96, 150}) {
+    SCOPED_TRACE(dpi);
+    const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, 1, dpi);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::vector<doc_host_pages::DrawnString> ours = doc_host_pages::DrawnStrings(drawn.calls);
+    const auto ourHeading = std::find_if(ours.begin(), ours.end(),
+                                         [](const doc_host_pages::DrawnString& s) { return s.text.compare(0, 6, "Boats ") == 0; });
+    const auto theirHeading = std::find_if(theirs.begin(), theirs.end(),
+                                           [](const doc_host_pages::PdfWord& w) { return w.text == "Boats"; });
+    ASSERT_TRUE(ourHeading != ours.end());
+    ASSERT_TRUE(theirHeading != theirs.end());
+    for (const double left : lefts) {
+      SCOPED_TRACE(left);
+      std::vector<std::pair<double, std::string>> their, our;
+      for (const doc_host_pages::PdfWord& w : theirs)
+        if (std::fabs(w.xMin - left) < 1.5 && w.yMin > theirHeading->yMin - 1 &&
+            w.yMin < theirHeading->yMin + section)
+          their.push_back({(w.yMin - theirHeading->yMin) * scale, w.text});
+      for (const doc_host_pages::DrawnString& s : ours)
+        if (std::fabs(s.x - left * scale) < 1.5 * scale && !s.text.empty() && s.y > ourHeading->y - scale &&
+            s.y < ourHeading->y + section * scale)
+          our.push_back({s.y - ourHeading->y, s.text.substr(0, s.text.find(' '))});
+      std::sort(their.begin(), their.end());
+      std::sort(our.begin(), our.end());
+      ASSERT_GE(their.size(), 10u);
+      ASSERT_EQ(our.size(), their.size());
+      for (size_t k = 0; k < our.size(); ++k) {
+        EXPECT_EQ(our[k].second, their[k].second) << k;
+        EXPECT_NEAR(our[k].first, their[k].first, 4) << k << " " << their[k].second;
+      }
+    }
+  }
+}
+
 // Every document of the sixth set (make_word_mixed_documents6.py: a page
 // background and a watermark shape, Roman page numbers restarting, first,
 // even and odd headers, captions with their lists and references, hidden
