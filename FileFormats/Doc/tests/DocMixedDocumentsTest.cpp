@@ -1406,7 +1406,10 @@ TEST(DocMixedDocuments, ThreeBalancedColumnsDealTheirLinesAsLibreOffice) {
 // whose paragraph marks LibreOffice's DOC leaves shown (each such paragraph
 // keeps an empty line here; LibreOffice's own view drops a paragraph of
 // hidden text whole, so its page 1 ends later); the letter-spaced words of
-// the rota, drawn a character a call; the Legal and A5 landscape sections'
+// the rota, drawn a character a call, and its small capitals, drawn as a
+// capital and the smaller rest ("C REW": the drawn strings' words, not the
+// page's, differ; pdftotext parts some spaced words into letters and joins
+// others); the Legal and A5 landscape sections'
 // last pages, one line short of LibreOffice's as their first pages take no
 // space before the heading after the section break.
 TEST(DocMixedDocuments, SixthSetPageCountsAndWordsAgree) {
