@@ -384,6 +384,7 @@ struct DocSection {
   int16_t firstTray, otherTray;
   uint8_t rightToLeft;
   uint8_t verticalJustification;
+  uint8_t lineBetween;  // a line drawn between the columns
 };
 
 struct DocPageRecord {

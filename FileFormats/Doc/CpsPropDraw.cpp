@@ -13,6 +13,7 @@
 #include "DocPictures.h"
 #include "DocShapeDrawing.h"
 #include "DocTable.h"
+#include "DrawObjects.h"
 #include "DocText.h"
 #include "PendingDocLayout.h"
 #include "vkstatus.h"
@@ -469,6 +470,31 @@ int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
   return status;
 }
 
+// The line between the columns of a section that asks for it, as
+// LibreOffice draws it: a hairline in the middle of each gap, from the
+// columns' top to the bottom of the deepest one on the page.
+int32_t DrawColumnLines(DocPageContext* ctx, const DocSection* section, double top, double bottom) {
+  if (!ctx->engine || ctx->textOutput || !section || !section->lineBetween || section->columnCount < 2 ||
+      !(bottom > top + 0.5))
+    return VK_SUCCESS;
+  // One pixel of the output wide.
+  const double width = ctx->layoutResolution > 0 && ctx->outputResolution > 0
+                           ? ctx->layoutResolution / ctx->outputResolution
+                           : 1.0;
+  vkdrw::Pen* pen = DrawObjs_CreatePen(ctx->engine, 0xFF000000u, 0, nullptr, width);
+  if (!pen) return VK_SUCCESS;
+  double x = section->leftMargin;
+  int32_t status = VK_SUCCESS;
+  for (int32_t k = 0; k + 1 < section->columnCount && k + 1 < kDocMaxSectionColumns && status == VK_SUCCESS; ++k) {
+    x += section->columnWidths[k] + section->columnSpacings[k];
+    const double at = (x - section->columnSpacings[k] / 2.0) / kDocTwipsPerPixel;
+    status = DrawObjs_Line(ctx->engine, pen, at, top, at, bottom);
+  }
+  DrawObjs_DisposeObject(ctx->engine, pen);
+  // The engine answers 1 when it had nothing to draw with.
+  return status == 1 ? VK_SUCCESS : status;
+}
+
 // The prepared floating shapes anchored in the line first..last.
 // A line's drawing state before its first character.
 void StartLine(DocPageContext* ctx, bool first, double height, double ascent, double descent) {
@@ -783,6 +809,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     firstInColumn = sectionOpens = false;
     if (story->chars[j].columnEnd && !marginal && section) {
       if (layout && j + 1 < story->charCount && j + 1 >= section->limitCp - story->firstCp) {
+        status = DrawColumnLines(ctx, section, columnTop, std::fmax(deepestBare, ctx->penY - afterAdded));
+        if (status != VK_SUCCESS) return status;
         // A continuous section starts below on the same page.
         const DocSection* next =
             DocSection_FindByPosition(story->firstCp + j + 1, layout->sections, layout->sectionCount);
@@ -810,6 +838,9 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     i = j + 1;
     if ((status = Doc_CallStatusCallback(ctx->status)) != VK_SUCCESS) return status;
   }
+  if (!marginal && (status = DrawColumnLines(ctx, section, columnTop, std::fmax(deepestBare, ctx->penY - afterAdded))) !=
+                       VK_SUCCESS)
+    return status;
   if (section) DocSection_SelectColumn(section, 0);
   return VK_SUCCESS;
 }

@@ -863,6 +863,56 @@ int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
   return DocTable_LayoutRows(&context, g.story, cur, n, 1, bottom, top);
 }
 
+// The lowest column height below `limit` that n lines fit in over `count`
+// columns, each column taking lines while they fit (heightAt(k, opens): a
+// line's height, opening a column or below another; after(k): the space
+// after it, kept below it when another line follows in its column); *ends
+// the lines closing a column but the last. `limit` when none is lower.
+template <typename Height, typename After>
+double LowestFit(size_t n, int32_t count, double limit, const Height& heightAt, const After& after,
+                 std::vector<size_t>* ends) {
+  double total = 0;
+  for (size_t k = 0; k < n; ++k) total += heightAt(k, k == 0) + (k + 1 < n ? after(k) : 0);
+  double h = total / count * 0.5;
+  // Each round raises the height to the least that changes a column's end,
+  // so at most one round a line (and a few over) is taken.
+  for (size_t round = 0; round < 2 * n + 8 && h < limit - 0.5; ++round) {
+    ends->clear();
+    int32_t column = 0;
+    double height = 0, deepest = 0, raise = limit;
+    bool opens = true, fits = true;
+    for (size_t k = 0; k < n && fits; ++k) {
+      const double below = height + heightAt(k, opens);
+      if (!opens && below > h + 0.5) {
+        raise = std::fmin(raise, below);
+        if (column + 1 >= count) {
+          fits = false;
+          break;
+        }
+        ends->push_back(k - 1);
+        deepest = std::fmax(deepest, height - after(k - 1));
+        ++column;
+        height = heightAt(k, true);
+      } else {
+        height = below;
+      }
+      opens = false;
+      if (height > h + 0.5) {
+        // A line taller than the height alone in its column.
+        raise = std::fmin(raise, height);
+        fits = false;
+        break;
+      }
+      height += k + 1 < n ? after(k) : 0;
+    }
+    if (fits) return std::fmax(deepest, height);
+    if (!(raise > h)) break;
+    h = raise;
+  }
+  ends->clear();
+  return limit;
+}
+
 // A multi-column section that a continuous section follows ends with its
 // columns balanced: the lines it placed on this page are dealt out again so
 // that each column but the last is filled up to the same height, a column
@@ -932,6 +982,17 @@ void BalanceColumns(Pager& g, bool dealtAgain) {
     height += g.items[k].after;
   }
   tallest = std::fmax(tallest, height + heightAt(g.items.size() - 1, opens));
+  // LibreOffice balances to the lowest height all the lines fit in, each
+  // column filled up to it: when that is lower than the deal's deepest
+  // column (the first column past the mean, the last short), its ends stand.
+  std::vector<size_t> ends;
+  const double lowest = LowestFit(g.items.size(), count, tallest, heightAt,
+                                  [&g](size_t k) { return g.items[k].after; }, &ends);
+  if (lowest < tallest - 0.5) {
+    for (const Pager::Item& item : g.items) g.story->chars[item.last].columnEnd = 0;
+    for (const size_t k : ends) g.story->chars[g.items[k].last].columnEnd = 1;
+    tallest = lowest;
+  }
   g.y = g.columnTop + tallest + trailing;
 }
 

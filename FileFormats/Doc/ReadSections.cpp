@@ -101,6 +101,7 @@ void FillSection(DocSection* s, const DocSep& sep, const DocSectionEntry& e, int
   s->newPage = sep.bkc;
   s->rightToLeft = sep.fBiDi;
   s->verticalJustification = sep.vjc;
+  s->lineBetween = sep.lBetween;
   s->headerDistance = sep.dyaHdrTop;
   s->footerDistance = sep.dyaHdrBottom;
   s->facingPages = static_cast<uint8_t>(facing);

@@ -187,13 +187,13 @@ Pixels ReadPpm(const std::string& path) {
   return out;
 }
 
-// Our page of the DOC file as the file host draws it (96 dpi), through a
-// PPM in the scratch folder; empty when it cannot be drawn.
-Pixels OurPage(const std::string& path, int32_t page) {
+// Our page of the DOC file as the file host draws it (96 dpi by default),
+// through a PPM in the scratch folder; empty when it cannot be drawn.
+Pixels OurPage(const std::string& path, int32_t page, int dpi = 96) {
   doc_host_pages::OpenedDocument opened = doc_host_pages::OpenDocument(path);
   if (!opened.document) return {};
   BITMAPHANDLE bitmap{};
-  const int status = doc_host_pages::LoadPage(opened.document, page, nullptr, &bitmap);
+  const int status = doc_host_pages::LoadPage(opened.document, page, nullptr, &bitmap, dpi);
   V_FileHostClose(opened.document);
   if (status != VK_SUCCESS) return {};
   const std::string ppm = vk_scratch::ProcessDir() + "/mixed-page.ppm";
@@ -1297,6 +1297,105 @@ TEST(DocMixedDocuments, FieldsLinksAndLeadersDrawWithoutWritingTheLayout) {
   }
 }
 
+// The vertical lines of a page: pixel columns holding a run of dark
+// pixels at least a quarter of the page high (text and pictures hold no
+// such run), each as {x, top, bottom}; neighbouring columns of one line
+// (an antialiased line spread over two) count once.
+std::vector<std::vector<int32_t>> VerticalLines(const mixed_doc::Pixels& page) {
+  std::vector<std::vector<int32_t>> lines;
+  for (int32_t x = 0; x < page.width; ++x) {
+    int32_t best = 0, bestTop = 0, run = 0;
+    for (int32_t y = 0; y < page.height; ++y) {
+      const uint8_t* px = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+      run = px[0] < 200 && px[1] < 200 && px[2] < 200 ? run + 1 : 0;
+      if (run > best) best = run, bestTop = y - run + 1;
+    }
+    if (best < page.height / 4) continue;
+    if (!lines.empty() && lines.back()[0] >= x - 1) continue;
+    lines.push_back({x, bestTop, bestTop + best - 1});
+  }
+  return lines;
+}
+
+// Three columns asking for a line between them: a line in the middle of
+// each gap from the columns' top to the deepest one's bottom, where
+// LibreOffice draws them, at two resolutions (none was drawn).
+TEST(DocMixedDocuments, LinesBetweenColumnsStandWhereLibreOfficeDrawsThem) {
+  const std::string& folder = mixed_doc::SixthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const int dpi : {96, 150}) {
+    SCOPED_TRACE(dpi);
+    const std::string stem = vk_scratch::ProcessDir() + "/column-lines";
+    doc_host_pages::CommandOutput("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + folder + "/gallery-doc.pdf' '" +
+                  stem + "'");
+    const std::vector<std::vector<int32_t>> theirs = VerticalLines(mixed_doc::ReadPpm(stem + ".ppm"));
+    unlink((stem + ".ppm").c_str());
+    const std::vector<std::vector<int32_t>> ours =
+        VerticalLines(mixed_doc::OurPage(folder + "/gallery.doc", 1, dpi));
+    ASSERT_EQ(theirs.size(), 2u);
+    ASSERT_EQ(ours.size(), theirs.size());
+    // The bottom within a line of text: the columns' deal may differ by one.
+    const double scale = dpi / 96.0;
+    for (size_t k = 0; k < ours.size(); ++k) {
+      EXPECT_NEAR(ours[k][0], theirs[k][0], 2 * scale) << k;
+      EXPECT_NEAR(ours[k][1], theirs[k][1], 4 * scale) << k;
+      EXPECT_NEAR(ours[k][2], theirs[k][2], 16 * scale) << k;
+    }
+  }
+}
+
+// Three balanced columns of text, pictures and captions: the second and
+// third columns' lines open with LibreOffice's words at LibreOffice's
+// heights below the section's heading (the deal filled each column to the
+// mean and left the third short: the first two took a line more).
+TEST(DocMixedDocuments, ThreeBalancedColumnsDealTheirLinesAsLibreOffice) {
+  const std::string& folder = mixed_doc::SixthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::vector<doc_host_pages::PdfWord> theirs =
+      doc_host_pages::LibreOfficeBoxes(folder + "/gallery-doc.pdf", 1);
+  const doc_host_pages::ScopedDocument opened(folder + "/gallery.doc");
+  ASSERT_TRUE(opened.document);
+  const double scale = 150.0 / 72;  // drawn in layout pixels of 150 dpi
+  // The columns' left edges (points): 2 cm margins, 0.6 cm gaps.
+  const double lefts[] = {223.1, 389.4};
+  // The section's lines lie from its heading down to LibreOffice's deepest
+  // column bottom (points below the heading); the pages' paragraphs before
+  // and after it span the columns.
+  const double section = 515.0;
+  for (const int dpi : {96, 150}) {
+    SCOPED_TRACE(dpi);
+    const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, 1, dpi);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::vector<doc_host_pages::DrawnString> ours = doc_host_pages::DrawnStrings(drawn.calls);
+    const auto ourHeading = std::find_if(ours.begin(), ours.end(),
+                                         [](const doc_host_pages::DrawnString& s) { return s.text.compare(0, 6, "Boats ") == 0; });
+    const auto theirHeading = std::find_if(theirs.begin(), theirs.end(),
+                                           [](const doc_host_pages::PdfWord& w) { return w.text == "Boats"; });
+    ASSERT_TRUE(ourHeading != ours.end());
+    ASSERT_TRUE(theirHeading != theirs.end());
+    for (const double left : lefts) {
+      SCOPED_TRACE(left);
+      std::vector<std::pair<double, std::string>> their, our;
+      for (const doc_host_pages::PdfWord& w : theirs)
+        if (std::fabs(w.xMin - left) < 1.5 && w.yMin > theirHeading->yMin - 1 &&
+            w.yMin < theirHeading->yMin + section)
+          their.push_back({(w.yMin - theirHeading->yMin) * scale, w.text});
+      for (const doc_host_pages::DrawnString& s : ours)
+        if (std::fabs(s.x - left * scale) < 1.5 * scale && !s.text.empty() && s.y > ourHeading->y - scale &&
+            s.y < ourHeading->y + section * scale)
+          our.push_back({s.y - ourHeading->y, s.text.substr(0, s.text.find(' '))});
+      std::sort(their.begin(), their.end());
+      std::sort(our.begin(), our.end());
+      ASSERT_GE(their.size(), 10u);
+      ASSERT_EQ(our.size(), their.size());
+      for (size_t k = 0; k < our.size(); ++k) {
+        EXPECT_EQ(our[k].second, their[k].second) << k;
+        EXPECT_NEAR(our[k].first, their[k].first, 4) << k << " " << their[k].second;
+      }
+    }
+  }
+}
+
 // Every document of the sixth set (make_word_mixed_documents6.py: a page
 // background and a watermark shape, Roman page numbers restarting, first,
 // even and odd headers, captions with their lists and references, hidden
@@ -1307,7 +1406,10 @@ TEST(DocMixedDocuments, FieldsLinksAndLeadersDrawWithoutWritingTheLayout) {
 // whose paragraph marks LibreOffice's DOC leaves shown (each such paragraph
 // keeps an empty line here; LibreOffice's own view drops a paragraph of
 // hidden text whole, so its page 1 ends later); the letter-spaced words of
-// the rota, drawn a character a call; the Legal and A5 landscape sections'
+// the rota, drawn a character a call, and its small capitals, drawn as a
+// capital and the smaller rest ("C REW": the drawn strings' words, not the
+// page's, differ; pdftotext parts some spaced words into letters and joins
+// others); the Legal and A5 landscape sections'
 // last pages, one line short of LibreOffice's as their first pages take no
 // space before the heading after the section break.
 TEST(DocMixedDocuments, SixthSetPageCountsAndWordsAgree) {
