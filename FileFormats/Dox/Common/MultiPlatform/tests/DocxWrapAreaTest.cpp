@@ -566,6 +566,40 @@ TEST(DocxWrapAreas, StopsBeforeRunningOnOnlyWhereThePageIsLaidOutAgain) {
   EXPECT_EQ(DocxWrapArea_RelayoutBeforeBreak(nullptr, 0), 0);
 }
 
+// A page laid out again whose framed-paragraph stack cannot be set back
+// (no memory for it) reports the failure: its areas and objects are gone
+// by then, so the pass must not go on as if nothing were laid out again
+// (the paragraph that stopped short would run on over a half-reset page).
+TEST(DocxWrapAreas, RelayoutThatCannotRestoreItsPageFails) {
+  WrapDocument doc;
+  DocxDocument* d = doc.document;
+  ASSERT_TRUE(d->ReservePages(1));
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<w:body xmlns:w='w'><w:p/><w:p/><w:p/></w:body>"));
+  DocxSectionProps section;
+  std::memset(&section, 0, sizeof section);
+  d->currentSection = &section;
+  d->paginating = 1;
+  d->pageNumber = 1;
+  d->currentColumn = 1;
+  DocxPageRecord& record = d->pageTable[0];
+  record.firstNode = xml.first_child().first_child().internal_object();
+  record.section = &section;
+  record.stackElement = 1;  // the page opened inside a stack of frames
+  d->y = 600;
+  d->currentElementIndex = d->elementCounter = 2;
+  ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 10, 200, 100, 100), VK_SUCCESS);
+  ASSERT_EQ(DocxWrapArea_RelayoutBeforeBreak(d, 2), 1);
+  ASSERT_EQ(d->previousFrame, nullptr);
+  DocxNodePtr node = nullptr;
+  int32_t restart = -1;
+  const int64_t limit = V_GetMemoryLimit();
+  V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved());
+  const int32_t result = DocxWrapArea_Relayout(d, 2, 1, &node, &restart);
+  V_SetMemoryLimit(limit);
+  EXPECT_LT(result, 0);
+}
+
 // Lines beside square, tight, through and top-and-bottom pictures against
 // LibreOffice: page count, the words of each page, and each line's first
 // and last word with the left of its first.
