@@ -354,6 +354,9 @@ struct DocTap {
   // Every sprmTTextFlow of the row, in order: {itcFirst, itcLim, flow}
   // ranges (LibreOffice writes one a cell); textFlow keeps the last.
   uint8_t textFlows[kDocMaxCells][4];
+  // The slots filled, counted across the row's grpprls (a later one must
+  // not write over an earlier one's ranges).
+  int32_t textFlowCount;
   uint8_t vertMerge[3];
   uint8_t vertAlign[4];
   uint8_t setShd[13];

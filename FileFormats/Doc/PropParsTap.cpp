@@ -91,7 +91,8 @@ void PropPars_InitTap(DocTap* tap) {
 
 int32_t PropPars_ApplyTapSprms(const uint8_t* grpprl, uint32_t length, DocTap* tap) {
   if (!tap) return VK_SUCCESS;
-  int widths = 0, borders = 0, padding = 0, spacing = 0, preferred = 0, flows = 0;
+  int widths = 0, borders = 0, padding = 0, spacing = 0, preferred = 0;
+  int flows = tap->textFlowCount;  // counted across calls
   int paddingDefault = tap->cellPaddingDefaultCount;  // counted across calls
   docprops::Walk(grpprl, length, [&](const DocSprm& sprm, uint32_t at, uint32_t) {
     const uint8_t* operand = grpprl + at;
@@ -130,5 +131,6 @@ int32_t PropPars_ApplyTapSprms(const uint8_t* grpprl, uint32_t length, DocTap* t
     return true;
   });
   if (paddingDefault != 0) tap->cellPaddingDefaultCount = paddingDefault;
+  tap->textFlowCount = flows;
   return VK_SUCCESS;
 }

@@ -347,12 +347,27 @@ TEST(DocTap, EveryTextFlowRangeIsKept) {
   EXPECT_EQ(s.tap.textFlows[62][0], 63);
   EXPECT_EQ(s.tap.textFlows[62][1], 64);
   EXPECT_EQ(static_cast<uint32_t>(s.tap.textFlow), 65u | 66u << 8 | 3u << 16);
-  // The next row's ranges start from the first slot again.
+  // Slots full: a further grpprl of the row stores no range.
   const Bytes one = Sprm(0x7629, {4, 5, 1, 0});
   PropPars_ApplyTapSprms(one.data(), Len(one), &s.tap);
-  EXPECT_EQ(s.tap.textFlows[0][0], 4);
-  EXPECT_EQ(s.tap.textFlows[0][2], 1);
-  EXPECT_EQ(s.tap.textFlows[1][0], 2);  // left from the first row, as the other slots
+  EXPECT_EQ(s.tap.textFlows[0][0], 1);
+  EXPECT_EQ(s.tap.textFlows[62][0], 63);
+}
+
+// A row's TAP read from two grpprls (its row end's, then the Data stream's
+// table properties): the second's ranges follow the first's, which stay
+// (written from the first slot again, cell 0 lost its turn and the first
+// grpprl's later ranges outranked the second's).
+TEST(DocTap, TextFlowRangesFromALaterGrpprlFollowTheEarlierOnes) {
+  TapSet s;
+  const Bytes first = Cat({Sprm(0x7629, {0, 1, 3, 0}), Sprm(0x7629, {1, 2, 3, 0})});
+  const Bytes second = Sprm(0x7629, {1, 3, 1, 0});
+  PropPars_ApplyTapSprms(first.data(), Len(first), &s.tap);
+  PropPars_ApplyTapSprms(second.data(), Len(second), &s.tap);
+  const uint8_t expected[3][3] = {{0, 1, 3}, {1, 2, 3}, {1, 3, 1}};
+  for (int k = 0; k < 3; ++k)
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(s.tap.textFlows[k][b], expected[k][b]) << k << "," << b;
+  EXPECT_EQ(s.tap.textFlows[3][1], 0);
 }
 
 TEST(DocTap, OversizedCellCountsAreHeldToTheRowRecord) {
@@ -472,7 +487,8 @@ const SetKind kSets[] = {
     {"tap", docprops::TapRules, sizeof(DocTap), [](void* s) { PropPars_InitTap(static_cast<DocTap*>(s)); },
      [](const uint8_t* g, uint32_t n, void* s) { PropPars_ApplyTapSprms(g, n, static_cast<DocTap*>(s)); },
      [](void* s) { PropPars_FreeTap(static_cast<DocTap*>(s)); },
-     {{offsetof(DocTap, textFlows), sizeof(DocTap::textFlows)}}},
+     {{offsetof(DocTap, textFlows), sizeof(DocTap::textFlows)},
+      {offsetof(DocTap, textFlowCount), sizeof(DocTap::textFlowCount)}}},
     {"sep", docprops::SepRules, sizeof(DocSep), [](void* s) { PropPars_InitSep(static_cast<DocSep*>(s)); },
      [](const uint8_t* g, uint32_t n, void* s) { PropPars_ApplySepSprms(g, n, static_cast<DocSep*>(s)); },
      [](void*) {}, {}},

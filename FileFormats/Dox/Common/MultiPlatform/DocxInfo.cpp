@@ -787,7 +787,9 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context, const DocxDrawingObje
     if (layoutRoad && (wrapAreasOnce || (pageNumber != pageBefore && wrapAreasActive))) {
       DocxNode restartNode = nullptr;
       int32_t restartIndex = 0;
-      if (DocxWrapArea_Relayout(this, index, pageBefore, &restartNode, &restartIndex)) {
+      const int32_t again = DocxWrapArea_Relayout(this, index, pageBefore, &restartNode, &restartIndex);
+      if (again < 0) return again;
+      if (again) {
         element = pugi::xml_node(restartNode);
         index = elementCounter = restartIndex;
         continue;

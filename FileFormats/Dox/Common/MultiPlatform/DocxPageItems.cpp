@@ -22,8 +22,12 @@ void DocxCopyAbstractNumArray(const DocxAbstractNum* source, int32_t count, Docx
       copies[i].values =
           static_cast<int32_t*>(V_LocalAlloc(static_cast<size_t>(source[i].valueCount) * sizeof(int32_t), 1, VK_SRC));
       if (!copies[i].values) {
-        // The rest stay without their arrays, so freeing them is still safe.
-        for (int32_t j = i; j < count; ++j) copies[j].values = nullptr, copies[j].valueCount = copies[j].valueCapacity = 0;
+        // No copy at all, so callers see the failure (a copy without the
+        // lists begun would apply their start overrides again).
+        for (int32_t j = i; j < count; ++j) copies[j].values = nullptr;
+        DocxFreeAbstractNumArray(copies, count);
+        *out = nullptr;
+        *outCount = 0;
         return;
       }
       copies[i].valueCapacity = source[i].valueCount;

@@ -24,7 +24,7 @@ struct DocxAbstractNum {
 };
 
 // count whole copies, each with its own values array, into *out (*outCount =
-// count). Stops at the first allocation failure: the copies made so far stay.
+// count). On an allocation failure *out is null and *outCount 0.
 void DocxCopyAbstractNumArray(const DocxAbstractNum* source, int32_t count, DocxAbstractNum** out,
                               int32_t* outCount);
 // The nine level counters of each record into the records of target.

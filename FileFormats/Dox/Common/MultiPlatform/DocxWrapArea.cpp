@@ -890,9 +890,11 @@ int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore
   if (record.numberingSnapshot && record.numberingSnapshotCount == d->abstractNumCount)
     DocxCopyAbstractNumCounters(record.numberingSnapshot, d->abstractNumCount, d->abstractNums);
   // Framed paragraphs at the page's start stack as they did when it opened.
-  if (record.stackElement == first + 1 &&
-      DocxText_RestoreFrameStack(d, &record.stackFrame, record.stackOffset) != VK_SUCCESS)
-    return 0;
+  if (record.stackElement == first + 1) {
+    const int status = DocxText_RestoreFrameStack(d, &record.stackFrame, record.stackOffset);
+    // The page's areas and objects are gone already: the pass cannot go on.
+    if (status != VK_SUCCESS) return status < 0 ? status : VK_ERR_NO_MEMORY;
+  }
   d->y = d->headerBlockHeight;
   d->spacingDebt = 0;
   d->columnOffsetX = 0;

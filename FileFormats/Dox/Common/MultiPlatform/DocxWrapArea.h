@@ -152,13 +152,6 @@ void DocxWrapArea_ShiftElement(DocxDocument* document, int32_t element, double s
 // once per section) join the page's list for every element. 1 or -1.
 struct DocxSectionProps;
 int DocxWrapArea_InsertPageParts(DocxDocument* document, int32_t page, const DocxSectionProps* section);
-// Pagination after element index (begun on page pageBefore): when it
-// registered an area above text already placed on its page, the page is laid
-// out again from its first element round that area (once a page, in one
-// column, for pages of plain paragraphs whose state a second pass cannot
-// count twice). A paragraph that moved whole onto a new page is laid out
-// again there, once. 1 with *restartNode and *restartIndex set; else 0, and
-// the areas' above-cursor marks are cleared so every pass flows alike.
 // Pagination, before the paragraph element index runs on from the page it
 // started on (below earlier elements there): 1 when an area it registered
 // above their text would lay the page out again after it. The paragraph
@@ -167,6 +160,14 @@ int DocxWrapArea_InsertPageParts(DocxDocument* document, int32_t page, const Doc
 // later page's line.
 int32_t DocxWrapArea_RelayoutBeforeBreak(const DocxDocument* document, int32_t index);
 using DocxNodePtr = pugi::xml_node_struct*;
+// Pagination after element index (begun on page pageBefore): when it
+// registered an area above text already placed on its page, the page is laid
+// out again from its first element round that area (once a page, in one
+// column, for pages of plain paragraphs whose state a second pass cannot
+// count twice). A paragraph that moved whole onto a new page is laid out
+// again there, once. 1 with *restartNode and *restartIndex set; else 0, and
+// the areas' above-cursor marks are cleared so every pass flows alike;
+// negative (a memory failure) when the page could not be set back.
 int32_t DocxWrapArea_Relayout(DocxDocument* document, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
                               int32_t* restartIndex);
 // A paragraph running over a page break breaks the lines it carries beside

@@ -194,6 +194,27 @@ TEST(DocxLayoutPageItems, NumberingSnapshotsAreDeepCopies) {
   DocxFreeAbstractNumArray(nullptr, 3);
 }
 
+// A snapshot whose lists-begun array cannot be copied is no snapshot: a
+// page's render restoring it would apply those lists' start overrides
+// again, so the copy fails whole and its callers report the memory.
+TEST(DocxLayoutPageItems, NumberingSnapshotFailsWholeWhenAListCannotBeCopied) {
+  int32_t values[2] = {4, 5};
+  DocxAbstractNum source[3] = {};
+  source[0].values = values;
+  source[0].valueCount = 2;
+  source[1].values = values;
+  source[1].valueCount = 1 << 28;  // a GiB: past the limit below, never read
+  DocxAbstractNum* copies = nullptr;
+  int32_t count = -1;
+  const int64_t limit = V_GetMemoryLimit();
+  V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + (1 << 20));
+  DocxCopyAbstractNumArray(source, 3, &copies, &count);
+  V_SetMemoryLimit(limit);
+  EXPECT_EQ(copies, nullptr);
+  EXPECT_EQ(count, 0);
+  DocxFreeAbstractNumArray(copies, count);
+}
+
 TEST(DocxLayoutPageItems, FootnoteAreaMovesIntoThePageRecord) {
   DocxDocument* document = DocxDocument::New();
   document->pageNumber = 2;

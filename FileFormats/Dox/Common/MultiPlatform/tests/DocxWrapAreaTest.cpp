@@ -507,6 +507,32 @@ TEST(DocxWrapAreas, LaysThePageOutAgainOnlyWhereItCan) {
   EXPECT_EQ(DocxWrapArea_Relayout(nullptr, 0, 1, nullptr, nullptr), 0);
 }
 
+// A page of three plain paragraphs being paginated, its first element
+// firstElement, element 2 being laid out with the cursor at 600.
+struct ThreeParagraphPage {
+  WrapDocument doc;
+  pugi::xml_document xml;
+  DocxSectionProps section;
+  bool Open(int32_t firstElement) {
+    DocxDocument* d = doc.document;
+    if (!d->ReservePages(1) || !xml.load_string("<w:body xmlns:w='w'><w:p/><w:p/><w:p/></w:body>")) return false;
+    std::memset(&section, 0, sizeof section);
+    d->currentSection = &section;
+    d->paginating = 1;
+    d->pageNumber = 1;
+    d->currentColumn = 1;
+    DocxPageRecord& record = d->pageTable[0];
+    pugi::xml_node first = xml.first_child().first_child();
+    for (int32_t i = 0; i < firstElement; ++i) first = first.next_sibling();
+    record.firstNode = first.internal_object();
+    record.firstElement = firstElement;
+    record.section = &section;
+    d->y = 600;
+    d->currentElementIndex = d->elementCounter = 2;
+    return true;
+  }
+};
+
 // A paragraph about to run on from its page stops short for that page to be
 // laid out again round its area above earlier text: only below an earlier
 // element of the page, with every object of it on that page, once a page.
@@ -527,26 +553,10 @@ TEST(DocxWrapAreas, StopsBeforeRunningOnOnlyWhereThePageIsLaidOutAgain) {
       {"the area below the cursor", 0, 0, 0, 700, 0},
   };
   for (const StopCase& c : cases) {
-    WrapDocument doc;
-    DocxDocument* d = doc.document;
-    ASSERT_TRUE(d->ReservePages(1)) << c.what;
-    pugi::xml_document xml;
-    ASSERT_TRUE(xml.load_string("<w:body xmlns:w='w'><w:p/><w:p/><w:p/></w:body>")) << c.what;
-    DocxSectionProps section;
-    std::memset(&section, 0, sizeof section);
-    d->currentSection = &section;
-    d->paginating = 1;
-    d->pageNumber = 1;
-    d->currentColumn = 1;
-    DocxPageRecord& record = d->pageTable[0];
-    pugi::xml_node first = xml.first_child().first_child();
-    for (int32_t i = 0; i < c.firstElement; ++i) first = first.next_sibling();
-    record.firstNode = first.internal_object();
-    record.firstElement = c.firstElement;
-    record.section = &section;
+    ThreeParagraphPage page;
+    ASSERT_TRUE(page.Open(c.firstElement)) << c.what;
+    DocxDocument* d = page.doc.document;
     if (c.laidOutAgain) d->wrapRelayoutPage = 1;
-    d->y = 600;
-    d->currentElementIndex = d->elementCounter = 2;
     ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 10, c.areaY, 100, 100), VK_SUCCESS) << c.what;
     DocxDrawingObject late;
     std::memset(&late, 0, sizeof late);
@@ -564,6 +574,27 @@ TEST(DocxWrapAreas, StopsBeforeRunningOnOnlyWhereThePageIsLaidOutAgain) {
     if (c.expected) EXPECT_EQ(DocxWrapArea_Relayout(d, 2, 1, &node, &restart), 1) << c.what;
   }
   EXPECT_EQ(DocxWrapArea_RelayoutBeforeBreak(nullptr, 0), 0);
+}
+
+// A page laid out again whose framed-paragraph stack cannot be set back
+// (no memory for it) reports the failure: its areas and objects are gone
+// by then, so the pass must not go on as if nothing were laid out again
+// (the paragraph that stopped short would run on over a half-reset page).
+TEST(DocxWrapAreas, RelayoutThatCannotRestoreItsPageFails) {
+  ThreeParagraphPage page;
+  ASSERT_TRUE(page.Open(0));
+  DocxDocument* d = page.doc.document;
+  d->pageTable[0].stackElement = 1;  // the page opened inside a stack of frames
+  ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 10, 200, 100, 100), VK_SUCCESS);
+  ASSERT_EQ(DocxWrapArea_RelayoutBeforeBreak(d, 2), 1);
+  ASSERT_EQ(d->previousFrame, nullptr);
+  DocxNodePtr node = nullptr;
+  int32_t restart = -1;
+  const int64_t limit = V_GetMemoryLimit();
+  V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved());
+  const int32_t result = DocxWrapArea_Relayout(d, 2, 1, &node, &restart);
+  V_SetMemoryLimit(limit);
+  EXPECT_LT(result, 0);
 }
 
 // Lines beside square, tight, through and top-and-bottom pictures against
