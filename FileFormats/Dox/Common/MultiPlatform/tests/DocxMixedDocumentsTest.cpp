@@ -1033,11 +1033,54 @@ TEST(DocxMixedDocuments, SixthSetPageCountsAndWordsAgree) {
   if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::vector<const char*> names = {"backdrop",  "roman",   "chapters",    "captions", "hidden",
                                           "cellmarks", "gallery", "rotatedhead", "sizes",    "midland"};
-  // Still open: the hidden paragraphs' pages, whose paragraphs of hidden
-  // text (their marks hidden too) still take a line each where LibreOffice
-  // drops them; the rota's small-capital and letter-spaced words, drawn a
+  // Still open: the rota's small-capital and letter-spaced words, drawn a
   // character a string; the landscape section's table, whose last row we
   // move to the next page where LibreOffice keeps it.
-  const std::set<std::string> openPages = {"hidden 1", "hidden 2", "cellmarks 1", "midland 3"};
+  const std::set<std::string> openPages = {"cellmarks 1", "midland 3"};
   DocxTest_ExpectPagesAndWordsAgree(mixed::SixthDir(), names, mixed::kJudge, {}, openPages);
+}
+
+namespace docx_mixed_documents_test {
+
+// The tops of a page's bands of dark rows (text lines, rules), from the
+// top; a band ends at the first row without a dark pixel.
+std::vector<int32_t> InkBandTops(const DocxTestRgbPage& page) {
+  std::vector<int32_t> tops;
+  bool inBand = false;
+  for (int32_t y = 0; y < page.height; ++y) {
+    bool dark = false;
+    for (int32_t x = 0; x < page.width && !dark; ++x) {
+      const uint8_t* p = page.At(x, y);
+      dark = p[0] < 128 && p[1] < 128 && p[2] < 128;
+    }
+    if (dark && !inBand) tops.push_back(y);
+    inBand = dark;
+  }
+  return tops;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// Paragraphs whose text and mark are both hidden take no room: on each page
+// of hidden, at 96 and 150 dpi, the lines (bands of ink) are LibreOffice's
+// in number and within a line's tenth of their rows; the page count is
+// theirs. Each such paragraph took a blank line and its spacing before.
+TEST(DocxMixedDocuments, HiddenParagraphsTakeNoRoom) {
+  const std::string stem = mixed::SixthDir() + "/hidden";
+  const int32_t pages = DocxTest_LibreOfficePageCount(stem);
+  if (pages < 0) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const int32_t dpi : {96, 150}) {
+    for (int32_t page = 1; page <= pages; ++page) {
+      SCOPED_TRACE(std::to_string(dpi) + " dpi page " + std::to_string(page));
+      const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", page, dpi);
+      ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+      EXPECT_EQ(ours.pageCount, pages);
+      const std::string suffix = (dpi == 96 ? "-" : "-150-") + std::to_string(page) + ".ppm";
+      const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + suffix);
+      ASSERT_GT(theirs.width, 0);
+      const std::vector<int32_t> ourTops = mixed::InkBandTops(ours.page), theirTops = mixed::InkBandTops(theirs);
+      ASSERT_EQ(ourTops.size(), theirTops.size());
+      for (size_t i = 0; i < ourTops.size(); ++i) EXPECT_NEAR(ourTops[i], theirTops[i], 3 * dpi / 96.0) << "band " << i;
+    }
+  }
 }
