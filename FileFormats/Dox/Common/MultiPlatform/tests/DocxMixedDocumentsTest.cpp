@@ -1084,3 +1084,64 @@ TEST(DocxMixedDocuments, HiddenParagraphsTakeNoRoom) {
     }
   }
 }
+
+namespace docx_mixed_documents_test {
+
+// In the band between a page's first two table rules (rows dark across
+// more than half the page), the rightmost ink of each cell, from the
+// cell's left line (columns dark down the whole band).
+std::vector<int32_t> HeaderCellInkRights(const DocxTestRgbPage& page) {
+  auto dark = [&](int32_t x, int32_t y) {
+    const uint8_t* p = page.At(x, y);
+    return p[0] < 128 && p[1] < 128 && p[2] < 128;
+  };
+  std::vector<int32_t> rules;
+  for (int32_t y = 0; y < page.height && rules.size() < 2; ++y) {
+    int32_t count = 0;
+    for (int32_t x = 0; x < page.width; ++x) count += dark(x, y) ? 1 : 0;
+    if (count > page.width / 2 && (rules.empty() || y > rules.back() + 3)) rules.push_back(y);
+  }
+  std::vector<int32_t> rights;
+  if (rules.size() < 2) return rights;
+  const int32_t top = rules[0] + 3, bottom = rules[1] - 3;
+  std::vector<int32_t> lines;
+  for (int32_t x = 0; x < page.width; ++x) {
+    bool full = bottom > top;
+    for (int32_t y = top; y <= bottom && full; ++y) full = dark(x, y);
+    if (full && (lines.empty() || x > lines.back() + 3)) lines.push_back(x);
+  }
+  for (size_t i = 1; i < lines.size(); ++i) {
+    int32_t right = -1;
+    for (int32_t x = lines[i - 1] + 3; x < lines[i] - 1; ++x)
+      for (int32_t y = top; y <= bottom && right < x; ++y)
+        if (dark(x, y)) right = x;
+    rights.push_back(right < 0 ? -1 : right - lines[i - 1]);
+  }
+  return rights;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// Turned header cells aligned to the bottom (w:vAlign bottom) set their
+// names at the cell's right (btLr text's bottom), not its left: at 96 and
+// 150 dpi each day name's ink ends within 0.3 cm of LibreOffice's (we keep
+// the paragraph's space after inside the cell, see docs/limits.md).
+TEST(DocxMixedDocuments, TurnedBottomAlignedCellsSetTextRight) {
+  const std::string stem = mixed::SixthDir() + "/rotatedhead";
+  if (DocxTest_LibreOfficePageCount(stem) < 0) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + (dpi == 96 ? "-1.ppm" : "-150-1.ppm"));
+    ASSERT_GT(theirs.width, 0);
+    const std::vector<int32_t> ourRights = mixed::HeaderCellInkRights(ours.page);
+    const std::vector<int32_t> theirRights = mixed::HeaderCellInkRights(theirs);
+    ASSERT_EQ(theirRights.size(), 9u);
+    ASSERT_EQ(ourRights.size(), theirRights.size());
+    for (size_t i = 1; i < theirRights.size(); ++i) {
+      ASSERT_GT(theirRights[i], 0) << "cell " << i;
+      EXPECT_NEAR(ourRights[i], theirRights[i], 0.3 / 2.54 * dpi) << "cell " << i;
+    }
+  }
+}
