@@ -1033,9 +1033,11 @@ TEST(DocxMixedDocuments, SixthSetPageCountsAndWordsAgree) {
   if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::vector<const char*> names = {"backdrop",  "roman",   "chapters",    "captions", "hidden",
                                           "cellmarks", "gallery", "rotatedhead", "sizes",    "midland"};
-  // Still open: the rota's small-capital and letter-spaced words, drawn a
-  // character a string; the landscape section's table, whose last row we
-  // move to the next page where LibreOffice keeps it.
+  // Left out: the rota, whose small-capital and letter-spaced words are
+  // drawn a character a call, so its drawn words are letters there (judged
+  // by letters and places in SpacedAndSmallCapitalWordsStandAsLibreOffices);
+  // still open: the landscape section's table, whose last row we move to
+  // the next page where LibreOffice keeps it.
   const std::set<std::string> openPages = {"cellmarks 1", "midland 3"};
   DocxTest_ExpectPagesAndWordsAgree(mixed::SixthDir(), names, mixed::kJudge, {}, openPages);
 }
@@ -1144,4 +1146,45 @@ TEST(DocxMixedDocuments, TurnedBottomAlignedCellsSetTextRight) {
       EXPECT_NEAR(ourRights[i], theirRights[i], 0.3 / 2.54 * dpi) << "cell " << i;
     }
   }
+}
+
+// Small-capital and letter-spaced words are drawn a character a call, as
+// their spacing asks, so the drawn words are letters there; the page is
+// LibreOffice's all the same: its letters (case folded) agree as a bag,
+// and each of LibreOffice's words starts where one of ours (or of our
+// letters) does, within 6 pixels at 150 dpi, for all but a few.
+TEST(DocxMixedDocuments, SpacedAndSmallCapitalWordsStandAsLibreOffices) {
+  std::ifstream probe(mixed::SixthDir() + "/cellmarks.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::SixthDir(), "cellmarks", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  ASSERT_FALSE(words.theirs.empty());
+  auto letters = [](const std::vector<DocxTestWord>& list) {
+    std::map<char, int> bag;
+    for (const DocxTestWord& w : list)
+      for (const char c : w.text)
+        if (std::isalnum(static_cast<unsigned char>(c))) ++bag[static_cast<char>(std::tolower(c))];
+    return bag;
+  };
+  const std::map<char, int> ours = letters(words.ours), theirs = letters(words.theirs);
+  int common = 0, ourCount = 0, theirCount = 0;
+  for (const auto& entry : ours) {
+    ourCount += entry.second;
+    const auto found = theirs.find(entry.first);
+    if (found != theirs.end()) common += std::min(entry.second, found->second);
+  }
+  for (const auto& entry : theirs) theirCount += entry.second;
+  ASSERT_GT(ourCount, 0);
+  EXPECT_GE(2.0 * common / (ourCount + theirCount), 0.99);
+  int placed = 0;
+  for (const DocxTestWord& their : words.theirs) {
+    const auto starts = [&](const DocxTestWord& our) {
+      return our.placed && !our.text.empty() &&
+             std::tolower(static_cast<unsigned char>(our.text[0])) ==
+                 std::tolower(static_cast<unsigned char>(their.text[0])) &&
+             std::fabs(our.x - their.x) < 6 && std::fabs(our.y - their.y) < 6;
+    };
+    placed += std::any_of(words.ours.begin(), words.ours.end(), starts) ? 1 : 0;
+  }
+  EXPECT_GE(placed, static_cast<int>(words.theirs.size() * 0.9)) << placed << " of " << words.theirs.size();
 }
