@@ -1037,7 +1037,8 @@ TEST(DocxMixedDocuments, SixthSetPageCountsAndWordsAgree) {
   // drawn a character a call, so its drawn words are letters there (judged
   // by letters and places in SpacedAndSmallCapitalWordsStandAsLibreOffices);
   // still open: the landscape section's table, whose last row we move to
-  // the next page where LibreOffice keeps it.
+  // the next page where LibreOffice keeps its line (its space after does
+  // not fit: see docs/limits.md).
   const std::set<std::string> openPages = {"cellmarks 1", "midland 3"};
   DocxTest_ExpectPagesAndWordsAgree(mixed::SixthDir(), names, mixed::kJudge, {}, openPages);
 }
