@@ -1043,27 +1043,6 @@ TEST(DocxMixedDocuments, SixthSetPageCountsAndWordsAgree) {
   DocxTest_ExpectPagesAndWordsAgree(mixed::SixthDir(), names, mixed::kJudge, {}, openPages);
 }
 
-namespace docx_mixed_documents_test {
-
-// The tops of a page's bands of dark rows (text lines, rules), from the
-// top; a band ends at the first row without a dark pixel.
-std::vector<int32_t> InkBandTops(const DocxTestRgbPage& page) {
-  std::vector<int32_t> tops;
-  bool inBand = false;
-  for (int32_t y = 0; y < page.height; ++y) {
-    bool dark = false;
-    for (int32_t x = 0; x < page.width && !dark; ++x) {
-      const uint8_t* p = page.At(x, y);
-      dark = p[0] < 128 && p[1] < 128 && p[2] < 128;
-    }
-    if (dark && !inBand) tops.push_back(y);
-    inBand = dark;
-  }
-  return tops;
-}
-
-}  // namespace docx_mixed_documents_test
-
 // Paragraphs whose text and mark are both hidden take no room: on each page
 // of hidden, at 96 and 150 dpi, the lines (bands of ink) are LibreOffice's
 // in number and within a line's tenth of their rows; the page count is
@@ -1081,9 +1060,9 @@ TEST(DocxMixedDocuments, HiddenParagraphsTakeNoRoom) {
       const std::string suffix = (dpi == 96 ? "-" : "-150-") + std::to_string(page) + ".ppm";
       const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + suffix);
       ASSERT_GT(theirs.width, 0);
-      const std::vector<int32_t> ourTops = mixed::InkBandTops(ours.page), theirTops = mixed::InkBandTops(theirs);
-      ASSERT_EQ(ourTops.size(), theirTops.size());
-      for (size_t i = 0; i < ourTops.size(); ++i) EXPECT_NEAR(ourTops[i], theirTops[i], 3 * dpi / 96.0) << "band " << i;
+      const std::vector<int32_t> ourRows = DocxTest_InkBandBottoms(ours.page), theirRows = DocxTest_InkBandBottoms(theirs);
+      ASSERT_EQ(ourRows.size(), theirRows.size());
+      for (size_t i = 0; i < ourRows.size(); ++i) EXPECT_NEAR(ourRows[i], theirRows[i], 3 * dpi / 96.0) << "band " << i;
     }
   }
 }
