@@ -508,7 +508,11 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
       d->cellLineMarks = marks;
       if (status != VK_SUCCESS) return status;
       // Text turned by 90 degrees: its lines run across the row, whose height they do not set.
-      if (cell.textDirection == 2 || cell.textDirection == 4) content = 0;
+      cell.turnedDepth = 0;
+      if (cell.textDirection == 2 || cell.textDirection == 4) {
+        cell.turnedDepth = content;
+        content = 0;
+      }
     }
     cell.contentHeight = content;
     cell.height = DocxTable_CellHeight(content, cell.margins, rowFormat.rowHeightRule);
@@ -598,6 +602,10 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
   double x = left + cell.margins.left, y = row.rowY + topPart + cell.margins.top;
   if (DocxDocument_BeginRotatedCellText(d, layout, &cell, &saved, &x, height - topPart, &y)) {
     const double extent = height - topPart - cell.margins.top - cell.margins.bottom;
+    // w:vAlign moves the lines across the cell, between its side margins.
+    const double room = cell.cellWidth - cell.margins.left - cell.margins.right - cell.turnedDepth;
+    if (cell.verticalAlignment == 1 && room > 0) y += (cell.cellWidth - cell.turnedDepth) * 0.5 - cell.margins.left;
+    if (cell.verticalAlignment == 2 && room > 0) y += room;
     const int status = CellContent(d, layout, tc, x, extent > 1 ? extent : 1, y, 1, &used);
     DocxDocument_EndRotatedCellText(d, &cell, &x, &y, left + cell.margins.left, &saved);
     return status;

@@ -42,6 +42,7 @@ struct DocxTableCellLayout {
   GraphicsCell* graphicsCell;
   int32_t textDirection;
   int32_t verticalAlignment;
+  double turnedDepth;  // turned text: how far its lines stack across the cell
   int32_t vMergeState;  // 0 none, 1 first, 2 continuing, 3 last
   int32_t hMergedAway;  // a continuing w:hMerge cell: no width, no content
   double contentBottom;

@@ -130,6 +130,19 @@ bool OnValue(const pugi::xml_node& element) {
   return !(std::strcmp(text, "0") == 0 || std::strcmp(text, "false") == 0 || std::strcmp(text, "off") == 0);
 }
 
+// Text and paragraph mark all hidden (w:vanish): the paragraph is not
+// shown and takes no room, as LibreOffice lays it out.
+bool HiddenParagraph(const pugi::xml_node& paragraph, const DocxParaLayout& layout) {
+  const pugi::xml_node vanish = paragraph.child("w:pPr").child("w:rPr").child("w:vanish");
+  if (!vanish || !OnValue(vanish) || !layout.head || paragraph.child("w:pPr").child("w:sectPr")) return false;
+  for (const DocxTextLine* line = layout.head; line; line = line->nextLine) {
+    if (line->pageBreakAfter || line->columnBreakAfter) return false;
+    for (const DocxTextPiece* piece = line->pieces; piece; piece = piece->next)
+      if (!piece->run.vanish || piece->object || piece->mathNode) return false;
+  }
+  return true;
+}
+
 constexpr int32_t kMaxStyleDepth = 32;
 
 // A paragraph property element as the paragraph, its style and the styles
@@ -833,6 +846,10 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   if (!d->para.head && bodyParagraph && OnlySectionBreak(node)) {
     // A paragraph that only carries a section break takes no room, as
     // LibreOffice lays such files out.
+    DocxText_FreeLines(&d->para);
+    return VK_SUCCESS;
+  }
+  if (HiddenParagraph(node, d->para)) {
     DocxText_FreeLines(&d->para);
     return VK_SUCCESS;
   }

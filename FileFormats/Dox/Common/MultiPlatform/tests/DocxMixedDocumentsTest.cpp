@@ -1033,11 +1033,138 @@ TEST(DocxMixedDocuments, SixthSetPageCountsAndWordsAgree) {
   if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::vector<const char*> names = {"backdrop",  "roman",   "chapters",    "captions", "hidden",
                                           "cellmarks", "gallery", "rotatedhead", "sizes",    "midland"};
-  // Still open: the hidden paragraphs' pages, whose paragraphs of hidden
-  // text (their marks hidden too) still take a line each where LibreOffice
-  // drops them; the rota's small-capital and letter-spaced words, drawn a
-  // character a string; the landscape section's table, whose last row we
-  // move to the next page where LibreOffice keeps it.
-  const std::set<std::string> openPages = {"hidden 1", "hidden 2", "cellmarks 1", "midland 3"};
+  // Left out: the rota, whose small-capital and letter-spaced words are
+  // drawn a character a call, so its drawn words are letters there (judged
+  // by letters and places in SpacedAndSmallCapitalWordsStandAsLibreOffices);
+  // still open: the landscape section's table, whose last row we move to
+  // the next page where LibreOffice keeps its line (its space after does
+  // not fit: see docs/limits.md).
+  const std::set<std::string> openPages = {"cellmarks 1", "midland 3"};
   DocxTest_ExpectPagesAndWordsAgree(mixed::SixthDir(), names, mixed::kJudge, {}, openPages);
+}
+
+// Paragraphs whose text and mark are both hidden take no room: on each page
+// of hidden, at 96 and 150 dpi, the lines (bands of ink) are LibreOffice's
+// in number and within a line's tenth of their rows; the page count is
+// theirs. Each such paragraph took a blank line and its spacing before.
+TEST(DocxMixedDocuments, HiddenParagraphsTakeNoRoom) {
+  const std::string stem = mixed::SixthDir() + "/hidden";
+  const int32_t pages = DocxTest_LibreOfficePageCount(stem);
+  if (pages < 0) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const int32_t dpi : {96, 150}) {
+    for (int32_t page = 1; page <= pages; ++page) {
+      SCOPED_TRACE(std::to_string(dpi) + " dpi page " + std::to_string(page));
+      const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", page, dpi);
+      ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+      EXPECT_EQ(ours.pageCount, pages);
+      const std::string suffix = (dpi == 96 ? "-" : "-150-") + std::to_string(page) + ".ppm";
+      const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + suffix);
+      ASSERT_GT(theirs.width, 0);
+      const std::vector<int32_t> ourRows = DocxTest_InkBandBottoms(ours.page), theirRows = DocxTest_InkBandBottoms(theirs);
+      ASSERT_EQ(ourRows.size(), theirRows.size());
+      for (size_t i = 0; i < ourRows.size(); ++i) EXPECT_NEAR(ourRows[i], theirRows[i], 3 * dpi / 96.0) << "band " << i;
+    }
+  }
+}
+
+namespace docx_mixed_documents_test {
+
+// In the band between a page's first two table rules (rows dark across
+// more than half the page), the rightmost ink of each cell, from the
+// cell's left line (columns dark down the whole band).
+std::vector<int32_t> HeaderCellInkRights(const DocxTestRgbPage& page) {
+  auto dark = [&](int32_t x, int32_t y) {
+    const uint8_t* p = page.At(x, y);
+    return p[0] < 128 && p[1] < 128 && p[2] < 128;
+  };
+  std::vector<int32_t> rules;
+  for (int32_t y = 0; y < page.height && rules.size() < 2; ++y) {
+    int32_t count = 0;
+    for (int32_t x = 0; x < page.width; ++x) count += dark(x, y) ? 1 : 0;
+    if (count > page.width / 2 && (rules.empty() || y > rules.back() + 3)) rules.push_back(y);
+  }
+  std::vector<int32_t> rights;
+  if (rules.size() < 2) return rights;
+  const int32_t top = rules[0] + 3, bottom = rules[1] - 3;
+  std::vector<int32_t> lines;
+  for (int32_t x = 0; x < page.width; ++x) {
+    bool full = bottom > top;
+    for (int32_t y = top; y <= bottom && full; ++y) full = dark(x, y);
+    if (full && (lines.empty() || x > lines.back() + 3)) lines.push_back(x);
+  }
+  for (size_t i = 1; i < lines.size(); ++i) {
+    int32_t right = -1;
+    for (int32_t x = lines[i - 1] + 3; x < lines[i] - 1; ++x)
+      for (int32_t y = top; y <= bottom && right < x; ++y)
+        if (dark(x, y)) right = x;
+    rights.push_back(right < 0 ? -1 : right - lines[i - 1]);
+  }
+  return rights;
+}
+
+}  // namespace docx_mixed_documents_test
+
+// Turned header cells aligned to the bottom (w:vAlign bottom) set their
+// names at the cell's right (btLr text's bottom), not its left: at 96 and
+// 150 dpi each day name's ink ends within 0.3 cm of LibreOffice's (we keep
+// the paragraph's space after inside the cell, see docs/limits.md).
+TEST(DocxMixedDocuments, TurnedBottomAlignedCellsSetTextRight) {
+  const std::string stem = mixed::SixthDir() + "/rotatedhead";
+  if (DocxTest_LibreOfficePageCount(stem) < 0) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + (dpi == 96 ? "-1.ppm" : "-150-1.ppm"));
+    ASSERT_GT(theirs.width, 0);
+    const std::vector<int32_t> ourRights = mixed::HeaderCellInkRights(ours.page);
+    const std::vector<int32_t> theirRights = mixed::HeaderCellInkRights(theirs);
+    ASSERT_EQ(theirRights.size(), 9u);
+    ASSERT_EQ(ourRights.size(), theirRights.size());
+    for (size_t i = 1; i < theirRights.size(); ++i) {
+      ASSERT_GT(theirRights[i], 0) << "cell " << i;
+      EXPECT_NEAR(ourRights[i], theirRights[i], 0.3 / 2.54 * dpi) << "cell " << i;
+    }
+  }
+}
+
+// Small-capital and letter-spaced words are drawn a character a call, as
+// their spacing asks, so the drawn words are letters there; the page is
+// LibreOffice's all the same: its letters (case folded) agree as a bag,
+// and each of LibreOffice's words starts where one of ours (or of our
+// letters) does, within 6 pixels at 150 dpi, for all but a few.
+TEST(DocxMixedDocuments, SpacedAndSmallCapitalWordsStandAsLibreOffices) {
+  std::ifstream probe(mixed::SixthDir() + "/cellmarks.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::SixthDir(), "cellmarks", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  ASSERT_FALSE(words.theirs.empty());
+  auto letters = [](const std::vector<DocxTestWord>& list) {
+    std::map<char, int> bag;
+    for (const DocxTestWord& w : list)
+      for (const char c : w.text)
+        if (std::isalnum(static_cast<unsigned char>(c))) ++bag[static_cast<char>(std::tolower(c))];
+    return bag;
+  };
+  const std::map<char, int> ours = letters(words.ours), theirs = letters(words.theirs);
+  int common = 0, ourCount = 0, theirCount = 0;
+  for (const auto& entry : ours) {
+    ourCount += entry.second;
+    const auto found = theirs.find(entry.first);
+    if (found != theirs.end()) common += std::min(entry.second, found->second);
+  }
+  for (const auto& entry : theirs) theirCount += entry.second;
+  ASSERT_GT(ourCount, 0);
+  EXPECT_GE(2.0 * common / (ourCount + theirCount), 0.99);
+  int placed = 0;
+  for (const DocxTestWord& their : words.theirs) {
+    const auto starts = [&](const DocxTestWord& our) {
+      return our.placed && !our.text.empty() &&
+             std::tolower(static_cast<unsigned char>(our.text[0])) ==
+                 std::tolower(static_cast<unsigned char>(their.text[0])) &&
+             std::fabs(our.x - their.x) < 6 && std::fabs(our.y - their.y) < 6;
+    };
+    placed += std::any_of(words.ours.begin(), words.ours.end(), starts) ? 1 : 0;
+  }
+  EXPECT_GE(placed, static_cast<int>(words.theirs.size() * 0.9)) << placed << " of " << words.theirs.size();
 }

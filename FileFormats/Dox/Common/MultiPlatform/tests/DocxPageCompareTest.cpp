@@ -642,25 +642,6 @@ TEST(DocxPageCompare, ColumnPartRunOnToAPageIsBalancedThere) {
   }
 }
 
-namespace docx_page_compare_test {
-// The bottom row of every band of rows holding dark ink, top to bottom.
-std::vector<int32_t> InkBandBottoms(const DocxTestRgbPage& page) {
-  std::vector<int32_t> bottoms;
-  bool inBand = false;
-  for (int32_t y = 0; y < page.height; ++y) {
-    bool dark = false;
-    for (int32_t x = 0; x < page.width && !dark; ++x) {
-      const uint8_t* p = page.At(x, y);
-      dark = p[0] < 128 && p[1] < 128 && p[2] < 128;
-    }
-    if (!dark && inBand) bottoms.push_back(y - 1);
-    inBand = dark;
-  }
-  if (inBand) bottoms.push_back(page.height - 1);
-  return bottoms;
-}
-}  // namespace docx_page_compare_test
-
 // The default template's 1.15 lines in Carlito, Caladea and Liberation
 // Serif, and single 12 pt lines under defaults that name a size alone (no
 // face: Times New Roman, drawn in Liberation Serif; no paragraph defaults:
@@ -680,7 +661,7 @@ TEST(DocxPageCompare, LinePitchIsLibreOfficesInEachFace) {
         EXPECT_EQ(ours.pageCount, pages);
         const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + suffix + std::to_string(page) + ".ppm");
         ASSERT_GT(theirs.height, 0);
-        const std::vector<int32_t> a = InkBandBottoms(ours.page), b = InkBandBottoms(theirs);
+        const std::vector<int32_t> a = DocxTest_InkBandBottoms(ours.page), b = DocxTest_InkBandBottoms(theirs);
         ASSERT_GE(b.size(), 20u);
         ASSERT_EQ(a.size(), b.size());
         for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1) << "line " << k + 1;
@@ -705,7 +686,7 @@ TEST(DocxPageCompare, MissingDocDefaultsAreTimesTenPointSingleLines) {
       const DocxTestRgbRender theirs = DocxTest_RenderRgbPage(spelt, page, dpi);
       ASSERT_EQ(theirs.renderStatus, VK_SUCCESS);
       EXPECT_EQ(theirs.pageCount, first.pageCount);
-      const std::vector<int32_t> a = InkBandBottoms(ours.page), b = InkBandBottoms(theirs.page);
+      const std::vector<int32_t> a = DocxTest_InkBandBottoms(ours.page), b = DocxTest_InkBandBottoms(theirs.page);
       ASSERT_GE(b.size(), 10u);
       EXPECT_EQ(a, b);
     }

@@ -139,4 +139,21 @@ inline void DocxTest_HostPagesAgreeOnEightThreads(const std::string& path, int32
   }
 }
 
+// The bottom row of every band of rows holding dark ink, top to bottom.
+inline std::vector<int32_t> DocxTest_InkBandBottoms(const DocxTestRgbPage& page) {
+  std::vector<int32_t> bottoms;
+  bool inBand = false;
+  for (int32_t y = 0; y < page.height; ++y) {
+    bool dark = false;
+    for (int32_t x = 0; x < page.width && !dark; ++x) {
+      const uint8_t* p = page.At(x, y);
+      dark = p[0] < 128 && p[1] < 128 && p[2] < 128;
+    }
+    if (!dark && inBand) bottoms.push_back(y - 1);
+    inBand = dark;
+  }
+  if (inBand) bottoms.push_back(page.height - 1);
+  return bottoms;
+}
+
 #endif
