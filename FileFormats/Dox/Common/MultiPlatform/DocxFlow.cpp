@@ -254,9 +254,11 @@ int OpenPageFor(DocxDocument* d, int32_t first, DocxNode node, DocxSectionProps*
   if (display > 0) d->displayPageNumber = display;
   DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
   next.displayPageNumber = d->displayPageNumber;
-  if (d->abstractNums && d->abstractNumCount > 0)
+  if (d->abstractNums && d->abstractNumCount > 0) {
     DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &next.numberingSnapshot,
                              &next.numberingSnapshotCount);
+    if (!next.numberingSnapshot) return VK_ERR_NO_MEMORY;
+  }
   next.firstElement = first;
   next.firstNode = node;
   next.section = section;

@@ -1206,9 +1206,12 @@ int DocxParser_OpenPageBefore(DocxDocument* document) {
     document->StoreFootnoteAreaState();
     if (!document->NewPage()) return VK_ERR_NO_MEMORY;
     DocxPageRecord& next = document->pageTable[document->pageNumber - 1];
-    if (document->abstractNums && document->abstractNumCount > 0)
+    if (document->abstractNums && document->abstractNumCount > 0) {
       DocxCopyAbstractNumArray(document->abstractNums, document->abstractNumCount, &next.numberingSnapshot,
                                &next.numberingSnapshotCount);
+      // Without it the page's render would count its lists from the start.
+      if (!next.numberingSnapshot) return VK_ERR_NO_MEMORY;
+    }
     next.firstElement = index;
     next.firstNode = document->currentElement;
     next.firstRowY = document->y;

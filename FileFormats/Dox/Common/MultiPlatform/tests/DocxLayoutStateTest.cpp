@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxPageItems.h"
+#include "DocxRead.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "vkkrn.h"
@@ -213,6 +215,50 @@ TEST(DocxLayoutPageItems, NumberingSnapshotFailsWholeWhenAListCannotBeCopied) {
   EXPECT_EQ(copies, nullptr);
   EXPECT_EQ(count, 0);
   DocxFreeAbstractNumArray(copies, count);
+}
+
+// A page opened (by a page break before a paragraph, or by a next-page
+// section) whose lists' counters cannot be kept reports the memory: its
+// render would otherwise count those lists from their start again.
+TEST(DocxLayoutPageItems, PageOpenedWithoutItsNumberingSnapshotFails) {
+  for (const bool bySection : {false, true}) {
+    DocxDocument* d = DocxDocument::New();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->ReservePages(4), 1);
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(
+        "<w:body xmlns:w='w'><w:p/><w:p><w:pPr><w:sectPr/></w:pPr></w:p><w:p/><w:sectPr/></w:body>"));
+    DocxSectionProps first, second;
+    std::memset(&first, 0, sizeof first);
+    std::memset(&second, 0, sizeof second);
+    first.next = &second;
+    d->currentSection = d->pageTable[0].section = &first;
+    d->paginating = 1;
+    d->pageNumber = d->displayPageNumber = d->currentColumn = 1;
+    int32_t values[2] = {3, 4};
+    DocxAbstractNum lists[1] = {};
+    lists[0].values = values;
+    lists[0].valueCount = 2;
+    DocxCopyAbstractNumArray(lists, 1, &d->abstractNums, &d->abstractNumCount);
+    ASSERT_NE(d->abstractNums, nullptr);
+    // What the opening needs beside the snapshot is had before the limit.
+    ASSERT_NE(DocxFlow_State(d), nullptr);
+    ASSERT_NE(DocxFlow_PageStates(d, 2), nullptr);
+    const pugi::xml_node ending = xml.first_child().first_child().next_sibling();
+    d->currentElementIndex = 1;
+    d->currentElement = ending.internal_object();
+    DocxNode restartNode = nullptr;
+    int32_t restartIndex = 0;
+    const int64_t limit = V_GetMemoryLimit();
+    V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved());
+    const int status = bySection ? DocxFlow_SectionEnd(d, 1, ending.internal_object(), &restartNode, &restartIndex)
+                                 : DocxParser_OpenPageBefore(d);
+    V_SetMemoryLimit(limit);
+    EXPECT_EQ(status, VK_ERR_NO_MEMORY) << (bySection ? "section" : "page break");
+    EXPECT_EQ(d->pageNumber, 2) << (bySection ? "section" : "page break");
+    EXPECT_EQ(d->pageTable[1].numberingSnapshot, nullptr);
+    DocxDocument::Delete(VK_SRC, d);
+  }
 }
 
 TEST(DocxLayoutPageItems, FootnoteAreaMovesIntoThePageRecord) {
