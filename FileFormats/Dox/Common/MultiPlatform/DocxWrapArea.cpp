@@ -793,6 +793,9 @@ void DocxWrapArea_ForgetElement(DocxDocument* d, int32_t element) {
   if (!d) return;
   docx_wrap_area_detail::DropAreasFrom(d->wrapAreas, &d->wrapAreaCount, element);
   docx_wrap_area_detail::DropObjectsFrom(d->anchoredObjects, &d->anchoredObjectCount, element);
+  // Those already placed on the open page come again with the element.
+  if (DocxPageRecord* open = d->paginating && !d->rendering ? d->CurrentPageRecord() : nullptr)
+    docx_wrap_area_detail::DropObjectsFrom(open->anchoredObjects, &open->anchoredObjectCount, element);
 }
 
 int32_t DocxWrapArea_ParagraphRepeatable(pugi::xml_node_struct* paragraph) {

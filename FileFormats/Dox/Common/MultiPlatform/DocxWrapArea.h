@@ -143,8 +143,8 @@ int DocxWrapArea_ClosePage(DocxDocument* document, int32_t keepElement);
 // A section laid out again drops the pending areas of its elements, from
 // element on (header and footer areas stay).
 void DocxWrapArea_DropFrom(DocxDocument* document, int32_t element);
-// The pending areas and body objects of elements from element on go (the
-// element is laid out again from its start).
+// The pending areas and body objects of elements from element on go, from
+// the open page's record too (the element is laid out again from its start).
 void DocxWrapArea_ForgetElement(DocxDocument* document, int32_t element);
 // The pending paragraph-relative areas of element move down by shift.
 void DocxWrapArea_ShiftElement(DocxDocument* document, int32_t element, double shift);

@@ -597,6 +597,39 @@ TEST(DocxWrapAreas, RelayoutThatCannotRestoreItsPageFails) {
   EXPECT_LT(result, 0);
 }
 
+// A paragraph that stopped short but whose page is not laid out again after
+// all runs once more whole: its objects already placed on the page go with
+// its areas, or the page would draw them twice (those of earlier elements
+// and of headers stay).
+TEST(DocxWrapAreas, ElementLaidOutAgainLeavesNoObjectsBehind) {
+  ThreeParagraphPage page;
+  ASSERT_TRUE(page.Open(0));
+  DocxDocument* d = page.doc.document;
+  ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 10, 200, 100, 100), VK_SUCCESS);
+  DocxPageRecord& record = d->pageTable[0];
+  struct Placed {
+    int32_t element, storyKind;
+  };
+  for (const Placed& placed : {Placed{1, 0}, Placed{2, 0}, Placed{2, 1}, Placed{2, 0}}) {
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    for (auto list : {std::make_pair(&record.anchoredObjects, &record.anchoredObjectCount),
+                      std::make_pair(&d->anchoredObjects, &d->anchoredObjectCount)}) {
+      ASSERT_EQ(DocxDrawingObject_AppendToList(d, &object, list.first, *list.second, VK_SRC), VK_SUCCESS);
+      (*list.first)[*list.second].elementIndex = placed.element;  // over the document's stamps
+      (*list.first)[(*list.second)++].storyKind = placed.storyKind;
+    }
+  }
+  DocxWrapArea_ForgetElement(d, 2);
+  for (const auto& list : {std::make_pair(record.anchoredObjects, record.anchoredObjectCount),
+                           std::make_pair(d->anchoredObjects, d->anchoredObjectCount)}) {
+    ASSERT_EQ(list.second, 2);
+    EXPECT_EQ(list.first[0].elementIndex, 1);
+    EXPECT_EQ(list.first[1].storyKind, 1);
+  }
+  EXPECT_EQ(d->wrapAreaCount, 0);
+}
+
 // Lines beside square, tight, through and top-and-bottom pictures against
 // LibreOffice: page count, the words of each page, and each line's first
 // and last word with the left of its first.
