@@ -471,23 +471,25 @@ int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
 }
 
 // The line between the columns of a section that asks for it, as
-// LibreOffice draws it: a hairline in the middle of each gap, from the
+// LibreOffice draws it: a black hairline in the middle of each gap, from the
 // columns' top to the bottom of the deepest one on the page.
 int32_t DrawColumnLines(DocPageContext* ctx, const DocSection* section, double top, double bottom) {
   if (!ctx->engine || ctx->textOutput || !section || !section->lineBetween || section->columnCount < 2 ||
       !(bottom > top + 0.5))
     return VK_SUCCESS;
-  // One pixel of the output wide.
+  // One pixel of the output wide, on one column of output pixels (a line
+  // across a pixel edge shows as two grey ones).
   const double width = ctx->layoutResolution > 0 && ctx->outputResolution > 0
                            ? ctx->layoutResolution / ctx->outputResolution
                            : 1.0;
+  const auto onPixel = [width](double x) { return (std::floor(x / width + 0.5) + 0.5) * width; };
   vkdrw::Pen* pen = DrawObjs_CreatePen(ctx->engine, 0xFF000000u, 0, nullptr, width);
   if (!pen) return VK_SUCCESS;
   double x = section->leftMargin;
   int32_t status = VK_SUCCESS;
   for (int32_t k = 0; k + 1 < section->columnCount && k + 1 < kDocMaxSectionColumns && status == VK_SUCCESS; ++k) {
     x += section->columnWidths[k] + section->columnSpacings[k];
-    const double at = (x - section->columnSpacings[k] / 2.0) / kDocTwipsPerPixel;
+    const double at = onPixel((x - section->columnSpacings[k] / 2.0) / kDocTwipsPerPixel);
     status = DrawObjs_Line(ctx->engine, pen, at, top, at, bottom);
   }
   DrawObjs_DisposeObject(ctx->engine, pen);

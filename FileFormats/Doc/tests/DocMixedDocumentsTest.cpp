@@ -1317,9 +1317,26 @@ std::vector<std::vector<int32_t>> VerticalLines(const mixed_doc::Pixels& page) {
   return lines;
 }
 
+// The line of a page at x through row y: how many neighbouring pixel
+// columns it darkens there, and the darkest grey it leaves.
+std::pair<int32_t, int32_t> LineInk(const mixed_doc::Pixels& page, int32_t x, int32_t y) {
+  const auto grey = [&page, y](int32_t at) {
+    if (at < 0 || at >= page.width) return 255;
+    const uint8_t* px = &page.rgb[(static_cast<size_t>(y) * page.width + at) * 3];
+    return (px[0] + px[1] + px[2]) / 3;
+  };
+  int32_t from = x, to = x;
+  while (grey(from - 1) < 200) --from;
+  while (grey(to + 1) < 200) ++to;
+  int32_t darkest = 255;
+  for (int32_t at = from; at <= to; ++at) darkest = std::min(darkest, grey(at));
+  return {to - from + 1, darkest};
+}
+
 // Three columns asking for a line between them: a line in the middle of
 // each gap from the columns' top to the deepest one's bottom, where
-// LibreOffice draws them, at two resolutions (none was drawn).
+// LibreOffice draws them, at two resolutions (none was drawn), one crisp
+// black pixel wide as LibreOffice's (it lay across a pixel edge: two grey).
 TEST(DocMixedDocuments, LinesBetweenColumnsStandWhereLibreOfficeDrawsThem) {
   const std::string& folder = mixed_doc::SixthFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
@@ -1328,10 +1345,11 @@ TEST(DocMixedDocuments, LinesBetweenColumnsStandWhereLibreOfficeDrawsThem) {
     const std::string stem = vk_scratch::ProcessDir() + "/column-lines";
     doc_host_pages::CommandOutput("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + folder + "/gallery-doc.pdf' '" +
                   stem + "'");
-    const std::vector<std::vector<int32_t>> theirs = VerticalLines(mixed_doc::ReadPpm(stem + ".ppm"));
+    const mixed_doc::Pixels theirPage = mixed_doc::ReadPpm(stem + ".ppm");
     unlink((stem + ".ppm").c_str());
-    const std::vector<std::vector<int32_t>> ours =
-        VerticalLines(mixed_doc::OurPage(folder + "/gallery.doc", 1, dpi));
+    const std::vector<std::vector<int32_t>> theirs = VerticalLines(theirPage);
+    const mixed_doc::Pixels ourPage = mixed_doc::OurPage(folder + "/gallery.doc", 1, dpi);
+    const std::vector<std::vector<int32_t>> ours = VerticalLines(ourPage);
     ASSERT_EQ(theirs.size(), 2u);
     ASSERT_EQ(ours.size(), theirs.size());
     // The bottom within a line of text: the columns' deal may differ by one.
@@ -1340,6 +1358,9 @@ TEST(DocMixedDocuments, LinesBetweenColumnsStandWhereLibreOfficeDrawsThem) {
       EXPECT_NEAR(ours[k][0], theirs[k][0], 2 * scale) << k;
       EXPECT_NEAR(ours[k][1], theirs[k][1], 4 * scale) << k;
       EXPECT_NEAR(ours[k][2], theirs[k][2], 16 * scale) << k;
+      const int32_t middle = (theirs[k][1] + theirs[k][2]) / 2;
+      EXPECT_EQ(LineInk(theirPage, theirs[k][0], middle), std::make_pair(1, 0)) << k;
+      EXPECT_EQ(LineInk(ourPage, ours[k][0], middle), LineInk(theirPage, theirs[k][0], middle)) << k;
     }
   }
 }
