@@ -28,20 +28,11 @@ struct LineNote {
   DocNoteRecord* note;
 };
 
-struct Pager {
-  DocReader* reader;
-  DocLayout* layout;
-  DocStory* story;
-  int32_t count = 0;  // page records
-  int32_t sectionIndex = 0;
-  DocSection* section = nullptr;
-  int32_t column = 0;
+// The flow state a balanced section is laid out again from: the pager's,
+// and a copy of it where the section's lines on the page began.
+struct PagerFlow {
   double columnTop = 0;
-  double y = 0, body = 0;
-  // The body's top on the page (pixels): floating shapes keep page places.
-  double top = 0;
-  int32_t target = 1;
-  bool stopped = false;
+  double y = 0;
   bool firstInColumn = true;
   // The first character of a continuous section begun on this page: its
   // line opens the section's columns, as drawn, without the lead.
@@ -59,6 +50,27 @@ struct Pager {
   bool beforePending = false;
   // The notes placed on the page (footnotes, endnotes): their height at its bottom.
   double notes = 0;
+  // The notes a column found so far, and whether it holds only lines (see
+  // Pager::restartedPage).
+  double columnNotes = 0;
+  bool columnRewindable = true;
+  // The last line measured: its last character and its tallest one.
+  int32_t lastLine[2] = {-1, -1};
+};
+
+struct Pager : PagerFlow {
+  DocReader* reader;
+  DocLayout* layout;
+  DocStory* story;
+  int32_t count = 0;  // page records
+  int32_t sectionIndex = 0;
+  DocSection* section = nullptr;
+  int32_t column = 0;
+  double body = 0;
+  // The body's top on the page (pixels): floating shapes keep page places.
+  double top = 0;
+  int32_t target = 1;
+  bool stopped = false;
   // Lines and rows placed since the section began on this page (first and
   // last character, height with their spacing), the deepest column bottom
   // (without the space after that ends it) and whether a column break was met: what column balancing works on.
@@ -83,8 +95,6 @@ struct Pager {
   // that far, whether it holds only lines (rows, frames and a section change
   // are not laid out again), and the shapes that restarted this page, each
   // at most once.
-  double columnNotes = 0;
-  bool columnRewindable = true;
   int32_t restartedPage = -1;
   std::vector<int32_t> restartedBy;
   // The header objects' areas of a page after its areas are dropped depend
@@ -127,21 +137,14 @@ struct Pager {
   std::vector<std::pair<int32_t, double>> feetBelowCut;
   // The current line's notes.
   std::vector<LineNote> lineNotes;
-  // The last line measured: its last character and its tallest one.
-  int32_t lastLine[2] = {-1, -1};
-
   // Where the section's lines on this page began (a new page, a continuous
   // section's start): a balanced section is laid out again from there with
   // the column ends its deal found, so that the lines dealt to another
   // column take that column's width and wrap, as LibreOffice formats them
   // again. Only lines and frames are laid out again (rows split once).
-  struct SectionStart {
+  struct SectionStart : PagerFlow {
     int32_t page = -1, cur = 0, sectionIndex = 0;
-    int32_t sectionFirst = -1, sectionPage = -1, previousPara = -1, columnFirst = 0;
-    int32_t para = -1, paraFirst = 0, linesHere = 0, lastLineStart = -1, lineBefore = -1, chainStart = -1;
-    int32_t lastLine[2] = {-1, -1};
-    double y = 0, columnTop = 0, sectionTop = 0, before = 0, notes = 0, columnNotes = 0;
-    bool beforePending = false, firstInColumn = true, columnRewindable = true, relayable = true;
+    bool relayable = true;
   } start;
   // The column ends being laid out (column k ends after forced[k]) on
   // forcedPage, the next to take, the rounds taken there and the page's
@@ -182,36 +185,9 @@ void ResetItems(Pager& g) {
   g.columnBreak = false;
 }
 
-// The flow state a balanced section is laid out again from, between the
-// pager and its SectionStart (members of the same names).
-template <typename From, typename To>
-void CopyFlow(const From& a, To& b) {
-  b.sectionFirst = a.sectionFirst;
-  b.sectionPage = a.sectionPage;
-  b.previousPara = a.previousPara;
-  b.columnFirst = a.columnFirst;
-  b.para = a.para;
-  b.paraFirst = a.paraFirst;
-  b.linesHere = a.linesHere;
-  b.lastLineStart = a.lastLineStart;
-  b.lineBefore = a.lineBefore;
-  b.chainStart = a.chainStart;
-  b.lastLine[0] = a.lastLine[0];
-  b.lastLine[1] = a.lastLine[1];
-  b.y = a.y;
-  b.columnTop = a.columnTop;
-  b.sectionTop = a.sectionTop;
-  b.before = a.before;
-  b.notes = a.notes;
-  b.columnNotes = a.columnNotes;
-  b.beforePending = a.beforePending;
-  b.firstInColumn = a.firstInColumn;
-  b.columnRewindable = a.columnRewindable;
-}
-
 // The section's lines on this page begin at cur, with the pager as it stands.
 void MarkSectionStart(Pager& g, int32_t cur) {
-  CopyFlow(g, g.start);
+  static_cast<PagerFlow&>(g.start) = g;
   g.start.page = g.count;
   g.start.cur = cur;
   g.start.sectionIndex = g.sectionIndex;
@@ -1035,7 +1011,7 @@ int32_t LayOutAgain(Pager& g, std::vector<int32_t> ends, bool rows, int32_t* cur
   const double edge = g.section->leftMargin + g.section->columnOffset;
   CpsProp_AreasToColumn(reader, g.story, g.dealtOffset - g.section->columnOffset, edge,
                         edge + ColumnWidth(g.section, 0), -1);
-  CopyFlow(s, g);
+  static_cast<PagerFlow&>(g) = s;
   *cur = s.cur;
   *relay = true;
   return VK_SUCCESS;
@@ -1215,7 +1191,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
   if (!reader || !reader->layout || !story) return VK_ERR_INVALID_PARAMETER;
   DocLayout* layout = reader->layout;
   if (!layout->sections || layout->sectionCount <= 0) return VK_ERR_FORMAT;
-  Pager g{reader, layout, story};
+  Pager g{{}, reader, layout, story};
   try {
     g.traded.assign(static_cast<size_t>(layout->sectionCount), 0);
   } catch (const std::bad_alloc&) {
