@@ -102,7 +102,7 @@ double PageFootnoteRoom(const DocxDocument* d) {
 // The list of the current section (per-section notes) or the document's.
 DocxEndnoteList* CurrentList(DocxDocument* d) { return DocxNotes_EndnoteList(d); }
 
-void MarkSectionStart(DocxDocument* d, DocxFlowState* fs, int32_t index, DocxNode node) {
+int MarkSectionStart(DocxDocument* d, DocxFlowState* fs, int32_t index, DocxNode node) {
   fs->sectionStartElement = index;
   fs->sectionStartNode = node;
   fs->sectionStartPage = d->pageNumber;
@@ -126,8 +126,10 @@ void MarkSectionStart(DocxDocument* d, DocxFlowState* fs, int32_t index, DocxNod
   fs->numbering = nullptr;
   fs->numberingCount = 0;
   // Only multi-column sections are laid out twice: only they need the counters.
+  // Without them the balanced pass would number the section's lists twice.
   if (ColumnsOf(d->currentSection) > 1 && d->abstractNums && d->abstractNumCount > 0)
-    DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &fs->numbering, &fs->numberingCount);
+    return DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &fs->numbering, &fs->numberingCount);
+  return VK_SUCCESS;
 }
 
 // Back to the section's start for its balanced layout.
@@ -255,9 +257,9 @@ int OpenPageFor(DocxDocument* d, int32_t first, DocxNode node, DocxSectionProps*
   DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
   next.displayPageNumber = d->displayPageNumber;
   if (d->abstractNums && d->abstractNumCount > 0) {
-    DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &next.numberingSnapshot,
-                             &next.numberingSnapshotCount);
-    if (!next.numberingSnapshot) return VK_ERR_NO_MEMORY;
+    const int copied = DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &next.numberingSnapshot,
+                                                &next.numberingSnapshotCount);
+    if (copied != VK_SUCCESS) return copied;
   }
   next.firstElement = first;
   next.firstNode = node;
@@ -664,7 +666,10 @@ int DocxFlow_BeforeElement(DocxDocument* d, int32_t index, DocxNode element) {
   DocxFlowState* fs = DocxFlow_State(d);
   if (!fs) return VK_ERR_NO_MEMORY;
   if (d->paginating && !d->rendering) {
-    if (fs->sectionStartElement < 0) MarkSectionStart(d, fs, index, element);
+    if (fs->sectionStartElement < 0) {
+      const int marked = MarkSectionStart(d, fs, index, element);
+      if (marked != VK_SUCCESS) return marked;
+    }
     if (d->balancingPass && d->balancedHeight > 0) {
       fs->unbalancedBottom = d->bodyBottom;
       const double bottom = ColumnsTop(d) + d->balancedHeight - d->headerBlockHeight;
@@ -903,7 +908,8 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
     next->numberingValue = d->pageNumber;
     d->columnsTopY = d->sectionTopY = 0;
   }
-  MarkSectionStart(d, fs, after.element, following.internal_object());
+  const int marked = MarkSectionStart(d, fs, after.element, following.internal_object());
+  if (marked != VK_SUCCESS) return marked;
   // A section starting inside a control is not laid out again for balance.
   if (inControl) fs->sectionStartNode = nullptr;
   return DocxCallStatusCallback(d->status);

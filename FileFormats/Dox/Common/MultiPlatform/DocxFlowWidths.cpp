@@ -110,10 +110,10 @@ void DocxFlow_MarkParagraph(DocxDocument* d, int32_t element, DocxFlowParaMark* 
     mark->endnoteNumber = list->nextNumber;
     mark->endnoteHeight = list->totalHeight;
   }
-  if (d->abstractNums && d->abstractNumCount > 0)
-    DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &mark->numbering, &mark->numberingCount);
   // Without the counters a second attempt would number the paragraph twice.
-  if (d->abstractNums && d->abstractNumCount > 0 && !mark->numbering) mark->active = 0;
+  if (DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &mark->numbering, &mark->numberingCount) !=
+      VK_SUCCESS)
+    mark->active = 0;
   fs->planMark = mark;
 }
 

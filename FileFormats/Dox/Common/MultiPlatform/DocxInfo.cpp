@@ -644,8 +644,8 @@ int32_t DocxDocument::DrawObjectsBehindText(const DocxDrawingObject* objects, in
   DocxAbstractNum* saved = nullptr;
   int32_t savedCount = 0;
   if (abstractNums && abstractNumCount > 0) {
-    DocxCopyAbstractNumArray(abstractNums, abstractNumCount, &saved, &savedCount);
-    if (!saved) return VK_ERR_NO_MEMORY;
+    const int copied = DocxCopyAbstractNumArray(abstractNums, abstractNumCount, &saved, &savedCount);
+    if (copied != VK_SUCCESS) return copied;
   }
   const int status = DocxDrawing_DrawPageObjects(this, objects, count, 1);
   if (saved && abstractNums && savedCount == abstractNumCount) DocxCopyAbstractNumCounters(saved, savedCount, abstractNums);

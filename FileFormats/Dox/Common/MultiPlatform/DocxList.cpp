@@ -273,8 +273,8 @@ int DocxList_SnapshotBefore(DocxDocument* document, int32_t first, DocxAbstractN
   *out = nullptr;
   *outCount = 0;
   if (!document->abstractNums || document->abstractNumCount <= 0) return 1;
-  DocxCopyAbstractNumArray(document->abstractNums, document->abstractNumCount, out, outCount);
-  if (!*out) return VK_ERR_NO_MEMORY;
+  const int copied = DocxCopyAbstractNumArray(document->abstractNums, document->abstractNumCount, out, outCount);
+  if (copied != VK_SUCCESS) return copied;
   DocxListState* list = document->listState;
   if (!list) return 1;
   // Newest first, so the oldest taken-back value stands.

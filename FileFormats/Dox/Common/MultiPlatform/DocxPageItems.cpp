@@ -4,14 +4,14 @@
 
 #include "vkkrn.h"
 
-void DocxCopyAbstractNumArray(const DocxAbstractNum* source, int32_t count, DocxAbstractNum** out,
-                              int32_t* outCount) {
-  if (!out || !outCount) return;
+int DocxCopyAbstractNumArray(const DocxAbstractNum* source, int32_t count, DocxAbstractNum** out,
+                             int32_t* outCount) {
+  if (!out || !outCount) return VK_ERR_INVALID_PARAMETER;
   *out = nullptr;
   *outCount = 0;
-  if (!source || count <= 0) return;
+  if (!source || count <= 0) return VK_SUCCESS;
   auto* copies = static_cast<DocxAbstractNum*>(V_LocalAllocInit(count, sizeof(DocxAbstractNum), VK_SRC));
-  if (!copies) return;
+  if (!copies) return VK_ERR_NO_MEMORY;
   *out = copies;
   *outCount = count;
   for (int32_t i = 0; i < count; ++i) {
@@ -28,12 +28,13 @@ void DocxCopyAbstractNumArray(const DocxAbstractNum* source, int32_t count, Docx
         DocxFreeAbstractNumArray(copies, count);
         *out = nullptr;
         *outCount = 0;
-        return;
+        return VK_ERR_NO_MEMORY;
       }
       copies[i].valueCapacity = source[i].valueCount;
       std::memcpy(copies[i].values, source[i].values, static_cast<size_t>(source[i].valueCount) * sizeof(int32_t));
     }
   }
+  return VK_SUCCESS;
 }
 
 void DocxCopyAbstractNumCounters(const DocxAbstractNum* source, int32_t count, DocxAbstractNum* target) {

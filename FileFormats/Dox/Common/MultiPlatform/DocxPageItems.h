@@ -24,8 +24,9 @@ struct DocxAbstractNum {
 };
 
 // count whole copies, each with its own values array, into *out (*outCount =
-// count). On an allocation failure *out is null and *outCount 0.
-void DocxCopyAbstractNumArray(const DocxAbstractNum* source, int32_t count, DocxAbstractNum** out,
+// count; nothing for an empty source). On an allocation failure *out is
+// null, *outCount 0 and the answer VK_ERR_NO_MEMORY; else VK_SUCCESS.
+[[nodiscard]] int DocxCopyAbstractNumArray(const DocxAbstractNum* source, int32_t count, DocxAbstractNum** out,
                               int32_t* outCount);
 // The nine level counters of each record into the records of target.
 void DocxCopyAbstractNumCounters(const DocxAbstractNum* source, int32_t count, DocxAbstractNum* target);

@@ -1207,10 +1207,10 @@ int DocxParser_OpenPageBefore(DocxDocument* document) {
     if (!document->NewPage()) return VK_ERR_NO_MEMORY;
     DocxPageRecord& next = document->pageTable[document->pageNumber - 1];
     if (document->abstractNums && document->abstractNumCount > 0) {
-      DocxCopyAbstractNumArray(document->abstractNums, document->abstractNumCount, &next.numberingSnapshot,
-                               &next.numberingSnapshotCount);
       // Without it the page's render would count its lists from the start.
-      if (!next.numberingSnapshot) return VK_ERR_NO_MEMORY;
+      const int copied = DocxCopyAbstractNumArray(document->abstractNums, document->abstractNumCount,
+                                                  &next.numberingSnapshot, &next.numberingSnapshotCount);
+      if (copied != VK_SUCCESS) return copied;
     }
     next.firstElement = index;
     next.firstNode = document->currentElement;

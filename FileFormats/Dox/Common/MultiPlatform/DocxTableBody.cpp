@@ -90,8 +90,9 @@ int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const TableReco
   // table's start.
   if (t.numbering) {
     DocxFreeAbstractNumArray(next.numberingSnapshot, next.numberingSnapshotCount);
-    DocxCopyAbstractNumArray(t.numbering, t.numberingCount, &next.numberingSnapshot, &next.numberingSnapshotCount);
-    if (!next.numberingSnapshot) return VK_ERR_NO_MEMORY;
+    const int copied =
+        DocxCopyAbstractNumArray(t.numbering, t.numberingCount, &next.numberingSnapshot, &next.numberingSnapshotCount);
+    if (copied != VK_SUCCESS) return copied;
   }
   next.firstRowLabels = t.labels;
   // Marks on the new page go on from the rows placed before it.
@@ -277,8 +278,8 @@ void PlaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t r, double not
 int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   DocxTableLayout* layout = t.layout;
   if (d->abstractNums && d->abstractNumCount > 0) {
-    DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &t.numbering, &t.numberingCount);
-    if (!t.numbering) return VK_ERR_NO_MEMORY;
+    const int copied = DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &t.numbering, &t.numberingCount);
+    if (copied != VK_SUCCESS) return copied;
   }
   const bool rowNotes = HasFootnoteReference(pugi::xml_node(table));
   const int32_t held = d->rowNotesHeld;

@@ -175,7 +175,7 @@ TEST(DocxLayoutPageItems, NumberingSnapshotsAreDeepCopies) {
   source[1].abstractId = 8;
   DocxAbstractNum* copies = nullptr;
   int32_t count = 0;
-  DocxCopyAbstractNumArray(source, 2, &copies, &count);
+  ASSERT_EQ(DocxCopyAbstractNumArray(source, 2, &copies, &count), VK_SUCCESS);
   ASSERT_EQ(count, 2);
   ASSERT_NE(copies, nullptr);
   EXPECT_EQ(copies[0].abstractId, 7);
@@ -190,7 +190,7 @@ TEST(DocxLayoutPageItems, NumberingSnapshotsAreDeepCopies) {
   EXPECT_EQ(copies[1].levelCounters[8], 3);
   EXPECT_NE(copies[0].values, values);
   DocxFreeAbstractNumArray(copies, count);
-  DocxCopyAbstractNumArray(nullptr, 4, &copies, &count);
+  EXPECT_EQ(DocxCopyAbstractNumArray(nullptr, 4, &copies, &count), VK_SUCCESS);
   EXPECT_EQ(copies, nullptr);
   EXPECT_EQ(count, 0);
   DocxFreeAbstractNumArray(nullptr, 3);
@@ -210,8 +210,9 @@ TEST(DocxLayoutPageItems, NumberingSnapshotFailsWholeWhenAListCannotBeCopied) {
   int32_t count = -1;
   const int64_t limit = V_GetMemoryLimit();
   V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + (1 << 20));
-  DocxCopyAbstractNumArray(source, 3, &copies, &count);
+  const int copied = DocxCopyAbstractNumArray(source, 3, &copies, &count);
   V_SetMemoryLimit(limit);
+  EXPECT_EQ(copied, VK_ERR_NO_MEMORY);
   EXPECT_EQ(copies, nullptr);
   EXPECT_EQ(count, 0);
   DocxFreeAbstractNumArray(copies, count);
@@ -239,7 +240,7 @@ TEST(DocxLayoutPageItems, PageOpenedWithoutItsNumberingSnapshotFails) {
     DocxAbstractNum lists[1] = {};
     lists[0].values = values;
     lists[0].valueCount = 2;
-    DocxCopyAbstractNumArray(lists, 1, &d->abstractNums, &d->abstractNumCount);
+    ASSERT_EQ(DocxCopyAbstractNumArray(lists, 1, &d->abstractNums, &d->abstractNumCount), VK_SUCCESS);
     ASSERT_NE(d->abstractNums, nullptr);
     // What the opening needs beside the snapshot is had before the limit.
     ASSERT_NE(DocxFlow_State(d), nullptr);
