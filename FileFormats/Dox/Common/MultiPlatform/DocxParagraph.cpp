@@ -20,6 +20,7 @@
 #include "DocxSection.h"
 #include "DocxSettings.h"
 #include "DocxStructs.h"
+#include "DocxXmlHandle.h"
 #include "DocxTableDivisions.h"
 #include "DocxTableLayout.h"
 #include "DocxText.h"
@@ -216,25 +217,16 @@ int ReadParagraphProperties(ParagraphState& s, const pugi::xml_node& pPr) {
   return VK_SUCCESS;
 }
 
-bool Ignorable(const char* name) {
-  static const char* const kMarks[] = {"w:bookmarkStart", "w:bookmarkEnd",     "w:proofErr",
-                                       "w:permStart",     "w:permEnd",         "w:commentRangeStart",
-                                       "w:commentRangeEnd", "w:lastRenderedPageBreak", "w:rPr"};
-  for (const char* mark : kMarks)
-    if (std::strcmp(name, mark) == 0) return true;
-  return false;
-}
-
 // Content after the run item: a sibling of it, or a later child of its
 // paragraph, that is more than marks and run properties.
 bool ContentAfter(const pugi::xml_node& item) {
   for (pugi::xml_node next = item.next_sibling(); next; next = next.next_sibling())
-    if (!Ignorable(next.name())) return true;
+    if (!DocxXml_IsMark(next.name())) return true;
   for (pugi::xml_node child = item.parent().next_sibling(); child; child = child.next_sibling()) {
-    if (Ignorable(child.name())) continue;
+    if (DocxXml_IsMark(child.name())) continue;
     if (!Named(child, "w:r")) return true;
     for (pugi::xml_node next = child.first_child(); next; next = next.next_sibling())
-      if (!Ignorable(next.name())) return true;
+      if (!DocxXml_IsMark(next.name())) return true;
   }
   return false;
 }
@@ -244,10 +236,10 @@ bool ContentAfter(const pugi::xml_node& item) {
 // end, where LibreOffice leaves it.
 pugi::xml_node LeadingPageBreak(const pugi::xml_node& paragraph) {
   for (pugi::xml_node child = paragraph.first_child(); child; child = child.next_sibling()) {
-    if (Named(child, "w:pPr") || Ignorable(child.name())) continue;
+    if (Named(child, "w:pPr") || DocxXml_IsMark(child.name())) continue;
     if (!Named(child, "w:r")) return pugi::xml_node();
     for (pugi::xml_node item = child.first_child(); item; item = item.next_sibling()) {
-      if (Ignorable(item.name())) continue;
+      if (DocxXml_IsMark(item.name())) continue;
       if (Named(item, "w:br") && std::strcmp(item.attribute("w:type").value(), "page") == 0 && ContentAfter(item))
         return item;
       return pugi::xml_node();
@@ -267,8 +259,7 @@ int OpenLeadingPageBreak(ParagraphState& s) {
     return VK_SUCCESS;
   // After a table the page record would close the table whole: the break
   // keeps its own course there.
-  pugi::xml_node before = s.paragraph.previous_sibling();
-  while (before && Ignorable(before.name())) before = before.previous_sibling();
+  const pugi::xml_node before = DocxXml_PreviousElement(s.paragraph);
   if (before && !Named(before, "w:p") && !Named(before, "w:sdt")) return VK_SUCCESS;
   const pugi::xml_node br = LeadingPageBreak(s.paragraph);
   if (!br) return VK_SUCCESS;

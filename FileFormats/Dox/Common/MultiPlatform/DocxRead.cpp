@@ -1201,7 +1201,7 @@ int DocxParser_OpenPageBefore(DocxDocument* document) {
     // neighbour is the element before.
     pugi::xml_node element = DocxXml_NodeOf(document->currentElement);
     while (element.parent() && std::strcmp(element.parent().name(), "w:body") != 0) element = element.parent();
-    page->lastChild = std::strcmp(element.previous_sibling().name(), "w:sdt") == 0 ? INT32_MAX : -1;
+    page->lastChild = std::strcmp(DocxXml_PreviousElement(element).name(), "w:sdt") == 0 ? INT32_MAX : -1;
     page->lastSplit = 0;
     document->StoreFootnoteAreaState();
     if (!document->NewPage()) return VK_ERR_NO_MEMORY;

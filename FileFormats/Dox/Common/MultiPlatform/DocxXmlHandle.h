@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <type_traits>
 
 static_assert(std::is_standard_layout<pugi::xml_node>::value &&
@@ -61,6 +62,24 @@ inline pugi::xml_attribute DocxXml_Val(const pugi::xml_node& element) {
     if (n[0] == 'w' && n[1] == ':' && n[2] == 'v' && n[3] == 'a' && n[4] == 'l' && n[5] == 0) break;
   }
   return a;
+}
+
+// Marks that stand between body elements and paragraph content without
+// being either (bookmarks, proofing, permissions, comment ranges).
+inline bool DocxXml_IsMark(const char* name) {
+  static const char* const kMarks[] = {"w:bookmarkStart", "w:bookmarkEnd",     "w:proofErr",
+                                       "w:permStart",     "w:permEnd",         "w:commentRangeStart",
+                                       "w:commentRangeEnd", "w:lastRenderedPageBreak", "w:rPr"};
+  for (const char* mark : kMarks)
+    if (std::strcmp(name, mark) == 0) return true;
+  return false;
+}
+
+// The element before node, marks passed over (empty when none).
+inline pugi::xml_node DocxXml_PreviousElement(pugi::xml_node node) {
+  pugi::xml_node before = node.previous_sibling();
+  while (DocxXml_Has(before) && DocxXml_IsMark(before.name())) before = before.previous_sibling();
+  return before;
 }
 
 #endif

@@ -1167,6 +1167,8 @@ TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
       {"after a paragraph", one, six, spacer, false, 600},
       {"bookmark between", one, six, "<w:bookmarkStart w:id=\"9\" w:name=\"b\"/><w:bookmarkEnd w:id=\"9\"/>", true,
        600},
+      {"bookmark between, leading break", one, six,
+       "<w:bookmarkStart w:id=\"9\" w:name=\"b\"/><w:bookmarkEnd w:id=\"9\"/>", false, 600},
       {"unterminated field", one, FieldText("Six"), "", true, 600},
       {"nested past the levels", toc + FieldText("One") + deepOpen + deepClose, six, "", false, 600},
       {"heading in a control", one, six, "", true, 600, true},
