@@ -22,6 +22,7 @@
 #include "DocxStyle.h"
 #include "DocxTableDivisions.h"
 #include "DocxTableLayout.h"
+#include "DocxWrapArea.h"
 #include "DocxTextLine.h"
 #include "DocxTool.h"
 #include "DocxVmlRead.h"
@@ -925,11 +926,9 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   const int32_t startPage = d->pageNumber;
   // Objects anchored in lines that go on to a later page join that page
   // when it opens; the paragraph's lines there go below their areas.
-  bool lateWaiting = false;
-  if (const DocxPageRecord* record = d->paginating && !d->rendering ? d->CurrentPageRecord() : nullptr) {
-    for (int32_t i = 0; record->anchoredObjects && i < record->anchoredObjectCount && !lateWaiting; ++i)
-      lateWaiting = record->anchoredObjects[i].lateState == 1 && record->anchoredObjects[i].elementIndex == index;
-  }
+  const DocxPageRecord* waitRecord = d->paginating && !d->rendering ? d->CurrentPageRecord() : nullptr;
+  const bool lateWaiting =
+      waitRecord && DocxWrapArea_ObjectWaits(waitRecord->anchoredObjects, waitRecord->anchoredObjectCount, index);
   // The page opened before a line: objects of earlier lines stay on the page
   // being left, the others go to the new one.
   auto openPage = [&](int32_t lineNumber) {

@@ -809,25 +809,32 @@ namespace docx_wrap_area_detail {
 
 // The current page, open while paginating, is laid out again round the
 // above-cursor areas element index registered (once a page).
+// Whether element index registered an area above the cursor (behind the
+// text only, when behindOnly).
+bool HasAreaAbove(const DocxDocument* d, int32_t index, bool behindOnly) {
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
+    const auto& a = d->wrapAreas[i];
+    if (a.aboveCursor == 1 && a.elementIndex == index && (!behindOnly || a.behindLines)) return true;
+  }
+  return false;
+}
+
 bool RepeatsRoundAreas(const DocxDocument* d, int32_t index) {
   const DocxPageRecord* record = d->paginating && !d->rendering ? d->CurrentPageRecord() : nullptr;
   if (!record || d->wrapRelayoutPage == d->pageNumber) return false;
   // A paragraph's own anchor behind its text: the paragraph may open the
   // page, and its DrawingML text boxes are laid out again.
-  bool own = false;
-  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
-    own = own || (d->wrapAreas[i].aboveCursor == 1 && d->wrapAreas[i].behindLines &&
-                  d->wrapAreas[i].elementIndex == index);
+  const bool own = HasAreaAbove(d, index, true);
   return PageRepeatable(d, *record, index, own, own);
 }
 
-bool WaitsForLaterPage(const DocxDrawingObject* list, int32_t count, int32_t element) {
+}  // namespace docx_wrap_area_detail
+
+bool DocxWrapArea_ObjectWaits(const DocxDrawingObject* list, int32_t count, int32_t element) {
   for (int32_t i = 0; list && i < count; ++i)
     if (list[i].lateState == 1 && list[i].elementIndex == element) return true;
   return false;
 }
-
-}  // namespace docx_wrap_area_detail
 
 int32_t DocxWrapArea_RelayoutBeforeBreak(const DocxDocument* d, int32_t index) {
   using namespace docx_wrap_area_detail;
@@ -836,13 +843,10 @@ int32_t DocxWrapArea_RelayoutBeforeBreak(const DocxDocument* d, int32_t index) {
   // Text of earlier elements on the page, and every object of the
   // paragraph on it (one waiting for a later page's line moves on).
   if (!record || record->firstElement >= index) return 0;
-  if (WaitsForLaterPage(d->anchoredObjects, d->anchoredObjectCount, index) ||
-      WaitsForLaterPage(record->anchoredObjects, record->anchoredObjectCount, index))
+  if (DocxWrapArea_ObjectWaits(d->anchoredObjects, d->anchoredObjectCount, index) ||
+      DocxWrapArea_ObjectWaits(record->anchoredObjects, record->anchoredObjectCount, index))
     return 0;
-  bool above = false;
-  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
-    above = above || (d->wrapAreas[i].aboveCursor == 1 && d->wrapAreas[i].elementIndex == index);
-  return above && RepeatsRoundAreas(d, index) ? 1 : 0;
+  return HasAreaAbove(d, index, false) && RepeatsRoundAreas(d, index) ? 1 : 0;
 }
 
 int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,

@@ -159,6 +159,8 @@ int DocxWrapArea_InsertPageParts(DocxDocument* document, int32_t page, const Doc
 // paragraph runs on from that pass. 0 when an object of it waits for a
 // later page's line.
 int32_t DocxWrapArea_RelayoutBeforeBreak(const DocxDocument* document, int32_t index);
+// Whether an object of element in list waits for a later page's line.
+bool DocxWrapArea_ObjectWaits(const DocxDrawingObject* list, int32_t count, int32_t element);
 using DocxNodePtr = pugi::xml_node_struct*;
 // Pagination after element index (begun on page pageBefore): when it
 // registered an area above text already placed on its page, the page is laid
