@@ -86,9 +86,6 @@ struct Pager : PagerFlow {
     double beforeTaken = 0, beforeAtTop = 0, beforeBelow = 0;
   };
   std::vector<Item> items;
-  // The deepest column bottom without the space after of the paragraph
-  // ending that column.
-  double deepestBare = 0;
   bool columnBreak = false;
   // A floating shape whose area starts above lines already placed lays the
   // column out again from its first character: the notes the column found
@@ -177,11 +174,18 @@ struct Pager : PagerFlow {
   }
 };
 
+// The deepest column closed on the page, without the space after of the
+// paragraph ending it (0: none closed).
+double DeepestBare(const Pager& g) {
+  double deepest = 0;
+  for (const double bottom : g.bottoms) deepest = std::fmax(deepest, bottom);
+  return deepest;
+}
+
 // The section's placed lines start afresh (a new page, a new section).
 void ResetItems(Pager& g) {
   g.items.clear();
   g.bottoms.clear();
-  g.deepestBare = 0;
   g.columnBreak = false;
 }
 
@@ -671,7 +675,6 @@ int32_t NextColumn(Pager& g, int32_t next, bool keepShapes = false) {
     // section's lines to be laid out again.
     if (!keepShapes && g.reader->exclusionCount > 0) g.start.relayable = false;
     const double held = !g.items.empty() && g.items.back().last == next - 1 ? g.items.back().after : 0;
-    g.deepestBare = std::fmax(g.deepestBare, g.y - held);
     if (g.bottoms.size() < static_cast<size_t>(kDocMaxSectionColumns)) g.bottoms.push_back(g.y - held);
     ++g.column;
     const double before = g.section->columnOffset;
@@ -915,7 +918,7 @@ void BalanceColumns(Pager& g, bool dealtAgain) {
   // The space after the section's last paragraph lies in the last column.
   const double trailing = g.items.empty() ? 0 : g.items.back().after;
   if (count < 2 || g.items.empty() || g.columnBreak) {
-    g.y = std::fmax(g.y, g.deepestBare + trailing);
+    g.y = std::fmax(g.y, DeepestBare(g) + trailing);
     return;
   }
   for (const Pager::Item& item : g.items) g.story->chars[item.last].columnEnd = 0;
@@ -1089,7 +1092,7 @@ int32_t Rebalance(Pager& g, int32_t ended, bool rows, int32_t* cur, bool* relay)
         g.bestBottom = deepest;
         std::vector<int32_t> ends = trial();
         if (!ends.empty()) return LayOutAgain(g, std::move(ends), rows, cur, relay);
-        g.y = std::fmax(laidY, g.deepestBare + trailing);
+        g.y = std::fmax(laidY, DeepestBare(g) + trailing);
         finish();
         return VK_SUCCESS;
       }
@@ -1110,7 +1113,7 @@ int32_t Rebalance(Pager& g, int32_t ended, bool rows, int32_t* cur, bool* relay)
       if (again && dealt != laid) {
         for (int32_t k : dealt) g.story->chars[k].columnEnd = 0;
         for (int32_t k : laid) g.story->chars[k].columnEnd = 1;
-        g.y = std::fmax(laidY, g.deepestBare + trailing);
+        g.y = std::fmax(laidY, DeepestBare(g) + trailing);
       }
       finish();
       return VK_SUCCESS;
