@@ -176,8 +176,13 @@ int32_t CpsProp_HideDocVariableResults(DocStory* story, int32_t first, int32_t l
   if (limit > story->charCount) limit = story->charCount;
   for (int32_t i = first < 0 ? 0 : first; i < limit; ++i) {
     if (story->chars[i].ch != kBegin || DocChar_Extra(story->chars[i]).fieldType != 64) continue;
+    // Up to the variable's own end: a field nested in it ends before.
     int32_t k = i + 1;
-    for (; k < story->charCount && story->chars[k].ch != kEnd; ++k) Hide(story->chars[k]);
+    for (int32_t depth = 0; k < story->charCount && (story->chars[k].ch != kEnd || depth > 0); ++k) {
+      if (story->chars[k].ch == kBegin) ++depth;
+      if (story->chars[k].ch == kEnd) --depth;
+      Hide(story->chars[k]);
+    }
     i = k - 1;
   }
   return VK_SUCCESS;

@@ -76,6 +76,13 @@ TEST(DocFields, DocVariableResultsAreHiddenForThePage) {
   ASSERT_EQ(part.Parse(), 1);
   ASSERT_EQ(CpsProp_HideDocVariableResults(&part.story, 0, 2), 1);
   EXPECT_EQ(part.Visible(), u"abRES");
+  // A field nested in the variable's result is hidden with it, and so is the
+  // rest of the result after it.
+  Story nested(u"a" + std::u16string(1, B) + u" DOCVARIABLE x " + std::u16string(1, S) + u"R" + page + u"S" +
+               std::u16string(1, E) + u"b");
+  ASSERT_EQ(nested.Parse(), 1);
+  ASSERT_EQ(CpsProp_HideDocVariableResults(&nested.story, 0, nested.story.charCount), 1);
+  EXPECT_EQ(nested.Visible(), u"ab");
   EXPECT_EQ(CpsProp_HideDocVariableResults(nullptr, 0, 1), VK_ERR_INVALID_PARAMETER);
 }
 
