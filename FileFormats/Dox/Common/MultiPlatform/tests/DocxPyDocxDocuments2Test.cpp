@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <regex>
@@ -48,14 +49,42 @@ const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::stri
   return nullptr;
 }
 
+// A page's line tops in order, each marked when it opens a paragraph (the
+// filler capitalises a paragraph's first word only).
+struct LineTop {
+  double y;
+  bool opens;
+};
+
+std::vector<LineTop> LineTops(const std::vector<DocxTestWord>& words) {
+  std::vector<LineTop> tops;
+  for (const DocxTestWord& word : words)
+    if (word.lineStart && !word.text.empty()) tops.push_back({word.y, std::isupper(static_cast<unsigned char>(word.text[0])) != 0});
+  return tops;
+}
+
+// The last rows of the page's bands of ink, coloured text's too (the
+// heading's blue).
+std::vector<int32_t> InkBottoms(const DocxTestRgbPage& page) {
+  std::vector<int32_t> bottoms;
+  bool inBand = false;
+  for (int32_t y = 0; y < page.height; ++y) {
+    bool dark = false;
+    for (int32_t x = 0; x < page.width && !dark; ++x) dark = page.At(x, y)[0] + page.At(x, y)[1] + page.At(x, y)[2] < 3 * 160;
+    if (!dark && inBand) bottoms.push_back(y - 1);
+    inBand = dark;
+  }
+  return bottoms;
+}
+
 }  // namespace docx_pydocx_documents2_test
 
 namespace pydocx2 = docx_pydocx_documents2_test;
 
 // Every document has LibreOffice's page count and every page its words;
 // grid_lines' count stays open: on a line grid a line snaps to whole rows
-// of the pitch, where LibreOffice adds the line spacing's multiple to its
-// rows (docs/limits.md), so it fills 2 pages to LibreOffice's 3.
+// of the pitch, where LibreOffice multiplies its rows by the line spacing
+// (docs/limits.md), so it fills 2 pages to LibreOffice's 3.
 TEST(DocxPyDocxDocuments2, PageCountsAndWordsAgree) {
   const std::string dir = pydocx2::Dir();
   if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
@@ -152,4 +181,55 @@ TEST(DocxPyDocxDocuments2, AStartOverrideHoldsOnceOverPages) {
   const std::vector<std::string> expected = {"(E)", "(F)", "(G)", "(H)", "(A)", "(B)", "(C)"};
   EXPECT_EQ(theirs, expected);
   EXPECT_EQ(ours, expected);
+}
+
+// grid_lines' page 1 on its 18 pt line grid under the template's 1.15 lines:
+// each line takes the whole rows of its spaced height, one for 9 and 11 pt
+// text and two for 14 pt (17.1 pt of text times 1.15 passes a row), at 96
+// and 150 dpi alike, and the heading opening the page stands where
+// LibreOffice's does. LibreOffice steps 1.15 of the rows the text needs
+// within a paragraph, 20.7 pt here (docs/limits.md), so its 17 lines, the
+// same as ours, reach lower and its document takes a page more.
+TEST(DocxPyDocxDocuments2, GridLinesTakeTheWholeRowsOfTheirSpacedHeight) {
+  const std::string dir = pydocx2::Dir();
+  if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
+  const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, "grid_lines", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const std::vector<pydocx2::LineTop> ours = pydocx2::LineTops(words.ours), theirs = pydocx2::LineTops(words.theirs);
+  ASSERT_EQ(theirs.size(), 17u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  const double point = 150.0 / 72;
+  EXPECT_NEAR(ours[0].y / point, theirs[0].y / point, 1.0);
+  // The heading's and the four paragraphs' rows a line.
+  const int32_t rows[] = {2, 1, 1, 2, 1};
+  std::vector<int32_t> lineRows(ours.size(), 0);
+  int32_t paragraph = -1;
+  for (size_t k = 0; k < ours.size(); ++k) {
+    SCOPED_TRACE("line " + std::to_string(k + 1));
+    ASSERT_EQ(ours[k].opens, theirs[k].opens);
+    if (ours[k].opens) ++paragraph;
+    ASSERT_LT(paragraph, 5);
+    lineRows[k] = rows[paragraph];
+    if (ours[k].opens) continue;
+    EXPECT_NEAR((ours[k].y - ours[k - 1].y) / point, 18.0 * rows[paragraph], 0.5);
+    EXPECT_NEAR((theirs[k].y - theirs[k - 1].y) / point, 18.0 * 1.15, 0.3);
+  }
+  // The same steps in the pixels of each resolution.
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const DocxTestRgbRender render = DocxTest_RenderRgbPage(dir + "/grid_lines.docx", 1, dpi);
+    ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+    const std::vector<int32_t> bottoms = pydocx2::InkBottoms(render.page);
+    ASSERT_EQ(bottoms.size(), ours.size());
+    for (size_t k = 1; k < bottoms.size(); ++k) {
+      if (ours[k].opens) continue;
+      EXPECT_NEAR(bottoms[k] - bottoms[k - 1], 18.0 * lineRows[k] * dpi / 72, 1.0) << k + 1;
+    }
+    const std::string stem = dir + "/grid_lines-at" + std::to_string(dpi);
+    DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + dir + "/grid_lines.pdf' '" + stem +
+                 "'");
+    const std::vector<int32_t> reference = pydocx2::InkBottoms(DocxTest_ReadPpm(stem + ".ppm"));
+    ASSERT_EQ(reference.size(), bottoms.size());
+    EXPECT_NEAR(bottoms[0], reference[0], 1);
+  }
 }

@@ -1078,7 +1078,8 @@ TEST(DocxGridPictures, APictureLineTakesTheWholeRowsOfItsHeight) {
 // of a 150 % paragraph stand where LibreOffice's do, from the page's first
 // line, and 200 % lines a whole 36 pt apart as LibreOffice's. A 150 % line
 // takes the whole rows of 1.5 times its height, 36 pt, where LibreOffice
-// steps 1.5 rows (27 pt).
+// steps 1.5 rows (27 pt) and from a paragraph's last line the rows its text
+// needs and half the text's 13.8 pt (24.9 pt; docs/limits.md).
 class DocxGridSpacing : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DocxGridSpacing, ProportionalLinesTakeWholeRows) {
@@ -1095,8 +1096,8 @@ TEST_P(DocxGridSpacing, ProportionalLinesTakeWholeRows) {
     if (w.lineStart) theirs.emplace(w.text, w.y);
   auto word = [cell](const char* body, const char* inCell) { return std::string(cell ? inCell : body); };
   for (const std::string& w : {std::string("Top"), word("Sa1", "Cs1"), word("Sa2", "Cs2"), word("Sa3", "Cs3"),
-                               word("Ha1", "Ch1"), word("Ha2", "Ch2"), word("Da1", "Cd1"), word("Da2", "Cd2"),
-                               word("Da3", "Cd3")})
+                               word("Ha1", "Ch1"), word("Ha2", "Ch2"), word("Ha3", "Ch3"), word("Da1", "Cd1"),
+                               word("Da2", "Cd2"), word("Da3", "Cd3")})
     ASSERT_TRUE(ours.count(w) && theirs.count(w)) << name << " " << w;
   auto apart = [](const std::map<std::string, double>& m, const std::string& from, const std::string& to) {
     return (m.at(to) - m.at(from)) / (150.0 / 72);
@@ -1110,6 +1111,12 @@ TEST_P(DocxGridSpacing, ProportionalLinesTakeWholeRows) {
   std::printf("grid-figure %s 150 %% line step ours %.2f LibreOffice %.2f pt\n", name.c_str(),
               apart(ours, half1, half2), apart(theirs, half1, half2));
   EXPECT_NEAR(apart(theirs, half1, half2), 27.0, 0.5) << name;
+  // A cell's next row adds its border's half point.
+  const std::string last = word("Ha3", "Ch3"), next = word("Da1", "Cd1");
+  std::printf("grid-figure %s 150 %% paragraph end ours %.2f LibreOffice %.2f pt\n", name.c_str(),
+              apart(ours, last, next), apart(theirs, last, next));
+  EXPECT_NEAR(apart(ours, last, next), 36.0, 1.0) << name;
+  EXPECT_NEAR(apart(theirs, last, next), 18.0 + 0.5 * 13.8, 1.0) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DocxGridSpacing, ::testing::Values("gridspacing", "gridcell"));
