@@ -139,15 +139,17 @@ inline void DocxTest_HostPagesAgreeOnEightThreads(const std::string& path, int32
   }
 }
 
-// The bottom row of every band of rows holding dark ink, top to bottom.
-inline std::vector<int32_t> DocxTest_InkBandBottoms(const DocxTestRgbPage& page) {
+// The bottom row of every band of rows holding dark ink, top to bottom;
+// with coloured, ink of any colour darker than light grey counts (a blue
+// heading's too).
+inline std::vector<int32_t> DocxTest_InkBandBottoms(const DocxTestRgbPage& page, bool coloured = false) {
   std::vector<int32_t> bottoms;
   bool inBand = false;
   for (int32_t y = 0; y < page.height; ++y) {
     bool dark = false;
     for (int32_t x = 0; x < page.width && !dark; ++x) {
       const uint8_t* p = page.At(x, y);
-      dark = p[0] < 128 && p[1] < 128 && p[2] < 128;
+      dark = coloured ? p[0] + p[1] + p[2] < 3 * 160 : p[0] < 128 && p[1] < 128 && p[2] < 128;
     }
     if (!dark && inBand) bottoms.push_back(y - 1);
     inBand = dark;

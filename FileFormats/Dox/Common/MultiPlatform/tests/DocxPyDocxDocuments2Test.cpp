@@ -59,22 +59,9 @@ struct LineTop {
 std::vector<LineTop> LineTops(const std::vector<DocxTestWord>& words) {
   std::vector<LineTop> tops;
   for (const DocxTestWord& word : words)
-    if (word.lineStart && !word.text.empty()) tops.push_back({word.y, std::isupper(static_cast<unsigned char>(word.text[0])) != 0});
+    if (word.lineStart && !word.text.empty())
+      tops.push_back({word.y, std::isupper(static_cast<unsigned char>(word.text[0])) != 0});
   return tops;
-}
-
-// The last rows of the page's bands of ink, coloured text's too (the
-// heading's blue).
-std::vector<int32_t> InkBottoms(const DocxTestRgbPage& page) {
-  std::vector<int32_t> bottoms;
-  bool inBand = false;
-  for (int32_t y = 0; y < page.height; ++y) {
-    bool dark = false;
-    for (int32_t x = 0; x < page.width && !dark; ++x) dark = page.At(x, y)[0] + page.At(x, y)[1] + page.At(x, y)[2] < 3 * 160;
-    if (!dark && inBand) bottoms.push_back(y - 1);
-    inBand = dark;
-  }
-  return bottoms;
 }
 
 }  // namespace docx_pydocx_documents2_test
@@ -219,7 +206,7 @@ TEST(DocxPyDocxDocuments2, GridLinesTakeTheWholeRowsOfTheirSpacedHeight) {
     SCOPED_TRACE(std::to_string(dpi) + " dpi");
     const DocxTestRgbRender render = DocxTest_RenderRgbPage(dir + "/grid_lines.docx", 1, dpi);
     ASSERT_EQ(render.renderStatus, VK_SUCCESS);
-    const std::vector<int32_t> bottoms = pydocx2::InkBottoms(render.page);
+    const std::vector<int32_t> bottoms = DocxTest_InkBandBottoms(render.page, true);
     ASSERT_EQ(bottoms.size(), ours.size());
     for (size_t k = 1; k < bottoms.size(); ++k) {
       if (ours[k].opens) continue;
@@ -228,7 +215,7 @@ TEST(DocxPyDocxDocuments2, GridLinesTakeTheWholeRowsOfTheirSpacedHeight) {
     const std::string stem = dir + "/grid_lines-at" + std::to_string(dpi);
     DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + dir + "/grid_lines.pdf' '" + stem +
                  "'");
-    const std::vector<int32_t> reference = pydocx2::InkBottoms(DocxTest_ReadPpm(stem + ".ppm"));
+    const std::vector<int32_t> reference = DocxTest_InkBandBottoms(DocxTest_ReadPpm(stem + ".ppm"), true);
     ASSERT_EQ(reference.size(), bottoms.size());
     EXPECT_NEAR(bottoms[0], reference[0], 1);
   }
