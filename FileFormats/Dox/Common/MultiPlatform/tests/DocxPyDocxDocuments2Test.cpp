@@ -5,9 +5,12 @@
 // line grid) beside LibreOffice's pages of the same files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -212,10 +215,13 @@ TEST(DocxPyDocxDocuments2, GridLinesTakeTheWholeRowsOfTheirSpacedHeight) {
       if (ours[k].opens) continue;
       EXPECT_NEAR(bottoms[k] - bottoms[k - 1], 18.0 * lineRows[k] * dpi / 72, 1.0) << k + 1;
     }
-    const std::string stem = dir + "/grid_lines-at" + std::to_string(dpi);
+    // LibreOffice's page at this resolution, in a file of this run's own.
+    const std::string stem =
+        ::testing::TempDir() + "/grid_lines_" + std::to_string(getpid()) + "_" + std::to_string(dpi);
     DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + dir + "/grid_lines.pdf' '" + stem +
                  "'");
     const std::vector<int32_t> reference = DocxTest_InkBandBottoms(DocxTest_ReadPpm(stem + ".ppm"), true);
+    std::remove((stem + ".ppm").c_str());
     ASSERT_EQ(reference.size(), bottoms.size());
     EXPECT_NEAR(bottoms[0], reference[0], 1);
   }
