@@ -316,6 +316,53 @@ TEST(DocMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
       {"rtl 1", "pagesizes 5"});
 }
 
+namespace doc_mixed_documents_test {
+
+// The "Page N of M" of a page's text as {N, M}; {-1, -1} without one.
+std::pair<int, int> PageOf(const std::string& text) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = text.find_first_not_of(" \t\r\n\f", at);
+    if (start == std::string::npos) break;
+    const size_t end = text.find_first_of(" \t\r\n\f", start);
+    words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    at = end == std::string::npos ? text.size() : end;
+  }
+  for (size_t k = 0; k + 3 < words.size(); ++k)
+    if (words[k] == "Page" && words[k + 2] == "of" && std::isdigit(static_cast<unsigned char>(words[k + 1][0])) &&
+        std::isdigit(static_cast<unsigned char>(words[k + 3][0])))
+      return {std::atoi(words[k + 1].c_str()), std::atoi(words[k + 3].c_str())};
+  return {-1, -1};
+}
+
+}  // namespace doc_mixed_documents_test
+
+// The footers' page count (NUMPAGES) is the count of pages drawn, on every
+// page of the document of three page sizes, and each page's number (PAGE,
+// restarted at 1 by its A5 section) is LibreOffice's. LibreOffice's own
+// count is one more: it counts the blank page it leaves unprinted before the
+// A5 section, whose number 1 is odd on what would be an even page (the
+// file's stored result says 6 too).
+TEST(DocMixedDocuments, PageCountFieldCountsThePagesDrawn) {
+  const std::string& folder = mixed_doc::ThirdFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const doc_host_pages::ScopedDocument opened(folder + "/pagesizes.doc");
+  ASSERT_TRUE(opened.document);
+  const int32_t theirs = std::atoi(doc_host_pages::Read(folder + "/pagesizes-doc.pages").c_str());
+  ASSERT_EQ(opened.pages, theirs);
+  for (int32_t page = 1; page <= opened.pages; ++page) {
+    SCOPED_TRACE(page);
+    const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::pair<int, int> ours = mixed_doc::PageOf(drawn.text);
+    const std::pair<int, int> lo = mixed_doc::PageOf(mixed_doc::TheirText("pagesizes", page, folder));
+    ASSERT_GT(lo.first, 0) << "LibreOffice's footer";
+    EXPECT_EQ(ours.first, lo.first);
+    EXPECT_EQ(ours.second, opened.pages);
+    EXPECT_EQ(lo.second, opened.pages + 1);
+  }
+}
+
 // A chain of keep-with-next steps that meets the page's end goes whole to
 // the next page, as LibreOffice sets it: the second step was split there,
 // its first line and the first step left on page 1.
