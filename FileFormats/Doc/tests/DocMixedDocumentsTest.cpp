@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <utility>
 #include <string>
@@ -954,33 +955,61 @@ TEST(DocMixedDocuments, HeaderObjectInTheMarginLeavesTheBodyAlone) {
   tops.ExpectDropsAsLibreOffice("Figure", {"Vans", "Lorries", "Handling"}, 8);
 }
 
-// The chapter headings of the contents document open their pages by their
-// own page break before and keep their spacing before there, alike on
-// every page and on pages 3 and 4 where LibreOffice's stand; below them the
-// lines drop as LibreOffice's. (LibreOffice gives page 2's heading, the
-// first after the contents field, the last entry's paragraph properties:
-// no spacing before, the entry's indent; ours keeps the heading's own.)
-TEST(DocMixedDocuments, ChapterHeadingsAfterTheContentsKeepTheirSpacing) {
-  const std::string& folder = mixed_doc::FourthFolder();
+// The chapter headings of the documents with contents fields open their
+// pages by their own page break before and keep their spacing before
+// there, alike on every page and on the pages after the first where
+// LibreOffice's stand; below them the lines drop as LibreOffice's.
+// (LibreOffice gives the first page's heading, the first paragraph after
+// the last contents field, the last entry's paragraph properties: no
+// spacing before, the entry's space after and indent; ours keeps the
+// heading's own, so there the words below it are compared with each other.)
+struct ContentsCase {
+  const std::string& (*folder)();
+  const char* name;
+  const char* headings[3];                  // on pages 2, 3 and 4
+  std::vector<const char*> below[2];        // page 2 from below[0][0], page 3 from its heading
+};
+
+void PrintTo(const ContentsCase& c, std::ostream* os) { *os << c.name; }
+
+class ChapterHeadingsAfterTheContents : public ::testing::TestWithParam<ContentsCase> {};
+
+TEST_P(ChapterHeadingsAfterTheContents, KeepTheirSpacing) {
+  const ContentsCase& c = GetParam();
+  const std::string& folder = c.folder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const char* const headings[] = {"Introduction", "Equipment", "Procedures"};
   double tops[3] = {-1, -1, -1};
   for (int32_t page = 2; page <= 4; ++page) {
     SCOPED_TRACE(page);
     doc_host_pages::HostPage drawn;
-    ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/fields.doc", page, &drawn));
-    const mixed_doc::WordTops words(drawn, folder + "/fields-doc.pdf", page);
-    const char* heading = headings[page - 2];
+    ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/" + c.name + ".doc", page, &drawn));
+    const mixed_doc::WordTops words(drawn, folder + "/" + c.name + "-doc.pdf", page);
+    const char* heading = c.headings[page - 2];
     tops[page - 2] = words.Ours(heading);
     ASSERT_GT(tops[page - 2], 0) << heading;
     // Pixels at 150 dpi.
     if (page >= 3) EXPECT_NEAR(tops[page - 2], words.Theirs(heading), 4) << heading;
-    if (page == 2) words.ExpectDropsAsLibreOffice("Purpose", {"Figure", "Scope", "Sites", "People"}, 4);
-    if (page == 3) words.ExpectDropsAsLibreOffice(heading, {"Vehicles", "Figure", "Vans"}, 4);
+    if (page == 2) {
+      const std::vector<const char*>& b = c.below[0];
+      for (size_t k = 1; k < b.size(); ++k) words.ExpectDropsAsLibreOffice(b[0], {b[k]}, 4);
+    }
+    if (page == 3)
+      for (const char* word : c.below[1]) words.ExpectDropsAsLibreOffice(heading, {word}, 4);
   }
   EXPECT_NEAR(tops[0], tops[1], 1);
   EXPECT_NEAR(tops[2], tops[1], 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DocMixedDocuments, ChapterHeadingsAfterTheContents,
+    ::testing::Values(ContentsCase{mixed_doc::FourthFolder,
+                                   "fields",
+                                   {"Introduction", "Equipment", "Procedures"},
+                                   {{"Purpose", "Figure", "Scope", "Sites", "People"}, {"Vehicles", "Figure", "Vans"}}},
+                      ContentsCase{mixed_doc::SixthFolder,
+                                   "captions",
+                                   {"Part", "Part", "Part"},
+                                   {{"Table", "Pontoon", "Figure", "As"}, {"Committee", "Table", "Pontoon"}}}));
 
 // Every document of the fifth set has LibreOffice's page count and every
 // page its words, but for the pages listed as open.
