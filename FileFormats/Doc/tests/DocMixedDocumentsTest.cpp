@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <utility>
 #include <string>
@@ -314,6 +315,53 @@ TEST(DocMixedDocuments, ThirdSetPageCountsAndWordsAgree) {
       folder,
       {"frames", "figures", "nested", "spacing2", "keeps", "pagesizes", "prices", "biblio", "rtl", "comments"},
       {"rtl 1", "pagesizes 5"});
+}
+
+namespace doc_mixed_documents_test {
+
+// The "Page N of M" of a page's text as {N, M}; {-1, -1} without one.
+std::pair<int, int> PageOf(const std::string& text) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = text.find_first_not_of(" \t\r\n\f", at);
+    if (start == std::string::npos) break;
+    const size_t end = text.find_first_of(" \t\r\n\f", start);
+    words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    at = end == std::string::npos ? text.size() : end;
+  }
+  for (size_t k = 0; k + 3 < words.size(); ++k)
+    if (words[k] == "Page" && words[k + 2] == "of" && std::isdigit(static_cast<unsigned char>(words[k + 1][0])) &&
+        std::isdigit(static_cast<unsigned char>(words[k + 3][0])))
+      return {std::atoi(words[k + 1].c_str()), std::atoi(words[k + 3].c_str())};
+  return {-1, -1};
+}
+
+}  // namespace doc_mixed_documents_test
+
+// The footers' page count (NUMPAGES) is the count of pages drawn, on every
+// page of the document of three page sizes, and each page's number (PAGE,
+// restarted at 1 by its A5 section) is LibreOffice's. LibreOffice's own
+// count is one more: it counts the blank page it leaves unprinted before the
+// A5 section, whose number 1 is odd on what would be an even page (the
+// file's stored result says 6 too).
+TEST(DocMixedDocuments, PageCountFieldCountsThePagesDrawn) {
+  const std::string& folder = mixed_doc::ThirdFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const doc_host_pages::ScopedDocument opened(folder + "/pagesizes.doc");
+  ASSERT_TRUE(opened.document);
+  const int32_t theirs = std::atoi(doc_host_pages::Read(folder + "/pagesizes-doc.pages").c_str());
+  ASSERT_EQ(opened.pages, theirs);
+  for (int32_t page = 1; page <= opened.pages; ++page) {
+    SCOPED_TRACE(page);
+    const doc_host_pages::HostPage drawn = doc_host_pages::DrawIntoEngine(opened.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::pair<int, int> ours = mixed_doc::PageOf(drawn.text);
+    const std::pair<int, int> lo = mixed_doc::PageOf(mixed_doc::TheirText("pagesizes", page, folder));
+    ASSERT_GT(lo.first, 0) << "LibreOffice's footer";
+    EXPECT_EQ(ours.first, lo.first);
+    EXPECT_EQ(ours.second, opened.pages);
+    EXPECT_EQ(lo.second, opened.pages + 1);
+  }
 }
 
 // A chain of keep-with-next steps that meets the page's end goes whole to
@@ -907,33 +955,61 @@ TEST(DocMixedDocuments, HeaderObjectInTheMarginLeavesTheBodyAlone) {
   tops.ExpectDropsAsLibreOffice("Figure", {"Vans", "Lorries", "Handling"}, 8);
 }
 
-// The chapter headings of the contents document open their pages by their
-// own page break before and keep their spacing before there, alike on
-// every page and on pages 3 and 4 where LibreOffice's stand; below them the
-// lines drop as LibreOffice's. (LibreOffice gives page 2's heading, the
-// first after the contents field, the last entry's paragraph properties:
-// no spacing before, the entry's indent; ours keeps the heading's own.)
-TEST(DocMixedDocuments, ChapterHeadingsAfterTheContentsKeepTheirSpacing) {
-  const std::string& folder = mixed_doc::FourthFolder();
+// The chapter headings of the documents with contents fields open their
+// pages by their own page break before and keep their spacing before
+// there, alike on every page and on the pages after the first where
+// LibreOffice's stand; below them the lines drop as LibreOffice's.
+// (LibreOffice gives the first page's heading, the first paragraph after
+// the last contents field, the last entry's paragraph properties: no
+// spacing before, the entry's space after and indent; ours keeps the
+// heading's own, so there the words below it are compared with each other.)
+struct ContentsCase {
+  const std::string& (*folder)();
+  const char* name;
+  const char* headings[3];                  // on pages 2, 3 and 4
+  std::vector<const char*> below[2];        // page 2 from below[0][0], page 3 from its heading
+};
+
+void PrintTo(const ContentsCase& c, std::ostream* os) { *os << c.name; }
+
+class ChapterHeadingsAfterTheContents : public ::testing::TestWithParam<ContentsCase> {};
+
+TEST_P(ChapterHeadingsAfterTheContents, KeepTheirSpacing) {
+  const ContentsCase& c = GetParam();
+  const std::string& folder = c.folder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const char* const headings[] = {"Introduction", "Equipment", "Procedures"};
   double tops[3] = {-1, -1, -1};
   for (int32_t page = 2; page <= 4; ++page) {
     SCOPED_TRACE(page);
     doc_host_pages::HostPage drawn;
-    ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/fields.doc", page, &drawn));
-    const mixed_doc::WordTops words(drawn, folder + "/fields-doc.pdf", page);
-    const char* heading = headings[page - 2];
+    ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/" + c.name + ".doc", page, &drawn));
+    const mixed_doc::WordTops words(drawn, folder + "/" + c.name + "-doc.pdf", page);
+    const char* heading = c.headings[page - 2];
     tops[page - 2] = words.Ours(heading);
     ASSERT_GT(tops[page - 2], 0) << heading;
     // Pixels at 150 dpi.
     if (page >= 3) EXPECT_NEAR(tops[page - 2], words.Theirs(heading), 4) << heading;
-    if (page == 2) words.ExpectDropsAsLibreOffice("Purpose", {"Figure", "Scope", "Sites", "People"}, 4);
-    if (page == 3) words.ExpectDropsAsLibreOffice(heading, {"Vehicles", "Figure", "Vans"}, 4);
+    if (page == 2) {
+      const std::vector<const char*>& b = c.below[0];
+      for (size_t k = 1; k < b.size(); ++k) words.ExpectDropsAsLibreOffice(b[0], {b[k]}, 4);
+    }
+    if (page == 3)
+      for (const char* word : c.below[1]) words.ExpectDropsAsLibreOffice(heading, {word}, 4);
   }
   EXPECT_NEAR(tops[0], tops[1], 1);
   EXPECT_NEAR(tops[2], tops[1], 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DocMixedDocuments, ChapterHeadingsAfterTheContents,
+    ::testing::Values(ContentsCase{mixed_doc::FourthFolder,
+                                   "fields",
+                                   {"Introduction", "Equipment", "Procedures"},
+                                   {{"Purpose", "Figure", "Scope", "Sites", "People"}, {"Vehicles", "Figure", "Vans"}}},
+                      ContentsCase{mixed_doc::SixthFolder,
+                                   "captions",
+                                   {"Part", "Part", "Part"},
+                                   {{"Table", "Pontoon", "Figure", "As"}, {"Committee", "Table", "Pontoon"}}}));
 
 // Every document of the fifth set has LibreOffice's page count and every
 // page its words, but for the pages listed as open.
