@@ -700,6 +700,28 @@ TEST(DocxMixedDocuments, LockedDateKeepsItsResult) {
   EXPECT_EQ(mixed::WordsAfter(words.ours, "Issued", 5), theirs);
 }
 
+// The check form's rows of exact height (510 twips, in cells of 57-twip top
+// and bottom margins) stand that height plus the bottom margin apart, as
+// their rule asks; LibreOffice's stand the height alone apart
+// (docs/limits.md). Their labels are centred: the pitch of "Name",
+// "Boats" and "Paid" at 150 dpi is the rows'.
+TEST(DocxMixedDocuments, ExactRowsStandTheirHeightAndBottomMarginApart) {
+  std::ifstream probe(mixed::FourthDir() + "/checkform.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::FourthDir(), "checkform", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  auto pitch = [](const std::vector<DocxTestWord>& list) {
+    const DocxTestWord* first = mixed::Find(list, "Name");
+    const DocxTestWord* second = mixed::Find(list, "Boats");
+    const DocxTestWord* fourth = mixed::Find(list, "Paid");
+    if (!first || !second || !fourth) return -1.0;
+    EXPECT_NEAR(second->y - first->y, 2 * (fourth->y - second->y), 1.5);
+    return (fourth->y - first->y) / 3;
+  };
+  EXPECT_NEAR(pitch(words.ours), (510 + 57) * 150.0 / 1440, 1);
+  EXPECT_NEAR(pitch(words.theirs), 510 * 150.0 / 1440, 1);
+}
+
 // A hidden run inside a justified line takes none of the room the line's
 // spaces are widened by: the word after it stands where LibreOffice puts
 // it (the hidden run's seven spaces took their share, a wide gap before

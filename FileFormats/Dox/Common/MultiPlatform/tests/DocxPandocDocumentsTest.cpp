@@ -3,6 +3,7 @@
 // page and the faces) beside LibreOffice's pages of the same files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -144,4 +145,57 @@ TEST(DocxPandocDocuments, LineEndsInsideATextAreBlanksInTheDocumentCore) {
   EXPECT_NE(text.find("\"text\":\" Heading 1 \""), std::string::npos);
   EXPECT_NE(text.find("\"text\":\" Title \""), std::string::npos);
   EXPECT_EQ(text.find("\\nHeading"), std::string::npos);
+}
+
+namespace docx_pandoc_documents_test {
+
+// The tops of the lines whose words stand from the first word's line to the
+// last's, in order (words of one line within 2 px).
+std::vector<double> LineTops(const std::vector<DocxTestWord>& words, const std::string& first,
+                             const std::string& last) {
+  const DocxTestWord* from = nullptr;
+  const DocxTestWord* to = nullptr;
+  for (const DocxTestWord& word : words) {
+    if (!from && word.text == first) from = &word;
+    if (from && !to && word.text == last && word.y > from->y) to = &word;
+  }
+  std::vector<double> tops;
+  if (!from || !to) return tops;
+  for (const DocxTestWord& word : words) {
+    if (word.y < from->y - 2 || word.y > to->y + 2) continue;
+    bool known = false;
+    for (double top : tops) known = known || std::fabs(top - word.y) <= 2;
+    if (!known) tops.push_back(word.y);
+  }
+  std::sort(tops.begin(), tops.end());
+  return tops;
+}
+
+}  // namespace docx_pandoc_documents_test
+
+// pandoc leaves a code block's line breaks in runs of the 12 pt body font
+// between its 11 pt code runs: each line after a break is as tall as the
+// break's run, so the block's lines stand as far apart as the text
+// paragraph's above it; LibreOffice sets them by the code alone, over 1.5
+// px closer at 150 dpi (docs/limits.md).
+TEST(DocxPandocDocuments, CodeLinesAfterBreaksStandTheBreakRunsLineApart) {
+  PANDOC_FIXTURES(dir);
+  const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, "code", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  struct Pitches {
+    double text, code;
+  };
+  auto pitches = [](const std::vector<DocxTestWord>& list, Pitches* out) {
+    const std::vector<double> text = pandoc::LineTops(list, "Inline", "than");
+    const std::vector<double> code = pandoc::LineTops(list, "def", "return");
+    ASSERT_EQ(text.size(), 3u);
+    ASSERT_EQ(code.size(), 7u);
+    *out = {(text.back() - text.front()) / 2, (code.back() - code.front()) / 6};
+  };
+  Pitches ours{}, theirs{};
+  ASSERT_NO_FATAL_FAILURE(pitches(words.ours, &ours));
+  ASSERT_NO_FATAL_FAILURE(pitches(words.theirs, &theirs));
+  EXPECT_NEAR(ours.code, ours.text, 1);
+  EXPECT_LT(theirs.code, theirs.text - 1.5);
+  EXPECT_GT(ours.code, theirs.code + 1);
 }

@@ -831,6 +831,38 @@ TEST(DocxWrapAreas, KeptBehindLineAreasHoldForTheirParagraphWhileMet) {
   EXPECT_EQ(d->wrapAreas[0].aboveCursor, 2);
 }
 
+// The top-and-bottom picture of topbottom.docx ends 2 in from the page's
+// top (0.1 in below the 1 in margin, 0.9 in tall): the page's first line,
+// moved below it, starts at its foot with its 1.15 spacing's extra below
+// its text, so its first word stands as far below the picture as
+// square.docx's first word below the margin. LibreOffice stands that text
+// lower by the extra, 15 % of the 12 pt face's line (docs/limits.md).
+TEST(DocxWrapPages, AFirstLineMovedBelowATopAndBottomPictureStartsAtItsFoot) {
+  using namespace docx_wrap_area_test;
+  const std::string dir = PageTopFixtureDir();
+  auto first = [](const std::vector<DocxTestWord>& words) {
+    for (const DocxTestWord& word : words)
+      if (word.text == "the") return word.y;
+    return -1.0;
+  };
+  double ours[2] = {}, theirs[2] = {};
+  const char* const names[] = {"square", "topbottom"};
+  for (int i = 0; i < 2; ++i) {
+    DocxTestLoadedFixture loaded(dir + "/" + names[i] + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << names[i] << ": " << loaded.status;
+    int rendered = 0;
+    ours[i] = first(loaded.Words(1, &rendered));
+    ASSERT_EQ(rendered, VK_SUCCESS) << names[i];
+    theirs[i] = first(DocxTest_PdfPageWords(dir + "/" + names[i] + ".pdf", 1));
+    ASSERT_GT(ours[i], 0) << names[i];
+    ASSERT_GT(theirs[i], 0) << names[i];
+  }
+  const double margin = 150, foot = 300;  // 1 in and 2 in at 150 dpi
+  const double extra = 0.15 * 12 * 1.149 * 150 / 72;
+  EXPECT_NEAR(ours[1] - foot, ours[0] - margin, 1);
+  EXPECT_NEAR(theirs[1] - foot, theirs[0] - margin + extra, 1.5);
+}
+
 // Pictures anchored in a page's fifth paragraph but placed from the page's
 // or margin's top (square, tight, top-and-bottom, two of them; on a page
 // the anchor paragraph runs on from), on Letter and A5: the paragraphs
