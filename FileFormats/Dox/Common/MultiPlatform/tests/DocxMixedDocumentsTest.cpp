@@ -395,6 +395,58 @@ TEST(DocxMixedDocuments, TextBoxesStandBesideLibreOfficesWords) {
   }
 }
 
+// The text beside the "In brief" box of the frames document (aligned to the
+// top of its paragraph, 1799590 EMU tall, distB 36195 EMU) keeps off the
+// box's area down to the box's foot and that distance below it; the first
+// line whose top lies below runs the whole width. LibreOffice sets the box
+// its distT lower, and the area with it, so that line ("rose ...") stays
+// beside the box there: one narrow line more (docs/limits.md). At 150 dpi.
+TEST(DocxMixedDocuments, TextBesideATopAlignedBoxComesBackBelowItsArea) {
+  std::ifstream probe(mixed::ThirdDir() + "/frames.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::ThirdDir(), "frames", 1);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const double emu = 150.0 / 914400;
+  // The highest line below `after` holding the word `text` (the boxes
+  // behind the text are drawn first): its top and the x at which its last
+  // word starts.
+  struct Line {
+    double y = -1, lastX = -1;
+  };
+  auto lineOf = [](const std::vector<DocxTestWord>& list, const std::string& text, double after) {
+    Line line;
+    for (const DocxTestWord& w : list)
+      if (w.text == text && w.y > after + 3 && (line.y < 0 || w.y < line.y)) line.y = w.y;
+    for (const DocxTestWord& w : list)
+      if (line.y >= 0 && std::fabs(w.y - line.y) < 3) line.lastX = std::max(line.lastX, w.x);
+    return line;
+  };
+  struct Side {
+    const std::vector<DocxTestWord>& words;
+    const char* who;
+    bool ours;
+  };
+  for (const Side& side : {Side{words.ours, "ours", true}, Side{words.theirs, "LibreOffice's", false}}) {
+    SCOPED_TRACE(side.who);
+    const DocxTestWord* box = mixed::Find(side.words, "In");  // the box's first word, at its top left
+    const DocxTestWord* quarterly = mixed::Find(side.words, "Quarterly");
+    ASSERT_TRUE(box && quarterly);
+    const double areaBottom = box->y + (1799590 + 36195) * emu;
+    const Line first = lineOf(side.words, "Quarterly", quarterly->y - 6);
+    const Line second = lineOf(side.words, "rose", quarterly->y);
+    ASSERT_GE(second.y, 0);
+    EXPECT_LT(first.y, areaBottom);
+    EXPECT_LT(first.lastX, box->x) << "the paragraph's first line stands beside the box";
+    if (side.ours) {
+      EXPECT_GE(second.y, areaBottom - 1.5);
+      EXPECT_GT(second.lastX, box->x) << "the line below the area runs the whole width";
+    } else {
+      EXPECT_LT(second.y, areaBottom);
+      EXPECT_LT(second.lastX, box->x) << "LibreOffice's line stays beside its lower box";
+    }
+  }
+}
+
 // Mirrored margins: an even page has the wide inside margin on its right,
 // its header, body and footer standing where LibreOffice puts them (they
 // kept the odd page's left margin). At 150 dpi the leftmost word of each
@@ -740,6 +792,33 @@ TEST(DocxMixedDocuments, HiddenRunTakesNoJustifiedRoom) {
   const double theirs = gap(words.theirs), ours = gap(words.ours);
   ASSERT_GT(theirs, 0);
   EXPECT_NEAR(ours, theirs, 4);
+}
+
+// The fields document's header holds an empty box in the left margin,
+// wrapped top and bottom (page-placed at 5039995 EMU, 287655 EMU tall):
+// its area spans the text's width, so on pages 2 to 4 no body line stands
+// in its band; LibreOffice runs its lines past it, a line or more of words
+// in the band on each page (docs/limits.md). At 150 dpi.
+TEST(DocxMixedDocuments, MarginHeaderBoxWrappedTopAndBottomClearsItsBand) {
+  std::ifstream probe(mixed::FourthDir() + "/fields.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const double emu = 150.0 / 914400, top = 5039995 * emu, bottom = (5039995 + 287655) * emu;
+  // A line of the body's 11 pt text is 26 pixels high; a word whose top
+  // lies this far above the band reaches into it. Our words stand where
+  // the 96 dpi render put them, within a pixel and a half.
+  const double line = 11 * 1.15 * 150 / 72;
+  auto inBand = [&](const std::vector<DocxTestWord>& list) {
+    int count = 0;
+    for (const DocxTestWord& w : list) count += w.y + 1.5 < bottom && w.y + line > top + 1.5;
+    return count;
+  };
+  for (int32_t page = 2; page <= 4; ++page) {
+    const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::FourthDir(), "fields", page);
+    ASSERT_EQ(words.status, VK_SUCCESS) << "page " << page;
+    ASSERT_GT(words.ours.size(), 50u) << "page " << page;
+    EXPECT_EQ(inBand(words.ours), 0) << "page " << page;
+    EXPECT_GT(inBand(words.theirs), 0) << "page " << page;
+  }
 }
 
 namespace docx_mixed_documents_test {

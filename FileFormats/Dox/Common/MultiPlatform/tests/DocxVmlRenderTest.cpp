@@ -239,8 +239,10 @@ TEST(DocxVmlRender, BackgroundColourOnlyWithTheSetting) {
 TEST(DocxVmlRender, TiledBackgroundRepeatsWithThePictureSize) {
   // A 64 x 48 pixel picture, its top left quarter red, the rest green: one
   // tile is 64 x 48 pixels at 96 dpi and 100 x 75 at 150 (it was 64 x 48 at
-  // every resolution). LibreOffice draws no background picture to compare.
-  const int red[3] = {220, 30, 30}, green[3] = {30, 180, 40};
+  // every resolution). LibreOffice draws no background picture to compare:
+  // its page is white where the first tiles stand, though the settings ask
+  // for the background (w:displayBackgroundShape; docs/limits.md).
+  const int red[3] = {220, 30, 30}, green[3] = {30, 180, 40}, white[3] = {255, 255, 255};
   for (const int32_t dpi : {96, 150}) {
     const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/tiled.docx", dpi);
     ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << dpi;
@@ -260,6 +262,9 @@ TEST(DocxVmlRender, TiledBackgroundRepeatsWithThePictureSize) {
     const uint8_t* corner = ours.page.At(ours.page.width - 2, ours.page.height - 2);
     EXPECT_TRUE(VmlPageNearColour(corner, red) || VmlPageNearColour(corner, green)) << dpi;
   }
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(VmlPageFixtureDir() + "/tiled-1.ppm");
+  ASSERT_GT(theirs.width, 100);
+  for (const int32_t x : {25, 75}) EXPECT_TRUE(VmlPageNearColour(theirs.At(x, 18), white, 2)) << "LibreOffice " << x;
 }
 
 class DocxVmlPageBorders : public ::testing::TestWithParam<std::pair<const char*, int32_t>> {};
