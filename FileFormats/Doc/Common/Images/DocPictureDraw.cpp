@@ -55,15 +55,24 @@ bool LoadObjectPicture(DocPageContext* page, int32_t id, BITMAPHANDLE* bitmap);
 // count bytes of the Data stream at at, behind 14 bytes left for a DIB's
 // file header (*out freed by the caller); -7 when the stream is shorter.
 // The stream's handle is the layout's, shared by pages drawn at once: its
-// position is moved and read under the plug-in's lock.
+// position is moved and read under the plug-in's lock (not held while
+// allocating).
 int32_t ReadDataBytes(VKRHANDLE data, int64_t at, uint64_t count, uint8_t** out) {
-  PluginMutexHold hold;
-  const int64_t streamSize = V_RedirectedTempFileSeek(data, 0, VK_SEEK_END);
+  int64_t streamSize;
+  {
+    PluginMutexHold hold;
+    streamSize = V_RedirectedTempFileSeek(data, 0, VK_SEEK_END);
+  }
   if (streamSize < 0 || at > streamSize || static_cast<int64_t>(count) > streamSize - at) return VK_ERR_FILE_READ;
   auto* bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(count + 14), 1, __LINE__, __FILE__));
   if (!bytes) return Doc_ReportAllocationFailure(static_cast<size_t>(count + 14));
-  if (V_RedirectedTempFileSeek(data, at, VK_SEEK_SET) != at ||
-      V_RedirectedTempFileReadBig(data, bytes + 14, static_cast<int64_t>(count)) != static_cast<int64_t>(count)) {
+  bool read;
+  {
+    PluginMutexHold hold;
+    read = V_RedirectedTempFileSeek(data, at, VK_SEEK_SET) == at &&
+           V_RedirectedTempFileReadBig(data, bytes + 14, static_cast<int64_t>(count)) == static_cast<int64_t>(count);
+  }
+  if (!read) {
     FreeBlock(bytes);
     return VK_ERR_FILE_READ;
   }
