@@ -122,13 +122,18 @@ inline std::map<std::string, std::string> LayoutBytes(const DocLayout* layout) {
 // Pages 1..hashes.size() of a layout nothing has drawn yet, drawn first
 // from two threads at once (both on the same page, then each on another),
 // then last to first: the count of drawings that failed or whose pixels
-// are not hashes[page - 1]'s.
-inline int32_t DrawnUnlike(DocLayout* layout, const std::vector<uint64_t>& hashes) {
+// are not hashes[page - 1]'s, and the first such page and its status.
+inline int32_t DrawnUnlike(DocLayout* layout, const std::vector<uint64_t>& hashes, int32_t* firstPage = nullptr,
+                           int32_t* firstStatus = nullptr) {
   const int32_t pages = static_cast<int32_t>(hashes.size());
   std::atomic<int32_t> wrong{0}, ready{0};
+  std::atomic<int64_t> first{0};  // page << 32 | status of the first wrong drawing
   const auto check = [&](int32_t page) {
     const DrawnLaidOutPage drawn = DrawLaidOutPage(layout, page);
-    if (drawn.status != VK_SUCCESS || drawn.hash != hashes[page - 1]) ++wrong;
+    if (drawn.status == VK_SUCCESS && drawn.hash == hashes[page - 1]) return;
+    int64_t none = 0;
+    first.compare_exchange_strong(none, static_cast<int64_t>(page) << 32 | static_cast<uint32_t>(drawn.status));
+    ++wrong;
   };
   std::vector<std::thread> threads;
   for (int32_t t = 0; t < 2; ++t)
@@ -141,6 +146,8 @@ inline int32_t DrawnUnlike(DocLayout* layout, const std::vector<uint64_t>& hashe
     });
   for (std::thread& thread : threads) thread.join();
   for (int32_t page = pages; page >= 1; --page) check(page);
+  if (firstPage) *firstPage = static_cast<int32_t>(first.load() >> 32);
+  if (firstStatus) *firstStatus = static_cast<int32_t>(static_cast<uint32_t>(first.load()));
   return wrong.load();
 }
 
@@ -167,8 +174,11 @@ inline std::string DrawsAlike(const std::string& path, std::vector<DrawnLaidOutP
   const LaidOutFile fresh(path);
   if (fresh.status != VK_SUCCESS) return wrong + "second load " + std::to_string(fresh.status);
   if (fresh.layout->pageCount != file.layout->pageCount) return wrong + "second load's page count";
-  const int32_t unlike = DrawnUnlike(fresh.layout, hashes);
-  if (unlike > 0) wrong += std::to_string(unlike) + " drawings of the second load unlike the first's";
+  int32_t page = 0, status = 0;
+  const int32_t unlike = DrawnUnlike(fresh.layout, hashes, &page, &status);
+  if (unlike > 0)
+    wrong += std::to_string(unlike) + " drawings of the second load unlike the first's (first: page " +
+             std::to_string(page) + ", status " + std::to_string(status) + ")";
   return wrong;
 }
 

@@ -15,6 +15,7 @@
 #include "DrawPicture.h"
 #include "GraphicsTable.h"
 #include "InflateBounded.h"
+#include "PluginMutex.h"
 #include "vkbitmap.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
@@ -50,6 +51,34 @@ int32_t LoadBytes(LoadFromMemoryFunction load, const uint8_t* bytes, uint64_t co
 }
 
 bool LoadObjectPicture(DocPageContext* page, int32_t id, BITMAPHANDLE* bitmap);
+
+// count bytes of the Data stream at at, behind 14 bytes left for a DIB's
+// file header (*out freed by the caller); -7 when the stream is shorter.
+// The stream's handle is the layout's, shared by pages drawn at once: its
+// position is moved and read under the plug-in's lock (not held while
+// allocating).
+int32_t ReadDataBytes(VKRHANDLE data, int64_t at, uint64_t count, uint8_t** out) {
+  int64_t streamSize;
+  {
+    PluginMutexHold hold;
+    streamSize = V_RedirectedTempFileSeek(data, 0, VK_SEEK_END);
+  }
+  if (streamSize < 0 || at > streamSize || static_cast<int64_t>(count) > streamSize - at) return VK_ERR_FILE_READ;
+  auto* bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(count + 14), 1, __LINE__, __FILE__));
+  if (!bytes) return Doc_ReportAllocationFailure(static_cast<size_t>(count + 14));
+  bool read;
+  {
+    PluginMutexHold hold;
+    read = V_RedirectedTempFileSeek(data, at, VK_SEEK_SET) == at &&
+           V_RedirectedTempFileReadBig(data, bytes + 14, static_cast<int64_t>(count)) == static_cast<int64_t>(count);
+  }
+  if (!read) {
+    FreeBlock(bytes);
+    return VK_ERR_FILE_READ;
+  }
+  *out = bytes;
+  return VK_SUCCESS;
+}
 
 LoadFromMemoryFunction Loader(const DocPageContext* page) { return DocPage_PictureLoader(page); }
 
@@ -233,15 +262,8 @@ int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget*
   // The header's lcb may claim any 32-bit size: what the stream does not
   // hold is a short read, found before anything is allocated.
   const int64_t at = static_cast<uint32_t>(run->pictureLocation) + p->dataOffset;
-  const int64_t streamSize = V_RedirectedTempFileSeek(data, 0, VK_SEEK_END);
-  if (streamSize < 0 || at > streamSize || static_cast<int64_t>(count) > streamSize - at) return VK_ERR_FILE_READ;
-  auto* bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(count + 14), 1, __LINE__, __FILE__));
-  if (!bytes) return Doc_ReportAllocationFailure(static_cast<size_t>(count + 14));
-  if (V_RedirectedTempFileSeek(data, at, VK_SEEK_SET) != at ||
-      V_RedirectedTempFileReadBig(data, bytes + 14, static_cast<int64_t>(count)) != static_cast<int64_t>(count)) {
-    FreeBlock(bytes);
-    return VK_ERR_FILE_READ;
-  }
+  uint8_t* bytes = nullptr;
+  if ((status = ReadDataBytes(data, at, count, &bytes)) != VK_SUCCESS) return status;
   status = Callback(page);
   if (status != VK_SUCCESS) {
     FreeBlock(bytes);

@@ -6,9 +6,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocFixtures.h"
@@ -32,12 +36,7 @@ struct Loaded {
 Loaded g_loaded;
 
 // A 4 x 4 picture: the left half red, the right half blue.
-int FakeLoad(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t, int32_t, uint64_t length,
-             FilterLoadOptions*, FilterFileInfo* info) {
-  ++g_loaded.calls;
-  g_loaded.format = info ? info->Format : -1;
-  g_loaded.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-  const int bpp = g_loaded.bits;
+int TwoColourPicture(BITMAPHANDLE* bitmap, int bpp) {
   const int stride = ((4 * bpp + 31) / 32) * 4;
   Bytes pixels(static_cast<size_t>(stride) * 4, 0);
   for (int y = 0; y < 4; ++y)
@@ -49,6 +48,27 @@ int FakeLoad(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t, int32_t,
     }
   return V_CreateBitmap(bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, 4, 4, bpp, VK_ORDER_BGR, nullptr,
                         VK_VIEW_TOPLEFT, pixels.data(), static_cast<int64_t>(pixels.size()));
+}
+
+int FakeLoad(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t, int32_t, uint64_t length,
+             FilterLoadOptions*, FilterFileInfo* info) {
+  ++g_loaded.calls;
+  g_loaded.format = info ? info->Format : -1;
+  g_loaded.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+  return TwoColourPicture(bitmap, g_loaded.bits);
+}
+
+// The value of every byte the calling thread's last load was given, -1
+// when they differ.
+thread_local int t_loadedByte = 0;
+
+int UniformLoad(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t, int32_t, uint64_t length,
+                FilterLoadOptions*, FilterFileInfo*) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  t_loadedByte = length > 0 && std::all_of(bytes, bytes + length, [bytes](uint8_t b) { return b == bytes[0]; })
+                     ? bytes[0]
+                     : -1;
+  return TwoColourPicture(bitmap, 24);
 }
 
 struct Scene {
@@ -309,6 +329,40 @@ TEST(DocPictureDraw, CentredPictureByItsWidthAndRuleAcrossTheLine) {
   ASSERT_EQ(DocPictures_DrawHorizontalRule(&r.page, &r.c, &centred, 1), 1);
   EXPECT_NE(r.At(1, 15), 0xFFFFFFu);
   EXPECT_NE(r.At(38, 15), 0xFFFFFFu);
+}
+
+// Pages of one layout drawn at once share its Data stream: every thread
+// reads its own picture whole (another thread's seek between one's seek
+// and read gave a short read or another picture's bytes).
+TEST(DocPictureDraw, PagesDrawnAtOnceReadTheirOwnPictures) {
+  constexpr int kThreads = 4, kSize = 4096, kRounds = 400;
+  Bytes stream;
+  for (int k = 0; k < kThreads; ++k) stream.insert(stream.end(), kSize, static_cast<uint8_t>(k + 1));
+  const doc_fixtures::StreamFile shared(stream);
+  ASSERT_NE(shared.handle(), VK_INVALID_RHANDLE);
+  std::vector<std::unique_ptr<Scene>> scenes;
+  for (int k = 0; k < kThreads; ++k) {
+    scenes.push_back(std::make_unique<Scene>(Bytes(1, 0), 10));
+    scenes.back()->layout.loadFromMemory = UniformLoad;
+    scenes.back()->picture.dataOffset = k * kSize;
+    scenes.back()->picture.dataEnd = (k + 1) * kSize;
+  }
+  std::atomic<int> wrong{0}, ready{0};
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k)
+    threads.emplace_back([&, k] {
+      Scene& s = *scenes[k];
+      for (++ready; ready.load() < kThreads;) std::this_thread::yield();
+      for (int round = 0; round < kRounds; ++round) {
+        t_loadedByte = 0;
+        if (DocPictures_DrawInlinePicture(&s.page, nullptr, shared.handle(), &s.c, &s.run, nullptr, 1) != 1 ||
+            t_loadedByte != k + 1)
+          ++wrong;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(scenes[0]->At(2, 15), 0xFF0000u);  // drawn
 }
 
 }  // namespace
