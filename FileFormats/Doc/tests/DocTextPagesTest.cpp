@@ -1500,4 +1500,58 @@ TEST(TextPagesSmallCaps, CapitalsDrawnThroughVkdocLeaveNothingBehind) {
   std::remove(out.c_str());
 }
 
+// The words drawn at a resolution, their places in points.
+std::vector<Word> WordsInPoints(VkFileHostDocument* document, int32_t page, int dpi, int* status) {
+  DrawnPage drawn = DrawPage(document, page, dpi);
+  *status = drawn.status;
+  for (Word& w : drawn.words) {
+    w.x *= 72.0 / dpi;
+    w.right *= 72.0 / dpi;
+  }
+  return drawn.words;
+}
+
+// The index of each word of the given text, in reading order.
+template <typename T>
+std::vector<size_t> Occurrences(const std::vector<T>& words, const char* text) {
+  std::vector<size_t> at;
+  for (size_t k = 0; k < words.size(); ++k)
+    if (words[k].text == text) at.push_back(k);
+  return at;
+}
+
+// Small capitals kern among themselves at their own size, as LibreOffice
+// sets them (DELTA, TANGO, XRAY, YANKEE, BRAVO hold such pairs): each
+// small-capital word as wide as LibreOffice's within a third of a point, at
+// two resolutions (unkerned, DELTA stood 1.6 points wider).
+TEST(TextPagesKerning, SmallCapitalsKernAsLibreOfficeSetsThem) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/runs.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const int32_t pages = std::atoi(Read(Folder() + "/runs.pages").c_str());
+  for (int dpi : {96, 150}) {
+    for (int32_t page = 1; page <= pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
+      int status = 0;
+      const std::vector<Word> ours = WordsInPoints(document, page, dpi, &status);
+      ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+      const std::vector<PdfWord> theirs = LibreOfficeBoxes(Folder() + "/runs.pdf", page);
+      const std::vector<size_t> ourSmall = Occurrences(ours, "SMALLCAPS"), theirSmall = Occurrences(theirs, "SMALLCAPS");
+      ASSERT_GE(theirSmall.size(), 3u);
+      ASSERT_EQ(ourSmall.size(), theirSmall.size());
+      int compared = 0;
+      for (size_t n = 0; n < ourSmall.size(); ++n)
+        for (size_t k = 1; k <= 2 && ourSmall[n] + k < ours.size() && theirSmall[n] + k < theirs.size(); ++k) {
+          const Word& o = ours[ourSmall[n] + k];
+          const PdfWord& t = theirs[theirSmall[n] + k];
+          if (o.text != t.text) continue;
+          ++compared;
+          EXPECT_NEAR(o.right - o.x, t.xMax - t.xMin, 0.35) << o.text;
+        }
+      EXPECT_GE(compared, 6);
+    }
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
 }  // namespace doc_text_pages_test
