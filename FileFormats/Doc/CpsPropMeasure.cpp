@@ -145,8 +145,7 @@ int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunReco
 namespace {
 
 bool Kernable(const DocCharRecord& c) {
-  return (c.kind == kDocCharText || (c.kind == kDocCharBreakOpportunity && c.ch == 0x20)) && c.ch >= 0x20 &&
-         c.ch < 0x100;
+  return (c.kind == kDocCharText || (c.kind == kDocCharBreakOpportunity && c.ch == 0x20)) && c.ch >= 0x20;
 }
 
 }  // namespace
