@@ -22,6 +22,7 @@
 #include "CpsProp.h"
 #include "DocFlow.h"
 #include "DocHostPages.h"
+#include "DocMixedFolders.h"
 #include "DocText.h"
 #include "RecordingEngine.h"
 #include "vkdrw.h"
@@ -1550,6 +1551,33 @@ TEST(TextPagesKerning, SmallCapitalsKernAsLibreOfficeSetsThem) {
         }
       EXPECT_GE(compared, 6);
     }
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+// Cyrillic words kern by their face's pairs as LibreOffice sets them
+// (scripts.doc of make_word_mixed_documents4.py, Liberation Serif 11 pt):
+// each as wide as LibreOffice's within a quarter of a point, at two
+// resolutions (unkerned, Комитет stood 0.8 point wider).
+TEST(TextPagesKerning, CyrillicWordsKernAsLibreOfficeSetsThem) {
+  const std::string& folder = doc_mixed_folders::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((folder + "/scripts.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const std::vector<PdfWord> theirs = LibreOfficeBoxes(folder + "/scripts-doc.pdf", 1);
+  for (int dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    int status = 0;
+    const std::vector<Word> ours = WordsInPoints(document, 1, dpi, &status);
+    ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+    int compared = 0;
+    for (const char* text : {"\xD0\x9A\xD0\xBE\xD0\xBC\xD0\xB8\xD1\x82\xD0\xB5\xD1\x82",  // Комитет
+                             "\xD0\xB1\xD1\x8E\xD0\xB4\xD0\xB6\xD0\xB5\xD1\x82"}) {  // бюджет
+      const std::vector<size_t> a = Occurrences(ours, text), b = Occurrences(theirs, text);
+      for (size_t n = 0; n < a.size() && n < b.size(); ++n, ++compared)
+        EXPECT_NEAR(ours[a[n]].right - ours[a[n]].x, theirs[b[n]].xMax - theirs[b[n]].xMin, 0.25) << n;
+    }
+    EXPECT_GE(compared, 2);
   }
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
