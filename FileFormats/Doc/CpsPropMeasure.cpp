@@ -145,8 +145,7 @@ int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunReco
 namespace {
 
 bool Kernable(const DocCharRecord& c) {
-  return (c.kind == kDocCharText || (c.kind == kDocCharBreakOpportunity && c.ch == 0x20)) && c.ch >= 0x20 &&
-         c.ch < 0x100 && !c.smallCap;
+  return (c.kind == kDocCharText || (c.kind == kDocCharBreakOpportunity && c.ch == 0x20)) && c.ch >= 0x20;
 }
 
 }  // namespace
@@ -155,7 +154,9 @@ void CpsProp_KernPair(DocReader* reader, DocRunKerning* kerning, DocCharRecord* 
                       const DocRunRecord* run, int32_t runIndex) {
   if (!reader || !kerning || !previous || !record || !run) return;
   if (run->kerning <= 0 || run->size < run->kerning || previous->run != runIndex) return;
-  if (!Kernable(*previous) || !Kernable(*record)) return;
+  // Small capitals kern among themselves at their own size, as LibreOffice
+  // sets them (a pair across a change of size keeps its advances).
+  if (!Kernable(*previous) || !Kernable(*record) || previous->smallCap != record->smallCap) return;
   if (kerning->run != runIndex) {
     kerning->run = runIndex;
     kerning->face = FontKerning_Find(reader->layout ? reader->layout->engine : nullptr, &run->fontDesc);
@@ -163,6 +164,7 @@ void CpsProp_KernPair(DocReader* reader, DocRunKerning* kerning, DocCharRecord* 
   if (!kerning->face) return;
   double points = run->size / 2.0;
   if (run->subSuper == 1 || run->subSuper == 2) points = points * 2.0 / 3.0;
+  if (record->smallCap) points *= kDocSmallCapScale;
   const double scale = run->horizontalScale != 100 && run->horizontalScale != 0 ? run->horizontalScale / 100.0 : 1.0;
   const double twips = FontKerning_PairPx(kerning->face, previous->ch, record->ch, points * 20.0) * scale;
   if (twips == 0) return;

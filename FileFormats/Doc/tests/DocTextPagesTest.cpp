@@ -22,6 +22,7 @@
 #include "CpsProp.h"
 #include "DocFlow.h"
 #include "DocHostPages.h"
+#include "DocMixedFolders.h"
 #include "DocText.h"
 #include "RecordingEngine.h"
 #include "vkdrw.h"
@@ -1498,6 +1499,87 @@ TEST(TextPagesSmallCaps, CapitalsDrawnThroughVkdocLeaveNothingBehind) {
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(std::ifstream(out).good());
   std::remove(out.c_str());
+}
+
+// The words drawn at a resolution, their places in points.
+std::vector<Word> WordsInPoints(VkFileHostDocument* document, int32_t page, int dpi, int* status) {
+  DrawnPage drawn = DrawPage(document, page, dpi);
+  *status = drawn.status;
+  for (Word& w : drawn.words) {
+    w.x *= 72.0 / dpi;
+    w.right *= 72.0 / dpi;
+  }
+  return drawn.words;
+}
+
+// The index of each word of the given text, in reading order.
+template <typename T>
+std::vector<size_t> Occurrences(const std::vector<T>& words, const char* text) {
+  std::vector<size_t> at;
+  for (size_t k = 0; k < words.size(); ++k)
+    if (words[k].text == text) at.push_back(k);
+  return at;
+}
+
+// Small capitals kern among themselves at their own size, as LibreOffice
+// sets them (DELTA, TANGO, XRAY, YANKEE, BRAVO hold such pairs): each
+// small-capital word as wide as LibreOffice's within a third of a point, at
+// two resolutions (unkerned, DELTA stood 1.6 points wider).
+TEST(TextPagesKerning, SmallCapitalsKernAsLibreOfficeSetsThem) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/runs.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const int32_t pages = std::atoi(Read(Folder() + "/runs.pages").c_str());
+  for (int dpi : {96, 150}) {
+    for (int32_t page = 1; page <= pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
+      int status = 0;
+      const std::vector<Word> ours = WordsInPoints(document, page, dpi, &status);
+      ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+      const std::vector<PdfWord> theirs = LibreOfficeBoxes(Folder() + "/runs.pdf", page);
+      const std::vector<size_t> ourSmall = Occurrences(ours, "SMALLCAPS"), theirSmall = Occurrences(theirs, "SMALLCAPS");
+      ASSERT_GE(theirSmall.size(), 3u);
+      ASSERT_EQ(ourSmall.size(), theirSmall.size());
+      int compared = 0;
+      for (size_t n = 0; n < ourSmall.size(); ++n)
+        for (size_t k = 1; k <= 2 && ourSmall[n] + k < ours.size() && theirSmall[n] + k < theirs.size(); ++k) {
+          const Word& o = ours[ourSmall[n] + k];
+          const PdfWord& t = theirs[theirSmall[n] + k];
+          if (o.text != t.text) continue;
+          ++compared;
+          EXPECT_NEAR(o.right - o.x, t.xMax - t.xMin, 0.35) << o.text;
+        }
+      EXPECT_GE(compared, 6);
+    }
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+// Cyrillic words kern by their face's pairs as LibreOffice sets them
+// (scripts.doc of make_word_mixed_documents4.py, Liberation Serif 11 pt):
+// each as wide as LibreOffice's within a quarter of a point, at two
+// resolutions (unkerned, Комитет stood 0.8 point wider).
+TEST(TextPagesKerning, CyrillicWordsKernAsLibreOfficeSetsThem) {
+  const std::string& folder = doc_mixed_folders::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((folder + "/scripts.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const std::vector<PdfWord> theirs = LibreOfficeBoxes(folder + "/scripts-doc.pdf", 1);
+  for (int dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    int status = 0;
+    const std::vector<Word> ours = WordsInPoints(document, 1, dpi, &status);
+    ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+    int compared = 0;
+    for (const char* text : {"\xD0\x9A\xD0\xBE\xD0\xBC\xD0\xB8\xD1\x82\xD0\xB5\xD1\x82",  // Комитет
+                             "\xD0\xB1\xD1\x8E\xD0\xB4\xD0\xB6\xD0\xB5\xD1\x82"}) {  // бюджет
+      const std::vector<size_t> a = Occurrences(ours, text), b = Occurrences(theirs, text);
+      for (size_t n = 0; n < a.size() && n < b.size(); ++n, ++compared)
+        EXPECT_NEAR(ours[a[n]].right - ours[a[n]].x, theirs[b[n]].xMax - theirs[b[n]].xMin, 0.25) << n;
+    }
+    EXPECT_GE(compared, 2);
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
 }  // namespace doc_text_pages_test

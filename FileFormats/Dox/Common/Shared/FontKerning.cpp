@@ -1,6 +1,7 @@
 // The font's own pair adjustments ('kern' feature of GPOS, else the old
-// 'kern' table) for the Latin-1 letters, read once per face and style and
-// kept read-only after, so that pages drawn on many threads share them.
+// 'kern' table) for the Latin-1, Greek and Cyrillic letters, read once per
+// face and style and kept read-only after, so that pages drawn on many
+// threads share them.
 #include "FontKerning.h"
 
 #include <algorithm>
@@ -22,8 +23,23 @@ struct FontKerningFace {
 
 namespace {
 
-constexpr uint32_t kKernFirst = 32;
-constexpr uint32_t kKernCodes = 224;  // codes 32..255
+// The codes kerned, in slot order: 32..255, Greek 0x370..0x3FF, Cyrillic 0x400..0x45F.
+struct KernBlock {
+  uint32_t first, count;
+};
+constexpr KernBlock kKernBlocks[] = {{0x20, 0xE0}, {0x370, 0x90}, {0x400, 0x60}};
+constexpr uint32_t kKernCodes = 0xE0 + 0x90 + 0x60;
+
+// The code's slot, or -1 for a code not kerned.
+int32_t KernSlot(uint32_t code) {
+  int32_t base = 0;
+  for (const KernBlock& b : kKernBlocks) {
+    if (code >= b.first && code - b.first < b.count) return base + static_cast<int32_t>(code - b.first);
+    base += static_cast<int32_t>(b.count);
+  }
+  return -1;
+}
+
 constexpr size_t kMaxFaces = 64;
 constexpr uint32_t kMaxFontBytes = 64u << 20;
 
@@ -95,6 +111,13 @@ void PairSubtable(const Bytes& b, size_t at, const uint16_t* glyphs, FontKerning
   const size_t size1 = 2 * static_cast<size_t>(Popcount(vf1 & 0xFF)), size2 = 2 * static_cast<size_t>(Popcount(vf2 & 0xFF));
   const bool advance = (vf1 & 0x4) != 0;
   const size_t advanceAt = 2 * static_cast<size_t>(Popcount(vf1 & 0x3));
+  // A class-pair subtable's second classes, found once per code.
+  std::vector<uint16_t> second;
+  if (format == 2) {
+    const size_t class2At = at + b.U16(at + 10);
+    second.resize(kKernCodes);
+    for (uint32_t c = 0; c < kKernCodes; ++c) second[c] = glyphs[c] ? ClassOf(b, class2At, glyphs[c]) : 0;
+  }
   for (uint32_t a = 0; a < kKernCodes; ++a) {
     if (!glyphs[a]) continue;
     const int32_t index = CoverageIndex(b, coverage, glyphs[a]);
@@ -120,7 +143,7 @@ void PairSubtable(const Bytes& b, size_t at, const uint16_t* glyphs, FontKerning
         if (advance) k->pairs[slot] = static_cast<int16_t>(k->pairs[slot] + b.S16(set + 2 + record * found + 2 + advanceAt));
       }
     } else if (format == 2) {
-      const size_t class1At = at + b.U16(at + 8), class2At = at + b.U16(at + 10);
+      const size_t class1At = at + b.U16(at + 8);
       const uint16_t class1Count = b.U16(at + 12), class2Count = b.U16(at + 14);
       const uint16_t c1 = ClassOf(b, class1At, glyphs[a]);
       if (c1 >= class1Count) continue;
@@ -128,7 +151,7 @@ void PairSubtable(const Bytes& b, size_t at, const uint16_t* glyphs, FontKerning
       for (uint32_t c = 0; c < kKernCodes; ++c) {
         const size_t slot = a * kKernCodes + c;
         if (!glyphs[c] || done[slot]) continue;
-        const uint16_t c2 = ClassOf(b, class2At, glyphs[c]);
+        const uint16_t c2 = second[c];
         if (c2 >= class2Count) continue;
         done[slot] = 1;
         const size_t value = at + 16 + (static_cast<size_t>(c1) * class2Count + c2) * record;
@@ -222,7 +245,9 @@ bool BuildFace(vkdrw::Engine* engine, const DrawFontDesc* desc, FontKerningFace*
     if (font->GetFontData(engine, vkdrw::FontTableWholeFont, 0, data.data(), &length) != 1) data.clear();
   }
   wchar_t codes[kKernCodes];
-  for (uint32_t c = 0; c < kKernCodes; ++c) codes[c] = static_cast<wchar_t>(kKernFirst + c);
+  uint32_t n = 0;
+  for (const KernBlock& b : kKernBlocks)
+    for (uint32_t c = 0; c < b.count; ++c) codes[n++] = static_cast<wchar_t>(b.first + c);
   if (!data.empty() && font->GetGlyphIndices(engine, codes, kKernCodes, glyphs) != 1) data.clear();
   engine->DisposeObject(font);
   if (data.empty()) return false;
@@ -290,10 +315,9 @@ const FontKerningFace* FindFace(vkdrw::Engine* engine, const DrawFontDesc* desc)
 
 double PairPx(const FontKerningFace* k, uint32_t previous, uint32_t code, double height) {
   if (!k || !k->any || k->upem <= 0) return 0;
-  if (previous < kKernFirst || previous >= kKernFirst + kKernCodes || code < kKernFirst ||
-      code >= kKernFirst + kKernCodes)
-    return 0;
-  return k->pairs[(previous - kKernFirst) * kKernCodes + (code - kKernFirst)] * height / k->upem;
+  const int32_t a = KernSlot(previous), c = KernSlot(code);
+  if (a < 0 || c < 0) return 0;
+  return k->pairs[static_cast<size_t>(a) * kKernCodes + static_cast<size_t>(c)] * height / k->upem;
 }
 
 }  // namespace

@@ -37,4 +37,21 @@ TEST(FontKerning, AFaceIsKeptOnlyOnceRead) {
   EXPECT_EQ(engine.made, engine.disposed);
 }
 
+// Greek and Cyrillic letters kern by the face's pairs as Latin ones do
+// (LibreOffice sets "Ко" of Liberation Serif 0.54 pt closer at 11 pt);
+// codes past the kerned blocks give nothing.
+TEST(FontKerning, GreekAndCyrillicPairsAreRead) {
+  DrawingCanvas canvas{64, 64, true};
+  RecordingEngine engine{canvas.engine};
+  const DrawFontDesc d = Face("Liberation Serif", 400, false);
+  const FontKerningFace* face = FontKerning_Find(&engine, &d);
+  ASSERT_NE(face, nullptr);
+  const double ko = FontKerning_PairPx(face, 0x041A, 0x043E, 11);
+  EXPECT_NEAR(ko, -0.54, 0.06);
+  EXPECT_LT(FontKerning_PairPx(face, 0x0416, 0x0435, 11), 0);  // "же"
+  EXPECT_EQ(FontKerning_PairPx(face, 0x041A, 0x0460, 11), 0);
+  EXPECT_EQ(FontKerning_PairPx(face, 0x0460, 0x043E, 11), 0);
+  EXPECT_EQ(FontKerning_PairPx(face, 0x036F, 0x0391, 11), 0);
+}
+
 }  // namespace
