@@ -202,7 +202,8 @@ int DocxDrawing_ReadPositionV(DocxDocument* document, pugi::xml_node_struct* pos
   if (const pugi::xml_attribute from = node.attribute("relativeFrom")) object->relativeFromV = CodeV(from.value());
   const int32_t ref = object->relativeFromV;
   double e = 0, d = PageHeightOf(document);
-  if (ref == 2 || ref == 3) {
+  const bool inCell = DocxDrawing_InBodyTableCell(document);
+  if (ref == 2 || ref == 3 || (ref == 0 && inCell)) {
     // The paragraph's top is added when the layout knows it.
     object->paragraphRelative = 1;
   } else if (ref == 0) {
@@ -214,7 +215,7 @@ int DocxDrawing_ReadPositionV(DocxDocument* document, pugi::xml_node_struct* pos
     if (std::strcmp(name, "wp:align") == 0) {
       const int32_t a = AlignCodeV(child.child_value());
       const double h = object->height;
-      switch (a) {
+      switch (inCell ? 4 : a) {
         case 4:
           object->alignedV = 1;
           object->y = e;
@@ -239,6 +240,11 @@ int DocxDrawing_ReadPositionV(DocxDocument* document, pugi::xml_node_struct* pos
     }
   }
   return VK_SUCCESS;
+}
+
+bool DocxDrawing_InBodyTableCell(const DocxDocument* document) {
+  return document && document->inTableCell && !document->builder && document->areaKind == 0 &&
+         document->partKind == 0 && document->textBoxContent <= 0;
 }
 
 int DocxDrawing_ReadPositionH(DocxDocument* document, pugi::xml_node_struct* position, DocxDrawingObject* object) {

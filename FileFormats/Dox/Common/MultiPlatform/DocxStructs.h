@@ -689,6 +689,10 @@ struct DocxDocument {
   DocxCellLineMarks* cellLineMarks;
   int32_t cellShowWindow;
   double cellShowTop, cellShowBottom;
+  // The cell being laid out: its content's top, the lowest bottom of the
+  // wrapping objects anchored in it (the cell reaches it), and the bottom of
+  // one standing at its paragraph's first line (the lines start below it).
+  double cellContentTop, cellObjectBottom, cellObjectPush;
 
   // Lists.
   DocxNumInstance* numInstances;

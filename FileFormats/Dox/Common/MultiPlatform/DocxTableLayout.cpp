@@ -149,7 +149,9 @@ int CellParagraph(DocxDocument* d, const pugi::xml_node& p, CellArea* area) {
   // the one before left its own (its tab stops were merged into the next's).
   DocxParaProps::CopyFrom(d->currentPara, d->defaultPara);
   DocxRunProps::CopyFrom(d->currentRun, d->defaultRun, 0);
+  d->cellObjectPush = 0;
   const int status = DocxText_LayoutParagraph(d, p.internal_object(), &flow);
+  d->cellObjectPush = 0;
   DocxFreeFlowContext(&flow);
   // The spacing after the paragraph's last line that a break there must
   // leave room for (none when contextual spacing joins the next paragraph).
@@ -243,8 +245,15 @@ int CellContent(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& 
   d->para.contextual = 0;
   d->para.previousStyleName[0] = 0;
   CellArea area{x, width, y, draw, layout->depth, saved.section, clipLeft, clipRight};
+  // A nested table's cells keep their own objects; the enclosing cell gets
+  // their rows' heights.
+  const double outerTop = d->cellContentTop, outerBottom = d->cellObjectBottom;
+  d->cellContentTop = d->cellObjectBottom = y;
   const int status = CellChildren(d, layout, cell, &area, 0);
-  *height = area.y - y;
+  // The cell grows round the wrapping objects anchored in it.
+  *height = std::max(area.y, d->cellObjectBottom) - y;
+  d->cellContentTop = outerTop;
+  d->cellObjectBottom = outerBottom;
   saved.Restore(d);
   return status;
 }
