@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -245,6 +246,13 @@ int DocxDrawing_ReadPositionV(DocxDocument* document, pugi::xml_node_struct* pos
 bool DocxDrawing_InBodyTableCell(const DocxDocument* document) {
   return document && document->inTableCell && !document->builder && document->areaKind == 0 &&
          document->partKind == 0 && document->textBoxContent <= 0;
+}
+
+void DocxDrawing_KeepInCell(const DocxDocument* document, DocxDrawingObject* object) {
+  using namespace docx_drawing_object_detail;
+  if (!document || !object || object->relativeFromH != 2 || !object->offsetH || !object->wrapsText) return;
+  const double left = MarginOf(document, 0), right = PageWidthOf(document) - MarginOf(document, 1);
+  object->x = std::max(left, std::min(object->x, right - object->width));
 }
 
 int DocxDrawing_ReadPositionH(DocxDocument* document, pugi::xml_node_struct* position, DocxDrawingObject* object) {

@@ -110,6 +110,9 @@ int DocxDrawing_ReadPositionH(DocxDocument* document, pugi::xml_node_struct* pos
 // A body table cell is being laid out (not a header's, a note's or a text
 // box's, nor for the builder): its objects are placed at their paragraph.
 bool DocxDrawing_InBodyTableCell(const DocxDocument* document);
+// A wrapping object placed from the column by an offset, in a table cell:
+// kept inside the cell (from its left when wider).
+void DocxDrawing_KeepInCell(const DocxDocument* document, DocxDrawingObject* object);
 // The builder's page-relative inches and relative-to-text flags.
 void DocxDrawing_ExportPositionX(const DocxDocument* document, const DocxDrawingObject* object,
                                  DocBuilderImage* image, double offset);

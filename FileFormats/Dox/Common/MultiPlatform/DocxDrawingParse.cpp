@@ -651,6 +651,7 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
   if (document->builder) return EmitPicture(document, object, 1);
   const bool hiddenRun = document->currentRun && document->currentRun->vanish;
   if (DocxDrawing_InBodyTableCell(document) && !hiddenRun) {
+    DocxDrawing_KeepInCell(document, object);
     if (object->paragraphRelative) return PlaceInCell(document, object);
     // One placed from the page keeps its place; its cell still makes room
     // for it below the paragraph's top.

@@ -871,6 +871,62 @@ TEST(DocxWrapPages, EarlierParagraphsFlowRoundAreasPlacedAboveTheirAnchor) {
     }
 }
 
+namespace docx_wrap_area_test {
+
+// The box of a page's teal pixels (the fixtures' picture): left, top, right,
+// bottom; all -1 when there are none.
+std::vector<int32_t> TealBox(const DocxTestRgbPage& page) {
+  std::vector<int32_t> box{-1, -1, -1, -1};
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] > 60 || p[1] < 90 || p[1] > 170 || p[2] < 90 || p[2] > 170) continue;
+      if (box[0] < 0) box = {x, y, x, y};
+      box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    }
+  return box;
+}
+
+}  // namespace docx_wrap_area_test
+
+// A picture anchored in a table cell and placed from its paragraph (or the
+// margin, which in a cell is the paragraph's place) stands in the cell where
+// LibreOffice draws it, within 3 px at 96 dpi, and the row grows round it:
+// the words after the table stand where LibreOffice's do (6 px; the cell's
+// own words do not flow round the picture, so two of them stand apart).
+TEST(DocxWrapPages, PicturesPlacedFromTheirParagraphStandInTheirCell) {
+  using namespace docx_wrap_area_test;
+  const std::string dir = PageTopFixtureDir();
+  for (const char* name : {"cellpara", "cellmargin"}) {
+    SCOPED_TRACE(name);
+    const std::string stem = dir + "/" + name;
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 96);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    EXPECT_EQ(ours.pageCount, DocxTest_LibreOfficePageCount(stem));
+    const std::vector<int32_t> mine = TealBox(ours.page), theirs = TealBox(DocxTest_ReadPpm(stem + "-1.ppm"));
+    ASSERT_GE(theirs[0], 0);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(mine[i], theirs[i], 3) << i;
+    DocxTestLoadedFixture loaded(stem + ".docx", 96);
+    ASSERT_TRUE(loaded.Ok()) << loaded.status;
+    int rendered = 0;
+    const std::vector<DocxTestWord> words = loaded.Words(1, &rendered);
+    ASSERT_EQ(rendered, VK_SUCCESS);
+    const std::vector<DocxTestWord> reference = DocxTest_PdfPageWords(stem + ".pdf", 1);
+    size_t placed = 0, near = 0;
+    for (const DocxTestWord& w : words) {
+      if (!w.placed) continue;
+      ++placed;
+      near += std::any_of(reference.begin(), reference.end(), [&](const DocxTestWord& t) {
+        return t.text == w.text && std::fabs(t.x - w.x) <= 6 && std::fabs(t.y - w.y) <= 6;
+      });
+    }
+    ASSERT_GT(placed, 20u);
+    EXPECT_GE(near, placed - 2) << near << " of " << placed << " placed words";
+  }
+}
+
 // 200 pictures of one paragraph placed far outside the page: laid out
 // again once at most, the load ends with every word on its page.
 TEST(DocxWrapPages, ManyAreasFarOutsideThePageEndTheLayout) {
