@@ -572,7 +572,9 @@ int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
       d->cellObjectPush = std::max(d->cellObjectPush, bottom);
     d->cellObjectBottom = std::max(d->cellObjectBottom, bottom);
   }
-  if (d->rendering && d->pageEngine) {
+  // A row drawn in page parts shows it with the part its top is in.
+  const bool shown = !d->cellShowWindow || (placed.y >= d->cellShowTop - 0.5 && placed.y < d->cellShowBottom);
+  if (d->rendering && d->pageEngine && shown) {
     const int status = DocxDrawing_DrawPageObjects(d, &placed, 1, placed.behindDoc != 0);
     if (status != VK_SUCCESS) return status;
   }

@@ -16,6 +16,7 @@
 #include "DocxDrawingObject.h"
 #include "DocxLayout.h"
 #include "DocxLoadFixture.h"
+#include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
@@ -924,6 +925,93 @@ TEST(DocxWrapPages, PicturesPlacedFromTheirParagraphStandInTheirCell) {
     }
     ASSERT_GT(placed, 20u);
     EXPECT_GE(near, placed - 2) << near << " of " << placed << " placed words";
+  }
+}
+
+namespace docx_wrap_area_test {
+
+// A one-cell table whose paragraph holds a square-wrapped rectangle 1 in
+// high placed vertically from `from` by `offset` EMU (no rectangle when
+// from is empty) before the words "inside words", then a paragraph "after".
+std::string CellWithShape(const std::string& from, long long offset) {
+  std::string shape;
+  if (!from.empty())
+    shape = "<w:r><w:drawing><wp:anchor distT='0' distB='0' distL='0' distR='0' simplePos='0' relativeHeight='1' "
+            "behindDoc='0' locked='0' layoutInCell='1' allowOverlap='1'><wp:simplePos x='0' y='0'/>"
+            "<wp:positionH relativeFrom='column'><wp:posOffset>0</wp:posOffset></wp:positionH>"
+            "<wp:positionV relativeFrom='" + from + "'><wp:posOffset>" + std::to_string(offset) +
+            "</wp:posOffset></wp:positionV><wp:extent cx='914400' cy='914400'/>"
+            "<wp:wrapSquare wrapText='bothSides'/><wp:docPr id='1' name='S'/><a:graphic><a:graphicData "
+            "uri='http://schemas.microsoft.com/office/word/2010/wordprocessingShape'><wps:wsp><wps:cNvSpPr/>"
+            "<wps:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='914400' cy='914400'/></a:xfrm>"
+            "<a:prstGeom prst='rect'><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"
+            "</wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+  return "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:tbl><w:tblGrid><w:gridCol w:w='4000'/></w:tblGrid><w:tr><w:tc>"
+         "<w:p>" + shape + "<w:r><w:t>inside words</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+         "<w:p><w:r><w:t>after</w:t></w:r></w:p>";
+}
+
+// The y of the first drawn word that reads `text` (-1 when none).
+double WordY(const std::vector<DocxTestWord>& words, const char* text) {
+  for (const DocxTestWord& w : words)
+    if (w.text == text) return w.y;
+  return -1;
+}
+
+}  // namespace docx_wrap_area_test
+
+// A wrapping object anchored in a table cell makes room in its cell: one
+// placed from its paragraph (or from the margin, the paragraph's place in a
+// cell) reaches down from the paragraph by its offset, one above the cell's
+// top is kept at that top, one at the paragraph's first line puts the lines
+// below it, and one placed from the page takes its height below the
+// paragraph's top (it stays where the page puts it). Layout pixels, 150 dpi:
+// the rectangle is 150 high.
+TEST(DocxWrapAreas, ObjectsAnchoredInACellMakeRoomInTheirCell) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_objects");
+  const long long inch = 914400;
+  struct Case {
+    const char* name;
+    const char* from;
+    long long offset;
+    bool linesBelow;    // the cell's words stand below the rectangle
+    double afterBelow;  // "after" at least this far below the plain table's "inside"
+  };
+  const Case cases[] = {
+      {"plain", "", 0, false, 0},
+      {"paragraph-0", "paragraph", 0, true, 150},
+      {"line-0", "line", 0, true, 150},
+      {"paragraph-half", "paragraph", inch / 2, false, 225},
+      {"margin-half", "margin", inch / 2, false, 225},
+      {"paragraph-above", "paragraph", -inch, true, 150},
+      {"page-half", "page", inch / 2, false, 150},
+  };
+  double inside0 = 0, gap0 = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocxTestLoadedFixture loaded(
+        DocxTest_BodyPackage(scratch.path(), std::string(c.name) + ".docx", CellWithShape(c.from, c.offset)));
+    ASSERT_TRUE(loaded.Ok()) << loaded.status;
+    ASSERT_EQ(loaded.context->pageCount, 1);
+    int rendered = 0;
+    const std::vector<DocxTestWord> words = loaded.Words(1, &rendered);
+    ASSERT_EQ(rendered, VK_SUCCESS);
+    const double inside = WordY(words, "inside"), after = WordY(words, "after");
+    ASSERT_GT(inside, 0);
+    ASSERT_GT(after, inside);
+    if (!*c.from) {
+      inside0 = inside, gap0 = after - inside;
+      continue;
+    }
+    if (c.linesBelow) {
+      EXPECT_GE(inside, inside0 + 150 - 2);
+      EXPECT_NEAR(after - inside, gap0, 2);
+    } else {
+      EXPECT_NEAR(inside, inside0, 1);
+      EXPECT_GE(after, inside0 + c.afterBelow);
+      EXPECT_LE(after, inside0 + c.afterBelow + gap0 + 2);
+    }
   }
 }
 
