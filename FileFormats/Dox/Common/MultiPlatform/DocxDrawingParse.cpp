@@ -568,8 +568,10 @@ int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
   if (placed.wrapsText) {
     placed.y = std::max(placed.y, d->cellContentTop);
     const double bottom = placed.y + placed.height;
-    if (placed.y <= line + DocxText_MarkHeight(d, d->currentRun) && bottom >= line)
-      d->cellObjectPush = std::max(d->cellObjectPush, bottom);
+    if (placed.y <= line + DocxText_MarkHeight(d, d->currentRun) && bottom >= line) {
+      d->cellObjectPush = d->cellObjectPushed ? std::max(d->cellObjectPush, bottom) : bottom;
+      d->cellObjectPushed = 1;
+    }
     d->cellObjectBottom = std::max(d->cellObjectBottom, bottom);
   }
   // A row drawn in page parts shows it with the part its top is in.

@@ -693,6 +693,7 @@ struct DocxDocument {
   // wrapping objects anchored in it (the cell reaches it), and the bottom of
   // one standing at its paragraph's first line (the lines start below it).
   double cellContentTop, cellObjectBottom, cellObjectPush;
+  int32_t cellObjectPushed;
 
   // Lists.
   DocxNumInstance* numInstances;

@@ -149,9 +149,9 @@ int CellParagraph(DocxDocument* d, const pugi::xml_node& p, CellArea* area) {
   // the one before left its own (its tab stops were merged into the next's).
   DocxParaProps::CopyFrom(d->currentPara, d->defaultPara);
   DocxRunProps::CopyFrom(d->currentRun, d->defaultRun, 0);
-  d->cellObjectPush = 0;
+  d->cellObjectPushed = 0;
   const int status = DocxText_LayoutParagraph(d, p.internal_object(), &flow);
-  d->cellObjectPush = 0;
+  d->cellObjectPushed = 0;
   DocxFreeFlowContext(&flow);
   // The spacing after the paragraph's last line that a break there must
   // leave room for (none when contextual spacing joins the next paragraph).
@@ -248,10 +248,11 @@ int CellContent(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& 
   // A nested table's cells keep their own objects; the enclosing cell gets
   // their rows' heights.
   const double outerTop = d->cellContentTop, outerBottom = d->cellObjectBottom;
-  d->cellContentTop = d->cellObjectBottom = y;
+  d->cellContentTop = y;
+  d->cellObjectBottom = -kNoBottom;
   const int status = CellChildren(d, layout, cell, &area, 0);
   // The cell grows round the wrapping objects anchored in it.
-  *height = std::max(area.y, d->cellObjectBottom) - y;
+  *height = (d->cellObjectBottom > area.y ? d->cellObjectBottom : area.y) - y;
   d->cellContentTop = outerTop;
   d->cellObjectBottom = outerBottom;
   saved.Restore(d);
