@@ -739,6 +739,7 @@ TEST(DocxWrapPages, EightHostLoadsOfLaidOutPagesAgree) {
   DocxTest_HostPagesAgreeOnEightThreads(PageTopFixtureDir() + "/runon-a5.docx", 1, 3);
   DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/movedwide.docx", 1, 2);
   DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/checkbox.docx", 1, 1);
+  DocxTest_HostPagesAgreeOnEightThreads(PageTopFixtureDir() + "/cellpara.docx", 1, 1);
 }
 
 // Form check boxes are drawn in their lines as framed squares, crossed when
