@@ -271,6 +271,9 @@ int DocxDrawing_ReadPositionH(DocxDocument* document, pugi::xml_node_struct* pos
       const double w = object->width;
       if (a == 2) object->x = d;
       else if (a == 4) object->x = PageWidthOf(document) - MarginOf(document, 1) - w;
+      else if (a == 0 && (ref == 0 || ref == 2) && DocxDrawing_InBodyTableCell(document))
+        // Centred in the cell, whose column the margin and column stand for there.
+        object->x = d + (PageWidthOf(document) - MarginOf(document, 0) - MarginOf(document, 1) - w) / 2;
       else if (a == 0) object->x = PageWidthOf(document) / 2 - w / 2;
       object->alignCodeH = a;
       object->offsetH = 0;

@@ -106,6 +106,7 @@ int DocxDrawing_ReadRelativeHeight(DocxDocument* document, pugi::xml_node_struct
 // In a body table cell the margin's base is the paragraph's place too, and
 // an aligned object stands at its reference's top.
 int DocxDrawing_ReadPositionV(DocxDocument* document, pugi::xml_node_struct* position, DocxDrawingObject* object);
+// Centred from the margin or the column in a body table cell: the cell's centre.
 int DocxDrawing_ReadPositionH(DocxDocument* document, pugi::xml_node_struct* position, DocxDrawingObject* object);
 // A body table cell is being laid out (not a header's, a note's or a text
 // box's, nor for the builder): its objects are placed at their paragraph.

@@ -875,14 +875,17 @@ TEST(DocxWrapPages, EarlierParagraphsFlowRoundAreasPlacedAboveTheirAnchor) {
 
 namespace docx_wrap_area_test {
 
-// The box of a page's teal pixels (the fixtures' picture): left, top, right,
-// bottom; all -1 when there are none.
-std::vector<int32_t> TealBox(const DocxTestRgbPage& page) {
+bool Teal(const uint8_t* p) { return p[0] <= 60 && p[1] >= 90 && p[1] <= 170 && p[2] >= 90 && p[2] <= 170; }
+bool Red(const uint8_t* p) { return p[0] >= 200 && p[1] <= 60 && p[2] <= 60; }
+
+// The box of a page's pixels of one colour (teal: the fixtures' picture):
+// left, top, right, bottom; all -1 when there are none.
+std::vector<int32_t> ColourBox(const DocxTestRgbPage& page, bool (*colour)(const uint8_t*) = Teal) {
   std::vector<int32_t> box{-1, -1, -1, -1};
   for (int32_t y = 0; y < page.height; ++y)
     for (int32_t x = 0; x < page.width; ++x) {
       const uint8_t* p = page.At(x, y);
-      if (p[0] > 60 || p[1] < 90 || p[1] > 170 || p[2] < 90 || p[2] > 170) continue;
+      if (!colour(p)) continue;
       if (box[0] < 0) box = {x, y, x, y};
       box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
       box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
@@ -907,7 +910,7 @@ TEST(DocxWrapPages, PicturesPlacedFromTheirParagraphStandInTheirCell) {
     ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
     ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
     EXPECT_EQ(ours.pageCount, DocxTest_LibreOfficePageCount(stem));
-    const std::vector<int32_t> mine = TealBox(ours.page), theirs = TealBox(DocxTest_ReadPpm(stem + "-1.ppm"));
+    const std::vector<int32_t> mine = ColourBox(ours.page), theirs = ColourBox(DocxTest_ReadPpm(stem + "-1.ppm"));
     ASSERT_GE(theirs[0], 0);
     for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(mine[i], theirs[i], 3) << i;
     DocxTestLoadedFixture loaded(stem + ".docx", 96);
@@ -931,15 +934,19 @@ TEST(DocxWrapPages, PicturesPlacedFromTheirParagraphStandInTheirCell) {
 
 namespace docx_wrap_area_test {
 
-// A one-cell table whose paragraph holds a square-wrapped rectangle 1 in
-// high placed vertically from `from` by `offset` EMU (no rectangle when
-// from is empty) before the words "inside words", then a paragraph "after".
-std::string CellWithShape(const std::string& from, long long offset) {
+// A one-cell table whose paragraph holds a square-wrapped red rectangle of
+// 1 in placed vertically from `from` by `offset` EMU and horizontally by
+// positionH (no rectangle when from is empty) before the words "inside
+// words", then a paragraph "after".
+std::string CellWithShape(
+    const std::string& from, long long offset,
+    const std::string& positionH = "<wp:positionH relativeFrom='column'><wp:posOffset>0</wp:posOffset></wp:positionH>") {
   std::string shape;
   if (!from.empty())
-    shape = "<w:r><w:drawing><wp:anchor distT='0' distB='0' distL='0' distR='0' simplePos='0' relativeHeight='1' "
-            "behindDoc='0' locked='0' layoutInCell='1' allowOverlap='1'><wp:simplePos x='0' y='0'/>"
-            "<wp:positionH relativeFrom='column'><wp:posOffset>0</wp:posOffset></wp:positionH>"
+    shape = std::string("<w:r><w:drawing><wp:anchor distT='0' distB='0' distL='0' distR='0' simplePos='0' "
+                        "relativeHeight='1' behindDoc='0' locked='0' layoutInCell='1' allowOverlap='1'>"
+                        "<wp:simplePos x='0' y='0'/>") +
+            positionH +
             "<wp:positionV relativeFrom='" + from + "'><wp:posOffset>" + std::to_string(offset) +
             "</wp:posOffset></wp:positionV><wp:extent cx='914400' cy='914400'/>"
             "<wp:wrapSquare wrapText='bothSides'/><wp:docPr id='1' name='S'/><a:graphic><a:graphicData "
@@ -1013,6 +1020,27 @@ TEST(DocxWrapAreas, ObjectsAnchoredInACellMakeRoomInTheirCell) {
       EXPECT_GE(after, inside0 + c.afterBelow);
       EXPECT_LE(after, inside0 + c.afterBelow + gap0 + 2);
     }
+  }
+}
+
+// Centred from the column or the margin in a table cell, an object stands
+// at the cell's centre (the 4000-twip cell at the 1 in margin, 96 dpi: its
+// centre 229 px from the page's left), not the page's.
+TEST(DocxWrapAreas, ObjectsCentredInACellStandAtItsCentre) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_centre");
+  for (const char* from : {"column", "margin"}) {
+    SCOPED_TRACE(from);
+    const std::string body = CellWithShape(
+        "paragraph", 0, std::string("<wp:positionH relativeFrom='") + from + "'><wp:align>center</wp:align></wp:positionH>");
+    const DocxTestRgbRender ours =
+        DocxTest_RenderRgbPage(DocxTest_BodyPackage(scratch.path(), std::string(from) + ".docx", body), 1, 96);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const std::vector<int32_t> box = ColourBox(ours.page, Red);
+    ASSERT_GE(box[0], 0);
+    EXPECT_NEAR((box[0] + box[2]) / 2.0, 96 + 4000 / 15.0 / 2, 3);
+    EXPECT_NEAR(box[2] - box[0], 96, 3);
   }
 }
 
