@@ -574,6 +574,10 @@ int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
     }
     d->cellObjectBottom = std::max(d->cellObjectBottom, bottom);
   }
+  // One passing the bottom of a cell that did not grow to it (a row of exact
+  // height) is drawn up inside the cell.
+  if (placed.wrapsText && d->cellDrawBottom > 0 && placed.y + placed.height > d->cellDrawBottom)
+    placed.y = std::max(d->cellContentTop, d->cellDrawBottom - placed.height);
   // A row drawn in page parts shows it with the part its top is in.
   const bool shown = !d->cellShowWindow || (placed.y >= d->cellShowTop - 0.5 && placed.y < d->cellShowBottom);
   if (d->rendering && d->pageEngine && shown) {

@@ -694,6 +694,7 @@ struct DocxDocument {
   // one standing at its paragraph's first line (the lines start below it).
   double cellContentTop, cellObjectBottom, cellObjectPush;
   int32_t cellObjectPushed;
+  double cellDrawBottom;  // the drawn cell's inner bottom (0: not known)
 
   // Lists.
   DocxNumInstance* numInstances;

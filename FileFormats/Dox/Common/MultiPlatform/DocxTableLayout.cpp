@@ -577,8 +577,19 @@ double MergedHeight(const DocxTableLayout* layout, int32_t r, const DocxTableCel
   return sum;
 }
 
+// The drawn cell's bottom that its objects keep above, for one cell's draw.
+struct CellDrawBottom {
+  explicit CellDrawBottom(DocxDocument* document) : d(document), outer(document->cellDrawBottom) {
+    d->cellDrawBottom = 0;
+  }
+  ~CellDrawBottom() { d->cellDrawBottom = outer; }
+  DocxDocument* d;
+  double outer;
+};
+
 // Text of one cell, turned for vertical text directions.
 int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat* format, int32_t r, int32_t j) {
+  const CellDrawBottom keep(d);
   DocxTableRowLayout& row = layout->rows[r];
   DocxTableCellLayout& cell = row.cells[j];
   if (cell.hMergedAway || cell.vMergeState == 2 || cell.cellWidth <= 0) return VK_SUCCESS;
@@ -620,6 +631,8 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
     DocxDocument_EndRotatedCellText(d, &cell, &x, &y, left + cell.margins.left, &saved);
     return status;
   }
+  // Objects of the cell passing its bottom are drawn up inside it.
+  d->cellDrawBottom = row.rowY + height - cell.margins.bottom;
   return CellContent(d, layout, tc, left + cell.margins.left, width > 0 ? width : 1,
                      row.rowY + topPart + cell.margins.top + offset, 1, &used, left, left + cell.cellWidth);
 }

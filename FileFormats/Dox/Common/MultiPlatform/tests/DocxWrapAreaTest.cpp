@@ -1044,6 +1044,30 @@ TEST(DocxWrapAreas, ObjectsCentredInACellStandAtItsCentre) {
   }
 }
 
+// In a row of exact height that the object passes, it is drawn up inside
+// the cell: a 1 in rectangle 0.5 in below its paragraph in a row of 1 in
+// stands 0.5 in (48 px at 96 dpi) higher than in a row of automatic height.
+TEST(DocxWrapAreas, ObjectsPassingARowOfExactHeightAreDrawnUpInside) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_exact");
+  const std::string body = CellWithShape("paragraph", 914400 / 2);
+  std::string exact = body;
+  const size_t at = exact.find("<w:tr>");
+  ASSERT_NE(at, std::string::npos);
+  exact.insert(at + 6, "<w:trPr><w:trHeight w:val='1440' w:hRule='exact'/></w:trPr>");
+  std::vector<int32_t> boxes[2];
+  for (int i = 0; i < 2; ++i) {
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(
+        DocxTest_BodyPackage(scratch.path(), i ? "exact.docx" : "auto.docx", i ? exact : body), 1, 96);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    boxes[i] = ColourBox(ours.page, Red);
+    ASSERT_GE(boxes[i][0], 0) << i;
+  }
+  EXPECT_NEAR(boxes[1][1], boxes[0][1] - 48, 3);
+  EXPECT_NEAR(boxes[1][3] - boxes[1][1], 96, 3);
+}
+
 // 200 pictures of one paragraph placed far outside the page: laid out
 // again once at most, the load ends with every word on its page.
 TEST(DocxWrapPages, ManyAreasFarOutsideThePageEndTheLayout) {
