@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -202,7 +203,8 @@ int DocxDrawing_ReadPositionV(DocxDocument* document, pugi::xml_node_struct* pos
   if (const pugi::xml_attribute from = node.attribute("relativeFrom")) object->relativeFromV = CodeV(from.value());
   const int32_t ref = object->relativeFromV;
   double e = 0, d = PageHeightOf(document);
-  if (ref == 2 || ref == 3) {
+  const bool inCell = DocxDrawing_InBodyTableCell(document);
+  if (ref == 2 || ref == 3 || (ref == 0 && inCell)) {
     // The paragraph's top is added when the layout knows it.
     object->paragraphRelative = 1;
   } else if (ref == 0) {
@@ -214,7 +216,7 @@ int DocxDrawing_ReadPositionV(DocxDocument* document, pugi::xml_node_struct* pos
     if (std::strcmp(name, "wp:align") == 0) {
       const int32_t a = AlignCodeV(child.child_value());
       const double h = object->height;
-      switch (a) {
+      switch (inCell ? 4 : a) {
         case 4:
           object->alignedV = 1;
           object->y = e;
@@ -241,6 +243,18 @@ int DocxDrawing_ReadPositionV(DocxDocument* document, pugi::xml_node_struct* pos
   return VK_SUCCESS;
 }
 
+bool DocxDrawing_InBodyTableCell(const DocxDocument* document) {
+  return document && document->inTableCell && !document->builder && document->areaKind == 0 &&
+         document->partKind == 0 && document->textBoxContent <= 0;
+}
+
+void DocxDrawing_KeepInCell(const DocxDocument* document, DocxDrawingObject* object) {
+  using namespace docx_drawing_object_detail;
+  if (!document || !object || object->relativeFromH != 2 || !object->offsetH || !object->wrapsText) return;
+  const double left = MarginOf(document, 0), right = PageWidthOf(document) - MarginOf(document, 1);
+  object->x = std::max(left, std::min(object->x, right - object->width));
+}
+
 int DocxDrawing_ReadPositionH(DocxDocument* document, pugi::xml_node_struct* position, DocxDrawingObject* object) {
   using namespace docx_drawing_object_detail;
   if (!document || !object) return VK_ERR_INVALID_PARAMETER;
@@ -257,6 +271,9 @@ int DocxDrawing_ReadPositionH(DocxDocument* document, pugi::xml_node_struct* pos
       const double w = object->width;
       if (a == 2) object->x = d;
       else if (a == 4) object->x = PageWidthOf(document) - MarginOf(document, 1) - w;
+      else if (a == 0 && (ref == 0 || ref == 2) && DocxDrawing_InBodyTableCell(document))
+        // Centred in the cell, whose column the margin and column stand for there.
+        object->x = d + (PageWidthOf(document) - MarginOf(document, 0) - MarginOf(document, 1) - w) / 2;
       else if (a == 0) object->x = PageWidthOf(document) / 2 - w / 2;
       object->alignCodeH = a;
       object->offsetH = 0;

@@ -103,8 +103,17 @@ int DocxDrawing_ReadRelativeHeight(DocxDocument* document, pugi::xml_node_struct
                                    DocxDrawingObject* object);
 // y relative to the paragraph's top when the reference is the paragraph or
 // line (paragraphRelative set): the layout adds the top once it is known.
+// In a body table cell the margin's base is the paragraph's place too, and
+// an aligned object stands at its reference's top.
 int DocxDrawing_ReadPositionV(DocxDocument* document, pugi::xml_node_struct* position, DocxDrawingObject* object);
+// Centred from the margin or the column in a body table cell: the cell's centre.
 int DocxDrawing_ReadPositionH(DocxDocument* document, pugi::xml_node_struct* position, DocxDrawingObject* object);
+// A body table cell is being laid out (not a header's, a note's or a text
+// box's, nor for the builder): its objects are placed at their paragraph.
+bool DocxDrawing_InBodyTableCell(const DocxDocument* document);
+// A wrapping object placed from the column by an offset, in a table cell:
+// kept inside the cell (from its left when wider).
+void DocxDrawing_KeepInCell(const DocxDocument* document, DocxDrawingObject* object);
 // The builder's page-relative inches and relative-to-text flags.
 void DocxDrawing_ExportPositionX(const DocxDocument* document, const DocxDrawingObject* object,
                                  DocBuilderImage* image, double offset);

@@ -3,6 +3,7 @@
 // with the document builder bound pictures go to it instead.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -553,6 +554,39 @@ int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, DocxDrawingO
                                      object->wrapText);
 }
 
+// An object anchored in a body table cell and placed from its paragraph
+// stands at that paragraph inside the cell, not above the cell's top, and
+// is drawn with the cell's text: the cell is measured away from its place on
+// the page, whose lists hold page places. A wrapping one makes the cell
+// reach its bottom, and one standing at the paragraph's first line puts the
+// paragraph's lines below it.
+int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
+  const double line = DocxText_WrapParagraphTop(d);
+  DocxDrawingObject placed = *object;
+  placed.y += line;
+  placed.paragraphRelative = 0;
+  if (placed.wrapsText) {
+    placed.y = std::max(placed.y, d->cellContentTop);
+    const double bottom = placed.y + placed.height;
+    if (placed.y <= line + DocxText_MarkHeight(d, d->currentRun) && bottom >= line) {
+      d->cellObjectPush = d->cellObjectPushed ? std::max(d->cellObjectPush, bottom) : bottom;
+      d->cellObjectPushed = 1;
+    }
+    d->cellObjectBottom = std::max(d->cellObjectBottom, bottom);
+  }
+  // One passing the bottom of a cell that did not grow to it (a row of exact
+  // height) is drawn up inside the cell.
+  if (placed.wrapsText && d->cellDrawBottom > 0 && placed.y + placed.height > d->cellDrawBottom)
+    placed.y = std::max(d->cellContentTop, d->cellDrawBottom - placed.height);
+  // A row drawn in page parts shows it with the part its top is in.
+  const bool shown = !d->cellShowWindow || (placed.y >= d->cellShowTop - 0.5 && placed.y < d->cellShowBottom);
+  if (d->rendering && d->pageEngine && shown) {
+    const int status = DocxDrawing_DrawPageObjects(d, &placed, 1, placed.behindDoc != 0);
+    if (status != VK_SUCCESS) return status;
+  }
+  return DocxCallStatusCallback(d->status);
+}
+
 }  // namespace docx_drawing_parse_detail
 
 int DocxDrawing_ParseInline(DocxDocument* document, pugi::xml_node_struct* inlineNode, DocxDrawingObject* object) {
@@ -624,6 +658,15 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
   object->storyKind = document->areaKind;
   if (document->builder) return EmitPicture(document, object, 1);
   const bool hiddenRun = document->currentRun && document->currentRun->vanish;
+  if (DocxDrawing_InBodyTableCell(document) && !hiddenRun) {
+    DocxDrawing_KeepInCell(document, object);
+    if (object->paragraphRelative) return PlaceInCell(document, object);
+    // One placed from the page keeps its place; its cell still makes room
+    // for it below the paragraph's top.
+    if (object->wrapsText)
+      document->cellObjectBottom =
+          std::max(document->cellObjectBottom, DocxText_WrapParagraphTop(document) + object->height);
+  }
   // An object whose line goes on to a later page waits for it: its area is
   // kept for that page, not this one.
   if (object->storyKind == 0 && !object->paragraphRelative && !hiddenRun) {

@@ -689,6 +689,12 @@ struct DocxDocument {
   DocxCellLineMarks* cellLineMarks;
   int32_t cellShowWindow;
   double cellShowTop, cellShowBottom;
+  // The cell being laid out: its content's top, the lowest bottom of the
+  // wrapping objects anchored in it (the cell reaches it), and the bottom of
+  // one standing at its paragraph's first line (the lines start below it).
+  double cellContentTop, cellObjectBottom, cellObjectPush;
+  int32_t cellObjectPushed;
+  double cellDrawBottom;  // the drawn cell's inner bottom (0: not known)
 
   // Lists.
   DocxNumInstance* numInstances;

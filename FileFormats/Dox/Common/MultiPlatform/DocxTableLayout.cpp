@@ -149,7 +149,9 @@ int CellParagraph(DocxDocument* d, const pugi::xml_node& p, CellArea* area) {
   // the one before left its own (its tab stops were merged into the next's).
   DocxParaProps::CopyFrom(d->currentPara, d->defaultPara);
   DocxRunProps::CopyFrom(d->currentRun, d->defaultRun, 0);
+  d->cellObjectPushed = 0;
   const int status = DocxText_LayoutParagraph(d, p.internal_object(), &flow);
+  d->cellObjectPushed = 0;
   DocxFreeFlowContext(&flow);
   // The spacing after the paragraph's last line that a break there must
   // leave room for (none when contextual spacing joins the next paragraph).
@@ -243,8 +245,16 @@ int CellContent(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& 
   d->para.contextual = 0;
   d->para.previousStyleName[0] = 0;
   CellArea area{x, width, y, draw, layout->depth, saved.section, clipLeft, clipRight};
+  // A nested table's cells keep their own objects; the enclosing cell gets
+  // their rows' heights.
+  const double outerTop = d->cellContentTop, outerBottom = d->cellObjectBottom;
+  d->cellContentTop = y;
+  d->cellObjectBottom = -kNoBottom;
   const int status = CellChildren(d, layout, cell, &area, 0);
-  *height = area.y - y;
+  // The cell grows round the wrapping objects anchored in it.
+  *height = (d->cellObjectBottom > area.y ? d->cellObjectBottom : area.y) - y;
+  d->cellContentTop = outerTop;
+  d->cellObjectBottom = outerBottom;
   saved.Restore(d);
   return status;
 }
@@ -567,8 +577,19 @@ double MergedHeight(const DocxTableLayout* layout, int32_t r, const DocxTableCel
   return sum;
 }
 
+// The drawn cell's bottom that its objects keep above, for one cell's draw.
+struct CellDrawBottom {
+  explicit CellDrawBottom(DocxDocument* document) : d(document), outer(document->cellDrawBottom) {
+    d->cellDrawBottom = 0;
+  }
+  ~CellDrawBottom() { d->cellDrawBottom = outer; }
+  DocxDocument* d;
+  double outer;
+};
+
 // Text of one cell, turned for vertical text directions.
 int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat* format, int32_t r, int32_t j) {
+  const CellDrawBottom keep(d);
   DocxTableRowLayout& row = layout->rows[r];
   DocxTableCellLayout& cell = row.cells[j];
   if (cell.hMergedAway || cell.vMergeState == 2 || cell.cellWidth <= 0) return VK_SUCCESS;
@@ -610,6 +631,8 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
     DocxDocument_EndRotatedCellText(d, &cell, &x, &y, left + cell.margins.left, &saved);
     return status;
   }
+  // Objects of the cell passing its bottom are drawn up inside it.
+  d->cellDrawBottom = row.rowY + height - cell.margins.bottom;
   return CellContent(d, layout, tc, left + cell.margins.left, width > 0 ? width : 1,
                      row.rowY + topPart + cell.margins.top + offset, 1, &used, left, left + cell.cellWidth);
 }

@@ -888,6 +888,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   if (atTop) gap = KeepsSpacingAtPageTop(d) ? before : 0;
   // The top margins of the web-settings divs the paragraph enters.
   d->y = (atTop ? top : d->y) + gap + d->para.divTopSum;
+  // An object at a cell paragraph's first line: the lines start below it.
+  if (d->inTableCell && d->cellObjectPushed && d->cellObjectPush > d->y) d->y = d->cellObjectPush;
   if (d->para.divTopSum != 0) DocxDivisions_BeginBelowTop(d, paragraph);
   if (!d->rendering && (status = DocxDrawing_PlaceParagraphObjects(d, d->y)) != VK_SUCCESS) return status;
   bool pageHasLine = !atTop;

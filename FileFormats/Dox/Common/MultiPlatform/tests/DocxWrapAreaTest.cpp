@@ -16,6 +16,7 @@
 #include "DocxDrawingObject.h"
 #include "DocxLayout.h"
 #include "DocxLoadFixture.h"
+#include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
@@ -738,6 +739,7 @@ TEST(DocxWrapPages, EightHostLoadsOfLaidOutPagesAgree) {
   DocxTest_HostPagesAgreeOnEightThreads(PageTopFixtureDir() + "/runon-a5.docx", 1, 3);
   DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/movedwide.docx", 1, 2);
   DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/checkbox.docx", 1, 1);
+  DocxTest_HostPagesAgreeOnEightThreads(PageTopFixtureDir() + "/cellpara.docx", 1, 1);
 }
 
 // Form check boxes are drawn in their lines as framed squares, crossed when
@@ -901,6 +903,201 @@ TEST(DocxWrapPages, EarlierParagraphsFlowRoundAreasPlacedAboveTheirAnchor) {
         }
       }
     }
+}
+
+namespace docx_wrap_area_test {
+
+bool Teal(const uint8_t* p) { return p[0] <= 60 && p[1] >= 90 && p[1] <= 170 && p[2] >= 90 && p[2] <= 170; }
+bool Red(const uint8_t* p) { return p[0] >= 200 && p[1] <= 60 && p[2] <= 60; }
+
+// The box of a page's pixels of one colour (teal: the fixtures' picture):
+// left, top, right, bottom; all -1 when there are none.
+std::vector<int32_t> ColourBox(const DocxTestRgbPage& page, bool (*colour)(const uint8_t*) = Teal) {
+  std::vector<int32_t> box{-1, -1, -1, -1};
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (!colour(p)) continue;
+      if (box[0] < 0) box = {x, y, x, y};
+      box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    }
+  return box;
+}
+
+}  // namespace docx_wrap_area_test
+
+// A picture anchored in a table cell and placed from its paragraph (or the
+// margin, which in a cell is the paragraph's place) stands in the cell where
+// LibreOffice draws it, within 3 px at 96 dpi, and the row grows round it:
+// the words after the table stand where LibreOffice's do (6 px; the cell's
+// own words do not flow round the picture, so two of them stand apart).
+TEST(DocxWrapPages, PicturesPlacedFromTheirParagraphStandInTheirCell) {
+  using namespace docx_wrap_area_test;
+  const std::string dir = PageTopFixtureDir();
+  for (const char* name : {"cellpara", "cellmargin"}) {
+    SCOPED_TRACE(name);
+    const std::string stem = dir + "/" + name;
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 96);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    EXPECT_EQ(ours.pageCount, DocxTest_LibreOfficePageCount(stem));
+    const std::vector<int32_t> mine = ColourBox(ours.page), theirs = ColourBox(DocxTest_ReadPpm(stem + "-1.ppm"));
+    ASSERT_GE(theirs[0], 0);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(mine[i], theirs[i], 3) << i;
+    DocxTestLoadedFixture loaded(stem + ".docx", 96);
+    ASSERT_TRUE(loaded.Ok()) << loaded.status;
+    int rendered = 0;
+    const std::vector<DocxTestWord> words = loaded.Words(1, &rendered);
+    ASSERT_EQ(rendered, VK_SUCCESS);
+    const std::vector<DocxTestWord> reference = DocxTest_PdfPageWords(stem + ".pdf", 1);
+    size_t placed = 0, near = 0;
+    for (const DocxTestWord& w : words) {
+      if (!w.placed) continue;
+      ++placed;
+      near += std::any_of(reference.begin(), reference.end(), [&](const DocxTestWord& t) {
+        return t.text == w.text && std::fabs(t.x - w.x) <= 6 && std::fabs(t.y - w.y) <= 6;
+      });
+    }
+    ASSERT_GT(placed, 20u);
+    EXPECT_GE(near, placed - 2) << near << " of " << placed << " placed words";
+  }
+}
+
+namespace docx_wrap_area_test {
+
+// A one-cell table whose paragraph holds a square-wrapped red rectangle of
+// 1 in placed vertically from `from` by `offset` EMU and horizontally by
+// positionH (no rectangle when from is empty) before the words "inside
+// words", then a paragraph "after".
+std::string CellWithShape(
+    const std::string& from, long long offset,
+    const std::string& positionH = "<wp:positionH relativeFrom='column'><wp:posOffset>0</wp:posOffset></wp:positionH>") {
+  std::string shape;
+  if (!from.empty())
+    shape = std::string("<w:r><w:drawing><wp:anchor distT='0' distB='0' distL='0' distR='0' simplePos='0' "
+                        "relativeHeight='1' behindDoc='0' locked='0' layoutInCell='1' allowOverlap='1'>"
+                        "<wp:simplePos x='0' y='0'/>") +
+            positionH +
+            "<wp:positionV relativeFrom='" + from + "'><wp:posOffset>" + std::to_string(offset) +
+            "</wp:posOffset></wp:positionV><wp:extent cx='914400' cy='914400'/>"
+            "<wp:wrapSquare wrapText='bothSides'/><wp:docPr id='1' name='S'/><a:graphic><a:graphicData "
+            "uri='http://schemas.microsoft.com/office/word/2010/wordprocessingShape'><wps:wsp><wps:cNvSpPr/>"
+            "<wps:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='914400' cy='914400'/></a:xfrm>"
+            "<a:prstGeom prst='rect'><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"
+            "</wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+  return "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:tbl><w:tblGrid><w:gridCol w:w='4000'/></w:tblGrid><w:tr><w:tc>"
+         "<w:p>" + shape + "<w:r><w:t>inside words</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+         "<w:p><w:r><w:t>after</w:t></w:r></w:p>";
+}
+
+// The y of the first drawn word that reads `text` (-1 when none).
+double WordY(const std::vector<DocxTestWord>& words, const char* text) {
+  for (const DocxTestWord& w : words)
+    if (w.text == text) return w.y;
+  return -1;
+}
+
+}  // namespace docx_wrap_area_test
+
+// A wrapping object anchored in a table cell makes room in its cell: one
+// placed from its paragraph (or from the margin, the paragraph's place in a
+// cell) reaches down from the paragraph by its offset, one above the cell's
+// top is kept at that top, one at the paragraph's first line puts the lines
+// below it, and one placed from the page takes its height below the
+// paragraph's top (it stays where the page puts it). Layout pixels, 150 dpi:
+// the rectangle is 150 high.
+TEST(DocxWrapAreas, ObjectsAnchoredInACellMakeRoomInTheirCell) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_objects");
+  const long long inch = 914400;
+  struct Case {
+    const char* name;
+    const char* from;
+    long long offset;
+    bool linesBelow;    // the cell's words stand below the rectangle
+    double afterBelow;  // "after" at least this far below the plain table's "inside"
+  };
+  const Case cases[] = {
+      {"plain", "", 0, false, 0},
+      {"paragraph-0", "paragraph", 0, true, 150},
+      {"line-0", "line", 0, true, 150},
+      {"paragraph-half", "paragraph", inch / 2, false, 225},
+      {"margin-half", "margin", inch / 2, false, 225},
+      {"paragraph-above", "paragraph", -inch, true, 150},
+      {"page-half", "page", inch / 2, false, 150},
+  };
+  double inside0 = 0, gap0 = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocxTestLoadedFixture loaded(
+        DocxTest_BodyPackage(scratch.path(), std::string(c.name) + ".docx", CellWithShape(c.from, c.offset)));
+    ASSERT_TRUE(loaded.Ok()) << loaded.status;
+    ASSERT_EQ(loaded.context->pageCount, 1);
+    int rendered = 0;
+    const std::vector<DocxTestWord> words = loaded.Words(1, &rendered);
+    ASSERT_EQ(rendered, VK_SUCCESS);
+    const double inside = WordY(words, "inside"), after = WordY(words, "after");
+    ASSERT_GT(inside, 0);
+    ASSERT_GT(after, inside);
+    if (!*c.from) {
+      inside0 = inside, gap0 = after - inside;
+      continue;
+    }
+    if (c.linesBelow) {
+      EXPECT_GE(inside, inside0 + 150 - 2);
+      EXPECT_NEAR(after - inside, gap0, 2);
+    } else {
+      EXPECT_NEAR(inside, inside0, 1);
+      EXPECT_GE(after, inside0 + c.afterBelow);
+      EXPECT_LE(after, inside0 + c.afterBelow + gap0 + 2);
+    }
+  }
+}
+
+// Centred from the column or the margin in a table cell, an object stands
+// at the cell's centre (the 4000-twip cell at the 1 in margin, 96 dpi: its
+// centre 229 px from the page's left), not the page's.
+TEST(DocxWrapAreas, ObjectsCentredInACellStandAtItsCentre) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_centre");
+  for (const char* from : {"column", "margin"}) {
+    SCOPED_TRACE(from);
+    const std::string body = CellWithShape(
+        "paragraph", 0, std::string("<wp:positionH relativeFrom='") + from + "'><wp:align>center</wp:align></wp:positionH>");
+    const DocxTestRgbRender ours =
+        DocxTest_RenderRgbPage(DocxTest_BodyPackage(scratch.path(), std::string(from) + ".docx", body), 1, 96);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const std::vector<int32_t> box = ColourBox(ours.page, Red);
+    ASSERT_GE(box[0], 0);
+    EXPECT_NEAR((box[0] + box[2]) / 2.0, 96 + 4000 / 15.0 / 2, 3);
+    EXPECT_NEAR(box[2] - box[0], 96, 3);
+  }
+}
+
+// In a row of exact height that the object passes, it is drawn up inside
+// the cell: a 1 in rectangle 0.5 in below its paragraph in a row of 1 in
+// stands 0.5 in (48 px at 96 dpi) higher than in a row of automatic height.
+TEST(DocxWrapAreas, ObjectsPassingARowOfExactHeightAreDrawnUpInside) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_exact");
+  const std::string body = CellWithShape("paragraph", 914400 / 2);
+  std::string exact = body;
+  const size_t at = exact.find("<w:tr>");
+  ASSERT_NE(at, std::string::npos);
+  exact.insert(at + 6, "<w:trPr><w:trHeight w:val='1440' w:hRule='exact'/></w:trPr>");
+  std::vector<int32_t> boxes[2];
+  for (int i = 0; i < 2; ++i) {
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(
+        DocxTest_BodyPackage(scratch.path(), i ? "exact.docx" : "auto.docx", i ? exact : body), 1, 96);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    boxes[i] = ColourBox(ours.page, Red);
+    ASSERT_GE(boxes[i][0], 0) << i;
+  }
+  EXPECT_NEAR(boxes[1][1], boxes[0][1] - 48, 3);
+  EXPECT_NEAR(boxes[1][3] - boxes[1][1], 96, 3);
 }
 
 // 200 pictures of one paragraph placed far outside the page: laid out
