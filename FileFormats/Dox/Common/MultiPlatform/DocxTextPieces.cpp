@@ -107,7 +107,7 @@ void TakeHeightFace(const DocxDocument* d, const DocxRunProps* run, DrawFontDesc
 // stays below 65535 pixels.
 constexpr double kLineMetricsScale = 256;
 
-double RunLineMetrics(DocxDocument* d, DocxRunProps* run, double* ascentOut, double* gapOut, double* unrounded) {
+double RunLineMetrics(DocxDocument* d, DocxRunProps* run, double* ascentOut, double* gapOut) {
   DrawTextMetrics m;
   std::memset(&m, 0, sizeof m);
   DrawFontDesc desc;
@@ -122,7 +122,6 @@ double RunLineMetrics(DocxDocument* d, DocxRunProps* run, double* ascentOut, dou
   double height = m.height > 0 ? m.height / scale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
   double ascent = m.ascent > 0 ? m.ascent / scale : height * 0.8;
   double gap = m.ascent > 0 && m.descent > 0 ? height - ascent - m.descent / scale : 0;
-  if (unrounded) *unrounded = height;
   // In the whole twips LibreOffice keeps a line's metrics in: 10 pt
   // Liberation Serif lines 231 twips, not 229.96 (newsletter.docx's columns
   // drifted 3 px up a page).
@@ -138,7 +137,7 @@ double RunLineMetrics(DocxDocument* d, DocxRunProps* run, double* ascentOut, dou
 
 void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   double ascent = 0, gap = 0;
-  const double height = RunLineMetrics(d, run, &ascent, &gap, nullptr);
+  const double height = RunLineMetrics(d, run, &ascent, &gap);
   if (height > line->fontHeight) {
     line->fontHeight = height;
     line->ascent = ascent;
