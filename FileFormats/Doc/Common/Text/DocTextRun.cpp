@@ -282,26 +282,7 @@ uint16_t DocText_UpperCase(uint16_t ch) {
 }
 
 void DocText_RoundLineMetrics(double dpi, double* ascent, double* descent, double* gap) {
-  if (!(dpi > 0) || !ascent || !descent || !gap) return;
-  // As LibreOffice lays lines out: ascent, descent and gap in whole pixels of
-  // its 8640 dpi reference device, then the text's height (ascent and descent
-  // together), the ascent and the gap each rounded to the nearest twip. 11 pt
-  // Liberation Sans: 246 + 7 = 253 twips a line, not 254 from the ascent and
-  // descent rounded up apart; 10 pt Liberation Serif 222 + 9 = 231.
-  constexpr double kReferenceDpi = 8640.0;
-  constexpr int64_t kPixelsPerTwip = 6;
-  const auto pixels = [dpi](double v, int64_t* out) {
-    if (!(v >= 0) || !(v < 1e6)) return false;
-    *out = std::llround(v * kReferenceDpi / dpi);
-    return true;
-  };
-  const auto twips = [](int64_t px) { return (px + kPixelsPerTwip / 2) / kPixelsPerTwip; };
-  const auto back = [dpi](int64_t tw) { return static_cast<double>(tw) * dpi / 1440.0; };
-  int64_t a = 0, d = 0, g = 0;
-  const bool hasAscent = pixels(*ascent, &a), hasDescent = pixels(*descent, &d);
-  if (hasAscent) *ascent = back(twips(a));
-  if (hasDescent) *descent = back(hasAscent ? twips(a + d) - twips(a) : twips(d));
-  if (pixels(*gap, &g)) *gap = back(twips(g));
+  DrawObjs_RoundLineMetrics(dpi, ascent, descent, gap);
 }
 
 bool DocText_FaceLineMetrics(const DocPageContext* layout, const DrawFontDesc* font, double dpi, double* ascent,

@@ -102,19 +102,42 @@ void TakeHeightFace(const DocxDocument* d, const DocxRunProps* run, DrawFontDesc
   Docx_DescribeFace(d, face, desc);
 }
 
-void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
+// Line metrics are asked for finer than widths, as they are rounded to
+// twips after (1/16 pixel is 0.6 twip at 150 dpi), while the engine's font
+// stays below 65535 pixels.
+constexpr double kLineMetricsScale = 256;
+
+double RunLineMetrics(DocxDocument* d, DocxRunProps* run, double* ascentOut, double* gapOut) {
   DrawTextMetrics m;
   std::memset(&m, 0, sizeof m);
   DrawFontDesc desc;
   const int32_t pixelSize = run->pixelSize;
-  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution * kMetricsScale, 0, 0);
+  const double fine = Px(d, run->size > 0 ? run->size : 20) * kLineMetricsScale;
+  const double scale = fine > 0 && fine < 60000 ? kLineMetricsScale : kMetricsScale;
+  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution * scale, 0, 0);
   run->pixelSize = pixelSize;
   // Complex-script runs take their own face, which the height face does not replace.
   if (run->heightFace[0] && !run->complexScript && !run->rightToLeft) TakeHeightFace(d, run, &desc);
   DocxMeasure_Metrics(d, &desc, &m);
-  double height = m.height > 0 ? m.height / kMetricsScale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
-  const double ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
-  const double gap = m.ascent > 0 && m.descent > 0 ? height - ascent - m.descent / kMetricsScale : 0;
+  double height = m.height > 0 ? m.height / scale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
+  double ascent = m.ascent > 0 ? m.ascent / scale : height * 0.8;
+  double gap = m.ascent > 0 && m.descent > 0 ? height - ascent - m.descent / scale : 0;
+  // In the whole twips LibreOffice keeps a line's metrics in: 10 pt
+  // Liberation Serif lines 231 twips, not 229.96 (newsletter.docx's columns
+  // drifted 3 px up a page).
+  if (m.ascent > 0 && m.descent > 0 && gap >= 0) {
+    double descent = m.descent / scale;
+    DrawObjs_RoundLineMetrics(d->resolution, &ascent, &descent, &gap);
+    height = ascent + descent + gap;
+  }
+  *ascentOut = ascent;
+  *gapOut = gap;
+  return height;
+}
+
+void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
+  double ascent = 0, gap = 0;
+  const double height = RunLineMetrics(d, run, &ascent, &gap);
   if (height > line->fontHeight) {
     line->fontHeight = height;
     line->ascent = ascent;

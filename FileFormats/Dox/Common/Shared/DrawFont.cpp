@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
@@ -231,6 +232,26 @@ int32_t DrawObjs_GetFontLineMetrics(vkdrw::Engine* engine, const DrawFontDesc* d
   *descent = d * scale;
   *lineGap = gap > 0 ? gap * scale : 0;
   return 1;
+}
+
+void DrawObjs_RoundLineMetrics(double dpi, double* ascent, double* descent, double* gap) {
+  if (!(dpi > 0) || !ascent || !descent || !gap) return;
+  // 11 pt Liberation Sans: 246 + 7 = 253 twips a line, not 254 from the
+  // ascent and descent rounded up apart; 10 pt Liberation Serif 222 + 9 = 231.
+  constexpr double kReferenceDpi = 8640.0;
+  constexpr int64_t kPixelsPerTwip = 6;
+  const auto pixels = [dpi](double v, int64_t* out) {
+    if (!(v >= 0) || !(v < 1e6)) return false;
+    *out = std::llround(v * kReferenceDpi / dpi);
+    return true;
+  };
+  const auto twips = [](int64_t px) { return (px + kPixelsPerTwip / 2) / kPixelsPerTwip; };
+  const auto back = [dpi](int64_t tw) { return static_cast<double>(tw) * dpi / 1440.0; };
+  int64_t a = 0, d = 0, g = 0;
+  const bool hasAscent = pixels(*ascent, &a), hasDescent = pixels(*descent, &d);
+  if (hasAscent) *ascent = back(twips(a));
+  if (hasDescent) *descent = back(hasAscent ? twips(a + d) - twips(a) : twips(d));
+  if (pixels(*gap, &g)) *gap = back(twips(g));
 }
 
 int32_t DrawObjs_SaveTextState(vkdrw::Engine*, const DrawFontDesc*) { return 1; }

@@ -77,6 +77,12 @@ int32_t DrawObjs_GetTextMetricsEx(vkdrw::Engine* engine, const DrawFontDesc* des
 // font's tables give none.
 int32_t DrawObjs_GetFontLineMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, double* ascent,
                                     double* descent, double* lineGap);
+// A font's line ascent, descent and gap (pixels at dpi) in the whole twips
+// LibreOffice's line layout keeps them in: ascent, descent and gap in whole
+// pixels of its 8640 dpi reference device, then the text's height (ascent
+// and descent together), the ascent and the gap each to the nearest twip;
+// the descent takes what the rounded height leaves below the rounded ascent.
+void DrawObjs_RoundLineMetrics(double dpi, double* ascent, double* descent, double* gap);
 // The estimate from the font height alone.
 void DrawObjs_EstimateFontMetrics(const DrawFontDesc* desc, DrawTextMetrics* out);
 int32_t DrawObjs_SaveTextState(vkdrw::Engine* engine, const DrawFontDesc* desc);

@@ -1334,6 +1334,40 @@ TEST(DocxColumnsPages, AFirstLineWithALeadIsBalancedAsLibreOfficeBalancesIt) {
   EXPECT_GT(lines.first, 20);
 }
 
+// Lines of 10 pt Liberation Serif in a balanced two-column section and
+// around it, a 13 pt heading among them, and a line below 40 empty
+// paragraphs (make_docx_collead_fixtures.py): every line of LibreOffice's
+// page has ours with its first word within 3 px across and 1.5 px down
+// (150 dpi), the columns dealt as its. Line metrics unrounded (229.96
+// twips a line against LibreOffice's 231), the columns' last lines stood
+// 4 px high, and so did the line below the empty paragraphs.
+TEST(DocxColumnsPages, ColumnLinesStandWhereLibreOfficeSpacesThem) {
+  const std::string dir = DocxTest_MakeScriptFixtures("docx_collead", "make_docx_collead_fixtures.py");
+  const struct {
+    const char* name;
+    int32_t lines;
+    double deepest;
+  } cases[] = {{"colpitch", 70, 1000}, {"colmarks", 2, 1000}};
+  for (const auto& c : cases) {
+    docx_flow_test::RenderedPage ours;
+    std::vector<FlowWord> theirs;
+    ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, c.name, &ours, &theirs));
+    int32_t lines = 0;
+    double deepest = 0;
+    for (const FlowWord& line : theirs) {
+      if (!line.lineStart) continue;
+      ++lines;
+      deepest = std::max(deepest, line.y);
+      const bool placed = std::any_of(ours.words.begin(), ours.words.end(), [&](const FlowWord& w) {
+        return w.placed && w.text == line.text && std::fabs(w.x - line.x) <= 3 && std::fabs(w.y - line.y) <= 1.5;
+      });
+      EXPECT_TRUE(placed) << c.name << " " << line.text << " at " << line.x << "," << line.y;
+    }
+    EXPECT_GE(lines, c.lines) << c.name;
+    EXPECT_GT(deepest, c.deepest) << c.name;
+  }
+}
+
 // Footnotes of a two-column section: each column keeps the room of the
 // notes its lines reference and draws them at its own bottom, as LibreOffice
 // does (the first and last word of every column, every line start within 3 px).

@@ -83,14 +83,15 @@ struct OneCellTable {
 using RgbPage = DocxTestRgbPage;
 
 // A horizontal or vertical line: runs of dark pixels longer than 20 px on
-// neighbouring rows (columns), at most 6 px thick (fills are not lines).
+// neighbouring rows (columns), at most `thickest` px thick (fills are not
+// lines).
 struct Rule {
   bool horizontal;
   double position;
   int32_t start, end;
 };
 
-std::vector<Rule> RulesOf(const RgbPage& page) {
+std::vector<Rule> RulesOf(const RgbPage& page, int32_t thickest = 6) {
   std::vector<Rule> rules;
   // Dark pixels once, through raw pointers: this code runs unoptimised.
   std::vector<uint8_t> darkness(static_cast<size_t>(page.width) * page.height);
@@ -107,7 +108,7 @@ std::vector<Rule> RulesOf(const RgbPage& page) {
     };
     std::vector<Open> open, next;
     auto close = [&](const Open& o) {
-      if (o.last - o.first + 1 <= 6) rules.push_back({horizontal, (o.first + o.last) * 0.5, o.start, o.end});
+      if (o.last - o.first + 1 <= thickest) rules.push_back({horizontal, (o.first + o.last) * 0.5, o.start, o.end});
     };
     for (int32_t l = 0; l <= lines; ++l) {
       next.clear();
@@ -2117,7 +2118,8 @@ TEST(DocxTableBounds, AParagraphEndingBorderedDivisionsClosesTheirBoxes) {
   const double step = at["inner"].y0 - at["outer"].y0, line = step - 25;
   EXPECT_NEAR(at["end"].y0 - at["inner"].y0, line + 25 + 50, 0.6);  // 64's and 63's bottom margins
   std::vector<docx_table_test::Rule> across, down;
-  for (const docx_table_test::Rule& r : docx_table_test::RulesOf(page)) (r.horizontal ? across : down).push_back(r);
+  // The bottoms' thick rules stand at fractional rows: 7 rows dark.
+  for (const docx_table_test::Rule& r : docx_table_test::RulesOf(page, 7)) (r.horizontal ? across : down).push_back(r);
   ASSERT_EQ(across.size(), 4u);
   ASSERT_EQ(down.size(), 4u);
   std::sort(across.begin(), across.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
