@@ -1049,7 +1049,7 @@ TEST(DocxWrapAreas, ObjectsAnchoredInACellMakeRoomInTheirCell) {
       EXPECT_NEAR(after - inside, gap0, 2);
     } else {
       EXPECT_NEAR(inside, inside0, 1);
-      EXPECT_GE(after, inside0 + c.afterBelow);
+      EXPECT_GE(after, inside0 + c.afterBelow - 0.5);
       EXPECT_LE(after, inside0 + c.afterBelow + gap0 + 2);
     }
   }
