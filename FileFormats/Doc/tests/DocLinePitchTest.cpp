@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DocFixtures.h"
@@ -820,12 +821,18 @@ TEST(DocLinePitch, ARowContinuedAfterAnOversizedLineIsAsTallAsItsLines) {
   EXPECT_GT(gap.top - last.top, 12);
   EXPECT_LT(gap.top - last.top, 45);
   // The oversized line ends at its letter: the row's part kept on page 1
-  // draws it there, at the body's top, as LibreOffice does.
+  // draws it there, its face's line gap (29.7 pt at 700 pt) below the
+  // body's top, as LibreOffice does.
   const std::vector<DrawnString> first = FirstPageStrings("oversized");
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].text, "W");
-  EXPECT_NEAR(first[0].y, 150, 1);
+  const std::vector<TheirLine> theirs = TheirLines("oversized", 1);
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_NEAR(first[0].y * 72 / 150, AscentTop(theirs[0]), 1.0);
+  // Down by the whole pixels of the 96-dpi page the gap holds.
+  EXPECT_NEAR(first[0].y, 150 + 87.0 / 2048 * 700 * 150 / 72, 150.0 / 96);
 }
+
 
 // Pages of two-column sections as many as LibreOffice's, no line below the
 // body, and each line that LibreOffice's first word marks (a letter of
@@ -985,6 +992,51 @@ TEST_P(SpacingKinds, LineTopsStandAtLibreOfficesAtEachResolution) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, SpacingKinds, ::testing::Values(96, 200));
+
+class FaceLineTops : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
+
+// Lines of faces whose metrics differ: Liberation Serif (its line gap above
+// the Windows ascent), Caladea (typographic metrics), Carlito (a Windows
+// ascent reaching into its gap) and the 700 pt letter of oversized.doc in
+// its cell: the ink top of each line's first word within a pixel of
+// LibreOffice's (pdftoppm's page at the same resolution) at 96, 200 and
+// 600 dpi.
+// The text stood a line gap too high (4 px at 600 dpi for 12 pt, 40 px at
+// 96 dpi for the letter).
+TEST_P(FaceLineTops, FirstWordsInkWhereLibreOfficesDoes) {
+  NEED_FIXTURES();
+  const std::string name = std::get<0>(GetParam());
+  const int dpi = std::get<1>(GetParam());
+  const std::string pdf = Folder() + "/back/" + name + ".pdf";
+  ScopedDocument doc(Folder() + "/" + name + ".doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  vk_ink::Grey ours, theirs;
+  ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
+  const std::string stem = vk_scratch::ProcessDir() + "/" + name + "-tops-" + std::to_string(dpi);
+  ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
+                         stem + "'").c_str()),
+            0);
+  ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &theirs));
+  ASSERT_EQ(ours.height, theirs.height);
+  const double px = dpi / 72.0;
+  int compared = 0;
+  for (const PdfWord& w : LibreOfficeBoxes(pdf, 1)) {
+    // Words at the left margin open the lines; the box's top is 0.95 of
+    // the size above the baseline, the line above keeps out.
+    if (w.xMin > 80 || compared >= 12) continue;
+    const int left = static_cast<int>(w.xMin * px), right = static_cast<int>(w.xMax * px) + 1;
+    const int top = static_cast<int>((w.yMin - 2) * px), bottom = static_cast<int>(w.yMax * px);
+    const int want = InkTop(theirs, left, right, top, std::min(bottom, theirs.height));
+    if (want < 0) continue;
+    EXPECT_NEAR(InkTop(ours, left, right, top, bottom), want, 1) << w.text << " at " << dpi << " dpi";
+    ++compared;
+  }
+  EXPECT_GE(compared, name == "oversized" ? 1 : 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, FaceLineTops,
+                         ::testing::Combine(::testing::Values("pitch", "caladea", "carlito", "oversized"),
+                                            ::testing::Values(96, 200, 600)));
 
 // stories.doc of make_doc_structure_fixtures.py: its page 2 is a section
 // with a character grid snapping to characters (17 pt rows and cells, an

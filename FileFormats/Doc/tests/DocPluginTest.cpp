@@ -1291,9 +1291,10 @@ TEST(DocPluginPages, PositionedTablesLetTheTextFlowBesideThem) {
     const double areaTop = c.vAnchor == 2 ? prior + 1 : c.vPosition / 9.6 - 5, tableBottom = previousY + 20;
     int32_t beside = 0, above = 0;
     double firstBeside = 1e9;
+    // A line's text stands its face's line gap (a pixel) below its top.
     for (const DrawnString& d : drawn) {
       if (d.text.compare(0, 5, "Float") == 0 || d.y > tableBottom) continue;
-      if (d.y < areaTop - 24) {
+      if (d.y < areaTop - 22) {
         ++above;
         EXPECT_NEAR(d.x, left, 1) << d.text;
         continue;

@@ -664,6 +664,25 @@ TEST(DocTablePages, NestedTablePastItsCellKeepsItsWidthsInTheCoreAndIsCutWhenDra
   }
 }
 
+// Nested cells wholly past their outer cell's edge (nestedthree.doc's third
+// column, nesteddeep.doc's third level's second) draw no text, as
+// LibreOffice draws none: the page's words are LibreOffice's (nestedthree's
+// third1 and third2 stood over the next outer cell), the cut cells' words
+// still drawn.
+TEST(DocTablePages, NestedCellsWhollyPastTheEdgeDrawNoText) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const char* stem : {"nestedthree", "nesteddeep"}) {
+    SCOPED_TRACE(stem);
+    VkFileHostDocument* document = nullptr;
+    HostPage drawn;
+    ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage(stem, &document, &drawn));
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+    const std::multiset<std::string> ours = Words(drawn.text);
+    EXPECT_EQ(ours, Words(Read(Folder() + "/" + stem + "-1.txt"))) << drawn.text;
+    EXPECT_EQ(ours.count(std::string(stem) == "nestedthree" ? "second1" : "deep1"), 1u);
+  }
+}
+
 // Occurrences of the text in the string.
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

@@ -441,9 +441,10 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     CellState st{row, &cell, d.cell, level, pass, y0, height, d.rotatedCell != nullptr, cell.verticalMerge != 0,
                  layout->cellShading};
     // Cells follow one another: the text of one that overlaps an earlier
-    // cell (and the nested rows in it) is not drawn twice.
+    // cell (and the nested rows in it) is not drawn twice. A nested cell
+    // wholly past its outer cell's edge draws no text, as LibreOffice.
     if (cell.firstChar >= covered) {
-      status = DrawCellLines(layout, story, st);
+      if (cell.drawnWidth >= 0) status = DrawCellLines(layout, story, st);
       if (status != VK_SUCCESS) return status;
       covered = std::max(covered, cell.endChar);
     }

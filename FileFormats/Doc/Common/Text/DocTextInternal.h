@@ -27,6 +27,17 @@ double ResolveX(DocPageContext* layout, const DocParaRecord* paragraph, int32_t 
 // The baseline's y: the line's bottom or its ascent below the pen, then the
 // line-grid centring. scaled: the line-spacing scaling of plain segments.
 double BaselineY(const DocPageContext* layout, const DocParaRecord* paragraph, double offset, bool scaled);
+// How far below the top the layout gives it the engine draws a face's text
+// (layout pixels): characters are measured with the face's line gap above
+// the text, inside the line's ascent, but the engine draws from the top of
+// its own ascent (the Windows or typographic one), so that the text stands
+// on the line's baseline. 0 where the face gives no line metrics.
+double FaceTextDrop(const DocPageContext* layout, const DrawFontDesc* font);
+// The whole pixels of the page (under the engine's transform) a drop of
+// text holds (layout pixels): LibreOffice's pages are rastered with glyph
+// baselines on the pixel row at or above their place, so text goes down by
+// whole pixels only, the rest standing as that rounding would take it.
+double WholePixelsOf(const DocPageContext* layout, double drop);
 // The run is drawn right to left.
 bool RightToLeft(const DocPageContext* layout, const DocParaRecord* paragraph);
 // The engine measuring is done on: the document's, else the page's.

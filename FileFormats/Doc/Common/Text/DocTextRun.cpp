@@ -128,6 +128,44 @@ double BaselineY(const DocPageContext* layout, const DocParaRecord* paragraph, d
   return y;
 }
 
+namespace {
+
+// The ascent (layout pixels) the engine draws the face's text from, at a
+// fine resolution: its metrics are whole pixels.
+bool EngineAscent(const DocPageContext* layout, const DrawFontDesc* font, double* ascent) {
+  vkdrw::Engine* engine = MeasuringEngine(layout);
+  vkdrw::Font* face = engine ? DrawObjs_CreateFont(engine, *font) : nullptr;
+  if (!face) return false;
+  constexpr double kFineDpi = 8640.0;
+  const vkdrw::FontMetrics drawn = face->GetTextMetrics(engine, kFineDpi);
+  const double engineDpi = engine->GetDpi();
+  engine->DisposeObject(face);
+  // Back in the font's own pixels (its height is the engine's).
+  *ascent = drawn.ascent * engineDpi / kFineDpi;
+  return drawn.ascent > 0 && engineDpi > 0 && std::isfinite(*ascent);
+}
+
+}  // namespace
+
+double FaceTextDrop(const DocPageContext* layout, const DrawFontDesc* font) {
+  double ascent = 0, descent = 0, gap = 0, drawn = 0;
+  if (!DocText_FaceLineMetrics(layout, font, LayoutDpi(layout), &ascent, &descent, &gap)) return 0;
+  if (!EngineAscent(layout, font, &drawn)) return 0;
+  const double drop = ascent + gap - drawn;
+  return std::isfinite(drop) && std::fabs(drop) < ascent + gap ? drop : 0;
+}
+
+double WholePixelsOf(const DocPageContext* layout, double drop) {
+  if (!layout->engine || !(drop > 0)) return 0;
+  VK_MATRIX m{};
+  V_Matrix_Identity(&m);
+  layout->engine->GetTransform(&m);
+  const double scale = std::hypot(m.m21, m.m22);
+  if (!(scale > 0) || !std::isfinite(scale)) return 0;
+  const double whole = std::floor(drop * scale + 1e-6) / scale;
+  return std::isfinite(whole) ? whole : 0;
+}
+
 bool RightToLeft(const DocPageContext* layout, const DocParaRecord* paragraph) {
   return paragraph && paragraph->rightToLeft == 1 && layout->rightToLeft == 1;
 }

@@ -111,14 +111,20 @@ int32_t PrepareSegment(const DocPageContext* layout, DocStory* story, int32_t fi
   return BuildSegment(story, first, last, mirrorNeutral && (*paragraph)->rightToLeft == 1, segment, drawnAs);
 }
 
+// The full size over the size a run is drawn at.
+double DrawnRatio(const DocRunRecord* run, int32_t fullSize) {
+  double ratio = run->size > 0 ? static_cast<double>(fullSize) / run->size : 1;
+  if (run->subSuper == 1 || run->subSuper == 2) ratio *= 1.5;
+  if (run->smallCapStretch) ratio /= kDocSmallCapScale;
+  return ratio;
+}
+
 // Text is drawn from the top of its own font's box: a run drawn smaller than
 // its size (raised or lowered at two thirds, small capitals at four fifths)
 // starts lower by the part of the full size's ascent it lacks, so that it
 // stands on the line's baseline moved by its offset.
 double ScriptGap(DocPageContext* layout, DocRunRecord* run, int32_t fullSize) {
-  double ratio = run->size > 0 ? static_cast<double>(fullSize) / run->size : 1;
-  if (run->subSuper == 1 || run->subSuper == 2) ratio *= 1.5;
-  if (run->smallCapStretch) ratio /= kDocSmallCapScale;
+  const double ratio = DrawnRatio(run, fullSize);
   if (ratio <= 1) return 0;
   DrawTextSize size{};
   DocText_MeasureRun(MeasuringEngine(layout), "x", 1, run, &size, LayoutDpi(layout));
@@ -127,6 +133,11 @@ double ScriptGap(DocPageContext* layout, DocRunRecord* run, int32_t fullSize) {
   const double sum = static_cast<double>(metrics.ascent) + metrics.descent;
   const double ascent = sum > 0 ? size.height * metrics.ascent / sum : size.height * 0.8;
   return ascent * (ratio - 1);
+}
+
+// A run drawn smaller than its size is placed from its full size's ascent.
+double RunTextDrop(const DocPageContext* layout, const DocRunRecord* run, int32_t fullSize) {
+  return WholePixelsOf(layout, FaceTextDrop(layout, &run->fontDesc) * std::max(DrawnRatio(run, fullSize), 1.0));
 }
 
 // The run drawn in its East Asian font, when that is another face.
@@ -388,7 +399,8 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
   } else if ((status = FillBackground(layout, run, paragraph, context, segment.width)) == VK_SUCCESS) {
     const double x = ResolveX(layout, paragraph, context, segment.width, layout->currentX + layout->lineXOffset);
     const double y =
-        BaselineY(layout, paragraph, run->baselineOffset, true) + ScriptGap(layout, run, fullSize ? fullSize : run->size);
+        BaselineY(layout, paragraph, run->baselineOffset, true) + ScriptGap(layout, run, fullSize ? fullSize : run->size) +
+        RunTextDrop(layout, run, fullSize ? fullSize : run->size);
     const uint16_t grid = layout->section ? layout->section->gridType : 0;
     status = DrawRunBorder(layout, story, run, first, last, x, segment.width * (segment.eastAsian ? 100 : scale) / 100.0);
     if (status != VK_SUCCESS) {
@@ -470,7 +482,8 @@ int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget
   }
   double advance = 0;
   if (status == VK_SUCCESS) {
-    const double y = BaselineY(layout, paragraph, run->baselineOffset, false) + ScriptGap(layout, run, run->size);
+    const double y = BaselineY(layout, paragraph, run->baselineOffset, false) + ScriptGap(layout, run, run->size) +
+                     RunTextDrop(layout, run, run->size);
     double x = ResolveX(layout, paragraph, context, w, layout->currentX + layout->lineXOffset);
     double right = x + w + 2;
     if (layout->cellWrapWidth != 0 && w > layout->cellWrapWidth) {

@@ -19,9 +19,40 @@ TEST_F(DocTextSegmentTest, PlainLatinTextIsOneCallAndMovesByItsMeasuredWidth) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "Hello world");
   EXPECT_DOUBLE_EQ(texts[0].X(), 40);
-  EXPECT_DOUBLE_EQ(texts[0].Y(), 22);  // the pen's line top plus the ascent
+  // The pen's line top plus the ascent (the face's line gap, 0.8 px, is
+  // less than a pixel).
+  EXPECT_DOUBLE_EQ(texts[0].Y(), 22);
   EXPECT_NEAR(ctx.currentX, 40 + measured, 1e-9);
   EXPECT_NE(measured, 77);
+}
+
+// Text stands on the line's baseline whatever face metrics the engine
+// draws from: each face's text goes down by its horizontal header's ascent
+// and gap (as characters are measured, the line's ascent holding them) less
+// the ascent the engine places the text by (the Windows one, or the
+// typographic one with its gap when the face asks for those), in whole
+// pixels of the page (here layout pixels); the run is 120 pt (250 px).
+TEST_F(DocTextSegmentTest, TextOfEachFaceStandsOnTheLinesBaseline) {
+  const struct {
+    const char* face;
+    double dropUnits, unitsPerEm;  // hhea ascent + gap - the engine's ascent
+  } kFaces[] = {
+      {"Liberation Serif", 1825 + 87 - 1825, 2048},  // a gap above the Windows ascent: 10.6 px
+      {"Carlito", 1536 + 452 - 1950, 2048},          // a Windows ascent reaching into the gap: 4.6 px
+      {"Caladea", 900 + 0 - 900, 1000},              // typographic metrics, no gap
+      {"DejaVu Sans", 1901 + 0 - 1901, 2048},        // no gap
+  };
+  for (const auto& k : kFaces) {
+    SCOPED_TRACE(k.face);
+    MakeStory(u"Hello", 7);
+    std::strcpy(Run().fontDesc.faceName, k.face);
+    Run().size = 240;  // 120 pt, 250 px at 150 dpi
+    ClearRecording();
+    ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 4, 0, kDocPlaceIndent), 1);
+    const std::vector<Drawn> texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_DOUBLE_EQ(texts[0].Y(), 22 + std::floor(k.dropUnits / k.unitsPerEm * 250));
+  }
 }
 
 // Text is placed by the top of its font's box: a raised run (two thirds of
