@@ -641,7 +641,7 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   using namespace docx_wrap_area_test;
   const std::string dir = WrapFixtureDir();
   for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header", "sides", "columns", "above", "movedwide",
-                           "splithead", "chainwide", "overfoot"}) {
+                           "splithead", "chainwide", "overfoot", "overfield"}) {
     DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + name)) << name;
