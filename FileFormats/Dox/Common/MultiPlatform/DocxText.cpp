@@ -285,6 +285,19 @@ bool LateParagraphOverEarlierText(const DocxDocument* d, const DocxParaProps* pa
   return false;
 }
 
+// Whether an area of the page being laid out (its own, its header's, none
+// of the page before's) meets the band of a line from top.
+bool AreaMeetsBand(const DocxDocument* d, double top, double height) {
+  const DocxSectionProps* section = d->currentSection;
+  const double left = section ? DocxSection_LeftMargin(d, section) : 0;
+  const double right = section ? section->pageWidth - DocxSection_RightMargin(d, section) : 1e12;
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
+    const DocxWrapArea& a = d->wrapAreas[i];
+    if (a.x < right && a.x + a.width > left && a.y < top + height && a.y + a.height > top) return true;
+  }
+  return false;
+}
+
 // The paragraph's kept areas its last breaking did not meet again (their
 // objects moved on to a later page).
 void DropAreasNotMetAgain(DocxDocument* d) {
@@ -1112,10 +1125,13 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       const bool keepsMoves = breakAt == 1;
       // The new page's first line keeps its move unless that takes it past
       // the foot: it then fills over the areas, as the render draws it.
+      // A move made beside the page it left, where no area of this page
+      // meets it, leaves this page's other lines flowing round its areas.
       const auto keptMove = [&](DocxTextLine* moved) {
         if (!(keepsMoves || moved->lineNumber > breakAt || BrokenForNextPage(d, moved))) return 0.0;
+        const double height = WrapTextHeight(d, para, moved);
         if (keepsMoves && !toColumn && moved->lineNumber == breakAt && moved->moveDistance > 0 &&
-            FirstLineOverAreas(d, moved, d->y + moved->moveDistance, WrapTextHeight(d, para, moved), bottom, false))
+            FirstLineOverAreas(d, moved, d->y + moved->moveDistance, height, bottom, !AreaMeetsBand(d, d->y, height)))
           return 0.0;
         return moved->moveDistance;
       };

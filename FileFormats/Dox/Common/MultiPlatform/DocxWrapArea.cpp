@@ -906,6 +906,8 @@ int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore
   d->spacingDebt = 0;
   d->columnOffsetX = 0;
   if (d->flowState) d->flowState->lineCount = 0;
+  // Whether the page's first line fills over its areas is found again.
+  if (d->wrapOverAreasPage == d->pageNumber) d->wrapOverAreasPage = 0;
   *restartNode = record.firstNode;
   *restartIndex = first;
   return 1;

@@ -468,10 +468,14 @@ TEST(DocxWrapAreas, LaysThePageOutAgainOnlyWhereItCan) {
     ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 10, 200, 100, 100), VK_SUCCESS);
     ASSERT_EQ(d->wrapAreasOnce, 1) << c.what;
     d->elementCounter = 2;
+    // The page's first line filled over its areas in this layout.
+    d->wrapOverAreasPage = c.pageNumberAfter;
     DocxNodePtr node = nullptr;
     int32_t restart = -1;
     EXPECT_EQ(DocxWrapArea_Relayout(d, 2, 1, &node, &restart), c.restartAt >= 0 ? 1 : 0) << c.what;
     EXPECT_EQ(d->wrapAreasOnce, 0) << c.what;
+    // Laid out again, the page finds that again; otherwise the mark stays.
+    EXPECT_EQ(d->wrapOverAreasPage, c.restartAt >= 0 ? 0 : c.pageNumberAfter) << c.what;
     if (c.restartAt < 0) {
       EXPECT_EQ(d->wrapAreaCount, 2) << c.what;
       for (int32_t i = 0; i < d->wrapAreaCount; ++i) EXPECT_EQ(d->wrapAreas[i].aboveCursor, 0) << c.what;
@@ -638,7 +642,7 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   using namespace docx_wrap_area_test;
   const std::string dir = WrapFixtureDir();
   for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header", "sides", "columns", "above", "movedwide",
-                           "splithead", "chainwide"}) {
+                           "splithead", "chainwide", "overfoot", "overfield"}) {
     DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + name)) << name;
