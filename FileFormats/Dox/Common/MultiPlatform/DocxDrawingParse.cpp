@@ -663,9 +663,17 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
     if (object->paragraphRelative) return PlaceInCell(document, object);
     // One placed from the page keeps its place; its cell still makes room
     // for it below the paragraph's top.
-    if (object->wrapsText)
-      document->cellObjectBottom =
-          std::max(document->cellObjectBottom, DocxText_WrapParagraphTop(document) + object->height);
+    const double line = DocxText_WrapParagraphTop(document);
+    if (object->wrapsText) document->cellObjectBottom = std::max(document->cellObjectBottom, line + object->height);
+    // It is drawn with its cell too, on the page its paragraph is drawn on:
+    // the table is measured whole where it starts, and a list made then
+    // would put the objects of rows on later pages on that first page.
+    const bool shown = !document->cellShowWindow ||
+                       (line >= document->cellShowTop - 0.5 && line < document->cellShowBottom);
+    if (document->rendering && document->pageEngine && shown &&
+        (status = DocxDrawing_DrawPageObjects(document, object, 1, object->behindDoc != 0)) != VK_SUCCESS)
+      return status;
+    return DocxCallStatusCallback(document->status);
   }
   // An object whose line goes on to a later page waits for it: its area is
   // kept for that page, not this one.
