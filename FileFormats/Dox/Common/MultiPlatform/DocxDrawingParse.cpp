@@ -580,7 +580,7 @@ int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
     placed.y = std::max(d->cellContentTop, d->cellDrawBottom - placed.height);
   // A row drawn in page parts shows it with the part its top is in.
   const bool shown = !d->cellShowWindow || (placed.y >= d->cellShowTop - 0.5 && placed.y < d->cellShowBottom);
-  if (d->rendering && d->pageEngine && shown) {
+  if (d->rendering && d->pageEngine && shown && !d->cellRowRepeated) {
     const int status = DocxDrawing_DrawPageObjects(d, &placed, 1, placed.behindDoc != 0);
     if (status != VK_SUCCESS) return status;
   }
@@ -665,12 +665,13 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
     // for it below the paragraph's top.
     const double line = DocxText_WrapParagraphTop(document);
     if (object->wrapsText) document->cellObjectBottom = std::max(document->cellObjectBottom, line + object->height);
-    // It is drawn with its cell too, on the page its paragraph is drawn on:
-    // the table is measured whole where it starts, and a list made then
-    // would put the objects of rows on later pages on that first page.
+    // It is drawn with its cell too, on the page its paragraph is drawn on
+    // (once: not again with a repeated header row): the table is measured
+    // whole where it starts, and a list made then would put the objects of
+    // rows on later pages on that first page.
     const bool shown = !document->cellShowWindow ||
                        (line >= document->cellShowTop - 0.5 && line < document->cellShowBottom);
-    if (document->rendering && document->pageEngine && shown &&
+    if (document->rendering && document->pageEngine && shown && !document->cellRowRepeated &&
         (status = DocxDrawing_DrawPageObjects(document, object, 1, object->behindDoc != 0)) != VK_SUCCESS)
       return status;
     return DocxCallStatusCallback(document->status);

@@ -1197,7 +1197,9 @@ TEST(DocxWrapPages, RendersOfCellObjectsLeaveThePageListsAndEachOther) {
 // the cell's objects then put those of rows on later pages on its first
 // page. A row of 60 lines goes on to page 2, where the last row's red
 // rectangle stands 5 in down the page (480 px at 96 dpi), 6 in from its
-// left; page 1 shows the first row's only.
+// left; page 1 shows the header row's only (one placed from the page 1 in
+// down, one at its paragraph at the 1 in margin), which page 2's repeated
+// header row does not show again.
 TEST(DocxWrapPages, PagePlacedCellObjectsStandOnTheirRowsPage) {
   using namespace docx_wrap_area_test;
   DocxTestScratch scratch("docx_cell_page_objects");
@@ -1208,7 +1210,9 @@ TEST(DocxWrapPages, PagePlacedCellObjectsStandOnTheirRowsPage) {
     int lines;
   } rows[] = {{inch, 3}, {0, 60}, {5 * inch, 3}};
   for (int r = 0; r < 3; ++r) {
-    body += "<w:tr><w:tc><w:p>" + (rows[r].y ? HalfInchAnchor("page", rows[r].y, 6 * inch, 20 + r) : std::string()) +
+    body += std::string(r ? "<w:tr>" : "<w:tr><w:trPr><w:tblHeader/></w:trPr>") + "<w:tc><w:p>" +
+            (rows[r].y ? HalfInchAnchor("page", rows[r].y, 6 * inch, 20 + r) : std::string()) +
+            (r ? std::string() : HalfInchAnchor("paragraph", 0, 6 * inch, 30)) +
             "<w:r><w:t>row" + std::to_string(r) + "</w:t></w:r></w:p>";
     for (int k = 0; k < rows[r].lines; ++k) body += "<w:p><w:r><w:t>line" + std::to_string(k) + "</w:t></w:r></w:p>";
     body += "</w:tc></w:tr>";
