@@ -665,16 +665,20 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
     // for it below the paragraph's top.
     const double line = DocxText_WrapParagraphTop(document);
     if (object->wrapsText) document->cellObjectBottom = std::max(document->cellObjectBottom, line + object->height);
-    // It is drawn with its cell too, on the page its paragraph is drawn on
-    // (once: not again with a repeated header row): the table is measured
-    // whole where it starts, and a list made then would put the objects of
-    // rows on later pages on that first page.
-    const bool shown = !document->cellShowWindow ||
-                       (line >= document->cellShowTop - 0.5 && line < document->cellShowBottom);
-    if (document->rendering && document->pageEngine && shown && !document->cellRowRepeated &&
-        (status = DocxDrawing_DrawPageObjects(document, object, 1, object->behindDoc != 0)) != VK_SUCCESS)
-      return status;
-    return DocxCallStatusCallback(document->status);
+    // One in front is drawn with its cell, on the page its paragraph is
+    // drawn on (once: not again with a repeated header row): the table is
+    // measured whole where it starts, and a list made then would put the
+    // objects of rows on later pages on that first page. One behind the
+    // text stays listed, drawn before the page's text (drawn with the cell
+    // it would cover the text above the table).
+    if (!object->behindDoc) {
+      const bool shown = !document->cellShowWindow ||
+                         (line >= document->cellShowTop - 0.5 && line < document->cellShowBottom);
+      if (document->rendering && document->pageEngine && shown && !document->cellRowRepeated &&
+          (status = DocxDrawing_DrawPageObjects(document, object, 1, 0)) != VK_SUCCESS)
+        return status;
+      return DocxCallStatusCallback(document->status);
+    }
   }
   // An object whose line goes on to a later page waits for it: its area is
   // kept for that page, not this one.
