@@ -580,7 +580,7 @@ int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
     placed.y = std::max(d->cellContentTop, d->cellDrawBottom - placed.height);
   // A row drawn in page parts shows it with the part its top is in.
   const bool shown = !d->cellShowWindow || (placed.y >= d->cellShowTop - 0.5 && placed.y < d->cellShowBottom);
-  if (d->rendering && d->pageEngine && shown) {
+  if (d->rendering && d->pageEngine && shown && !d->cellRowRepeated) {
     const int status = DocxDrawing_DrawPageObjects(d, &placed, 1, placed.behindDoc != 0);
     if (status != VK_SUCCESS) return status;
   }
@@ -663,9 +663,22 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
     if (object->paragraphRelative) return PlaceInCell(document, object);
     // One placed from the page keeps its place; its cell still makes room
     // for it below the paragraph's top.
-    if (object->wrapsText)
-      document->cellObjectBottom =
-          std::max(document->cellObjectBottom, DocxText_WrapParagraphTop(document) + object->height);
+    const double line = DocxText_WrapParagraphTop(document);
+    if (object->wrapsText) document->cellObjectBottom = std::max(document->cellObjectBottom, line + object->height);
+    // One in front is drawn with its cell, on the page its paragraph is
+    // drawn on (once: not again with a repeated header row): the table is
+    // measured whole where it starts, and a list made then would put the
+    // objects of rows on later pages on that first page. One behind the
+    // text stays listed, drawn before the page's text (drawn with the cell
+    // it would cover the text above the table).
+    if (!object->behindDoc) {
+      const bool shown = !document->cellShowWindow ||
+                         (line >= document->cellShowTop - 0.5 && line < document->cellShowBottom);
+      if (document->rendering && document->pageEngine && shown && !document->cellRowRepeated &&
+          (status = DocxDrawing_DrawPageObjects(document, object, 1, 0)) != VK_SUCCESS)
+        return status;
+      return DocxCallStatusCallback(document->status);
+    }
   }
   // An object whose line goes on to a later page waits for it: its area is
   // kept for that page, not this one.

@@ -695,6 +695,7 @@ struct DocxDocument {
   double cellContentTop, cellObjectBottom, cellObjectPush;
   int32_t cellObjectPushed;
   double cellDrawBottom;  // the drawn cell's inner bottom (0: not known)
+  int32_t cellRowRepeated;  // the drawn cell's row repeats a header row: its objects stand once, in the row itself
 
   // Lists.
   DocxNumInstance* numInstances;

@@ -577,19 +577,26 @@ double MergedHeight(const DocxTableLayout* layout, int32_t r, const DocxTableCel
   return sum;
 }
 
-// The drawn cell's bottom that its objects keep above, for one cell's draw.
+// The drawn cell's bottom that its objects keep above, and whether its row
+// repeats a header row (nested tables of such a cell too), for one cell's draw.
 struct CellDrawBottom {
-  explicit CellDrawBottom(DocxDocument* document) : d(document), outer(document->cellDrawBottom) {
+  CellDrawBottom(DocxDocument* document, bool repeated)
+      : d(document), outer(document->cellDrawBottom), outerRepeated(document->cellRowRepeated) {
     d->cellDrawBottom = 0;
+    d->cellRowRepeated = outerRepeated || repeated;
   }
-  ~CellDrawBottom() { d->cellDrawBottom = outer; }
+  ~CellDrawBottom() {
+    d->cellDrawBottom = outer;
+    d->cellRowRepeated = outerRepeated;
+  }
   DocxDocument* d;
   double outer;
+  int32_t outerRepeated;
 };
 
 // Text of one cell, turned for vertical text directions.
 int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat* format, int32_t r, int32_t j) {
-  const CellDrawBottom keep(d);
+  const CellDrawBottom keep(d, r < layout->startRow);
   DocxTableRowLayout& row = layout->rows[r];
   DocxTableCellLayout& cell = row.cells[j];
   if (cell.hMergedAway || cell.vMergeState == 2 || cell.cellWidth <= 0) return VK_SUCCESS;

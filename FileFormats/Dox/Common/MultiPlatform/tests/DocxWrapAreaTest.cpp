@@ -1121,3 +1121,118 @@ TEST(DocxWrapPages, ManyAreasFarOutsideThePageEndTheLayout) {
   // Six paragraphs holding the fixture text of 34 words 4 x 2, 8 and 2 times.
   EXPECT_EQ(words, 18u * 34u);
 }
+
+namespace docx_wrap_area_test {
+
+// A square-wrapped half-inch rectangle anchored in its run, placed from
+// fromV by y EMU and from the page's left by x EMU.
+std::string HalfInchAnchor(const std::string& fromV, long long y, long long x, int id) {
+  const std::string n = std::to_string(id);
+  return "<w:r><w:drawing><wp:anchor distT='0' distB='0' distL='0' distR='0' simplePos='0' relativeHeight='" + n +
+         "' behindDoc='0' locked='0' layoutInCell='1' allowOverlap='1'><wp:simplePos x='0' y='0'/>"
+         "<wp:positionH relativeFrom='page'><wp:posOffset>" + std::to_string(x) +
+         "</wp:posOffset></wp:positionH><wp:positionV relativeFrom='" + fromV + "'><wp:posOffset>" +
+         std::to_string(y) + "</wp:posOffset></wp:positionV><wp:extent cx='457200' cy='457200'/>"
+         "<wp:wrapSquare wrapText='bothSides'/><wp:docPr id='" + n + "' name='S'/><a:graphic><a:graphicData "
+         "uri='http://schemas.microsoft.com/office/word/2010/wordprocessingShape'><wps:wsp><wps:cNvSpPr/>"
+         "<wps:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='457200' cy='457200'/></a:xfrm>"
+         "<a:prstGeom prst='rect'><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"
+         "</wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+}
+
+}  // namespace docx_wrap_area_test
+
+// Renders measure table cells again (away from their place, then drawn):
+// the objects anchored in them are listed for the pages while paginating
+// only. A page-placed object in a body paragraph, then rows whose cells
+// hold page-placed and paragraph-placed objects (one row split over two
+// pages, one cell with a nested table holding another): rendering the pages
+// in any order, twice, leaves the load's page lists as they were and draws
+// each page's words where its first render did.
+TEST(DocxWrapPages, RendersOfCellObjectsLeaveThePageListsAndEachOther) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_renders");
+  const long long inch = 914400;
+  std::string body = "<w:p>" + HalfInchAnchor("page", inch, 5 * inch, 10) + "<w:r><w:t>body</w:t></w:r></w:p>";
+  body += "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/><w:gridCol w:w='4000'/></w:tblGrid>";
+  for (int r = 0; r < 4; ++r) {
+    body += "<w:tr><w:tc><w:p>" + HalfInchAnchor("page", (2 + r) * inch, 6 * inch, 20 + r) +
+            HalfInchAnchor("paragraph", 0, 2 * inch, 30 + r) + "<w:r><w:t>cell" + std::to_string(r) + "</w:t></w:r></w:p>";
+    for (int k = 0; k < (r == 2 ? 60 : 3); ++k) body += "<w:p><w:r><w:t>line" + std::to_string(k) + "</w:t></w:r></w:p>";
+    body += "</w:tc><w:tc>";
+    if (r == 1)
+      body += "<w:tbl><w:tblGrid><w:gridCol w:w='3000'/></w:tblGrid><w:tr><w:tc><w:p>" +
+              HalfInchAnchor("paragraph", inch / 4, 4 * inch, 40) + "<w:r><w:t>nested</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+    body += "<w:p><w:r><w:t>right" + std::to_string(r) + "</w:t></w:r></w:p></w:tc></w:tr>";
+  }
+  body += "</w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>";
+  DocxTestLoadedFixture loaded(DocxTest_BodyPackage(scratch.path(), "renders.docx", body));
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  const int32_t pages = loaded.context->pageCount;
+  ASSERT_GE(pages, 2);
+  std::vector<int32_t> listed;
+  for (int32_t p = 0; p < pages; ++p) listed.push_back(loaded.context->pages[p].anchoredObjectCount);
+  ASSERT_GE(listed[0], 1);
+  std::vector<std::vector<DocxTestWord>> first(pages);
+  const std::vector<int32_t> order{pages, 1, pages, 1};
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int32_t p = order[i];
+    SCOPED_TRACE(testing::Message() << "render " << i << " of page " << p);
+    int rendered = 0;
+    const std::vector<DocxTestWord> words = loaded.Words(p, &rendered);
+    ASSERT_EQ(rendered, VK_SUCCESS);
+    for (int32_t q = 0; q < pages; ++q) EXPECT_EQ(loaded.context->pages[q].anchoredObjectCount, listed[q]) << q + 1;
+    if (first[p - 1].empty()) {
+      first[p - 1] = words;
+      continue;
+    }
+    ASSERT_EQ(words.size(), first[p - 1].size());
+    for (size_t w = 0; w < words.size(); ++w) {
+      EXPECT_EQ(words[w].text, first[p - 1][w].text);
+      EXPECT_EQ(words[w].x, first[p - 1][w].x) << words[w].text;
+      EXPECT_EQ(words[w].y, first[p - 1][w].y) << words[w].text;
+    }
+  }
+  EXPECT_GE(WordY(first[0], "nested"), 0);
+}
+
+// An object placed from the page in a table cell is drawn on the page its
+// row stands on: the table is measured whole where it starts, so listing
+// the cell's objects then put those of rows on later pages on its first
+// page. A row of 60 lines goes on to page 2, where the last row's red
+// rectangle stands 5 in down the page (480 px at 96 dpi), 6 in from its
+// left; page 1 shows the header row's only (one placed from the page 1 in
+// down, one at its paragraph at the 1 in margin), which page 2's repeated
+// header row does not show again.
+TEST(DocxWrapPages, PagePlacedCellObjectsStandOnTheirRowsPage) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_page_objects");
+  const long long inch = 914400;
+  std::string body = "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/></w:tblGrid>";
+  const struct {
+    long long y;
+    int lines;
+  } rows[] = {{inch, 3}, {0, 60}, {5 * inch, 3}};
+  for (int r = 0; r < 3; ++r) {
+    body += std::string(r ? "<w:tr>" : "<w:tr><w:trPr><w:tblHeader/></w:trPr>") + "<w:tc><w:p>" +
+            (rows[r].y ? HalfInchAnchor("page", rows[r].y, 6 * inch, 20 + r) : std::string()) +
+            (r ? std::string() : HalfInchAnchor("paragraph", 0, 6 * inch, 30)) +
+            "<w:r><w:t>row" + std::to_string(r) + "</w:t></w:r></w:p>";
+    for (int k = 0; k < rows[r].lines; ++k) body += "<w:p><w:r><w:t>line" + std::to_string(k) + "</w:t></w:r></w:p>";
+    body += "</w:tc></w:tr>";
+  }
+  body += "</w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>";
+  const std::string path = DocxTest_BodyPackage(scratch.path(), "rows.docx", body);
+  const int32_t top[] = {96, 480};
+  for (int32_t page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(path, page, 96);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.pageCount, 2);
+    const std::vector<int32_t> box = ColourBox(ours.page, Red);
+    EXPECT_NEAR(box[0], 576, 2);
+    EXPECT_NEAR(box[1], top[page - 1], 2);
+    EXPECT_NEAR(box[3] - box[1], 48, 2);  // one rectangle
+  }
+}
