@@ -148,11 +148,33 @@ bool EngineAscent(const DocPageContext* layout, const DrawFontDesc* font, double
 }  // namespace
 
 double FaceTextDrop(const DocPageContext* layout, const DrawFontDesc* font) {
+  // Every segment drawn asks for it, and a page holds few faces: the last
+  // few answers are kept per thread (the faces are the system's).
+  struct Kept {
+    DrawFontDesc font;
+    double dpi, engineDpi, drop;
+    bool grid;  // laid out without the gap
+  };
+  constexpr int kKept = 8;
+  thread_local Kept kept[kKept];
+  thread_local int keptCount = 0, keptNext = 0;
+  const double dpi = LayoutDpi(layout);
+  vkdrw::Engine* engine = MeasuringEngine(layout);
+  const double engineDpi = engine ? engine->GetDpi() : 0;
+  const bool grid = layout->layout && layout->layout->gridDocument;
+  for (int i = 0; i < keptCount; ++i)
+    if (kept[i].dpi == dpi && kept[i].engineDpi == engineDpi && kept[i].grid == grid &&
+        DrawObjs_SameFontDesc(kept[i].font, *font))
+      return kept[i].drop;
   double ascent = 0, descent = 0, gap = 0, drawn = 0;
-  if (!DocText_FaceLineMetrics(layout, font, LayoutDpi(layout), &ascent, &descent, &gap)) return 0;
+  if (!DocText_FaceLineMetrics(layout, font, dpi, &ascent, &descent, &gap)) return 0;
   if (!EngineAscent(layout, font, &drawn)) return 0;
-  const double drop = ascent + gap - drawn;
-  return std::isfinite(drop) && std::fabs(drop) < ascent + gap ? drop : 0;
+  double drop = ascent + gap - drawn;
+  if (!(std::isfinite(drop) && std::fabs(drop) < ascent + gap)) drop = 0;
+  kept[keptNext] = Kept{*font, dpi, engineDpi, drop, grid};
+  keptNext = (keptNext + 1) % kKept;
+  if (keptCount < kKept) ++keptCount;
+  return drop;
 }
 
 double WholePixelsOf(const DocPageContext* layout, double drop) {
