@@ -181,9 +181,9 @@ double GridStretchWidth(const DocxRunMeasure* m, const char* text, int32_t n, bo
 // Calls out(at, px) for each letter pair of the kerned run's text that its
 // face moves closer or apart: at is the byte index of the pair's second letter.
 template <class Out>
-void ForEachKernPair(const DocxRunMeasure* m, const char* text, int32_t length, Out out);
+void ForEachKernPair(const DocxRunMeasure* m, const char* text, int32_t length, const DrawFontDesc* desc, Out out);
 // The sum of the run's pair adjustments over text.
-double KernSpan(const DocxRunMeasure* m, const char* text, int32_t length);
+double KernSpan(const DocxRunMeasure* m, const char* text, int32_t length, const DrawFontDesc* desc);
 
 // The byte length (at least 1) of the UTF-8 character at text, of the
 // remaining bytes; its code point in *code when asked.
@@ -349,13 +349,13 @@ int ForEachCapsStretch(const DocxRunMeasure* m, const char* text, int32_t length
 }
 
 template <class Out>
-void ForEachKernPair(const DocxRunMeasure* m, const char* text, int32_t length, Out out) {
-  if (!m->kerning || !text) return;
+void ForEachKernPair(const DocxRunMeasure* m, const char* text, int32_t length, const DrawFontDesc* desc, Out out) {
+  if (!m->kerning || !text || !desc) return;
   uint32_t previous = 0;
   for (int32_t i = 0; i < length;) {
     uint32_t code = 0;
     const int32_t step = NextCodePoint(text + i, length - i, &code);
-    const double px = previous ? FontKerning_PairPx(m->kerning, previous, code, m->desc.height) : 0;
+    const double px = previous ? FontKerning_PairPx(m->kerning, previous, code, desc->height) : 0;
     if (px != 0) out(i, px);
     previous = code;
     i += step;

@@ -220,14 +220,14 @@ void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
     m->gridEm = em.width > 0 ? em.width : m->grid.height;
   }
   // LibreOffice kerns the letter pairs of a run whose w:kern is set, whatever
-  // the size it names; small capitals and grid cells are left unkerned.
-  m->kerning = run->kerning != 0 && !m->smallCaps && !m->gridType ? FontKerning_Find(d->measureEngine, &m->desc)
-                                                                  : nullptr;
+  // the size it names; small capitals among themselves at their own size
+  // (each stretch of one size apart); grid cells are left unkerned.
+  m->kerning = run->kerning != 0 && !m->gridType ? FontKerning_Find(d->measureEngine, &m->desc) : nullptr;
 }
 
-double KernSpan(const DocxRunMeasure* m, const char* text, int32_t length) {
+double KernSpan(const DocxRunMeasure* m, const char* text, int32_t length, const DrawFontDesc* desc) {
   double sum = 0;
-  ForEachKernPair(m, text, length, [&](int32_t, double px) { sum += px; });
+  ForEachKernPair(m, text, length, desc, [&](int32_t, double px) { sum += px; });
   return sum;
 }
 
@@ -259,7 +259,7 @@ double MeasureSpan(void* user, const char* text, int32_t length) {
       });
     DrawTextSize size{};
     DocxMeasure_Text(m->document, piece, n, desc, &size);
-    if (size.width > 0) width += size.width + KernSpan(m, piece, n);
+    if (size.width > 0) width += size.width + KernSpan(m, piece, n, desc);
     return VK_SUCCESS;
   });
   width = width * m->scale + (m->spacing != 0 ? m->spacing * CharacterCount(text, length) : 0);

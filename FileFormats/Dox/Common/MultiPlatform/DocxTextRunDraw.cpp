@@ -406,7 +406,7 @@ int DrawKernedWord(DocxDocument* d, const DocxRunMeasure& m, const char* text, i
   if (!d->ownsPageEngine || DocxHasRightToLeftText(text, n)) return DrawWord(d, text, n, desc, colour, option, x, y);
   int status = 1;
   int32_t start = 0;
-  ForEachKernPair(&m, text, n, [&](int32_t at, double px) {
+  ForEachKernPair(&m, text, n, desc, [&](int32_t at, double px) {
     if (status != 1) return;
     status = DrawWord(d, text + start, at - start, desc, colour, 0, x, y);
     DrawTextSize size{};
@@ -484,7 +484,7 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
         status = DrawKernedWord(d, m, text, shown, desc, colour, shown < n ? 0 : option, x, y);
       else if (shown > 0)
         status = DrawWord(d, text, shown, desc, colour, shown < n ? 0 : option, x, y);
-      x += size.width + KernSpan(&m, text, n);
+      x += size.width + KernSpan(&m, text, n, desc);
     }
     if (status == 1) status = VK_SUCCESS;
     return status;

@@ -96,6 +96,25 @@ int32_t LongestInkedRun(const DocxTestRgbPage& page, int32_t x0, int32_t x1, int
   return longest;
 }
 
+// The words of the given text, in reading order.
+std::vector<const DocxTestWord*> WordsOf(const std::vector<DocxTestWord>& words, const std::string& text) {
+  std::vector<const DocxTestWord*> out;
+  for (const DocxTestWord& w : words)
+    if (w.text == text) out.push_back(&w);
+  return out;
+}
+
+// The right end of the ink at dpi in the rows of a line whose word has its
+// top at y (150 dpi).
+int32_t InkEnd(const DocxTestRgbPage& p, double y, int32_t dpi = 96) {
+  const auto top = static_cast<int32_t>(y * dpi / kWordDpi);
+  int32_t right = -1;
+  for (int32_t row = std::max(0, top - 2); row < std::min(p.height, top + 18 * dpi / 96); ++row)
+    for (int32_t x = 0; x < p.width; ++x)
+      if (Dark(p.At(x, row))) right = std::max(right, x);
+  return right;
+}
+
 // The rectangle at dpi from a word's start (150 dpi), its offsets and size
 // given at 96 dpi.
 struct Box {
@@ -762,13 +781,7 @@ TEST(DocxRunDraw, ALineABreakOpensIsAsTallAsTheBreaksRun) {
 // between its letters (within 3).
 TEST(DocxRunDraw, KernedRunsSetTheirPairsCloser) {
   const std::vector<DocxTestWord> ours = OurWords("kerning"), theirs = TheirWords("kerning");
-  auto ends = [](const std::vector<DocxTestWord>& words) {
-    std::vector<const DocxTestWord*> out;
-    for (const DocxTestWord& w : words)
-      if (w.text == "end") out.push_back(&w);
-    return out;
-  };
-  const std::vector<const DocxTestWord*> mine = ends(ours), lo = ends(theirs);
+  const std::vector<const DocxTestWord*> mine = WordsOf(ours, "end"), lo = WordsOf(theirs, "end");
   ASSERT_EQ(lo.size(), 5u);
   ASSERT_EQ(mine.size(), lo.size());
   const bool kerned[] = {false, false, true, true, true};
@@ -781,16 +794,6 @@ TEST(DocxRunDraw, KernedRunsSetTheirPairsCloser) {
   const DocxTestRgbPage page = OurPicture("kerning"), their = TheirPicture("kerning");
   ASSERT_GT(page.height, 0);
   ASSERT_GT(their.height, 0);
-  // The right end of the ink in the rows of a line whose word "end" has its
-  // top at y (150 dpi).
-  auto inkEnd = [](const DocxTestRgbPage& p, double y) {
-    const auto top = static_cast<int32_t>(y * kPictureDpi / kWordDpi);
-    int32_t right = -1;
-    for (int32_t row = std::max(0, top - 2); row < std::min(p.height, top + 18); ++row)
-      for (int32_t x = 0; x < p.width; ++x)
-        if (Dark(p.At(x, row))) right = std::max(right, x);
-    return right;
-  };
   // The blank columns between the line's first and last ink: letters drawn
   // unkerned inside their kerned words would cover some.
   auto blankColumns = [](const DocxTestRgbPage& p, double y) {
@@ -804,7 +807,7 @@ TEST(DocxRunDraw, KernedRunsSetTheirPairsCloser) {
     return first < last ? static_cast<int32_t>(std::count(first, last, false)) : -1;
   };
   for (size_t i = 0; i < lo.size(); ++i) {
-    const int32_t a = inkEnd(page, mine[i]->y), b = inkEnd(their, lo[i]->y);
+    const int32_t a = InkEnd(page, mine[i]->y), b = InkEnd(their, lo[i]->y);
     const int32_t ba = blankColumns(page, mine[i]->y), bb = blankColumns(their, lo[i]->y);
     std::printf("run-draw-figure kerning line %zu: ink ends at %d / %d, blank columns %d / %d (96 dpi)\n", i + 1, a, b,
                 ba, bb);
@@ -813,6 +816,42 @@ TEST(DocxRunDraw, KernedRunsSetTheirPairsCloser) {
     if (i < 4) {  // an underline leaves no blank column
       EXPECT_NEAR(ba, bb, 3) << "line " << i + 1;
     }
+  }
+}
+
+// Small capitals kern among themselves at their own size, as LibreOffice
+// sets them (a pair across the change of size keeps its advances): in
+// smallcaps.docx "Avatar wave Tango yankee" in 16 pt small capitals, kerned
+// (line 1) and not (line 2), then "end". The kerning takes as much off the
+// line as LibreOffice's does (within 1.5 px at 150 dpi, by the words; within
+// 2 px by the ink at 96 and 150 dpi); unkerned it took nothing off. Our small
+// capitals are set at the size less the whole part of a fifth (13 pt here,
+// LibreOffice's 12.8), so both lines end some 5 px (150 dpi) right of
+// LibreOffice's.
+TEST(DocxRunDraw, SmallCapitalsKernAmongThemselves) {
+  const std::vector<DocxTestWord> ours = OurWords("smallcaps"), theirs = TheirWords("smallcaps");
+  const std::vector<const DocxTestWord*> mine = WordsOf(ours, "end"), lo = WordsOf(theirs, "end");
+  ASSERT_EQ(lo.size(), 2u);
+  ASSERT_EQ(mine.size(), lo.size());
+  for (size_t i = 0; i < lo.size(); ++i) {
+    std::printf("run-draw-figure smallcaps line %zu: end at %.1f / %.1f (ours / LibreOffice, 150 dpi)\n", i + 1,
+                mine[i]->x, lo[i]->x);
+    EXPECT_NEAR(mine[i]->x, lo[i]->x, 8) << "line " << i + 1;
+  }
+  EXPECT_GT(lo[1]->x - lo[0]->x, 8);  // the fixture holds kerned pairs
+  EXPECT_NEAR(mine[1]->x - mine[0]->x, lo[1]->x - lo[0]->x, 1.5);
+  for (int32_t dpi : {96, 150}) {
+    const DocxTestRgbPage page = OurPicture("smallcaps", dpi), their = TheirPicture("smallcaps", dpi);
+    ASSERT_GT(page.height, 0);
+    ASSERT_GT(their.height, 0);
+    int32_t a[2], b[2];
+    for (size_t i = 0; i < lo.size(); ++i) {
+      a[i] = InkEnd(page, mine[i]->y, dpi);
+      b[i] = InkEnd(their, lo[i]->y, dpi);
+      std::printf("run-draw-figure smallcaps line %zu: ink ends at %d / %d (%d dpi)\n", i + 1, a[i], b[i], dpi);
+      ASSERT_GT(b[i], 0) << "line " << i + 1;
+    }
+    EXPECT_NEAR(a[1] - a[0], b[1] - b[0], 2) << dpi << " dpi";
   }
 }
 
