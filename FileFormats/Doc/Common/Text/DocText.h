@@ -53,12 +53,8 @@ int32_t DocText_MeasureRun(vkdrw::Engine* engine, const char* text, int32_t leng
 int32_t DocText_SetScriptOffset(DocPageContext* layout, DocRunRecord* run, uint16_t ch, DrawFontDesc* font);
 // The run's font from a font-table entry; -1 without a usable name.
 int32_t DocText_SetupRunFont(DocPageContext* layout, const DocFont* entry, DocRunRecord* run, uint8_t firstChar);
-// A font's line ascent, descent and gap (pixels at dpi) in the whole twips
-// LibreOffice's line layout keeps them in: the descent takes what the rounded
-// text height leaves below the rounded ascent.
-void DocText_RoundLineMetrics(double dpi, double* ascent, double* descent, double* gap);
 // A face's own line metrics as lines are laid out from them (pixels at dpi):
-// rounded as above, without the gap in a document with a grid; false when
+// in whole twips (DrawObjs_RoundLineMetrics), without the gap in a document with a grid; false when
 // the engine gives none.
 bool DocText_FaceLineMetrics(const DocPageContext* layout, const DrawFontDesc* font, double dpi, double* ascent,
                              double* descent, double* gap);

@@ -33,6 +33,9 @@ double BaselineY(const DocPageContext* layout, const DocParaRecord* paragraph, d
 // its own ascent (the Windows or typographic one), so that the text stands
 // on the line's baseline. 0 where the face gives no line metrics.
 double FaceTextDrop(const DocPageContext* layout, const DrawFontDesc* font);
+// The ascent a face's text is measured with, the line gap above the text
+// within it (layout pixels); -1 when the engine gives no line metrics.
+double DocText_FaceDrawnAscent(const DocPageContext* layout, const DrawFontDesc* font);
 // The whole pixels of the page (under the engine's transform) a drop of
 // text holds (layout pixels): LibreOffice's pages are rastered with glyph
 // baselines on the pixel row at or above their place, so text goes down by

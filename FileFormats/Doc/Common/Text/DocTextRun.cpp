@@ -147,6 +147,13 @@ bool EngineAscent(const DocPageContext* layout, const DrawFontDesc* font, double
 
 }  // namespace
 
+double DocText_FaceDrawnAscent(const DocPageContext* layout, const DrawFontDesc* font) {
+  double ascent = 0, descent = 0, gap = 0;
+  if (!DocText_FaceLineMetrics(layout, font, LayoutDpi(layout), &ascent, &descent, &gap)) return -1;
+  const double drawn = ascent + gap;
+  return std::isfinite(drawn) && drawn > 0 ? drawn : -1;
+}
+
 double FaceTextDrop(const DocPageContext* layout, const DrawFontDesc* font) {
   // Every segment drawn asks for it, and a page holds few faces: the last
   // few answers are kept per thread (the faces are the system's).
@@ -166,11 +173,11 @@ double FaceTextDrop(const DocPageContext* layout, const DrawFontDesc* font) {
     if (kept[i].dpi == dpi && kept[i].engineDpi == engineDpi && kept[i].grid == grid &&
         DrawObjs_SameFontDesc(kept[i].font, *font))
       return kept[i].drop;
-  double ascent = 0, descent = 0, gap = 0, drawn = 0;
-  if (!DocText_FaceLineMetrics(layout, font, dpi, &ascent, &descent, &gap)) return 0;
-  if (!EngineAscent(layout, font, &drawn)) return 0;
-  double drop = ascent + gap - drawn;
-  if (!(std::isfinite(drop) && std::fabs(drop) < ascent + gap)) drop = 0;
+  const double measured = DocText_FaceDrawnAscent(layout, font);
+  double drawn = 0;
+  if (measured < 0 || !EngineAscent(layout, font, &drawn)) return 0;
+  double drop = measured - drawn;
+  if (!(std::isfinite(drop) && std::fabs(drop) < measured)) drop = 0;
   kept[keptNext] = Kept{*font, dpi, engineDpi, drop, grid};
   keptNext = (keptNext + 1) % kKept;
   if (keptCount < kKept) ++keptCount;
@@ -341,10 +348,6 @@ uint16_t DocText_UpperCase(uint16_t ch) {
   return upper <= 0xFFFF ? static_cast<uint16_t>(upper) : ch;
 }
 
-void DocText_RoundLineMetrics(double dpi, double* ascent, double* descent, double* gap) {
-  DrawObjs_RoundLineMetrics(dpi, ascent, descent, gap);
-}
-
 bool DocText_FaceLineMetrics(const DocPageContext* layout, const DrawFontDesc* font, double dpi, double* ascent,
                              double* descent, double* gap) {
   if (!layout || !font || !ascent || !descent || !gap) return false;
@@ -353,7 +356,7 @@ bool DocText_FaceLineMetrics(const DocPageContext* layout, const DrawFontDesc* f
   // A document with a grid in any section is laid out without the gap, as
   // LibreOffice lays it out.
   if (layout->layout && layout->layout->gridDocument) *gap = 0;
-  DocText_RoundLineMetrics(dpi, ascent, descent, gap);
+  DrawObjs_RoundLineMetrics(dpi, ascent, descent, gap);
   return true;
 }
 

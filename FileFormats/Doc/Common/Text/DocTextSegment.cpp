@@ -151,15 +151,6 @@ bool EastAsianRun(const DocPageContext* layout, const DocRunRecord* run, DocRunR
   return true;
 }
 
-// The ascent the run's face is drawn with, as its characters are measured
-// (the gap stands above the text); -1 when the engine gives no line metrics.
-double DrawnAscent(const DocPageContext* layout, const DocRunRecord& run) {
-  double ascent = 0, descent = 0, gap = 0;
-  if (!DocText_FaceLineMetrics(layout, &run.fontDesc, LayoutDpi(layout), &ascent, &descent, &gap)) return -1;
-  const double drawn = ascent + gap;
-  return std::isfinite(drawn) && drawn > 0 ? drawn : -1;
-}
-
 // Small capitals among [first, last] of a small-caps run.
 bool HasSmallCaps(const DocStory* story, int32_t first, int32_t last) {
   for (int32_t i = first; i <= last && i < story->charCount; ++i)
@@ -422,7 +413,7 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
         // On a character grid an ideograph's record holds the em box of the
         // grid's size; its glyph, drawn at the run's size, stands on the
         // baseline by its face's own ascent.
-        const double gridAscent = ownFont && (grid == 1 || grid == 3) ? DrawnAscent(layout, eastAsian) : -1;
+        const double gridAscent = ownFont && (grid == 1 || grid == 3) ? DocText_FaceDrawnAscent(layout, &eastAsian.fontDesc) : -1;
         for (int32_t i = first; i <= last; ++i) {
           const DocCharRecord& c = story->chars[i];
           char one[8];

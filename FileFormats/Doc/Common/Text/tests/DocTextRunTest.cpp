@@ -160,9 +160,9 @@ TEST_F(DocTextRunTest, LineHeightsAreLibreOfficesWholeTwips) {
   reader->fontCount = 0;
   // Nothing to round without a resolution or with values out of range.
   double ascent = 10.3, descent = -1, gap = NAN;
-  DocText_RoundLineMetrics(0, &ascent, &descent, &gap);
+  DrawObjs_RoundLineMetrics(0, &ascent, &descent, &gap);
   EXPECT_EQ(ascent, 10.3);
-  DocText_RoundLineMetrics(150, &ascent, &descent, &gap);
+  DrawObjs_RoundLineMetrics(150, &ascent, &descent, &gap);
   EXPECT_EQ(descent, -1);
   EXPECT_TRUE(std::isnan(gap));
   EXPECT_NEAR(ascent * 9.6, 99, 1e-9);
