@@ -28,7 +28,12 @@ struct KernBlock {
   uint32_t first, count;
 };
 constexpr KernBlock kKernBlocks[] = {{0x20, 0xE0}, {0x370, 0x90}, {0x400, 0x60}};
-constexpr uint32_t kKernCodes = 0xE0 + 0x90 + 0x60;
+constexpr uint32_t KernCodes() {
+  uint32_t n = 0;
+  for (const KernBlock& b : kKernBlocks) n += b.count;
+  return n;
+}
+constexpr uint32_t kKernCodes = KernCodes();
 
 // The code's slot, or -1 for a code not kerned.
 int32_t KernSlot(uint32_t code) {
