@@ -560,6 +560,18 @@ int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, DocxDrawingO
 // the page, whose lists hold page places. A wrapping one makes the cell
 // reach its bottom, and one standing at the paragraph's first line puts the
 // paragraph's lines below it.
+// An object drawn with its cell's text when the cell is drawn: a row drawn
+// in page parts shows it with the part at (its top, or its paragraph's);
+// a repeated header row leaves it to the row itself.
+int DrawWithCell(DocxDocument* d, const DocxDrawingObject* object, double at) {
+  const bool shown = !d->cellShowWindow || (at >= d->cellShowTop - 0.5 && at < d->cellShowBottom);
+  if (d->rendering && d->pageEngine && shown && !d->cellRowRepeated) {
+    const int status = DocxDrawing_DrawPageObjects(d, object, 1, object->behindDoc != 0);
+    if (status != VK_SUCCESS) return status;
+  }
+  return DocxCallStatusCallback(d->status);
+}
+
 int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
   const double line = DocxText_WrapParagraphTop(d);
   DocxDrawingObject placed = *object;
@@ -578,13 +590,7 @@ int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
   // height) is drawn up inside the cell.
   if (placed.wrapsText && d->cellDrawBottom > 0 && placed.y + placed.height > d->cellDrawBottom)
     placed.y = std::max(d->cellContentTop, d->cellDrawBottom - placed.height);
-  // A row drawn in page parts shows it with the part its top is in.
-  const bool shown = !d->cellShowWindow || (placed.y >= d->cellShowTop - 0.5 && placed.y < d->cellShowBottom);
-  if (d->rendering && d->pageEngine && shown && !d->cellRowRepeated) {
-    const int status = DocxDrawing_DrawPageObjects(d, &placed, 1, placed.behindDoc != 0);
-    if (status != VK_SUCCESS) return status;
-  }
-  return DocxCallStatusCallback(d->status);
+  return DrawWithCell(d, &placed, placed.y);
 }
 
 }  // namespace docx_drawing_parse_detail
@@ -671,14 +677,7 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
     // objects of rows on later pages on that first page. One behind the
     // text stays listed, drawn before the page's text (drawn with the cell
     // it would cover the text above the table).
-    if (!object->behindDoc) {
-      const bool shown = !document->cellShowWindow ||
-                         (line >= document->cellShowTop - 0.5 && line < document->cellShowBottom);
-      if (document->rendering && document->pageEngine && shown && !document->cellRowRepeated &&
-          (status = DocxDrawing_DrawPageObjects(document, object, 1, 0)) != VK_SUCCESS)
-        return status;
-      return DocxCallStatusCallback(document->status);
-    }
+    if (!object->behindDoc) return DrawWithCell(document, object, line);
   }
   // An object whose line goes on to a later page waits for it: its area is
   // kept for that page, not this one.
