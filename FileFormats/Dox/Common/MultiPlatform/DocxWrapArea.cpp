@@ -807,8 +807,6 @@ int32_t DocxWrapArea_ParagraphRepeatable(pugi::xml_node_struct* paragraph) {
 
 namespace docx_wrap_area_detail {
 
-// The current page, open while paginating, is laid out again round the
-// above-cursor areas element index registered (once a page).
 // Whether element index registered an area above the cursor (behind the
 // text only, when behindOnly).
 bool HasAreaAbove(const DocxDocument* d, int32_t index, bool behindOnly) {
@@ -819,6 +817,8 @@ bool HasAreaAbove(const DocxDocument* d, int32_t index, bool behindOnly) {
   return false;
 }
 
+// The current page, open while paginating, can be laid out again round the
+// above-cursor areas element index registered (once a page).
 bool RepeatsRoundAreas(const DocxDocument* d, int32_t index) {
   const DocxPageRecord* record = d->paginating && !d->rendering ? d->CurrentPageRecord() : nullptr;
   if (!record || d->wrapRelayoutPage == d->pageNumber) return false;
