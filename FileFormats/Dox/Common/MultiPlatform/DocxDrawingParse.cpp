@@ -562,11 +562,20 @@ int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, DocxDrawingO
 // paragraph's lines below it.
 // An object drawn with its cell's text when the cell is drawn: a row drawn
 // in page parts shows it with the part at (its top, or its paragraph's);
-// a repeated header row leaves it to the row itself.
+// a repeated header row leaves it to the row itself. One in front of the
+// text is kept for the page's front objects, drawn after all its text as
+// LibreOffice draws it (drawn now, the text after it covered it); in a
+// turned cell it is drawn now, turned with the cell's text.
 int DrawWithCell(DocxDocument* d, const DocxDrawingObject* object, double at) {
   const bool shown = !d->cellShowWindow || (at >= d->cellShowTop - 0.5 && at < d->cellShowBottom);
   if (d->rendering && d->pageEngine && shown && !d->cellRowRepeated) {
-    const int status = DocxDrawing_DrawPageObjects(d, object, 1, object->behindDoc != 0);
+    int status = VK_SUCCESS;
+    if (object->behindDoc || d->cellTextTurned) {
+      status = DocxDrawing_DrawPageObjects(d, object, 1, object->behindDoc != 0);
+    } else if (d->cellFrontObjectCount < kDocxMaxPageObjects) {
+      status = DocxDrawingObject_AppendToList(d, object, &d->cellFrontObjects, d->cellFrontObjectCount, VK_SRC);
+      if (status == VK_SUCCESS) ++d->cellFrontObjectCount;
+    }
     if (status != VK_SUCCESS) return status;
   }
   return DocxCallStatusCallback(d->status);
@@ -749,6 +758,12 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
     for (int32_t i = 0; i < count && status == VK_SUCCESS; ++i) {
       if (page.anchoredObjectCount >= kDocxMaxPageObjects) break;
       DocxDrawingObject& object = pending[i];
+      if (document->cellTagRow > 0 && object.cellRow == 0 && DocxDrawing_InBodyTableCell(document)) {
+        object.cellTable = document->cellTagTable;
+        object.cellRow = document->cellTagRow;
+        object.cellColumn = document->cellTagColumn;
+        object.cellLine = top - document->cellTagTop;
+      }
       if (object.paragraphRelative) {
         object.y += top;
         object.paragraphRelative = 0;
@@ -799,6 +814,38 @@ int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, do
     const int32_t at = to.anchoredObjects ? to.anchoredObjectCount : 0;
     if ((status = DocxDrawingObject_GrowList(&to.anchoredObjects, at, VK_SRC)) != VK_SUCCESS) {
       from.anchoredObjects[kept++] = from.anchoredObjects[i];
+      continue;
+    }
+    to.anchoredObjects[at] = object;
+    to.anchoredObjectCount = at + 1;
+  }
+  if (from.anchoredObjects) from.anchoredObjectCount = kept;
+  return status;
+}
+
+int DocxDrawing_MoveCellObjects(DocxDocument* document, int32_t element, int32_t row, const double* partTo,
+                                int32_t cells) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  const int32_t page = document->pageNumber;
+  if (!document->pageTable || page < 2 || page > document->pageTableCapacity) return VK_SUCCESS;
+  DocxPageRecord& from = document->pageTable[page - 2];
+  DocxPageRecord& to = document->pageTable[page - 1];
+  int32_t kept = 0;
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; from.anchoredObjects && i < from.anchoredObjectCount; ++i) {
+    const DocxDrawingObject object = from.anchoredObjects[i];
+    const int32_t r = object.cellRow - 1;
+    // A row broken in its cells keeps those whose paragraph starts in the part ending the page.
+    const bool later = r > row || (r == row && (!partTo || object.cellColumn < 0 || object.cellColumn >= cells ||
+                                                object.cellLine >= partTo[object.cellColumn] - 0.5));
+    if (object.cellRow == 0 || object.cellTable != element || !later || status != VK_SUCCESS ||
+        to.anchoredObjectCount >= kDocxMaxPageObjects) {
+      from.anchoredObjects[kept++] = object;
+      continue;
+    }
+    const int32_t at = to.anchoredObjects ? to.anchoredObjectCount : 0;
+    if ((status = DocxDrawingObject_GrowList(&to.anchoredObjects, at, VK_SRC)) != VK_SUCCESS) {
+      from.anchoredObjects[kept++] = object;
       continue;
     }
     to.anchoredObjects[at] = object;
@@ -859,6 +906,22 @@ int DocxDrawing_DrawListedObject(DocxDocument* document, const DocxDrawingObject
     Docx_FreeImageSource(&source);
   }
   return status == VK_SUCCESS ? DocxCallStatusCallback(document->status) : status;
+}
+
+int DocxDrawing_DrawFrontObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  const int32_t kept = document->cellFrontObjects ? document->cellFrontObjectCount : 0;
+  if (!objects || count < 0) count = 0;
+  if (kept == 0) return DocxDrawing_DrawPageObjects(document, objects, count, 0);
+  count = std::min(count, kDocxMaxPageObjects);
+  const int32_t total = std::min(count + kept, kDocxMaxPageObjects);
+  auto* all = static_cast<DocxDrawingObject*>(V_LocalAlloc(static_cast<size_t>(total), sizeof(DocxDrawingObject), VK_SRC));
+  if (!all) return VK_ERR_NO_MEMORY;
+  if (count > 0) std::memcpy(all, objects, sizeof(DocxDrawingObject) * count);
+  std::memcpy(all + count, document->cellFrontObjects, sizeof(DocxDrawingObject) * (total - count));
+  const int status = DocxDrawing_DrawPageObjects(document, all, total, 0);
+  V_LocalFree(all, VK_SRC);
+  return status;
 }
 
 int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count,
