@@ -217,6 +217,13 @@ int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, do
 // of that row onwards go from the page before to the page opened. 1 or -1.
 int DocxDrawing_MoveCellObjects(DocxDocument* document, int32_t element, int32_t row, const double* partTo,
                                 int32_t cells);
+// An object drawn with its table cell's text when the cell is drawn (at:
+// its top, or its paragraph's): a row drawn in page parts shows it with the
+// part at, a repeated header row leaves it to the row itself. One in front
+// of the text is kept for the page's front objects, drawn after all its text
+// as LibreOffice draws it (drawn at once, the text after it covered it); in
+// a turned cell it is drawn at once, turned with the cell's text.
+int DocxDrawing_DrawWithCell(DocxDocument* d, const DocxDrawingObject* object, double at);
 // Draws the page's listed objects in front of the text with those its table
 // cells kept while drawn (in z order; equal orders the listed first).
 int DocxDrawing_DrawFrontObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count);

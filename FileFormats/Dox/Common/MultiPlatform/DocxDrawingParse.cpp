@@ -554,19 +554,9 @@ int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, DocxDrawingO
                                      object->wrapText);
 }
 
-// An object anchored in a body table cell and placed from its paragraph
-// stands at that paragraph inside the cell, not above the cell's top, and
-// is drawn with the cell's text: the cell is measured away from its place on
-// the page, whose lists hold page places. A wrapping one makes the cell
-// reach its bottom, and one standing at the paragraph's first line puts the
-// paragraph's lines below it.
-// An object drawn with its cell's text when the cell is drawn: a row drawn
-// in page parts shows it with the part at (its top, or its paragraph's);
-// a repeated header row leaves it to the row itself. One in front of the
-// text is kept for the page's front objects, drawn after all its text as
-// LibreOffice draws it (drawn now, the text after it covered it); in a
-// turned cell it is drawn now, turned with the cell's text.
-int DrawWithCell(DocxDocument* d, const DocxDrawingObject* object, double at) {
+}  // namespace docx_drawing_parse_detail
+
+int DocxDrawing_DrawWithCell(DocxDocument* d, const DocxDrawingObject* object, double at) {
   const bool shown = !d->cellShowWindow || (at >= d->cellShowTop - 0.5 && at < d->cellShowBottom);
   if (d->rendering && d->pageEngine && shown && !d->cellRowRepeated) {
     int status = VK_SUCCESS;
@@ -581,6 +571,14 @@ int DrawWithCell(DocxDocument* d, const DocxDrawingObject* object, double at) {
   return DocxCallStatusCallback(d->status);
 }
 
+namespace docx_drawing_parse_detail {
+
+// An object anchored in a body table cell and placed from its paragraph
+// stands at that paragraph inside the cell, not above the cell's top, and
+// is drawn with the cell's text: the cell is measured away from its place on
+// the page, whose lists hold page places. A wrapping one makes the cell
+// reach its bottom, and one standing at the paragraph's first line puts the
+// paragraph's lines below it.
 int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
   const double line = DocxText_WrapParagraphTop(d);
   DocxDrawingObject placed = *object;
@@ -599,7 +597,7 @@ int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
   // height) is drawn up inside the cell.
   if (placed.wrapsText && d->cellDrawBottom > 0 && placed.y + placed.height > d->cellDrawBottom)
     placed.y = std::max(d->cellContentTop, d->cellDrawBottom - placed.height);
-  return DrawWithCell(d, &placed, placed.y);
+  return DocxDrawing_DrawWithCell(d, &placed, placed.y);
 }
 
 }  // namespace docx_drawing_parse_detail
@@ -686,7 +684,7 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
     // objects of rows on later pages on that first page. One behind the
     // text stays listed, drawn before the page's text (drawn with the cell
     // it would cover the text above the table).
-    if (!object->behindDoc) return DrawWithCell(document, object, line);
+    if (!object->behindDoc) return DocxDrawing_DrawWithCell(document, object, line);
   }
   // An object whose line goes on to a later page waits for it: its area is
   // kept for that page, not this one.
@@ -796,8 +794,12 @@ int32_t DocxDrawing_ObjectEndsPage(const DocxDocument* document, int32_t element
   return 0;
 }
 
-int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, double shift) {
-  if (!document) return VK_ERR_INVALID_PARAMETER;
+namespace docx_drawing_parse_detail {
+
+// The objects of the page before that moves(object) picks go to the page
+// just opened, those placed with their paragraph moved down by shift.
+template <typename Picks>
+int MoveToOpenedPage(DocxDocument* document, Picks moves, double shift) {
   const int32_t page = document->pageNumber;
   if (!document->pageTable || page < 2 || page > document->pageTableCapacity) return VK_SUCCESS;
   DocxPageRecord& from = document->pageTable[page - 2];
@@ -806,7 +808,7 @@ int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, do
   int status = VK_SUCCESS;
   for (int32_t i = 0; from.anchoredObjects && i < from.anchoredObjectCount; ++i) {
     DocxDrawingObject object = from.anchoredObjects[i];
-    if (object.elementIndex != element || status != VK_SUCCESS || to.anchoredObjectCount >= kDocxMaxPageObjects) {
+    if (!moves(object) || status != VK_SUCCESS || to.anchoredObjectCount >= kDocxMaxPageObjects) {
       from.anchoredObjects[kept++] = object;
       continue;
     }
@@ -823,36 +825,24 @@ int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, do
   return status;
 }
 
+}  // namespace docx_drawing_parse_detail
+
+int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, double shift) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  return docx_drawing_parse_detail::MoveToOpenedPage(
+      document, [element](const DocxDrawingObject& object) { return object.elementIndex == element; }, shift);
+}
+
 int DocxDrawing_MoveCellObjects(DocxDocument* document, int32_t element, int32_t row, const double* partTo,
                                 int32_t cells) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
-  const int32_t page = document->pageNumber;
-  if (!document->pageTable || page < 2 || page > document->pageTableCapacity) return VK_SUCCESS;
-  DocxPageRecord& from = document->pageTable[page - 2];
-  DocxPageRecord& to = document->pageTable[page - 1];
-  int32_t kept = 0;
-  int status = VK_SUCCESS;
-  for (int32_t i = 0; from.anchoredObjects && i < from.anchoredObjectCount; ++i) {
-    const DocxDrawingObject object = from.anchoredObjects[i];
-    const int32_t r = object.cellRow - 1;
-    // A row broken in its cells keeps those whose paragraph starts in the part ending the page.
-    const bool later = r > row || (r == row && (!partTo || object.cellColumn < 0 || object.cellColumn >= cells ||
-                                                object.cellLine >= partTo[object.cellColumn] - 0.5));
-    if (object.cellRow == 0 || object.cellTable != element || !later || status != VK_SUCCESS ||
-        to.anchoredObjectCount >= kDocxMaxPageObjects) {
-      from.anchoredObjects[kept++] = object;
-      continue;
-    }
-    const int32_t at = to.anchoredObjects ? to.anchoredObjectCount : 0;
-    if ((status = DocxDrawingObject_GrowList(&to.anchoredObjects, at, VK_SRC)) != VK_SUCCESS) {
-      from.anchoredObjects[kept++] = object;
-      continue;
-    }
-    to.anchoredObjects[at] = object;
-    to.anchoredObjectCount = at + 1;
-  }
-  if (from.anchoredObjects) from.anchoredObjectCount = kept;
-  return status;
+  // A row broken in its cells keeps those whose paragraph starts in the part ending the page.
+  const auto later = [=](const DocxDrawingObject& object) {
+    const int32_t r = object.cellRow - 1, j = object.cellColumn;
+    if (object.cellRow == 0 || object.cellTable != element) return false;
+    return r > row || (r == row && (!partTo || j < 0 || j >= cells || object.cellLine >= partTo[j] - 0.5));
+  };
+  return docx_drawing_parse_detail::MoveToOpenedPage(document, later, 0);
 }
 
 int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double baseline) {

@@ -1441,3 +1441,38 @@ TEST(DocxWrapPages, PageCentredCellObjectIsCentredInItsCell) {
   EXPECT_NEAR((mine[0] + mine[2]) / 2.0, (theirs[0] + theirs[2]) / 2.0, 9);
   EXPECT_NEAR(mine[2] - mine[0], theirs[2] - theirs[0], 2);
 }
+
+// VML shapes placed from their paragraph in a table cell stand at that
+// paragraph, on its row's page, where LibreOffice draws them: the green one
+// of row 1 on page 1, the magenta one (behind the text) of row 3 on page 2,
+// each 6 in from the page's left and as far below its row's top rule as
+// LibreOffice's (3 px at 96 dpi). They stood 100 layout pixels below the
+// page's top, where the cells were measured, both on page 1.
+TEST(DocxWrapPages, ParagraphPlacedVmlInCellsStandAtTheirParagraph) {
+  using namespace docx_wrap_area_test;
+  const std::string stem = CellObjectFixtureDir() + "/cellvml";
+  const struct {
+    int32_t page;
+    bool (*shown)(const uint8_t*);
+    bool (*absent)(const uint8_t*);
+  } cases[] = {{1, Green, Magenta}, {2, Magenta, Green}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", c.page, 96);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    EXPECT_EQ(ours.pageCount, DocxTest_LibreOfficePageCount(stem));
+    const DocxTestRgbPage lo = DocxTest_ReadPpm(stem + "-" + std::to_string(c.page) + ".ppm");
+    const std::vector<int32_t> mine = ColourBox(ours.page, c.shown), theirs = ColourBox(lo, c.shown);
+    ASSERT_GE(mine[0], 0);
+    ASSERT_GE(theirs[0], 0);
+    EXPECT_LT(ColourBox(ours.page, c.absent)[0], 0);
+    EXPECT_LT(ColourBox(lo, c.absent)[0], 0);
+    EXPECT_NEAR(mine[0], 576, 2);
+    EXPECT_NEAR(mine[3] - mine[1], theirs[3] - theirs[1], 2);
+    const int32_t ourRule = RuleAbove(ours.page, mine[1], 400), theirRule = RuleAbove(lo, theirs[1], 400);
+    ASSERT_GE(ourRule, 0);
+    ASSERT_GE(theirRule, 0);
+    EXPECT_NEAR(mine[1] - ourRule, theirs[1] - theirRule, 3);
+  }
+}
