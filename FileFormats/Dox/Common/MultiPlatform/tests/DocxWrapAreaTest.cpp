@@ -1476,3 +1476,12 @@ TEST(DocxWrapPages, ParagraphPlacedVmlInCellsStandAtTheirParagraph) {
     EXPECT_NEAR(mine[1] - ourRule, theirs[1] - theirRule, 3);
   }
 }
+
+// Pages whose cells keep their front objects for the page's end and whose
+// listed cell objects moved with their rows, loaded through the file host
+// on eight threads from one open package.
+TEST(DocxWrapPages, EightHostLoadsOfCellObjectPagesAgree) {
+  using namespace docx_wrap_area_test;
+  DocxTest_HostPagesAgreeOnEightThreads(CellObjectFixtureDir() + "/cellfront.docx", 1, 2);
+  DocxTest_HostPagesAgreeOnEightThreads(CellObjectFixtureDir() + "/cellbehind.docx", 1, 2);
+}
