@@ -683,7 +683,8 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
     // measured whole where it starts, and a list made then would put the
     // objects of rows on later pages on that first page. One behind the
     // text stays listed, drawn before the page's text (drawn with the cell
-    // it would cover the text above the table).
+    // it would cover the text above the table); the table's pagination
+    // moves it to its row's page.
     if (!object->behindDoc) return DocxDrawing_DrawWithCell(document, object, line);
   }
   // An object whose line goes on to a later page waits for it: its area is
