@@ -1259,6 +1259,24 @@ int32_t CountIn(const DocxTestRgbPage& page, const std::vector<int32_t>& box, in
   return count;
 }
 
+// Page `page` of the cell-object fixture `name`: ours at 96 dpi (its load,
+// render and page count checked against LibreOffice's) and LibreOffice's;
+// ours is empty when it failed.
+struct CellObjectPages {
+  DocxTestRgbPage ours, lo;
+};
+CellObjectPages CellObjectPage(const std::string& name, int32_t page) {
+  const std::string stem = CellObjectFixtureDir() + "/" + name;
+  CellObjectPages pages;
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", page, 96);
+  EXPECT_EQ(ours.loadStatus, VK_SUCCESS);
+  EXPECT_EQ(ours.renderStatus, VK_SUCCESS);
+  EXPECT_EQ(ours.pageCount, DocxTest_LibreOfficePageCount(stem));
+  if (ours.loadStatus == VK_SUCCESS && ours.renderStatus == VK_SUCCESS) pages.ours = ours.page;
+  pages.lo = DocxTest_ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+  return pages;
+}
+
 // The lowest table rule above y: the first row up from it whose pixels are
 // dark from x - 150 to x (-1 when none).
 int32_t RuleAbove(const DocxTestRgbPage& page, int32_t y, int32_t x) {
@@ -1292,7 +1310,6 @@ std::string ColouredAnchor(const std::string& fromV, long long y, long long x, i
 // (LibreOffice lays it out in its cell, limits).
 TEST(DocxWrapPages, FrontObjectsInCellsCoverTheTextAfterThem) {
   using namespace docx_wrap_area_test;
-  const std::string stem = CellObjectFixtureDir() + "/cellfront";
   const struct {
     int32_t page;
     bool (*colour)(const uint8_t*);
@@ -1301,17 +1318,15 @@ TEST(DocxWrapPages, FrontObjectsInCellsCoverTheTextAfterThem) {
   } cases[] = {{1, Red, false, {144, 115, 335, 230}}, {2, Blue, true, {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
-    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", c.page, 96);
-    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
-    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
-    EXPECT_EQ(ours.pageCount, DocxTest_LibreOfficePageCount(stem));
-    const DocxTestRgbPage lo = DocxTest_ReadPpm(stem + "-" + std::to_string(c.page) + ".ppm");
-    const std::vector<int32_t> mine = ColourBox(ours.page, c.colour), theirs = ColourBox(lo, c.colour);
+    const CellObjectPages pages = CellObjectPage("cellfront", c.page);
+    const DocxTestRgbPage &ours = pages.ours, &lo = pages.lo;
+    ASSERT_GT(ours.width, 0);
+    const std::vector<int32_t> mine = ColourBox(ours, c.colour), theirs = ColourBox(lo, c.colour);
     ASSERT_GE(mine[0], 0);
     ASSERT_GE(theirs[0], 0);
     double down = 0;
     if (c.compared) {
-      const int32_t ourRow = RuleAbove(ours.page, mine[1], mine[2] + 20), theirRow = RuleAbove(lo, theirs[1], theirs[2] + 20);
+      const int32_t ourRow = RuleAbove(ours, mine[1], mine[2] + 20), theirRow = RuleAbove(lo, theirs[1], theirs[2] + 20);
       ASSERT_GE(ourRow, 0);
       ASSERT_GE(theirRow, 0);
       down = theirRow - ourRow;
@@ -1319,8 +1334,10 @@ TEST(DocxWrapPages, FrontObjectsInCellsCoverTheTextAfterThem) {
     for (size_t i = 0; i < 4; ++i)
       EXPECT_NEAR(mine[i], c.compared ? theirs[i] - (i % 2 ? down : 0) : c.place[i], 3) << i;
     // Text runs under both boxes: none of it shows through.
-    EXPECT_EQ(CountIn(ours.page, mine, 2, Dark), 0);
-    if (c.compared) EXPECT_EQ(CountIn(lo, theirs, 2, Dark), 0);
+    EXPECT_EQ(CountIn(ours, mine, 2, Dark), 0);
+    if (c.compared) {
+      EXPECT_EQ(CountIn(lo, theirs, 2, Dark), 0);
+    }
   }
 }
 
@@ -1332,21 +1349,18 @@ TEST(DocxWrapPages, FrontObjectsInCellsCoverTheTextAfterThem) {
 // in the cell, limits).
 TEST(DocxWrapPages, BehindAndVmlCellObjectsStandOnTheirRowsPage) {
   using namespace docx_wrap_area_test;
-  const std::string stem = CellObjectFixtureDir() + "/cellbehind";
   const struct {
     bool (*colour)(const uint8_t*);
     int32_t top;
   } objects[] = {{Blue, 480}, {Green, 576}, {Magenta, 672}};
   for (int32_t page = 1; page <= 2; ++page) {
     SCOPED_TRACE(page);
-    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", page, 96);
-    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
-    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
-    EXPECT_EQ(ours.pageCount, DocxTest_LibreOfficePageCount(stem));
-    const DocxTestRgbPage lo = DocxTest_ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+    const CellObjectPages pages = CellObjectPage("cellbehind", page);
+    ASSERT_GT(pages.ours.width, 0);
+    const DocxTestRgbPage& lo = pages.lo;
     for (size_t k = 0; k < 3; ++k) {
       SCOPED_TRACE(k);
-      const std::vector<int32_t> mine = ColourBox(ours.page, objects[k].colour);
+      const std::vector<int32_t> mine = ColourBox(pages.ours, objects[k].colour);
       const std::vector<int32_t> theirs = ColourBox(lo, objects[k].colour);
       EXPECT_EQ(mine[0] >= 0, page == 2);
       EXPECT_EQ(theirs[0] >= 0, page == 2);
@@ -1450,7 +1464,6 @@ TEST(DocxWrapPages, PageCentredCellObjectIsCentredInItsCell) {
 // page's top, where the cells were measured, both on page 1.
 TEST(DocxWrapPages, ParagraphPlacedVmlInCellsStandAtTheirParagraph) {
   using namespace docx_wrap_area_test;
-  const std::string stem = CellObjectFixtureDir() + "/cellvml";
   const struct {
     int32_t page;
     bool (*shown)(const uint8_t*);
@@ -1458,19 +1471,17 @@ TEST(DocxWrapPages, ParagraphPlacedVmlInCellsStandAtTheirParagraph) {
   } cases[] = {{1, Green, Magenta}, {2, Magenta, Green}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
-    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", c.page, 96);
-    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
-    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
-    EXPECT_EQ(ours.pageCount, DocxTest_LibreOfficePageCount(stem));
-    const DocxTestRgbPage lo = DocxTest_ReadPpm(stem + "-" + std::to_string(c.page) + ".ppm");
-    const std::vector<int32_t> mine = ColourBox(ours.page, c.shown), theirs = ColourBox(lo, c.shown);
+    const CellObjectPages pages = CellObjectPage("cellvml", c.page);
+    const DocxTestRgbPage &ours = pages.ours, &lo = pages.lo;
+    ASSERT_GT(ours.width, 0);
+    const std::vector<int32_t> mine = ColourBox(ours, c.shown), theirs = ColourBox(lo, c.shown);
     ASSERT_GE(mine[0], 0);
     ASSERT_GE(theirs[0], 0);
-    EXPECT_LT(ColourBox(ours.page, c.absent)[0], 0);
+    EXPECT_LT(ColourBox(ours, c.absent)[0], 0);
     EXPECT_LT(ColourBox(lo, c.absent)[0], 0);
     EXPECT_NEAR(mine[0], 576, 2);
     EXPECT_NEAR(mine[3] - mine[1], theirs[3] - theirs[1], 2);
-    const int32_t ourRule = RuleAbove(ours.page, mine[1], 400), theirRule = RuleAbove(lo, theirs[1], 400);
+    const int32_t ourRule = RuleAbove(ours, mine[1], 400), theirRule = RuleAbove(lo, theirs[1], 400);
     ASSERT_GE(ourRule, 0);
     ASSERT_GE(theirRule, 0);
     EXPECT_NEAR(mine[1] - ourRule, theirs[1] - theirRule, 3);
