@@ -271,9 +271,12 @@ int DocxDrawing_ReadPositionH(DocxDocument* document, pugi::xml_node_struct* pos
       const double w = object->width;
       if (a == 2) object->x = d;
       else if (a == 4) object->x = PageWidthOf(document) - MarginOf(document, 1) - w;
-      else if (a == 0 && (ref == 0 || ref == 2) && DocxDrawing_InBodyTableCell(document))
-        // Centred in the cell, whose column the margin and column stand for there.
-        object->x = d + (PageWidthOf(document) - MarginOf(document, 0) - MarginOf(document, 1) - w) / 2;
+      else if (a == 0 && ref <= 2 && DocxDrawing_InBodyTableCell(document))
+        // Centred in the cell, whose column the margin and column stand for
+        // there; one centred on the page too (half the cell's width from the
+        // page's edge would leave it beside its cell), as LibreOffice sets it.
+        object->x = (ref == 1 ? MarginOf(document, 0) : d) +
+                    (PageWidthOf(document) - MarginOf(document, 0) - MarginOf(document, 1) - w) / 2;
       else if (a == 0) object->x = PageWidthOf(document) / 2 - w / 2;
       object->alignCodeH = a;
       object->offsetH = 0;

@@ -75,6 +75,12 @@ struct DocxDrawingObject {
   int32_t lateLine;
   int32_t lateSide;
   double lateArea[4];
+  // Listed from a body table's cell while the table was measured: the
+  // table's element, the row (plus one; 0 for none), the cell and its
+  // paragraph's top below the cell's content top. The table's pagination
+  // moves it to the page its row (or row part) goes to.
+  int32_t cellTable, cellRow, cellColumn;
+  double cellLine;
 };
 
 // ---- Lists -----------------------------------------------------------------------
@@ -206,6 +212,21 @@ int32_t DocxDrawing_ObjectEndsPage(const DocxDocument* document, int32_t element
 // one: its listed objects go along, those placed by the paragraph moved down
 // by shift. 1 or -1.
 int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, double shift);
+// After the table of element broke its page before row (split: in the row,
+// after its cells' current parts, partTo), the objects listed from its cells
+// of that row onwards go from the page before to the page opened. 1 or -1.
+int DocxDrawing_MoveCellObjects(DocxDocument* document, int32_t element, int32_t row, const double* partTo,
+                                int32_t cells);
+// An object drawn with its table cell's text when the cell is drawn (at:
+// its top, or its paragraph's): a row drawn in page parts shows it with the
+// part at, a repeated header row leaves it to the row itself. One in front
+// of the text is kept for the page's front objects, drawn after all its text
+// as LibreOffice draws it (drawn at once, the text after it covered it); in
+// a turned cell it is drawn at once, turned with the cell's text.
+int DocxDrawing_DrawWithCell(DocxDocument* d, const DocxDrawingObject* object, double at);
+// Draws the page's listed objects in front of the text with those its table
+// cells kept while drawn (in z order; equal orders the listed first).
+int DocxDrawing_DrawFrontObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count);
 // Draws the page's listed objects (behind: those behind the text) in z-order.
 int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count,
                                 int32_t behind);

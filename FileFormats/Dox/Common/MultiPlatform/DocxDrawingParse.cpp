@@ -554,24 +554,31 @@ int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, DocxDrawingO
                                      object->wrapText);
 }
 
+}  // namespace docx_drawing_parse_detail
+
+int DocxDrawing_DrawWithCell(DocxDocument* d, const DocxDrawingObject* object, double at) {
+  const bool shown = !d->cellShowWindow || (at >= d->cellShowTop - 0.5 && at < d->cellShowBottom);
+  if (d->rendering && d->pageEngine && shown && !d->cellRowRepeated) {
+    int status = VK_SUCCESS;
+    if (object->behindDoc || d->cellTextTurned) {
+      status = DocxDrawing_DrawPageObjects(d, object, 1, object->behindDoc != 0);
+    } else if (d->cellFrontObjectCount < kDocxMaxPageObjects) {
+      status = DocxDrawingObject_AppendToList(d, object, &d->cellFrontObjects, d->cellFrontObjectCount, VK_SRC);
+      if (status == VK_SUCCESS) ++d->cellFrontObjectCount;
+    }
+    if (status != VK_SUCCESS) return status;
+  }
+  return DocxCallStatusCallback(d->status);
+}
+
+namespace docx_drawing_parse_detail {
+
 // An object anchored in a body table cell and placed from its paragraph
 // stands at that paragraph inside the cell, not above the cell's top, and
 // is drawn with the cell's text: the cell is measured away from its place on
 // the page, whose lists hold page places. A wrapping one makes the cell
 // reach its bottom, and one standing at the paragraph's first line puts the
 // paragraph's lines below it.
-// An object drawn with its cell's text when the cell is drawn: a row drawn
-// in page parts shows it with the part at (its top, or its paragraph's);
-// a repeated header row leaves it to the row itself.
-int DrawWithCell(DocxDocument* d, const DocxDrawingObject* object, double at) {
-  const bool shown = !d->cellShowWindow || (at >= d->cellShowTop - 0.5 && at < d->cellShowBottom);
-  if (d->rendering && d->pageEngine && shown && !d->cellRowRepeated) {
-    const int status = DocxDrawing_DrawPageObjects(d, object, 1, object->behindDoc != 0);
-    if (status != VK_SUCCESS) return status;
-  }
-  return DocxCallStatusCallback(d->status);
-}
-
 int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
   const double line = DocxText_WrapParagraphTop(d);
   DocxDrawingObject placed = *object;
@@ -590,7 +597,7 @@ int PlaceInCell(DocxDocument* d, const DocxDrawingObject* object) {
   // height) is drawn up inside the cell.
   if (placed.wrapsText && d->cellDrawBottom > 0 && placed.y + placed.height > d->cellDrawBottom)
     placed.y = std::max(d->cellContentTop, d->cellDrawBottom - placed.height);
-  return DrawWithCell(d, &placed, placed.y);
+  return DocxDrawing_DrawWithCell(d, &placed, placed.y);
 }
 
 }  // namespace docx_drawing_parse_detail
@@ -676,8 +683,9 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
     // measured whole where it starts, and a list made then would put the
     // objects of rows on later pages on that first page. One behind the
     // text stays listed, drawn before the page's text (drawn with the cell
-    // it would cover the text above the table).
-    if (!object->behindDoc) return DrawWithCell(document, object, line);
+    // it would cover the text above the table); the table's pagination
+    // moves it to its row's page.
+    if (!object->behindDoc) return DocxDrawing_DrawWithCell(document, object, line);
   }
   // An object whose line goes on to a later page waits for it: its area is
   // kept for that page, not this one.
@@ -749,6 +757,12 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
     for (int32_t i = 0; i < count && status == VK_SUCCESS; ++i) {
       if (page.anchoredObjectCount >= kDocxMaxPageObjects) break;
       DocxDrawingObject& object = pending[i];
+      if (document->cellTagRow > 0 && object.cellRow == 0 && DocxDrawing_InBodyTableCell(document)) {
+        object.cellTable = document->cellTagTable;
+        object.cellRow = document->cellTagRow;
+        object.cellColumn = document->cellTagColumn;
+        object.cellLine = top - document->cellTagTop;
+      }
       if (object.paragraphRelative) {
         object.y += top;
         object.paragraphRelative = 0;
@@ -781,8 +795,12 @@ int32_t DocxDrawing_ObjectEndsPage(const DocxDocument* document, int32_t element
   return 0;
 }
 
-int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, double shift) {
-  if (!document) return VK_ERR_INVALID_PARAMETER;
+namespace docx_drawing_parse_detail {
+
+// The objects of the page before that moves(object) picks go to the page
+// just opened, those placed with their paragraph moved down by shift.
+template <typename Picks>
+int MoveToOpenedPage(DocxDocument* document, Picks moves, double shift) {
   const int32_t page = document->pageNumber;
   if (!document->pageTable || page < 2 || page > document->pageTableCapacity) return VK_SUCCESS;
   DocxPageRecord& from = document->pageTable[page - 2];
@@ -791,7 +809,7 @@ int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, do
   int status = VK_SUCCESS;
   for (int32_t i = 0; from.anchoredObjects && i < from.anchoredObjectCount; ++i) {
     DocxDrawingObject object = from.anchoredObjects[i];
-    if (object.elementIndex != element || status != VK_SUCCESS || to.anchoredObjectCount >= kDocxMaxPageObjects) {
+    if (!moves(object) || status != VK_SUCCESS || to.anchoredObjectCount >= kDocxMaxPageObjects) {
       from.anchoredObjects[kept++] = object;
       continue;
     }
@@ -806,6 +824,26 @@ int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, do
   }
   if (from.anchoredObjects) from.anchoredObjectCount = kept;
   return status;
+}
+
+}  // namespace docx_drawing_parse_detail
+
+int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, double shift) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  return docx_drawing_parse_detail::MoveToOpenedPage(
+      document, [element](const DocxDrawingObject& object) { return object.elementIndex == element; }, shift);
+}
+
+int DocxDrawing_MoveCellObjects(DocxDocument* document, int32_t element, int32_t row, const double* partTo,
+                                int32_t cells) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  // A row broken in its cells keeps those whose paragraph starts in the part ending the page.
+  const auto later = [=](const DocxDrawingObject& object) {
+    const int32_t r = object.cellRow - 1, j = object.cellColumn;
+    if (object.cellRow == 0 || object.cellTable != element) return false;
+    return r > row || (r == row && (!partTo || j < 0 || j >= cells || object.cellLine >= partTo[j] - 0.5));
+  };
+  return docx_drawing_parse_detail::MoveToOpenedPage(document, later, 0);
 }
 
 int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double baseline) {
@@ -859,6 +897,22 @@ int DocxDrawing_DrawListedObject(DocxDocument* document, const DocxDrawingObject
     Docx_FreeImageSource(&source);
   }
   return status == VK_SUCCESS ? DocxCallStatusCallback(document->status) : status;
+}
+
+int DocxDrawing_DrawFrontObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  const int32_t kept = document->cellFrontObjects ? document->cellFrontObjectCount : 0;
+  if (!objects || count < 0) count = 0;
+  if (kept == 0) return DocxDrawing_DrawPageObjects(document, objects, count, 0);
+  count = std::min(count, kDocxMaxPageObjects);
+  const int32_t total = std::min(count + kept, kDocxMaxPageObjects);
+  auto* all = static_cast<DocxDrawingObject*>(V_LocalAlloc(static_cast<size_t>(total), sizeof(DocxDrawingObject), VK_SRC));
+  if (!all) return VK_ERR_NO_MEMORY;
+  if (count > 0) std::memcpy(all, objects, sizeof(DocxDrawingObject) * count);
+  std::memcpy(all + count, document->cellFrontObjects, sizeof(DocxDrawingObject) * (total - count));
+  const int status = DocxDrawing_DrawPageObjects(document, all, total, 0);
+  V_LocalFree(all, VK_SRC);
+  return status;
 }
 
 int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count,

@@ -412,6 +412,9 @@ void DocxDocument::FreeLayoutResources() {
   V_LocalFree(anchoredObjects, VK_SRC);
   anchoredObjects = nullptr;
   anchoredObjectCount = 0;
+  V_LocalFree(cellFrontObjects, VK_SRC);
+  cellFrontObjects = nullptr;
+  cellFrontObjectCount = 0;
   V_LocalFree(pendingText, VK_SRC);
   pendingText = nullptr;
   DocxText_FreeLines(&para);
@@ -1049,7 +1052,7 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       if (result == VK_SUCCESS) result = document->LayoutBody(context, state.anchoredObjects, state.anchoredObjectCount);
       if (result == VK_SUCCESS) result = DocxFlow_DrawColumnRules(document);
       if (result == VK_SUCCESS)
-        result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 0);
+        result = DocxDrawing_DrawFrontObjects(document, state.anchoredObjects, state.anchoredObjectCount);
       if (result == VK_SUCCESS) {
         DocxSectionProps* current = document->currentSection;
         if (!current) document->currentSection = state.section;

@@ -696,6 +696,15 @@ struct DocxDocument {
   int32_t cellObjectPushed;
   double cellDrawBottom;  // the drawn cell's inner bottom (0: not known)
   int32_t cellRowRepeated;  // the drawn cell's row repeats a header row: its objects stand once, in the row itself
+  int32_t cellTextTurned;   // the drawn cell's text is turned: its objects are drawn turned with it, at once
+  // Objects in front of the text drawn cells met on the page: drawn after
+  // the page's text, in z order with the page's own (a render's only).
+  DocxDrawingObject* cellFrontObjects;
+  int32_t cellFrontObjectCount;
+  // The body table cell being measured whose objects are listed: the
+  // table's element, its row plus one (0: none), its cell and content top.
+  int32_t cellTagTable, cellTagRow, cellTagColumn;
+  double cellTagTop;
 
   // Lists.
   DocxNumInstance* numInstances;

@@ -9,6 +9,7 @@
 
 #include "DocBuilder.h"
 #include "DocxBody.h"
+#include "DocxDrawingObject.h"
 #include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxList.h"
@@ -111,6 +112,19 @@ int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const TableReco
     next.lastHeaderRow = layout->lastHeaderRow;
     next.headerRepeatRow = row;
   }
+  // The objects listed from the cells going on go along (listed while the
+  // table was measured, they stood on its first page).
+  double* partTo = nullptr;
+  int32_t cells = 0;
+  if (split && row >= 0 && row < layout->rowCount && layout->rows[row].cells && layout->rows[row].cellCount > 0) {
+    cells = layout->rows[row].cellCount;
+    partTo = static_cast<double*>(V_LocalAlloc(static_cast<size_t>(cells), sizeof(double), VK_SRC));
+    if (!partTo) return VK_ERR_NO_MEMORY;
+    for (int32_t j = 0; j < cells; ++j) partTo[j] = layout->rows[row].cells[j].partTo;
+  }
+  const int moved = DocxDrawing_MoveCellObjects(d, index, row, partTo, cells);
+  V_LocalFree(partTo, VK_SRC);
+  if (moved != VK_SUCCESS) return moved;
   return DocxCallStatusCallback(d->status);
 }
 

@@ -514,7 +514,18 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
       DocxCellLineMarks* marks = d->cellLineMarks;
       d->cellLineMarks = layout->depth == 0 && !layout->nested ? &cell.marks : nullptr;
       cell.marks.origin = origin;
+      // The objects its cells list go with their rows to their pages.
+      const int32_t tagTable = d->cellTagTable, tagRow = d->cellTagRow, tagColumn = d->cellTagColumn;
+      const double tagTop = d->cellTagTop;
+      if (layout->depth == 0 && !layout->nested) {
+        d->cellTagTable = d->currentElementIndex;
+        d->cellTagRow = r + 1;
+        d->cellTagColumn = j;
+        d->cellTagTop = origin;
+      }
       status = CellContent(d, layout, tc, x, textWidth > 0 ? textWidth : 1, origin, 0, &content);
+      d->cellTagTable = tagTable, d->cellTagRow = tagRow, d->cellTagColumn = tagColumn;
+      d->cellTagTop = tagTop;
       d->cellLineMarks = marks;
       if (status != VK_SUCCESS) return status;
       // Text turned by 90 degrees: its lines run across the row, whose height they do not set.
@@ -634,7 +645,10 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
     const double room = cell.cellWidth - cell.margins.left - cell.margins.right - cell.turnedDepth;
     if (cell.verticalAlignment == 1 && room > 0) y += (cell.cellWidth - cell.turnedDepth) * 0.5 - cell.margins.left;
     if (cell.verticalAlignment == 2 && room > 0) y += room;
+    const int32_t turned = d->cellTextTurned;
+    d->cellTextTurned = 1;
     const int status = CellContent(d, layout, tc, x, extent > 1 ? extent : 1, y, 1, &used);
+    d->cellTextTurned = turned;
     DocxDocument_EndRotatedCellText(d, &cell, &x, &y, left + cell.margins.left, &saved);
     return status;
   }

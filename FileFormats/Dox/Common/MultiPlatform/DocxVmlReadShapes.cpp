@@ -713,6 +713,14 @@ int HandleTopLevel(Walk& w, const pugi::xml_node& e) {
     }
     return DocxVml_DrawDeferred(d, &object, 0);
   }
+  if (object.paragraphRelative && DocxDrawing_InBodyTableCell(d)) {
+    // A body table cell is measured away from its place: one placed from
+    // its paragraph there stands at it, drawn with the cell, not listed.
+    if (!d->rendering || !d->pageEngine) return VK_SUCCESS;
+    object.y += DocxText_WrapParagraphTop(d);
+    object.paragraphRelative = 0;
+    return DocxDrawing_DrawWithCell(d, &object, object.y);
+  }
   if (d->rendering) return VK_SUCCESS;
   if (props.wrapSet) {
     object.wrapText = 1;

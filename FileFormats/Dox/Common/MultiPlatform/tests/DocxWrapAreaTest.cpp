@@ -1236,3 +1236,263 @@ TEST(DocxWrapPages, PagePlacedCellObjectsStandOnTheirRowsPage) {
     EXPECT_NEAR(box[3] - box[1], 48, 2);  // one rectangle
   }
 }
+
+namespace docx_wrap_area_test {
+
+const std::string& CellObjectFixtureDir() {
+  static const std::string dir =
+      DocxTest_MakeScriptFixtures("docx_cell_object_fixtures", "make_docx_cell_object_fixtures.py");
+  return dir;
+}
+
+bool Blue(const uint8_t* p) { return p[0] <= 60 && p[1] <= 60 && p[2] >= 200; }
+bool Green(const uint8_t* p) { return p[0] <= 60 && p[1] >= 200 && p[2] <= 60; }
+bool Magenta(const uint8_t* p) { return p[0] >= 200 && p[1] <= 60 && p[2] >= 200; }
+bool Dark(const uint8_t* p) { return p[0] < 100 && p[1] < 100 && p[2] < 100; }
+
+// The pixels of a colour test within box (left, top, right, bottom) shrunk by inset.
+int32_t CountIn(const DocxTestRgbPage& page, const std::vector<int32_t>& box, int32_t inset,
+                bool (*colour)(const uint8_t*)) {
+  int32_t count = 0;
+  for (int32_t y = std::max(0, box[1] + inset); y <= box[3] - inset && y < page.height; ++y)
+    for (int32_t x = std::max(0, box[0] + inset); x <= box[2] - inset && x < page.width; ++x) count += colour(page.At(x, y));
+  return count;
+}
+
+// Page `page` of the cell-object fixture `name`: ours at 96 dpi (its load,
+// render and page count checked against LibreOffice's) and LibreOffice's;
+// ours is empty when it failed.
+struct CellObjectPages {
+  DocxTestRgbPage ours, lo;
+};
+CellObjectPages CellObjectPage(const std::string& name, int32_t page) {
+  const std::string stem = CellObjectFixtureDir() + "/" + name;
+  CellObjectPages pages;
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", page, 96);
+  EXPECT_EQ(ours.loadStatus, VK_SUCCESS);
+  EXPECT_EQ(ours.renderStatus, VK_SUCCESS);
+  EXPECT_EQ(ours.pageCount, DocxTest_LibreOfficePageCount(stem));
+  if (ours.loadStatus == VK_SUCCESS && ours.renderStatus == VK_SUCCESS) pages.ours = ours.page;
+  pages.lo = DocxTest_ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+  return pages;
+}
+
+// The lowest table rule above y: the first row up from it whose pixels are
+// dark from x - 150 to x (-1 when none).
+int32_t RuleAbove(const DocxTestRgbPage& page, int32_t y, int32_t x) {
+  for (int32_t row = std::min(y, page.height - 1); row >= 0; --row) {
+    int32_t dark = 0;
+    for (int32_t k = std::max(0, x - 150); k <= x && k < page.width; ++k) dark += Dark(page.At(k, row));
+    if (dark >= 140) return row;
+  }
+  return -1;
+}
+
+// The same half-inch rectangle as HalfInchAnchor in a colour (RRGGBB),
+// behind the text or in front.
+std::string ColouredAnchor(const std::string& fromV, long long y, long long x, int id, const char* colour,
+                           bool behind) {
+  std::string xml = HalfInchAnchor(fromV, y, x, id);
+  xml.replace(xml.find("FF0000"), 6, colour);
+  if (behind) xml.replace(xml.find("behindDoc='0'"), 13, "behindDoc='1'");
+  return xml;
+}
+
+}  // namespace docx_wrap_area_test
+
+// Objects in front of the text anchored in table cells are drawn over all
+// the page's text, as LibreOffice draws them, not over the text before them
+// only: the words after their anchor under them are hidden on both sides.
+// Page 2's blue rectangle, placed from its paragraph in the row going on to
+// that page, stands where LibreOffice's does below the row's top rule (3 px
+// at 96 dpi; LibreOffice's rows stand lower, its first row grown round the
+// red one); page 1's red one, placed from the page, stands at its page place
+// (LibreOffice lays it out in its cell, limits).
+TEST(DocxWrapPages, FrontObjectsInCellsCoverTheTextAfterThem) {
+  using namespace docx_wrap_area_test;
+  const struct {
+    int32_t page;
+    bool (*colour)(const uint8_t*);
+    bool compared;
+    std::vector<int32_t> place;  // ours, without LibreOffice's
+  } cases[] = {{1, Red, false, {144, 115, 335, 230}}, {2, Blue, true, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const CellObjectPages pages = CellObjectPage("cellfront", c.page);
+    const DocxTestRgbPage &ours = pages.ours, &lo = pages.lo;
+    ASSERT_GT(ours.width, 0);
+    const std::vector<int32_t> mine = ColourBox(ours, c.colour), theirs = ColourBox(lo, c.colour);
+    ASSERT_GE(mine[0], 0);
+    ASSERT_GE(theirs[0], 0);
+    double down = 0;
+    if (c.compared) {
+      const int32_t ourRow = RuleAbove(ours, mine[1], mine[2] + 20), theirRow = RuleAbove(lo, theirs[1], theirs[2] + 20);
+      ASSERT_GE(ourRow, 0);
+      ASSERT_GE(theirRow, 0);
+      down = theirRow - ourRow;
+    }
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_NEAR(mine[i], c.compared ? theirs[i] - (i % 2 ? down : 0) : c.place[i], 3) << i;
+    // Text runs under both boxes: none of it shows through.
+    EXPECT_EQ(CountIn(ours, mine, 2, Dark), 0);
+    if (c.compared) {
+      EXPECT_EQ(CountIn(lo, theirs, 2, Dark), 0);
+    }
+  }
+}
+
+// Objects behind the text and VML shapes anchored in a table cell and
+// placed from the page stand on the page their row goes to, as on
+// LibreOffice's pages: page 1 shows none of row 3's blue (behind), green
+// (VML, in front) and magenta (VML, behind) rectangles; page 2 shows each
+// 6 in from the page's left, 5, 6 and 7 in down (LibreOffice lays them out
+// in the cell, limits).
+TEST(DocxWrapPages, BehindAndVmlCellObjectsStandOnTheirRowsPage) {
+  using namespace docx_wrap_area_test;
+  const struct {
+    bool (*colour)(const uint8_t*);
+    int32_t top;
+  } objects[] = {{Blue, 480}, {Green, 576}, {Magenta, 672}};
+  for (int32_t page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    const CellObjectPages pages = CellObjectPage("cellbehind", page);
+    ASSERT_GT(pages.ours.width, 0);
+    const DocxTestRgbPage& lo = pages.lo;
+    for (size_t k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      const std::vector<int32_t> mine = ColourBox(pages.ours, objects[k].colour);
+      const std::vector<int32_t> theirs = ColourBox(lo, objects[k].colour);
+      EXPECT_EQ(mine[0] >= 0, page == 2);
+      EXPECT_EQ(theirs[0] >= 0, page == 2);
+      if (page == 1 || mine[0] < 0) continue;
+      EXPECT_NEAR(mine[0], 576, 2);
+      EXPECT_NEAR(mine[1], objects[k].top, 2);
+      EXPECT_NEAR(mine[3] - mine[1], 47, 2);
+    }
+  }
+}
+
+// A page-placed object behind the text in a row that a page end splits
+// goes with the part its paragraph stands in: the blue one anchored at the
+// row's 3rd line stays on page 1, the green one at its 81st goes to page 2;
+// the load's lists say so.
+TEST(DocxWrapPages, BehindCellObjectsGoWithTheirRowPart) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_behind_parts");
+  const long long inch = 914400;
+  std::string body = "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/></w:tblGrid><w:tr><w:tc>";
+  for (int k = 0; k < 90; ++k) {
+    std::string anchor;
+    if (k == 2) anchor = ColouredAnchor("page", 3 * inch, 6 * inch, 21, "0000FF", true);
+    if (k == 80) anchor = ColouredAnchor("page", 4 * inch, 6 * inch, 22, "00FF00", true);
+    body += "<w:p>" + anchor + "<w:r><w:t>line" + std::to_string(k) + "</w:t></w:r></w:p>";
+  }
+  body += "</w:tc></w:tr></w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>";
+  const std::string path = DocxTest_BodyPackage(scratch.path(), "parts.docx", body);
+  DocxTestLoadedFixture loaded(path);
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  ASSERT_EQ(loaded.context->pageCount, 2);
+  EXPECT_EQ(loaded.context->pages[0].anchoredObjectCount, 1);
+  EXPECT_EQ(loaded.context->pages[1].anchoredObjectCount, 1);
+  const struct {
+    int32_t page;
+    bool (*shown)(const uint8_t*);
+    bool (*absent)(const uint8_t*);
+    int32_t top;
+  } cases[] = {{1, Blue, Green, 288}, {2, Green, Blue, 384}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(path, c.page, 96);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const std::vector<int32_t> box = ColourBox(ours.page, c.shown);
+    EXPECT_NEAR(box[0], 576, 2);
+    EXPECT_NEAR(box[1], c.top, 2);
+    EXPECT_LT(ColourBox(ours.page, c.absent)[0], 0);
+  }
+}
+
+// The objects in front of the text that cells draw and the page's own are
+// drawn together in z order (relativeHeight), whichever was met first: a
+// body paragraph's red rectangle and a cell's blue one overlap by half.
+TEST(DocxWrapPages, CellAndPageFrontObjectsDrawInZOrder) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_front_order");
+  const long long inch = 914400;
+  const struct {
+    int pageZ, cellZ;
+    bool (*top)(const uint8_t*);
+  } cases[] = {{30, 20, Red}, {20, 30, Blue}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageZ);
+    const std::string body = "<w:p>" + ColouredAnchor("page", inch, 5 * inch, c.pageZ, "FF0000", false) +
+                             "<w:r><w:t>body</w:t></w:r></w:p><w:tbl><w:tblGrid><w:gridCol w:w='4000'/></w:tblGrid>"
+                             "<w:tr><w:tc><w:p>" +
+                             ColouredAnchor("page", inch + inch / 4, 5 * inch, c.cellZ, "0000FF", false) +
+                             "<w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>";
+    const std::string path = DocxTest_BodyPackage(scratch.path(), "order" + std::to_string(c.pageZ) + ".docx", body);
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(path, 1, 96);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    // The overlap: 0.25 in to 0.5 in down the red one.
+    const std::vector<int32_t> overlap{484, 122, 520, 140};
+    EXPECT_EQ(CountIn(ours.page, overlap, 0, c.top), (overlap[2] - overlap[0] + 1) * (overlap[3] - overlap[1] + 1));
+  }
+}
+
+// An object centred on the page (wp:align center) in a table cell is
+// centred in its cell, as LibreOffice centres it (within the 8 px our
+// table stands right of LibreOffice's), not on the page.
+TEST(DocxWrapPages, PageCentredCellObjectIsCentredInItsCell) {
+  using namespace docx_wrap_area_test;
+  const std::string stem = CellObjectFixtureDir() + "/cellcentre";
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 96);
+  ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const std::vector<int32_t> mine = ColourBox(ours.page, Red), theirs = ColourBox(DocxTest_ReadPpm(stem + "-1.ppm"), Red);
+  ASSERT_GE(mine[0], 0);
+  ASSERT_GE(theirs[0], 0);
+  // The cell: 1 in to 1 in + 5760 twips (4 in); its centre 288 px.
+  EXPECT_NEAR((mine[0] + mine[2]) / 2.0, 288, 2);
+  EXPECT_NEAR((mine[0] + mine[2]) / 2.0, (theirs[0] + theirs[2]) / 2.0, 9);
+  EXPECT_NEAR(mine[2] - mine[0], theirs[2] - theirs[0], 2);
+}
+
+// VML shapes placed from their paragraph in a table cell stand at that
+// paragraph, on its row's page, where LibreOffice draws them: the green one
+// of row 1 on page 1, the magenta one (behind the text) of row 3 on page 2,
+// each 6 in from the page's left and as far below its row's top rule as
+// LibreOffice's (3 px at 96 dpi). They stood 100 layout pixels below the
+// page's top, where the cells were measured, both on page 1.
+TEST(DocxWrapPages, ParagraphPlacedVmlInCellsStandAtTheirParagraph) {
+  using namespace docx_wrap_area_test;
+  const struct {
+    int32_t page;
+    bool (*shown)(const uint8_t*);
+    bool (*absent)(const uint8_t*);
+  } cases[] = {{1, Green, Magenta}, {2, Magenta, Green}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const CellObjectPages pages = CellObjectPage("cellvml", c.page);
+    const DocxTestRgbPage &ours = pages.ours, &lo = pages.lo;
+    ASSERT_GT(ours.width, 0);
+    const std::vector<int32_t> mine = ColourBox(ours, c.shown), theirs = ColourBox(lo, c.shown);
+    ASSERT_GE(mine[0], 0);
+    ASSERT_GE(theirs[0], 0);
+    EXPECT_LT(ColourBox(ours, c.absent)[0], 0);
+    EXPECT_LT(ColourBox(lo, c.absent)[0], 0);
+    EXPECT_NEAR(mine[0], 576, 2);
+    EXPECT_NEAR(mine[3] - mine[1], theirs[3] - theirs[1], 2);
+    const int32_t ourRule = RuleAbove(ours, mine[1], 400), theirRule = RuleAbove(lo, theirs[1], 400);
+    ASSERT_GE(ourRule, 0);
+    ASSERT_GE(theirRule, 0);
+    EXPECT_NEAR(mine[1] - ourRule, theirs[1] - theirRule, 3);
+  }
+}
+
+// Pages whose cells keep their front objects for the page's end and whose
+// listed cell objects moved with their rows, loaded through the file host
+// on eight threads from one open package.
+TEST(DocxWrapPages, EightHostLoadsOfCellObjectPagesAgree) {
+  using namespace docx_wrap_area_test;
+  DocxTest_HostPagesAgreeOnEightThreads(CellObjectFixtureDir() + "/cellfront.docx", 1, 2);
+  DocxTest_HostPagesAgreeOnEightThreads(CellObjectFixtureDir() + "/cellbehind.docx", 1, 2);
+}
