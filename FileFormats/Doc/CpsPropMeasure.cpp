@@ -189,13 +189,19 @@ bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t 
 
 double CpsProp_FormulaLineExtra(const DocStory* story, int32_t first, int32_t last) {
   if (!story || !story->chars) return 0;
+  // Most lines hold no formula: the text's descent is sought only on those that do.
   double text = 0, formula = 0;
-  for (int32_t k = first < 0 ? 0 : first; k <= last && k < story->charCount; ++k) {
+  const int32_t from = first < 0 ? 0 : first;
+  for (int32_t k = from; k <= last && k < story->charCount; ++k) {
+    const DocCharRecord& c = story->chars[k];
+    if (c.kind == kDocCharPicture && c.picture && c.picture->formulaHeight > c.height)
+      formula = std::max(formula, c.picture->formulaHeight - c.height);
+  }
+  if (!(formula > 0)) return 0;
+  for (int32_t k = from; k <= last && k < story->charCount; ++k) {
     const DocCharRecord& c = story->chars[k];
     const bool mark = c.ch == 0x0D || c.ch == 0x07 || c.kind == kDocCharCellMark || c.kind == kDocCharCellParaMark;
     if (IsMeasuredText(c) && !mark && c.descentPart > text) text = c.descentPart;
-    if (c.kind == kDocCharPicture && c.picture && c.picture->formulaHeight > c.height)
-      formula = std::max(formula, c.picture->formulaHeight - c.height);
   }
   return formula > text ? formula - text : 0;
 }
