@@ -62,8 +62,10 @@ int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRu
   // other spacings share them.
   const double spacing = run ? run->letterSpacing : 0;
   if (slot.valid) {
-    record->width = slot.width + spacing / kDocTwipsPerPixel;
-    record->fineWidth = slot.fineWidth + spacing / kDocTwipsPerFineUnit;
+    // Most runs have no spacing: no divisions for their characters (the
+    // sums are the same: 0 / k is +0).
+    record->width = slot.width + (spacing != 0 ? spacing / kDocTwipsPerPixel : 0.0);
+    record->fineWidth = slot.fineWidth + (spacing != 0 ? spacing / kDocTwipsPerFineUnit : 0.0);
     record->lineHeight = slot.lineHeight;
     record->height = slot.height;
     record->ascentPart = slot.ascent;
@@ -82,7 +84,8 @@ int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRu
   return VK_SUCCESS;
 }
 
-int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DrawFontDesc font) {
+int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run,
+                                  const DrawFontDesc& font) {
   if (!reader || !record || !run) return VK_ERR_INVALID_PARAMETER;
   // ASCII capitals by hand: the library call costs more than the rest of a cached measure.
   const int first = font.faceName[0] >= 'a' && font.faceName[0] <= 'z' ? font.faceName[0] - 'a' + 'A' : font.faceName[0];
@@ -189,13 +192,19 @@ bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t 
 
 double CpsProp_FormulaLineExtra(const DocStory* story, int32_t first, int32_t last) {
   if (!story || !story->chars) return 0;
+  // Most lines hold no formula: the text's descent is sought only on those that do.
   double text = 0, formula = 0;
-  for (int32_t k = first < 0 ? 0 : first; k <= last && k < story->charCount; ++k) {
+  const int32_t from = first < 0 ? 0 : first;
+  for (int32_t k = from; k <= last && k < story->charCount; ++k) {
+    const DocCharRecord& c = story->chars[k];
+    if (c.kind == kDocCharPicture && c.picture && c.picture->formulaHeight > c.height)
+      formula = std::max(formula, c.picture->formulaHeight - c.height);
+  }
+  if (!(formula > 0)) return 0;
+  for (int32_t k = from; k <= last && k < story->charCount; ++k) {
     const DocCharRecord& c = story->chars[k];
     const bool mark = c.ch == 0x0D || c.ch == 0x07 || c.kind == kDocCharCellMark || c.kind == kDocCharCellParaMark;
     if (IsMeasuredText(c) && !mark && c.descentPart > text) text = c.descentPart;
-    if (c.kind == kDocCharPicture && c.picture && c.picture->formulaHeight > c.height)
-      formula = std::max(formula, c.picture->formulaHeight - c.height);
   }
   return formula > text ? formula - text : 0;
 }

@@ -79,7 +79,8 @@ void CpsProp_FreeGlyphCache(DocReader* reader);
 // The text services' measuring context: the reader's fonts and engine at the layout's 150 dpi.
 DocPageContext CpsProp_MeasureContext(DocReader* reader);
 int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunRecord* run, const DrawFontDesc* font);
-int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DrawFontDesc font);
+int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run,
+                                  const DrawFontDesc& font);
 int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DocGlyphEntry* entry);
 // The pair kerning of the run being read: its face's pairs, looked up once a run.
 struct FontKerningFace;

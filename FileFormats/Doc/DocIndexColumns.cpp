@@ -132,7 +132,9 @@ int32_t DocRead_SplitIndexColumns(DocReader* reader, int64_t* work) {
   if (!reader || !reader->layout) return VK_ERR_INVALID_PARAMETER;
   DocLayout* layout = reader->layout;
   const DocStory* s = &layout->stories[kDocStoryMain];
-  if (!s->chars || !layout->sections) return VK_SUCCESS;
+  // A story read without a field mark holds no index: the scan would walk
+  // every character record for nothing.
+  if (!s->chars || !layout->sections || s->noFieldMarks) return VK_SUCCESS;
   int32_t status = VK_SUCCESS, splits = 0;
   StoryMarks marks;
   bool built = false;

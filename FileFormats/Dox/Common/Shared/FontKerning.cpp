@@ -322,7 +322,9 @@ double PairPx(const FontKerningFace* k, uint32_t previous, uint32_t code, double
   if (!k || !k->any || k->upem <= 0) return 0;
   const int32_t a = KernSlot(previous), c = KernSlot(code);
   if (a < 0 || c < 0) return 0;
-  return k->pairs[static_cast<size_t>(a) * kKernCodes + static_cast<size_t>(c)] * height / k->upem;
+  // Most pairs are not kerned: no division for them.
+  const int16_t units = k->pairs[static_cast<size_t>(a) * kKernCodes + static_cast<size_t>(c)];
+  return units == 0 ? 0 : units * height / k->upem;
 }
 
 }  // namespace
