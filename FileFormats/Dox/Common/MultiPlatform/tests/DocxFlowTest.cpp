@@ -1368,6 +1368,42 @@ TEST(DocxColumnsPages, ColumnLinesStandWhereLibreOfficeSpacesThem) {
   }
 }
 
+// A kept heading (keep with next) that fits at a column's foot where its
+// paragraph's first line does not, in a balanced section and in a page's
+// columns (make_docx_collead_fixtures.py): the column ends above the
+// heading, which opens the next column with its paragraph as in
+// LibreOffice; the heading, the line below it and the page's last line
+// (below the balanced section) stand within 3 px across and 1.5 px down of
+// LibreOffice's (150 dpi). The heading stood alone at the first column's
+// foot, its paragraph in the next.
+TEST(DocxColumnsPages, AKeptHeadingGoesOnToTheNextColumnWithItsParagraph) {
+  const std::string dir = DocxTest_MakeScriptFixtures("docx_collead", "make_docx_collead_fixtures.py");
+  for (const char* name : {"colkeep", "colkeepfoot"}) {
+    SCOPED_TRACE(name);
+    docx_flow_test::RenderedPage ours;
+    std::vector<FlowWord> theirs;
+    ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, name, &ours, &theirs));
+    const FlowWord* loHeading = docx_flow_test::FindWord(theirs, "Heading");
+    ASSERT_NE(loHeading, nullptr);
+    EXPECT_GT(loHeading->x, 600) << "LibreOffice's heading opens column 2 (638 px in)";
+    // LibreOffice's line starts: the one below the heading, and the lowest.
+    const FlowWord* below = nullptr;
+    const FlowWord* lowest = nullptr;
+    for (const FlowWord& w : theirs) {
+      if (!w.lineStart) continue;
+      if (std::fabs(w.x - loHeading->x) < 3 && w.y > loHeading->y + 5 && (!below || w.y < below->y)) below = &w;
+      if (!lowest || w.y > lowest->y) lowest = &w;
+    }
+    ASSERT_TRUE(below && lowest);
+    for (const FlowWord* line : {loHeading, below, lowest}) {
+      const bool placed = std::any_of(ours.words.begin(), ours.words.end(), [&](const FlowWord& w) {
+        return w.placed && w.text == line->text && std::fabs(w.x - line->x) <= 3 && std::fabs(w.y - line->y) <= 1.5;
+      });
+      EXPECT_TRUE(placed) << line->text << " at " << line->x << "," << line->y;
+    }
+  }
+}
+
 // Footnotes of a two-column section: each column keeps the room of the
 // notes its lines reference and draws them at its own bottom, as LibreOffice
 // does (the first and last word of every column, every line start within 3 px).
