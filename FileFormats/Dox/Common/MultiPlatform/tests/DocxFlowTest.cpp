@@ -1404,6 +1404,51 @@ TEST(DocxColumnsPages, AKeptHeadingGoesOnToTheNextColumnWithItsParagraph) {
   }
 }
 
+// A balanced section whose kept heading falls near the columns' target
+// (colkeepmid.docx of make_docx_collead_fixtures.py): the columns are dealt
+// by their lines' heights, the heading opening column 2 with its paragraph,
+// and the columns end within a line of each other on page 1.
+// LibreOffice leaves them unbalanced there (docs/limits.md): its first
+// column runs down past ours by more than ten lines, the heading in it,
+// and the text after the section goes on to page 2.
+TEST(DocxColumnsPages, AHeadingNearTheTargetLeavesTheColumnsBalanced) {
+  const std::string dir = DocxTest_MakeScriptFixtures("docx_collead", "make_docx_collead_fixtures.py");
+  const std::string stem = dir + "/colkeepmid";
+  ASSERT_EQ(DocxTest_LibreOfficePageCount(stem), 2);
+  docx_flow_test::RenderedPage ours;
+  LoadedFlow loaded(stem + ".docx");
+  ASSERT_TRUE(loaded.Ok());
+  EXPECT_EQ(loaded.context->pageCount, 1);
+  int status = 0;
+  ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(stem + ".pdf", 1);
+  const auto mine = docx_flow_test::InColumns(ours.words), lo = docx_flow_test::InColumns(theirs);
+  ASSERT_EQ(mine.size(), 2u);
+  ASSERT_EQ(lo.size(), 2u);
+  // Each column's lowest line start above `above`: our column 1 holds the
+  // one-column text after the section too, a line and its spacing below
+  // the taller column, so its section lines are those at most a line below
+  // column 2's lowest.
+  const auto lowest = [](const std::vector<FlowWord>& column, double above) {
+    double y = 0;
+    for (const FlowWord& w : column)
+      if (w.lineStart && w.y < above) y = std::max(y, w.y);
+    return y;
+  };
+  const double line = 26.4;  // 11 pt Liberation Serif, 253 twips at 150 dpi
+  const FlowWord* heading = docx_flow_test::FindWord(ours.words, "Heading");
+  const FlowWord* loHeading = docx_flow_test::FindWord(theirs, "Heading");
+  ASSERT_TRUE(heading && loHeading);
+  EXPECT_GT(heading->x, 600);
+  EXPECT_LT(loHeading->x, 600);
+  const double ours2 = lowest(mine[1], 1e9), lo2 = lowest(lo[1], 1e9);
+  const double ours1 = lowest(mine[0], ours2 + 1.2 * line), lo1 = lowest(lo[0], 1e9);
+  EXPECT_NEAR(ours1, ours2, 1.1 * line);
+  EXPECT_GT(lo1, ours1 + 10 * line);
+  EXPECT_GT(lo1, lo2 + 10 * line);
+}
+
 // Footnotes of a two-column section: each column keeps the room of the
 // notes its lines reference and draws them at its own bottom, as LibreOffice
 // does (the first and last word of every column, every line start within 3 px).
