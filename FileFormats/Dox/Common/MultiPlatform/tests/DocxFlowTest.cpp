@@ -1669,6 +1669,49 @@ TEST(DocxColumnsBadInput, ColumnCountsAndWidthsOutOfRangeAndAHugeFrameStayBounde
   EXPECT_EQ(lastPage, firstPage);
 }
 
+// Kept chains in two columns: 1,500 kept headings each before a paragraph
+// (chains going on to the next column wherever a heading meets a column's
+// foot), a chain of 2,000 kept paragraphs (longer than a chain that goes
+// on), and kept one-line paragraphs before a paragraph taller than a
+// column. They load to a bounded page count, every page renders, and
+// every word is drawn once, in order.
+TEST(DocxColumnsBadInput, KeptChainsInColumnsDrawEveryWordOnce) {
+  auto paragraph = [](const std::string& text, bool kept) {
+    return std::string("<w:p>") + (kept ? "<w:pPr><w:keepNext/></w:pPr>" : "") + "<w:r><w:t>" + text +
+           "</w:t></w:r></w:p>";
+  };
+  std::string body, expected;
+  auto add = [&](const std::string& stem, int32_t count, bool kept) {
+    std::string text;
+    for (int32_t i = 0; i < count; ++i) text += std::string(i ? " " : "") + stem + std::to_string(i);
+    body += paragraph(text, kept);
+    for (int32_t i = 0; i < count; ++i) expected += stem + std::to_string(i);
+  };
+  for (int32_t i = 0; i < 1500; ++i) {
+    add("h" + std::to_string(i) + "x", 2, true);
+    add("p" + std::to_string(i) + "x", 12 + i % 17, false);
+  }
+  for (int32_t i = 0; i < 2000; ++i) add("k" + std::to_string(i) + "x", 1, true);
+  for (int32_t i = 0; i < 8; ++i) add("o" + std::to_string(i) + "x", 1, true);
+  add("t", 1500, false);
+  // The section of two columns ends with the last paragraph.
+  body += "<w:p><w:pPr><w:sectPr><w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' "
+          "w:bottom='1440' w:left='1440' w:header='720' w:footer='720' w:gutter='0'/><w:cols w:num='2' "
+          "w:space='720'/></w:sectPr></w:pPr></w:p>";
+  DocxTestScratch scratch("docx_cols_kept_chains");
+  LoadedFlow loaded(DocxTest_BodyPackage(scratch.path(), "chains.docx", body));
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_GE(loaded.context->pageCount, 50);
+  EXPECT_LE(loaded.context->pageCount, 400);
+  std::string drawn;
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int status = 0;
+    for (const FlowWord& w : loaded.Page(page, &status).words) drawn += w.text;
+    ASSERT_EQ(status, VK_SUCCESS) << page;
+  }
+  EXPECT_EQ(drawn, expected);
+}
+
 // A row of 3,000 lines in two columns (25 a column): its parts go through
 // both columns of 60 pages, every page renders and shows its lines, and
 // every line is drawn once, in order (once the row's 49th part overflowed
