@@ -787,6 +787,7 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
       // back once the height is found.
       const double firstLine = fs->lines[0], lead = fs->firstTop - ColumnsTop(d);
       if (lead > 0) fs->lines[0] += lead;
+      fs->balancedDealt = 0;
       if (inControl) {
         // The control's content spread over the columns that the wrap
         // areas spanning the body leave: none left, nothing is balanced.
@@ -805,8 +806,10 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
         double heights[kDocxColumnRecords];
         const int32_t used = DocxFlow_FillColumns(fs->lines, fs->gaps, fs->lineCount, height, columns, nullptr,
                                                   fs->mayStart, heights);
-        if (height > 0 && used >= 1 && used <= columns)
-          height = std::max(height, *std::max_element(heights, heights + used) + 0.1);
+        if (height > 0 && used >= 1 && used <= columns) {
+          fs->balancedDealt = *std::max_element(heights, heights + used) + 0.1;
+          height = std::max(height, fs->balancedDealt);
+        }
       }
       fs->lines[0] = firstLine;
       if (height > 0) {
@@ -826,7 +829,10 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
     if (d->balancingPass) {
       // Below the taller column, the section's last spacing after with it
       // (y holds that spacing, owed to what follows).
-      const double balancedBottom = ColumnsTop(d) + d->balancedHeight;
+      // The deal's tallest column: below the balanced height when a keep
+      // moved lines on (the section's text ends with its columns).
+      const double dealt = fs->balancedDealt > 0 ? std::min(fs->balancedDealt, d->balancedHeight) : d->balancedHeight;
+      const double balancedBottom = ColumnsTop(d) + dealt;
       d->y = std::max(d->y - d->spacingDebt, balancedBottom) + d->spacingDebt;
     } else if (multi && continuous) {
       // Below the taller column, with the spacing after the section's last
@@ -835,6 +841,7 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
     }
     d->balancingPass = 0;
     d->balancedHeight = 0;
+    fs->balancedDealt = 0;
     if (d->notesAtSectionEnd && d->endnotes) {
       status = DocxFlow_PlaceNotes(d, CurrentList(d), after.element, following.internal_object(), 0);
       if (status != VK_SUCCESS) return status;

@@ -124,6 +124,7 @@ struct DocxFlowState {
   double tallestY;  // the lowest y a column of the section reached on the page
   int32_t columnBreakSeen;  // a w:br column moved the section's text on: its columns are not balanced
   double unbalancedBottom;  // balancing: the body's bottom before the balanced one
+  double balancedDealt;  // balancing: the tallest column the deal fills (0: not known)
   int32_t balancedSectionIndex;
   // The current body paragraph's width plan while it is laid out.
   int32_t planActive;

@@ -368,9 +368,10 @@ struct DocxParaLayout {
   int32_t lateDeepLine[kDocxMaxLateLevels];
   double lateDeepTop[kDocxMaxLateLevels];
   // The open chain of keep-with-next paragraphs: its first paragraph, the y
-  // of that paragraph's first line and its page; keepStartNode null: none.
+  // of that paragraph's first line, its page and column; keepStartNode
+  // null: none.
   DocxNode keepStartNode;
-  int32_t keepStartElement, keepStartPage;
+  int32_t keepStartElement, keepStartPage, keepStartColumn;
   double keepStartY;
   // Footnote room taken on page notePage by the lines placed there.
   double pageNoteRoom;

@@ -605,6 +605,38 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
   return VK_SUCCESS;
 }
 
+// Pagination: the open keep-with-next chain that `paragraph` (moving whole)
+// ends goes on to the next column with it: the chain began in this column
+// below other content, the next column is as wide, and the chain's
+// paragraphs hold nothing placed apart from their lines (objects, tables,
+// and notes kept per column).
+bool ChainMovesToColumn(const DocxDocument* d, int32_t chainPage, double chainY, const pugi::xml_node& paragraph) {
+  constexpr int32_t kMaxChain = 16;
+  const DocxSectionProps* section = d->currentSection;
+  if (!d->para.keepStartNode || chainPage != d->pageNumber || d->para.keepStartColumn != d->currentColumn ||
+      !(chainY > DocxFlow_ColumnsTop(d) + 0.5) || !DocxFlow_HasNextColumn(d) ||
+      std::fabs(DocxFlow_ColumnWidth(section, d->currentColumn + 1) - DocxFlow_ColumnWidth(section, d->currentColumn)) >
+          0.5)
+    return false;
+  const bool columnNotes = DocxFlow_NotesPerColumn(d);
+  int32_t count = 0;
+  pugi::xml_node node(d->para.keepStartNode);
+  for (; node && node != paragraph && count < kMaxChain; node = node.next_sibling(), ++count) {
+    if (std::strcmp(node.name(), "w:p") != 0) {
+      if (std::strcmp(node.name(), "w:tbl") == 0 || std::strcmp(node.name(), "w:sdt") == 0) return false;
+      continue;
+    }
+    for (const char* apart : {"w:drawing", "w:pict", "w:object", "w:framePr"})
+      if (node.find_node([apart](const pugi::xml_node& n) { return std::strcmp(n.name(), apart) == 0; }))
+        return false;
+    if (columnNotes && node.find_node([](const pugi::xml_node& n) {
+          return std::strcmp(n.name(), "w:footnoteReference") == 0;
+        }))
+      return false;
+  }
+  return node == paragraph;
+}
+
 }  // namespace docx_text_detail
 
 void DocxText_EnterNotePage(DocxDocument* d) {
@@ -939,6 +971,10 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   const double chainY = d->para.keepStartY;
   const double firstLineY = d->y;
   const int32_t startPage = d->pageNumber;
+  // Where the first line stands once placed: a paragraph moved whole to
+  // the next column opens its chain there.
+  int32_t firstColumn = d->currentColumn;
+  double firstPlacedY = firstLineY;
   // Objects anchored in lines that go on to a later page join that page
   // when it opens; the paragraph's lines there go below their areas.
   const DocxPageRecord* waitRecord = d->paginating && !d->rendering ? d->CurrentPageRecord() : nullptr;
@@ -1048,12 +1084,23 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       // Laid out again: the break where the columns' widths change.
       const int32_t planned = DocxFlow_PlannedBreak(d, line->lineNumber);
       if (planned > 0) breakAt = planned;
+      // A kept chain begun below other content in this column goes on to
+      // the next with this paragraph: the column ends before the chain.
+      const bool chainToColumn = chainOpen && breakAt == 1 && firstOnPage == 0 && planned == 0 && bodyParagraph &&
+                                 ChainMovesToColumn(d, chainPage, chainY, node);
+      if (chainToColumn) d->y = chainY;
       // A further column of the section takes the lines before a page does.
-      status = DocxFlow_NextColumn(d, index, breakAt);
+      status = chainToColumn ? DocxFlow_NextColumn(d, d->para.keepStartElement, 1)
+                             : DocxFlow_NextColumn(d, index, breakAt);
       if (status < 0) return status;
       const bool toColumn = status == 1;
       const bool moveChain = !toColumn && breakAt == 1 && firstOnPage == 0 &&
+                             d->para.keepStartColumn == d->currentColumn &&
                              DocxText_KeepChainMoves(chainOpen, chainPage, d->pageNumber, chainY, top);
+      if (chainToColumn && toColumn) {
+        d->para.keepStartColumn = d->currentColumn;
+        d->para.keepStartY = d->y;
+      }
       if (planned == 0 && !moveChain && DocxFlow_WidthChangesAt(d, breakAt, toColumn ? d->currentColumn : 1)) {
         DocxText_FreeLines(&d->para);
         return kRelayAtColumnWidths;
@@ -1113,8 +1160,12 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       }
       if (status != VK_SUCCESS) return status;
       // The chain's paragraphs go down whole with this one, as laid out.
-      if (moveChain) d->y += firstLineY - chainY;
+      if (moveChain || (chainToColumn && toColumn)) d->y += firstLineY - chainY;
       d->y += breakAt > 1 ? reopenReserve : topReserve;
+      if (toColumn && breakAt == 1) {
+        firstColumn = d->currentColumn;
+        firstPlacedY = d->y;
+      }
       // Its anchored objects and their areas go with it.
       if (!toColumn && breakAt == 1) {
         const double shift = d->y - firstLineY;
@@ -1224,14 +1275,17 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     // joins the open one that started on this page.
     const bool keepNext = ParagraphFlag(d, node, "w:keepNext");
     const bool onePage = d->pageNumber == startPage;
-    const bool joins = chainOpen && onePage && chainPage == d->pageNumber;
+    const bool oneColumn = onePage && d->currentColumn == firstColumn;
+    const bool joins =
+        chainOpen && oneColumn && chainPage == d->pageNumber && d->para.keepStartColumn == d->currentColumn;
     if (!keepNext) {
       d->para.keepStartNode = nullptr;
     } else if (!joins) {
-      d->para.keepStartNode = onePage ? paragraph : nullptr;
+      d->para.keepStartNode = oneColumn ? paragraph : nullptr;
       d->para.keepStartElement = index;
       d->para.keepStartPage = d->pageNumber;
-      d->para.keepStartY = firstLineY;
+      d->para.keepStartColumn = d->currentColumn;
+      d->para.keepStartY = firstPlacedY;
     }
   }
   if (d->rendering && boxed) {

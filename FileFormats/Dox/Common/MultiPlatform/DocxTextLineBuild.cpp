@@ -1052,11 +1052,10 @@ double DocxText_GridTextLead(double textHeight, double lineHeight, int32_t gridT
 }
 
 int32_t DocxText_LineFits(double y, double height, double noteRoom, double bottom) {
-  // Half a pixel absorbs the rounding of metrics. The table split's own fit
-  // test has none (LibreOffice moved a table's line passing the page end by
-  // a fraction); a body line keeps it until a page shows LibreOffice moving
-  // a body line that passes by less.
-  return y + height + (noteRoom > 0 ? noteRoom : 0) > bottom + 0.5 ? 0 : 1;
+  // Lines and spacing are whole twips, as LibreOffice keeps them, and it
+  // moves a line that passes the foot by one (roman.docx of the sixth mixed
+  // set, page 4): a twentieth of a pixel absorbs only the sums' rounding.
+  return y + height + (noteRoom > 0 ? noteRoom : 0) > bottom + 0.05 ? 0 : 1;
 }
 
 int DocxText_AddFootnoteRoom(DocxDocument* d, double height) {

@@ -1368,6 +1368,87 @@ TEST(DocxColumnsPages, ColumnLinesStandWhereLibreOfficeSpacesThem) {
   }
 }
 
+// A kept heading (keep with next) that fits at a column's foot where its
+// paragraph's first line does not, in a balanced section and in a page's
+// columns (make_docx_collead_fixtures.py): the column ends above the
+// heading, which opens the next column with its paragraph as in
+// LibreOffice; the heading, the line below it and the page's last line
+// (below the balanced section) stand within 3 px across and 1.5 px down of
+// LibreOffice's (150 dpi). The heading stood alone at the first column's
+// foot, its paragraph in the next.
+TEST(DocxColumnsPages, AKeptHeadingGoesOnToTheNextColumnWithItsParagraph) {
+  const std::string dir = DocxTest_MakeScriptFixtures("docx_collead", "make_docx_collead_fixtures.py");
+  for (const char* name : {"colkeep", "colkeepfoot"}) {
+    SCOPED_TRACE(name);
+    docx_flow_test::RenderedPage ours;
+    std::vector<FlowWord> theirs;
+    ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, name, &ours, &theirs));
+    const FlowWord* loHeading = docx_flow_test::FindWord(theirs, "Heading");
+    ASSERT_NE(loHeading, nullptr);
+    EXPECT_GT(loHeading->x, 600) << "LibreOffice's heading opens column 2 (638 px in)";
+    // LibreOffice's line starts: the one below the heading, and the lowest.
+    const FlowWord* below = nullptr;
+    const FlowWord* lowest = nullptr;
+    for (const FlowWord& w : theirs) {
+      if (!w.lineStart) continue;
+      if (std::fabs(w.x - loHeading->x) < 3 && w.y > loHeading->y + 5 && (!below || w.y < below->y)) below = &w;
+      if (!lowest || w.y > lowest->y) lowest = &w;
+    }
+    ASSERT_TRUE(below && lowest);
+    for (const FlowWord* line : {loHeading, below, lowest}) {
+      const bool placed = std::any_of(ours.words.begin(), ours.words.end(), [&](const FlowWord& w) {
+        return w.placed && w.text == line->text && std::fabs(w.x - line->x) <= 3 && std::fabs(w.y - line->y) <= 1.5;
+      });
+      EXPECT_TRUE(placed) << line->text << " at " << line->x << "," << line->y;
+    }
+  }
+}
+
+// A balanced section whose kept heading falls near the columns' target
+// (colkeepmid.docx of make_docx_collead_fixtures.py): the columns are dealt
+// by their lines' heights, the heading opening column 2 with its paragraph,
+// and the columns end within a line of each other on page 1.
+// LibreOffice leaves them unbalanced there (docs/limits.md): its first
+// column runs down past ours by more than ten lines, the heading in it,
+// and the text after the section goes on to page 2.
+TEST(DocxColumnsPages, AHeadingNearTheTargetLeavesTheColumnsBalanced) {
+  const std::string dir = DocxTest_MakeScriptFixtures("docx_collead", "make_docx_collead_fixtures.py");
+  const std::string stem = dir + "/colkeepmid";
+  ASSERT_EQ(DocxTest_LibreOfficePageCount(stem), 2);
+  docx_flow_test::RenderedPage ours;
+  LoadedFlow loaded(stem + ".docx");
+  ASSERT_TRUE(loaded.Ok());
+  EXPECT_EQ(loaded.context->pageCount, 1);
+  int status = 0;
+  ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(stem + ".pdf", 1);
+  const auto mine = docx_flow_test::InColumns(ours.words), lo = docx_flow_test::InColumns(theirs);
+  ASSERT_EQ(mine.size(), 2u);
+  ASSERT_EQ(lo.size(), 2u);
+  // Each column's lowest line start above `above`: our column 1 holds the
+  // one-column text after the section too, a line and its spacing below
+  // the taller column, so its section lines are those at most a line below
+  // column 2's lowest.
+  const auto lowest = [](const std::vector<FlowWord>& column, double above) {
+    double y = 0;
+    for (const FlowWord& w : column)
+      if (w.lineStart && w.y < above) y = std::max(y, w.y);
+    return y;
+  };
+  const double line = 26.4;  // 11 pt Liberation Serif, 253 twips at 150 dpi
+  const FlowWord* heading = docx_flow_test::FindWord(ours.words, "Heading");
+  const FlowWord* loHeading = docx_flow_test::FindWord(theirs, "Heading");
+  ASSERT_TRUE(heading && loHeading);
+  EXPECT_GT(heading->x, 600);
+  EXPECT_LT(loHeading->x, 600);
+  const double ours2 = lowest(mine[1], 1e9), lo2 = lowest(lo[1], 1e9);
+  const double ours1 = lowest(mine[0], ours2 + 1.2 * line), lo1 = lowest(lo[0], 1e9);
+  EXPECT_NEAR(ours1, ours2, 1.1 * line);
+  EXPECT_GT(lo1, ours1 + 10 * line);
+  EXPECT_GT(lo1, lo2 + 10 * line);
+}
+
 // Footnotes of a two-column section: each column keeps the room of the
 // notes its lines reference and draws them at its own bottom, as LibreOffice
 // does (the first and last word of every column, every line start within 3 px).
@@ -1586,6 +1667,49 @@ TEST(DocxColumnsBadInput, ColumnCountsAndWidthsOutOfRangeAndAHugeFrameStayBounde
   // Its lines all stand over the frame, on the frame's page.
   EXPECT_GT(firstPage, 0);
   EXPECT_EQ(lastPage, firstPage);
+}
+
+// Kept chains in two columns: 1,500 kept headings each before a paragraph
+// (chains going on to the next column wherever a heading meets a column's
+// foot), a chain of 2,000 kept paragraphs (longer than a chain that goes
+// on), and kept one-line paragraphs before a paragraph taller than a
+// column. They load to a bounded page count, every page renders, and
+// every word is drawn once, in order.
+TEST(DocxColumnsBadInput, KeptChainsInColumnsDrawEveryWordOnce) {
+  auto paragraph = [](const std::string& text, bool kept) {
+    return std::string("<w:p>") + (kept ? "<w:pPr><w:keepNext/></w:pPr>" : "") + "<w:r><w:t>" + text +
+           "</w:t></w:r></w:p>";
+  };
+  std::string body, expected;
+  auto add = [&](const std::string& stem, int32_t count, bool kept) {
+    std::string text;
+    for (int32_t i = 0; i < count; ++i) text += std::string(i ? " " : "") + stem + std::to_string(i);
+    body += paragraph(text, kept);
+    for (int32_t i = 0; i < count; ++i) expected += stem + std::to_string(i);
+  };
+  for (int32_t i = 0; i < 1500; ++i) {
+    add("h" + std::to_string(i) + "x", 2, true);
+    add("p" + std::to_string(i) + "x", 12 + i % 17, false);
+  }
+  for (int32_t i = 0; i < 2000; ++i) add("k" + std::to_string(i) + "x", 1, true);
+  for (int32_t i = 0; i < 8; ++i) add("o" + std::to_string(i) + "x", 1, true);
+  add("t", 1500, false);
+  // The section of two columns ends with the last paragraph.
+  body += "<w:p><w:pPr><w:sectPr><w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' "
+          "w:bottom='1440' w:left='1440' w:header='720' w:footer='720' w:gutter='0'/><w:cols w:num='2' "
+          "w:space='720'/></w:sectPr></w:pPr></w:p>";
+  DocxTestScratch scratch("docx_cols_kept_chains");
+  LoadedFlow loaded(DocxTest_BodyPackage(scratch.path(), "chains.docx", body));
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_GE(loaded.context->pageCount, 50);
+  EXPECT_LE(loaded.context->pageCount, 400);
+  std::string drawn;
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int status = 0;
+    for (const FlowWord& w : loaded.Page(page, &status).words) drawn += w.text;
+    ASSERT_EQ(status, VK_SUCCESS) << page;
+  }
+  EXPECT_EQ(drawn, expected);
 }
 
 // A row of 3,000 lines in two columns (25 a column): its parts go through

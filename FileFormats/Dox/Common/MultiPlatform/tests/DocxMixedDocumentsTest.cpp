@@ -1144,6 +1144,34 @@ TEST(DocxMixedDocuments, SixthSetPageCountsAndWordsAgree) {
   DocxTest_ExpectPagesAndWordsAgree(mixed::SixthDir(), names, mixed::kJudge, {}, openPages);
 }
 
+// roman.docx page 4 ends with a line that would pass the body's foot by one
+// twip: it opens page 5, as in LibreOffice. Each page's first and lowest
+// line start stand where LibreOffice's do (150 dpi, 1.5 px down); page 4
+// kept that line and page 5 began a line later.
+TEST(DocxMixedDocuments, ALinePassingTheFootByATwipOpensTheNextPage) {
+  std::ifstream probe(mixed::SixthDir() + "/roman.pages");
+  if (!probe) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const int32_t page : {4, 5}) {
+    SCOPED_TRACE(page);
+    const mixed::PageWords words = DocxTest_PageWordsBeside(mixed::SixthDir(), "roman", page);
+    ASSERT_EQ(words.status, VK_SUCCESS);
+    const DocxTestWord* first = nullptr;
+    const DocxTestWord* lowest = nullptr;
+    for (const DocxTestWord& w : words.theirs) {
+      if (!w.lineStart || w.x > 400) continue;  // the body's lines, not the centred page number
+      if (!first || w.y < first->y) first = &w;
+      if (!lowest || w.y > lowest->y) lowest = &w;
+    }
+    ASSERT_TRUE(first && lowest);
+    for (const DocxTestWord* line : {first, lowest}) {
+      const bool placed = std::any_of(words.ours.begin(), words.ours.end(), [&](const DocxTestWord& w) {
+        return w.text == line->text && std::fabs(w.x - line->x) <= 3 && std::fabs(w.y - line->y) <= 1.5;
+      });
+      EXPECT_TRUE(placed) << line->text << " at " << line->x << "," << line->y;
+    }
+  }
+}
+
 // Paragraphs whose text and mark are both hidden take no room: on each page
 // of hidden, at 96 and 150 dpi, the lines (bands of ink) are LibreOffice's
 // in number and within a line's tenth of their rows; the page count is

@@ -699,7 +699,8 @@ TEST(DocxTextNotes, FootnoteRoomPushesTheLineThatReferencesIt) {
       {900, 25, 0, 950, 1},
       {900, 25, 40, 950, 0},     // its note does not fit below it: the line moves
       {900, 25, 25, 950, 1},     // exactly
-      {900, 25.4, 25, 950, 1},   // within half a pixel
+      {900, 25.04, 25, 950, 1},  // within the sums' rounding
+      {900, 25.1, 25, 950, 0},   // a twip past the foot (0.1 px at 150 dpi): LibreOffice moves it
       {900, 25, -10, 950, 1},    // no negative room
   };
   for (const auto& c : cases) EXPECT_EQ(DocxText_LineFits(c.y, c.height, c.noteRoom, c.bottom), c.fits) << c.noteRoom;
