@@ -550,7 +550,8 @@ static int32_t WalkBoxLines(DocPageContext* ctx, DocStory* story, int32_t first,
       const DocCharRecord& c = story->chars[j];
       if (c.ch == 0x0D || c.kind == kDocCharLineEnd) break;
       const double w = std::isfinite(c.width) ? std::fabs(c.width) : 0;
-      if (used + w > width && j > i) {
+      // A space may hang past the box's edge at a line's end, as LibreOffice sets it.
+      if (used + w > width && j > i && c.ch != ' ') {
         j = lastBreak >= i ? lastBreak : j - 1;
         break;
       }

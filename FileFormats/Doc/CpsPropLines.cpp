@@ -245,7 +245,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
         const bool table = anchored && !shape && !frame && story->chars[a.anchor].rowStart && story->chars[a.anchor].rowLayouts;
         const bool whole = shape || frame || table;
-        if ((whole ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
+        // A space may end the line in the area's gap, as LibreOffice lets it hang.
+        const bool reaches = whole && c.ch != 0x20 ? line + c.fineWidth > a.left : line >= a.left;
+        if (!reaches || line >= a.left + a.width) continue;
         const double resume = a.left + a.width;
         // No room after a shape, or (a frame's text flows on its wider side
         // only, the left one where both are alike to within two units, as
