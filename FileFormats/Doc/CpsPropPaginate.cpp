@@ -709,6 +709,17 @@ void ClearMarks(DocStory* s, int32_t from, int32_t to, bool rows) {
   }
 }
 
+// Whether a top-and-bottom shape anchored in the line first to last has an
+// area reaching below the body's foot (body heights).
+bool OwnSpanPastFoot(const DocReader* reader, int32_t first, int32_t last, double foot) {
+  for (int32_t e = 0; reader && reader->exclusions && e < reader->exclusionCount; ++e) {
+    const DocExclusion& a = reader->exclusions[e];
+    if (a.fromShape && a.span && a.anchor >= first && a.anchor <= last && a.top + a.height > foot + 0.001)
+      return true;
+  }
+  return false;
+}
+
 // Whether the shape (or line) by already restarted this page's column; the
 // list starts afresh on each page.
 bool RestartedThisPage(Pager& g, int32_t by) {
@@ -1574,7 +1585,11 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // again wherever the line goes).
     const bool pushedPast =
         !fits && g.firstInColumn && drop > 0 && (g.column > 0 || g.columnTop > 0) && fitsWith(ownHeight);
-    if (!fits && !carries && (!g.firstInColumn || pushedPast)) {
+    // A line whose own top-and-bottom shape would run past the body's foot
+    // goes on with it to the next column, as LibreOffice sets it: kept, the
+    // shape hung below the page's foot and off its edge.
+    const bool shapePast = fits && !g.firstInColumn && OwnSpanPastFoot(reader, cur, end, g.body);
+    if ((!fits || shapePast) && !carries && (!g.firstInColumn || pushedPast)) {
       int32_t moveFrom = cur;
       const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;
       const bool lastLine = end + 1 >= q.paragraphLimit;
