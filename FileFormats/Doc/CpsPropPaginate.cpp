@@ -720,6 +720,15 @@ bool OwnSpanPastFoot(const DocReader* reader, int32_t first, int32_t last, doubl
   return false;
 }
 
+// Whether a shape anchored in the line first to last has an area on the page.
+bool OwnAreaIn(const DocReader* reader, int32_t first, int32_t last) {
+  for (int32_t e = 0; reader && reader->exclusions && e < reader->exclusionCount; ++e) {
+    const DocExclusion& a = reader->exclusions[e];
+    if (a.fromShape && a.anchor >= first && a.anchor <= last) return true;
+  }
+  return false;
+}
+
 // Whether the shape (or line) by already restarted this page's column; the
 // list starts afresh on each page.
 bool RestartedThisPage(Pager& g, int32_t by) {
@@ -1589,7 +1598,14 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // goes on with it to the next column, as LibreOffice sets it: kept, the
     // shape hung below the page's foot and off its edge.
     const bool shapePast = fits && !g.firstInColumn && OwnSpanPastFoot(reader, cur, end, g.body);
-    if ((!fits || shapePast) && !carries && (!g.firstInColumn || pushedPast)) {
+    // A page's first column's first line pushed past the foot by its own
+    // shape goes on in the next column, the shape staying where it stands
+    // (LibreOffice's text beside it there): placed again, it would push the
+    // line on in every column.
+    const bool ownPushed = !fits && !pushedPast && g.firstInColumn && drop > 0 && g.column == 0 &&
+                           g.column + 1 < g.section->columnCount && fitsWith(ownHeight) &&
+                           OwnAreaIn(reader, cur, end);
+    if ((!fits || shapePast) && !carries && (!g.firstInColumn || pushedPast || ownPushed)) {
       int32_t moveFrom = cur;
       const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;
       const bool lastLine = end + 1 >= q.paragraphLimit;
@@ -1617,11 +1633,13 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
       g.para = restartsParagraph ? -1 : g.para;
       if (!restartsParagraph) g.beforePending = false;
-      if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
+      if (ownPushed) layout->pages[g.count - 1].firstColumn = 1;
+      if ((status = NextColumn(g, cur, ownPushed)) != VK_SUCCESS) return status;
       if (++guard > guardLimit) return VK_ERR_FORMAT;
       continue;
     }
     story->chars[end].lineEnd = 1;
+    if (g.column == 0 && layout->pages[g.count - 1].firstColumn) layout->pages[g.count - 1].firstColumn = 0;
     if (carries) PlaceLineNotes(g, cur, g.y + before + lineHeight);
     else g.notes += lineNotes;
     if (cutAlready && g.softCut) {
