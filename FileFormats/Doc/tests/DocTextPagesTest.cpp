@@ -535,9 +535,10 @@ TEST(TextPagesFrames, FrameTooTallForTheColumnMovesToTheNextPage) {
 // column whether placed by the margin or by the column (LibreOffice counts a
 // margin's frame from the margin, over the first column, and lays that
 // column's text around it again), a column's frame's first word where
-// LibreOffice draws it, and the column's text running up to a frame and
-// resuming after it, or ending before it where less room is left after it.
-// No word of the page stands over another.
+// LibreOffice draws it, and the column's text on the frame's wider side
+// only, as LibreOffice's: running up to it where less room is left after
+// it, else after it with the room before it empty (0.5 in beside the
+// frames of page 4). No word of the page stands over another.
 TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
   NEED_FIXTURES();
   struct Case {
@@ -547,7 +548,7 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
   };
   const Case cases[] = {{1, "Margin", false, true}, {1, "Column", false, true}, {2, "Margin", true, false},
                         {2, "Column", true, false}, {3, "Margin", true, false}, {3, "Column", true, false},
-                        {4, "Margin", true, true},  {4, "Column", true, true}};
+                        {4, "Margin", false, true}, {4, "Column", false, true}};
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/framecols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   std::vector<DrawnPage> pages;
@@ -580,7 +581,6 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
         if (w.x < edge - 1 && w.right > edge + 1) ++across;
     }
     EXPECT_EQ(across, 0) << "words drawn across the frame's sides";
-    // A narrow side holds a word a line.
     EXPECT_EQ(left > 2, c.textLeft) << left << " words left of the frame";
     EXPECT_EQ(right > 2, c.textRight) << right << " words right of the frame";
     // A word's box: its line's top to its size below, across to its right;
