@@ -936,6 +936,18 @@ TEST_P(OwnShapeWords, StandWhereLibreOfficesDo) {
     EXPECT_GE(Agree(drawn.words, theirs, 8, &misses).placed, 0.95);
   }
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  // Page 2 asked for first on a fresh open starts in its second column too.
+  document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/ownshape.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage second = DrawPage(document, 2, dpi);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(second.status, VK_SUCCESS);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/ownshape-2.words");
+  const auto first = FirstWord(second.words, "Ownshape"), loFirst = FirstWord(theirs, "Ownshape");
+  ASSERT_NE(first, second.words.end());
+  ASSERT_NE(loFirst, theirs.end());
+  EXPECT_NEAR(first->x * 72 / dpi, loFirst->x, 4);
+  EXPECT_NEAR(first->y * 72 / dpi, loFirst->y, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, OwnShapeWords, ::testing::Values(96, 200));
