@@ -720,13 +720,21 @@ bool OwnSpanPastFoot(const DocReader* reader, int32_t first, int32_t last, doubl
   return false;
 }
 
-// Whether a shape anchored in the line first to last has an area on the page.
-bool OwnAreaIn(const DocReader* reader, int32_t first, int32_t last) {
+// Whether a shape anchored in the line first to last has an area on the
+// page, every such area ending left of the section's second column (a shape
+// over both would push the line on page after page).
+bool OwnAreaBeforeSecondColumn(const DocReader* reader, const DocSection* s, int32_t first, int32_t last) {
+  const double second = static_cast<double>(s->columnWidths[0]) + s->columnSpacings[0];
+  bool found = false;
   for (int32_t e = 0; reader && reader->exclusions && e < reader->exclusionCount; ++e) {
     const DocExclusion& a = reader->exclusions[e];
-    if (a.fromShape && a.anchor >= first && a.anchor <= last) return true;
+    if (!a.fromShape || a.anchor < first || a.anchor > last) continue;
+    const bool before = a.span ? a.spanRight <= s->leftMargin + second
+                               : a.left + a.width <= second / kDocTwipsPerFineUnit + 0.001;
+    if (!before) return false;
+    found = true;
   }
-  return false;
+  return found;
 }
 
 // Whether the shape (or line) by already restarted this page's column; the
@@ -1604,7 +1612,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // line on in every column.
     const bool ownPushed = !fits && !pushedPast && g.firstInColumn && drop > 0 && g.column == 0 &&
                            g.column + 1 < g.section->columnCount && fitsWith(ownHeight) &&
-                           OwnAreaIn(reader, cur, end);
+                           OwnAreaBeforeSecondColumn(reader, g.section, cur, end);
     if ((!fits || shapePast) && !carries && (!g.firstInColumn || pushedPast || ownPushed)) {
       int32_t moveFrom = cur;
       const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;

@@ -952,6 +952,39 @@ TEST_P(OwnShapeWords, StandWhereLibreOfficesDo) {
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, OwnShapeWords, ::testing::Values(96, 200));
 
+// ownshape.doc with its rectangle widened over both columns (its FSPA's
+// right edge at 6.5 in): its line cannot go on beside it in column 2, so it
+// stays below it on its page as before rather than being pushed on page
+// after page (32767 pages), and every page draws.
+TEST(TextPagesFrames, AnOwnShapeOverEveryColumnKeepsItsLine) {
+  NEED_FIXTURES();
+  std::string bytes = Read(Folder() + "/ownshape.doc");
+  ASSERT_FALSE(bytes.empty());
+  // The FSPA: spid 1026, xaLeft 0, yaTop 8, xaRight 4320 (3 in), yaBottom 13824.
+  const auto record = [](int32_t right) {
+    const int32_t v[] = {1026, 0, 8, right, 13824};
+    std::string r;
+    for (const int32_t x : v)
+      for (int k = 0; k < 4; ++k) r += static_cast<char>((static_cast<uint32_t>(x) >> (8 * k)) & 0xFF);
+    return r;
+  };
+  const size_t at = bytes.find(record(4320));
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 20, record(9360));
+  const std::string path = vk_scratch::ProcessDir() + "/ownshape-wide.doc";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  const OpenedDocument doc = OpenDocument(path);
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_GE(doc.pages, 3);
+  EXPECT_LE(doc.pages, 4);
+  for (int32_t page = 1; page <= std::min(doc.pages, 4); ++page)
+    EXPECT_EQ(DrawPage(doc.document, page).status, VK_SUCCESS) << "page " << page;
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
 // The lines beside a floating picture (objects.doc of
 // make_doc_table_fixtures.py) hold LibreOffice's words: a space may end a
 // line in the gap before the picture's area ("whiskey" stayed on the third
