@@ -400,6 +400,9 @@ struct DocPageRecord {
   int32_t noteCut;
   int32_t noteCutChar;
   double noteCutHeight;
+  // The column (from 0) the page's body begins in: 1 when its first line
+  // went on beside its own shape standing over the first column.
+  int32_t firstColumn;
 };
 
 // 24 bytes: rows hold 130 of these, so the widths are kept tight.

@@ -550,7 +550,8 @@ static int32_t WalkBoxLines(DocPageContext* ctx, DocStory* story, int32_t first,
       const DocCharRecord& c = story->chars[j];
       if (c.ch == 0x0D || c.kind == kDocCharLineEnd) break;
       const double w = std::isfinite(c.width) ? std::fabs(c.width) : 0;
-      if (used + w > width && j > i) {
+      // A space may hang past the box's edge at a line's end, as LibreOffice sets it.
+      if (used + w > width && j > i && c.ch != ' ') {
         j = lastBreak >= i ? lastBreak : j - 1;
         break;
       }
@@ -661,7 +662,18 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   double floatingDrop = 0;
   int32_t floatingNext = -1;
   int32_t status = VK_SUCCESS;
-  if (section && !marginal) DocSection_SelectColumn(section, 0);
+  if (section && !marginal) {
+    // A page whose body begins in a later column (its first line beside its
+    // own shape there) starts its lines in it.
+    const DocPageRecord* record =
+        layout && layout->pages && ctx->pageNumber >= 1 && ctx->pageNumber <= layout->pageCount
+            ? &layout->pages[ctx->pageNumber - 1]
+            : nullptr;
+    const bool later = record && record->firstChar == first && record->firstColumn > 0 &&
+                       record->firstColumn < section->columnCount;
+    DocSection_SelectColumn(section, later ? record->firstColumn : 0);
+    column = section->currentColumn - 1;
+  }
   // A table continued from the page before shows its header row again.
   if (!marginal && first < limit && first > 0 && story->chars[first].rowStart && story->chars[first].rowLayouts) {
     const DocTableRowLayout& row = story->chars[first].rowLayouts[0];

@@ -235,7 +235,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         // only for one it meets, each character testing every area.
         const DocExclusion& stored = reader->exclusions[e];
         if (!(stored.top < bandBottom && stored.top + stored.height > bandTop)) continue;
-        const DocExclusion a = CpsProp_ExclusionForLine(stored, indent, available);
+        DocExclusion a = CpsProp_ExclusionForLine(stored, indent, available);
         // A floating shape's, a Word frame's or a positioned table's area
         // keeps whole words out of it; another area moves the text at the
         // character that reaches it.
@@ -245,7 +245,18 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
         const bool table = anchored && !shape && !frame && story->chars[a.anchor].rowStart && story->chars[a.anchor].rowLayouts;
         const bool whole = shape || frame || table;
-        if ((whole ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
+        // A frame's text flows on its wider side only, as LibreOffice sets
+        // it: with more room after the frame, the room before it stays empty.
+        if (frame && a.left > x && !NoRoomAfter(a, frame, available, x)) {
+          const double gap = a.left - x, ratio = kDocTwipsPerFineUnit / kDocTwipsPerPixel;
+          a.left = x;
+          a.width += gap;
+          a.leftPixels -= gap * ratio;
+          a.widthPixels += gap * ratio;
+        }
+        // A space may end the line in the area's gap, as LibreOffice lets it hang.
+        const bool reaches = whole && c.ch != 0x20 ? line + c.fineWidth > a.left : line >= a.left;
+        if (!reaches || line >= a.left + a.width) continue;
         const double resume = a.left + a.width;
         // No room after a shape, or (a frame's text flows on its wider side
         // only, the left one where both are alike to within two units, as

@@ -709,6 +709,34 @@ void ClearMarks(DocStory* s, int32_t from, int32_t to, bool rows) {
   }
 }
 
+// Whether a top-and-bottom shape anchored in the line first to last has an
+// area reaching below the body's foot (body heights).
+bool OwnSpanPastFoot(const DocReader* reader, int32_t first, int32_t last, double foot) {
+  for (int32_t e = 0; reader && reader->exclusions && e < reader->exclusionCount; ++e) {
+    const DocExclusion& a = reader->exclusions[e];
+    if (a.fromShape && a.span && a.anchor >= first && a.anchor <= last && a.top + a.height > foot + 0.001)
+      return true;
+  }
+  return false;
+}
+
+// Whether a shape anchored in the line first to last has an area on the
+// page, every such area ending left of the section's second column (a shape
+// over both would push the line on page after page).
+bool OwnAreaBeforeSecondColumn(const DocReader* reader, const DocSection* s, int32_t first, int32_t last) {
+  const double second = static_cast<double>(s->columnWidths[0]) + s->columnSpacings[0];
+  bool found = false;
+  for (int32_t e = 0; reader && reader->exclusions && e < reader->exclusionCount; ++e) {
+    const DocExclusion& a = reader->exclusions[e];
+    if (!a.fromShape || a.anchor < first || a.anchor > last) continue;
+    const bool before = a.span ? a.spanRight <= s->leftMargin + second
+                               : a.left + a.width <= second / kDocTwipsPerFineUnit + 0.001;
+    if (!before) return false;
+    found = true;
+  }
+  return found;
+}
+
 // Whether the shape (or line) by already restarted this page's column; the
 // list starts afresh on each page.
 bool RestartedThisPage(Pager& g, int32_t by) {
@@ -1574,7 +1602,18 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // again wherever the line goes).
     const bool pushedPast =
         !fits && g.firstInColumn && drop > 0 && (g.column > 0 || g.columnTop > 0) && fitsWith(ownHeight);
-    if (!fits && !carries && (!g.firstInColumn || pushedPast)) {
+    // A line whose own top-and-bottom shape would run past the body's foot
+    // goes on with it to the next column, as LibreOffice sets it: kept, the
+    // shape hung below the page's foot and off its edge.
+    const bool shapePast = fits && !g.firstInColumn && OwnSpanPastFoot(reader, cur, end, g.body);
+    // A page's first column's first line pushed past the foot by its own
+    // shape goes on in the next column, the shape staying where it stands
+    // (LibreOffice's text beside it there): placed again, it would push the
+    // line on in every column.
+    const bool ownPushed = !fits && !pushedPast && g.firstInColumn && drop > 0 && g.column == 0 &&
+                           g.column + 1 < g.section->columnCount && fitsWith(ownHeight) &&
+                           OwnAreaBeforeSecondColumn(reader, g.section, cur, end);
+    if ((!fits || shapePast) && !carries && (!g.firstInColumn || pushedPast || ownPushed)) {
       int32_t moveFrom = cur;
       const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;
       const bool lastLine = end + 1 >= q.paragraphLimit;
@@ -1602,11 +1641,13 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
       g.para = restartsParagraph ? -1 : g.para;
       if (!restartsParagraph) g.beforePending = false;
-      if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
+      if (ownPushed) layout->pages[g.count - 1].firstColumn = 1;
+      if ((status = NextColumn(g, cur, ownPushed)) != VK_SUCCESS) return status;
       if (++guard > guardLimit) return VK_ERR_FORMAT;
       continue;
     }
     story->chars[end].lineEnd = 1;
+    if (g.column == 0 && layout->pages[g.count - 1].firstColumn) layout->pages[g.count - 1].firstColumn = 0;
     if (carries) PlaceLineNotes(g, cur, g.y + before + lineHeight);
     else g.notes += lineNotes;
     if (cutAlready && g.softCut) {

@@ -518,20 +518,21 @@ TEST(DocExclusions, TextFlowsAroundAreasAndBelowFullWidthOnes) {
   EXPECT_EQ(l.reader.exclusionCount, 0);
 }
 
-// A Word frame's area keeps whole words out of it: with more room after the
-// frame the line runs up to it and resumes past it; with less or as much (to
-// within two units) the line ends before it (a centred frame keeps its text
-// on the left, as LibreOffice does). Another area at the same place moves
-// the text at the character that reaches it.
+// A Word frame's area keeps whole words out of it and its text on its wider
+// side, as LibreOffice does: with more room after the frame the line starts
+// past it, the room before it empty; with less or as much (to within two
+// units) the line ends before it (a centred frame keeps its text on the
+// left). Another area at the same place moves the text at the character that
+// reaches it.
 TEST(DocExclusions, FrameAreasKeepWholeWordsOutAndResumeOnAWiderRight) {
   const struct {
     double left;
     bool frame;
     int32_t end, moved;  // the line's last character; where it resumes (-1 none)
-  } cases[] = {{30, true, 8, 3},    {45, true, 2, -1},   {70, true, 5, -1}, {70, false, 8, 7},
+  } cases[] = {{30, true, 5, 0},    {45, true, 2, -1},   {70, true, 5, -1}, {70, false, 8, 7},
                // Sides 1.2 units apart (a centred frame in a fractional
                // width) count as alike; 3 apart do not.
-               {44.4, true, 2, -1}, {43.5, true, 5, 3}};
+               {44.4, true, 2, -1}, {43.5, true, 2, 0}};
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.left) + (k.frame ? " frame" : " area"));
     Line l(u"aa aa aa aa");
@@ -793,7 +794,7 @@ DocFrameRecord& PositionedFrame(Line& l, int16_t width, int16_t height, int16_t 
 }
 
 // A negative frame width is no size: the area takes its text's width, as
-// one of width 0 does, and the line resumes past it.
+// one of width 0 does, and the line starts past it (the wider side).
 TEST(DocExclusions, NegativeFrameWidthsTakeTheirTextsWidth) {
   Line l(u"aa aa aa");
   const DocSection s = LetterPage();
@@ -801,7 +802,9 @@ TEST(DocExclusions, NegativeFrameWidthsTakeTheirTextsWidth) {
   ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 1, 0, 120), 1);
   EXPECT_DOUBLE_EQ(l.reader.exclusions[0].width, 20);
   EXPECT_EQ(l.Build(1000), 7);
-  EXPECT_EQ(l.story.chars[3].wrapFlags[0], 2);
+  EXPECT_EQ(l.story.chars[0].wrapFlags[0], 2);
+  EXPECT_DOUBLE_EQ(DocChar_Extra(l.story.chars[0]).resume[0],
+                   l.reader.exclusions[0].left + l.reader.exclusions[0].width);
 }
 
 // A hostile file's many frames on one page: the areas stop at the page's cap

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CpsProp.h"
+#include "DocFixtures.h"
 #include "DocFlow.h"
 #include "DocHostPages.h"
 #include "DocMixedFolders.h"
@@ -534,9 +535,10 @@ TEST(TextPagesFrames, FrameTooTallForTheColumnMovesToTheNextPage) {
 // column whether placed by the margin or by the column (LibreOffice counts a
 // margin's frame from the margin, over the first column, and lays that
 // column's text around it again), a column's frame's first word where
-// LibreOffice draws it, and the column's text running up to a frame and
-// resuming after it, or ending before it where less room is left after it.
-// No word of the page stands over another.
+// LibreOffice draws it, and the column's text on the frame's wider side
+// only, as LibreOffice's: running up to it where less room is left after
+// it, else after it with the room before it empty (0.5 in beside the
+// frames of page 4). No word of the page stands over another.
 TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
   NEED_FIXTURES();
   struct Case {
@@ -546,7 +548,7 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
   };
   const Case cases[] = {{1, "Margin", false, true}, {1, "Column", false, true}, {2, "Margin", true, false},
                         {2, "Column", true, false}, {3, "Margin", true, false}, {3, "Column", true, false},
-                        {4, "Margin", true, true},  {4, "Column", true, true}};
+                        {4, "Margin", false, true}, {4, "Column", false, true}};
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/framecols.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   std::vector<DrawnPage> pages;
@@ -579,7 +581,6 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
         if (w.x < edge - 1 && w.right > edge + 1) ++across;
     }
     EXPECT_EQ(across, 0) << "words drawn across the frame's sides";
-    // A narrow side holds a word a line.
     EXPECT_EQ(left > 2, c.textLeft) << left << " words left of the frame";
     EXPECT_EQ(right > 2, c.textRight) << right << " words right of the frame";
     // A word's box: its line's top to its size below, across to its right;
@@ -897,12 +898,15 @@ TEST(TextPagesFrames, MovedBoxesKeepTheMarginTheyArePlacedFrom) {
 }
 
 // A rectangle taller than the body opening a paragraph in column 1's lower
-// half (ownshape.doc): the paragraph goes on to page 2 whole, and every page
-// holds LibreOffice's words. (LibreOffice sets the paragraph's first line at
-// column 2's top beside the rectangle; here it stays in column 1 below its
-// own rectangle, a line taller than the body being placed anyway.)
-TEST(TextPagesFrames, ALinesOwnShapeTallerThanTheBodyKeepsThePagesWords) {
+// half (ownshape.doc): the paragraph goes on to page 2 whole, its first line
+// at column 2's top beside the rectangle, which stays in column 1, as
+// LibreOffice sets them; every page holds LibreOffice's words where
+// LibreOffice has them, at 96 and 200 dpi.
+class OwnShapeWords : public ::testing::TestWithParam<int> {};
+
+TEST_P(OwnShapeWords, StandWhereLibreOfficesDo) {
   NEED_FIXTURES();
+  const int dpi = GetParam();
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/ownshape.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   FilterFileInfo info;
@@ -911,16 +915,177 @@ TEST(TextPagesFrames, ALinesOwnShapeTallerThanTheBodyKeepsThePagesWords) {
   const int32_t expected = std::atoi(Read(Folder() + "/ownshape.pages").c_str());
   EXPECT_EQ(info.TotalPages, expected);
   for (int32_t k = 1; k <= std::min(info.TotalPages, expected); ++k) {
-    SCOPED_TRACE("page " + std::to_string(k));
-    const DrawnPage drawn = DrawPage(document, k);
+    SCOPED_TRACE("page " + std::to_string(k) + " at " + std::to_string(dpi));
+    DrawnPage drawn = DrawPage(document, k, dpi);
     ASSERT_EQ(drawn.status, VK_SUCCESS);
     const std::string base = Folder() + "/ownshape-" + std::to_string(k);
     const std::multiset<std::string> mine = Bag(drawn.words), lo = Words(Theirs(Read(base + ".txt")));
     EXPECT_GE(F1(mine, lo), 0.97) << "only ours: " << Missing(mine, lo) << "; only theirs: " << Missing(lo, mine);
     const std::vector<Word> theirs = TheirWords(base + ".words");
-    EXPECT_EQ(FirstWord(drawn.words, "Ownshape") != drawn.words.end(), FirstWord(theirs, "Ownshape") != theirs.end());
-    if (k == 1) EXPECT_GE(Agree(drawn.words, theirs, 12, nullptr).placed, 0.95);
+    const auto first = FirstWord(drawn.words, "Ownshape"), loFirst = FirstWord(theirs, "Ownshape");
+    ASSERT_EQ(first != drawn.words.end(), loFirst != theirs.end());
+    if (first != drawn.words.end()) {
+      EXPECT_NEAR(first->x * 72 / dpi, loFirst->x, 4);
+      EXPECT_NEAR(first->y * 72 / dpi, loFirst->y, 4);
+    }
+    for (Word& w : drawn.words) {
+      w.x = w.x * 96 / dpi;
+      w.y = w.y * 96 / dpi;
+    }
+    std::string misses;
+    EXPECT_GE(Agree(drawn.words, theirs, 8, &misses).placed, 0.95);
   }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  // Page 2 asked for first on a fresh open starts in its second column too.
+  document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/ownshape.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage second = DrawPage(document, 2, dpi);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(second.status, VK_SUCCESS);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/ownshape-2.words");
+  const auto first = FirstWord(second.words, "Ownshape"), loFirst = FirstWord(theirs, "Ownshape");
+  ASSERT_NE(first, second.words.end());
+  ASSERT_NE(loFirst, theirs.end());
+  EXPECT_NEAR(first->x * 72 / dpi, loFirst->x, 4);
+  EXPECT_NEAR(first->y * 72 / dpi, loFirst->y, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, OwnShapeWords, ::testing::Values(96, 200));
+
+// ownshape.doc with its rectangle widened over both columns (its FSPA's
+// right edge at 6.5 in): its line cannot go on beside it in column 2, so it
+// stays below it on its page as before rather than being pushed on page
+// after page (32767 pages), and every page draws.
+TEST(TextPagesFrames, AnOwnShapeOverEveryColumnKeepsItsLine) {
+  NEED_FIXTURES();
+  std::string bytes = Read(Folder() + "/ownshape.doc");
+  ASSERT_FALSE(bytes.empty());
+  // The FSPA: spid 1026, xaLeft 0, yaTop 8, xaRight 4320 (3 in), yaBottom 13824.
+  const auto record = [](int32_t right) {
+    const int32_t v[] = {1026, 0, 8, right, 13824};
+    std::string r;
+    for (const int32_t x : v)
+      for (int k = 0; k < 4; ++k) r += static_cast<char>((static_cast<uint32_t>(x) >> (8 * k)) & 0xFF);
+    return r;
+  };
+  const size_t at = bytes.find(record(4320));
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 20, record(9360));
+  const std::string path = vk_scratch::ProcessDir() + "/ownshape-wide.doc";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  const OpenedDocument doc = OpenDocument(path);
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_GE(doc.pages, 3);
+  EXPECT_LE(doc.pages, 4);
+  for (int32_t page = 1; page <= std::min(doc.pages, 4); ++page)
+    EXPECT_EQ(DrawPage(doc.document, page).status, VK_SUCCESS) << "page " << page;
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+// The lines beside a floating picture (objects.doc of
+// make_doc_table_fixtures.py) hold LibreOffice's words: a space may end a
+// line in the gap before the picture's area ("whiskey" stayed on the third
+// line, its space reaching into the gap). Each line of the first paragraph,
+// left and right of the picture, holds the words pdftotext -bbox gives it and
+// starts where its first word does, at 96 and 200 dpi.
+class ObjectWrapWords : public ::testing::TestWithParam<int> {};
+
+struct SideLine {
+  std::vector<std::string> words;
+  double x = 0, y = 0;  // the first word's top left, points
+};
+
+// Words above the line of the word stop grouped into lines by their top,
+// each side of the picture apart (points from the page's top left), in
+// reading order.
+template <typename W, typename Place>
+std::vector<SideLine> SideLines(const std::vector<W>& words, const char* stop, Place place) {
+  std::vector<SideLine> lines;
+  const auto end = std::find_if(words.begin(), words.end(), [stop](const W& w) { return w.text == stop; });
+  const double stopTop = end == words.end() ? 1e9 : place(*end).second;
+  for (const W& w : words) {
+    const std::pair<double, double> at = place(w);
+    if (at.second > stopTop - 2) continue;
+    const auto same = std::find_if(lines.begin(), lines.end(), [&](const SideLine& l) {
+      return std::fabs(l.y - at.second) < 2 && (l.x < 300) == (at.first < 300);
+    });
+    if (same == lines.end()) {
+      lines.push_back(SideLine{{w.text}, at.first, at.second});
+    } else {
+      same->words.push_back(w.text);
+    }
+  }
+  return lines;
+}
+
+TEST_P(ObjectWrapWords, LinesHoldLibreOfficesWords) {
+  const std::string folder = doc_host_pages::TableFixtureFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int dpi = GetParam();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((folder + "/objects.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage drawn = DrawPage(document, 1, dpi);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  std::vector<SideLine> ours = SideLines(drawn.words, "Boxes", [dpi](const Word& w) {
+    return std::make_pair(w.x * 72 / dpi, w.y * 72 / dpi);
+  });
+  std::vector<SideLine> theirs =
+      SideLines(LibreOfficeBoxes(folder + "/objects.pdf", 1), "Boxes:",
+                [](const PdfWord& w) { return std::make_pair(w.xMin, w.yMin); });
+  ASSERT_EQ(theirs.size(), 9u) << "five lines left of the picture, four right of it";
+  ASSERT_EQ(ours.size(), theirs.size());
+  const auto order = [](const SideLine& a, const SideLine& b) {
+    return (a.x < 300) != (b.x < 300) ? a.x < b.x : a.y < b.y;
+  };
+  std::sort(ours.begin(), ours.end(), order);
+  std::sort(theirs.begin(), theirs.end(), order);
+  // pdftotext's box tops stand a constant above our word tops.
+  const double drop = ours[0].y - theirs[0].y;
+  for (size_t k = 0; k < ours.size(); ++k) {
+    SCOPED_TRACE("line " + std::to_string(k) + " at " + std::to_string(dpi));
+    EXPECT_EQ(ours[k].words, theirs[k].words);
+    EXPECT_NEAR(ours[k].x, theirs[k].x, 1.5);
+    EXPECT_NEAR(ours[k].y - drop, theirs[k].y, 1.5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, ObjectWrapWords, ::testing::Values(96, 200));
+
+// Text boxes above their paragraphs (boxes.doc of make_doc_race_fixtures.py):
+// each box's first line ends with LibreOffice's word (a space may hang past
+// the box's right edge: "and" stayed on Boxed3's first line), and each box
+// stands on LibreOffice's page (the third, whose paragraph opened at page 2's
+// foot, hung off that page's edge: it goes on with its line to page 3).
+TEST(TextPagesFrames, TextBoxLinesAndPagesAreLibreOffices) {
+  const std::string folder = doc_fixtures::PropScriptFolder("make_doc_race_fixtures.py", "vk-doc-race");
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((folder + "/boxes.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  int found = 0;
+  for (int32_t page = 1; page <= 3; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const DrawnPage drawn = DrawPage(document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    std::istringstream text(Read(folder + "/boxes-" + std::to_string(page) + ".txt"));
+    for (std::string line; std::getline(text, line);) {
+      if (line.rfind("Boxed", 0) != 0) continue;
+      ++found;
+      std::vector<std::string> lo;
+      std::istringstream in(line);
+      for (std::string w; in >> w;) lo.push_back(w);
+      const std::string name = lo.front();
+      const auto first = FirstWord(drawn.words, name.c_str());
+      ASSERT_NE(first, drawn.words.end()) << name << " not on our page";
+      std::vector<std::string> mine;
+      for (auto w = first; w != drawn.words.end() && std::fabs(w->y - first->y) < 2; ++w) mine.push_back(w->text);
+      EXPECT_EQ(mine, lo) << name;
+    }
+  }
+  EXPECT_EQ(found, 3);
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
