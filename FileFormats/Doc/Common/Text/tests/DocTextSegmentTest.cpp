@@ -19,28 +19,31 @@ TEST_F(DocTextSegmentTest, PlainLatinTextIsOneCallAndMovesByItsMeasuredWidth) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "Hello world");
   EXPECT_DOUBLE_EQ(texts[0].X(), 40);
-  // The pen's line top plus the ascent (the face's line gap, 0.8 px, is
-  // less than a pixel).
-  EXPECT_DOUBLE_EQ(texts[0].Y(), 22);
+  // Drawn from the top of the engine's ascent (Liberation Sans: its Windows
+  // ascent, 1854 of 2048 units of the 25 px face), so that the baseline,
+  // the pen's line top plus the ascent and the face's line gap (45.45 px),
+  // stands on the pixel row at or above it.
+  EXPECT_NEAR(texts[0].Y(), 45 - 1854 / 2048.0 * 25, 0.02);
   EXPECT_NEAR(ctx.currentX, 40 + measured, 1e-9);
   EXPECT_NE(measured, 77);
 }
 
 // Text stands on the line's baseline whatever face metrics the engine
-// draws from: each face's text goes down by its horizontal header's ascent
-// and gap (as characters are measured, the line's ascent holding them) less
-// the ascent the engine places the text by (the Windows one, or the
-// typographic one with its gap when the face asks for those), in whole
-// pixels of the page (here layout pixels); the run is 120 pt (250 px).
+// draws from: each face's baseline goes down by its horizontal header's
+// ascent and gap (as characters are measured, the line's ascent holding
+// them), set on the pixel row of the page at or above that place (here
+// layout pixels); the text is drawn from the top of the ascent the engine
+// places it by (the Windows one, or the typographic one with its gap when
+// the face asks for those). The run is 120 pt (250 px).
 TEST_F(DocTextSegmentTest, TextOfEachFaceStandsOnTheLinesBaseline) {
   const struct {
     const char* face;
-    double dropUnits, unitsPerEm;  // hhea ascent + gap - the engine's ascent
+    double baselineUnits, engineUnits, unitsPerEm;  // hhea ascent + gap; the engine's ascent
   } kFaces[] = {
-      {"Liberation Serif", 1825 + 87 - 1825, 2048},  // a gap above the Windows ascent: 10.6 px
-      {"Carlito", 1536 + 452 - 1950, 2048},          // a Windows ascent reaching into the gap: 4.6 px
-      {"Caladea", 900 + 0 - 900, 1000},              // typographic metrics, no gap
-      {"DejaVu Sans", 1901 + 0 - 1901, 2048},        // no gap
+      {"Liberation Serif", 1825 + 87, 1825, 2048},  // a gap above the Windows ascent: 10.6 px
+      {"Carlito", 1536 + 452, 1950, 2048},          // a Windows ascent reaching into the gap: 4.6 px
+      {"Caladea", 900 + 0, 900, 1000},              // typographic metrics, no gap
+      {"DejaVu Sans", 1901 + 0, 1901, 2048},        // no gap, the baseline 0.06 px past a row
   };
   for (const auto& k : kFaces) {
     SCOPED_TRACE(k.face);
@@ -51,7 +54,8 @@ TEST_F(DocTextSegmentTest, TextOfEachFaceStandsOnTheLinesBaseline) {
     ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 4, 0, kDocPlaceIndent), 1);
     const std::vector<Drawn> texts = Texts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_DOUBLE_EQ(texts[0].Y(), 22 + std::floor(k.dropUnits / k.unitsPerEm * 250));
+    const double baseline = std::floor(22 + k.baselineUnits / k.unitsPerEm * 250 + 1e-6);
+    EXPECT_NEAR(texts[0].Y(), baseline - k.engineUnits / k.unitsPerEm * 250, 0.02);
   }
 }
 
