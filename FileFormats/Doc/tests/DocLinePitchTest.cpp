@@ -962,10 +962,7 @@ TEST_P(SpacingKinds, LineTopsStandAtLibreOfficesAtEachResolution) {
       auto& both = pages[k.page];
       ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, k.page, dpi, &both.first)) << V_FileHostLastError();
       const std::string stem = vk_scratch::ProcessDir() + "/kinds-" + std::to_string(dpi);
-      ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f " + std::to_string(k.page) +
-                             " -l " + std::to_string(k.page) + " '" + pdf + "' '" + stem + "'").c_str()),
-                0);
-      ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &both.second));
+      ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, k.page, dpi, stem, &both.second));
       ASSERT_EQ(both.first.height, both.second.height);
       boxes[k.page] = LibreOfficeBoxes(pdf, k.page);
     }
@@ -1013,10 +1010,7 @@ TEST_P(FaceLineTops, FirstWordsInkWhereLibreOfficesDoes) {
   vk_ink::Grey ours, theirs;
   ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
   const std::string stem = vk_scratch::ProcessDir() + "/" + name + "-tops-" + std::to_string(dpi);
-  ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
-                         stem + "'").c_str()),
-            0);
-  ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &theirs));
+  ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, stem, &theirs));
   ASSERT_EQ(ours.height, theirs.height);
   const double px = dpi / 72.0;
   int compared = 0;
@@ -1189,10 +1183,7 @@ TEST_P(CharacterGridInk, IdeographsAndDigitsShareTheBaseline) {
   vk_ink::Grey ours, theirs;
   ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, kStoriesGridPage, dpi, &ours)) << V_FileHostLastError();
   const std::string stem = vk_scratch::ProcessDir() + "/stories-grid-" + std::to_string(dpi);
-  ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f 2 -l 2 '" + fixture.pdf +
-                         "' '" + stem + "'").c_str()),
-            0);
-  ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &theirs));
+  ASSERT_TRUE(vk_ink::PdftoppmGreyPage(fixture.pdf, 2, dpi, stem, &theirs));
   const HostPage drawn = DrawIntoEngine(doc.document, kStoriesGridPage);
   ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
   const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
@@ -1255,10 +1246,7 @@ TEST_P(PixelRowBaselines, EveryWordInksOnLibreOfficesRows) {
   vk_ink::Grey ours, theirs;
   ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
   const std::string stem = vk_scratch::ProcessDir() + "/" + name + "-rows-" + std::to_string(dpi);
-  ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
-                         stem + "'").c_str()),
-            0);
-  ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &theirs));
+  ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, stem, &theirs));
   ASSERT_EQ(ours.height, theirs.height);
   const double px = dpi / 72.0;
   int compared = 0, onRows = 0;

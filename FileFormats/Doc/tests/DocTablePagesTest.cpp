@@ -997,10 +997,7 @@ TEST_P(CellAlignment, CentredAndBottomTextStandsWhereLibreOfficesDoes) {
   vk_ink::Grey ours, theirs;
   ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
   const std::string stem = vk_scratch::ProcessDir() + "/grid-align-" + std::to_string(dpi);
-  ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
-                         stem + "'").c_str()),
-            0);
-  ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &theirs));
+  ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, stem, &theirs));
   ASSERT_EQ(ours.height, theirs.height);
   const std::vector<PdfWord> words = LibreOfficeBoxes(pdf, 1);
   const double px = dpi / 72.0;
