@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -60,6 +61,15 @@ inline bool ReadPgm(const std::string& path, Grey* out) {
   out->v.resize(static_cast<size_t>(out->width) * out->height);
   in.read(reinterpret_cast<char*>(out->v.data()), static_cast<std::streamsize>(out->v.size()));
   return static_cast<size_t>(in.gcount()) == out->v.size();
+}
+
+// A page of a PDF as pdftoppm rasters it in grey at dpi, through the PGM
+// file stem.pgm; false when pdftoppm or the file fails.
+inline bool PdftoppmGreyPage(const std::string& pdf, int page, int dpi, const std::string& stem, Grey* out) {
+  const std::string n = std::to_string(page);
+  const std::string command = "pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f " + n + " -l " + n +
+                              " '" + pdf + "' '" + stem + "'";
+  return std::system(command.c_str()) == 0 && ReadPgm(stem + ".pgm", out);
 }
 
 // Ink in 4 x 4 cells (a cell is ink when any pixel is darker than 160);

@@ -285,10 +285,7 @@ TEST_P(RightToLeftPage, WordEndsStandAtLibreOfficesAtEachResolution) {
   vk_ink::Grey ours, theirs;
   ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
   const std::string stem = vk_scratch::ProcessDir() + "/rtl-" + std::to_string(dpi);
-  ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
-                         stem + "'").c_str()),
-            0);
-  ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &theirs));
+  ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, stem, &theirs));
   // Ours is truncated to whole pixels, pdftoppm's rounded up.
   ASSERT_NEAR(ours.width, theirs.width, 1);
   const std::vector<PdfWord> boxes = LibreOfficeBoxes(pdf, 1);

@@ -180,6 +180,11 @@ inline int LoadPage(VkFileHostDocument* document, int32_t page, vkdrw::Engine* e
   return status;
 }
 
+// Text baselines stand on the device's pixel rows: tests that read the
+// layout's places to a fraction of a point draw at 1440 dpi, where that
+// rounding is a twip.
+constexpr int kTwipDpi = 1440;
+
 inline HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page, int dpi = 96) {
   HostPage out;
   vkdrw::Engine* real = nullptr;
@@ -224,10 +229,10 @@ struct ScopedDocument : OpenedDocument {
 
 // The file's page drawn into a recording engine, the file opened and closed
 // around it; a fatal failure when it does not open or draw.
-inline void DrawPage(const std::string& path, int32_t page, HostPage* drawn) {
+inline void DrawPage(const std::string& path, int32_t page, HostPage* drawn, int dpi = 96) {
   OpenedDocument opened = OpenDocument(path);
   ASSERT_NE(opened.document, nullptr) << path << ": " << V_FileHostLastError();
-  *drawn = DrawIntoEngine(opened.document, page);
+  *drawn = DrawIntoEngine(opened.document, page, dpi);
   EXPECT_EQ(V_FileHostClose(opened.document), VK_SUCCESS) << path;
   ASSERT_EQ(drawn->status, VK_SUCCESS) << path << ": " << V_FileHostLastError();
 }

@@ -109,7 +109,7 @@ TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
     std::vector<double> theirs;
     for (const TheirLine& l : TheirLines(name, page)) theirs.push_back(l.top * 96 / 72);
     std::sort(theirs.begin(), theirs.end());
-    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    const HostPage drawn = DrawIntoEngine(doc.document, page, kTwipDpi);
     ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
     const std::vector<double> ours = LineTops(DrawnStrings(drawn.calls));
     ASSERT_GT(theirs.size(), 4u);
@@ -140,7 +140,7 @@ TEST_P(PageSpan, LinesSpanLibreOfficesPageInWholeTwips) {
   std::vector<double> theirs;
   for (const TheirLine& l : TheirLines(GetParam(), 1)) theirs.push_back(l.top * 96 / 72);
   std::sort(theirs.begin(), theirs.end());
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  const HostPage drawn = DrawIntoEngine(doc.document, 1, kTwipDpi);
   ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
   const std::vector<double> ours = LineTops(DrawnStrings(drawn.calls));
   ASSERT_GT(theirs.size(), 30u);
@@ -332,7 +332,7 @@ TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
 // The strings drawn on a fixture's first page; none when it fails to draw.
 std::vector<DrawnString> FirstPageStrings(const std::string& name) {
   HostPage drawn;
-  DrawPage(Folder() + "/" + name + ".doc", 1, &drawn);
+  DrawPage(Folder() + "/" + name + ".doc", 1, &drawn, kTwipDpi);
   return drawn.status == VK_SUCCESS ? DrawnStrings(drawn.calls) : std::vector<DrawnString>{};
 }
 
@@ -530,7 +530,7 @@ std::map<std::string, OurLine> OurMarkedLines(const std::string& name, const std
   }
   *pages = doc.pages;
   for (int32_t page = 1; page <= doc.pages; ++page) {
-    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    const HostPage drawn = DrawIntoEngine(doc.document, page, kTwipDpi);
     EXPECT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
     const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
     for (const std::string& mark : marks) {
@@ -962,10 +962,7 @@ TEST_P(SpacingKinds, LineTopsStandAtLibreOfficesAtEachResolution) {
       auto& both = pages[k.page];
       ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, k.page, dpi, &both.first)) << V_FileHostLastError();
       const std::string stem = vk_scratch::ProcessDir() + "/kinds-" + std::to_string(dpi);
-      ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f " + std::to_string(k.page) +
-                             " -l " + std::to_string(k.page) + " '" + pdf + "' '" + stem + "'").c_str()),
-                0);
-      ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &both.second));
+      ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, k.page, dpi, stem, &both.second));
       ASSERT_EQ(both.first.height, both.second.height);
       boxes[k.page] = LibreOfficeBoxes(pdf, k.page);
     }
@@ -1013,10 +1010,7 @@ TEST_P(FaceLineTops, FirstWordsInkWhereLibreOfficesDoes) {
   vk_ink::Grey ours, theirs;
   ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
   const std::string stem = vk_scratch::ProcessDir() + "/" + name + "-tops-" + std::to_string(dpi);
-  ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" +
-                         stem + "'").c_str()),
-            0);
-  ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &theirs));
+  ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, stem, &theirs));
   ASSERT_EQ(ours.height, theirs.height);
   const double px = dpi / 72.0;
   int compared = 0;
@@ -1126,7 +1120,7 @@ TEST(DocLinePitch, CharacterGridLinesStandOnLibreOfficesRows) {
   if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext unavailable";
   ScopedDocument doc(fixture.doc);
   ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  const HostPage drawn = DrawIntoEngine(doc.document, kStoriesGridPage);
+  const HostPage drawn = DrawIntoEngine(doc.document, kStoriesGridPage, kTwipDpi);
   ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
   const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
   const std::vector<PdfWord> words = LibreOfficeBoxes(fixture.pdf, kStoriesGridPage);
@@ -1189,10 +1183,7 @@ TEST_P(CharacterGridInk, IdeographsAndDigitsShareTheBaseline) {
   vk_ink::Grey ours, theirs;
   ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, kStoriesGridPage, dpi, &ours)) << V_FileHostLastError();
   const std::string stem = vk_scratch::ProcessDir() + "/stories-grid-" + std::to_string(dpi);
-  ASSERT_EQ(std::system(("pdftoppm -q -gray -r " + std::to_string(dpi) + " -singlefile -f 2 -l 2 '" + fixture.pdf +
-                         "' '" + stem + "'").c_str()),
-            0);
-  ASSERT_TRUE(vk_ink::ReadPgm(stem + ".pgm", &theirs));
+  ASSERT_TRUE(vk_ink::PdftoppmGreyPage(fixture.pdf, 2, dpi, stem, &theirs));
   const HostPage drawn = DrawIntoEngine(doc.document, kStoriesGridPage);
   ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
   const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
@@ -1235,6 +1226,49 @@ TEST_P(CharacterGridInk, IdeographsAndDigitsShareTheBaseline) {
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, CharacterGridInk, ::testing::Values(96, 200));
 
+class PixelRowBaselines : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
+
+// pdftoppm sets each of LibreOffice's baselines on the pixel row at or
+// above its place; ours are set so too: the ink top and foot of every word
+// of a page of single-spaced lines (pdftotext's box, from a point below its
+// top, which keeps the line above out, to its foot) on LibreOffice's rows
+// for 98 in 100 words (their ink foot), none more than a pixel off, at 96
+// and 150 dpi. Taken to whole pixels only in the drop below the line's
+// ascent, 55 to 78 words in 100 stood on LibreOffice's rows.
+TEST_P(PixelRowBaselines, EveryWordInksOnLibreOfficesRows) {
+  NEED_FIXTURES();
+  const std::string name = std::get<0>(GetParam());
+  const int dpi = std::get<1>(GetParam());
+  SCOPED_TRACE(name + " at " + std::to_string(dpi) + " dpi");
+  const std::string pdf = Folder() + "/back/" + name + ".pdf";
+  ScopedDocument doc(Folder() + "/" + name + ".doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  vk_ink::Grey ours, theirs;
+  ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
+  const std::string stem = vk_scratch::ProcessDir() + "/" + name + "-rows-" + std::to_string(dpi);
+  ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, stem, &theirs));
+  ASSERT_EQ(ours.height, theirs.height);
+  const double px = dpi / 72.0;
+  int compared = 0, onRows = 0;
+  for (const PdfWord& w : LibreOfficeBoxes(pdf, 1)) {
+    const int left = static_cast<int>(w.xMin * px) + 1, right = static_cast<int>(w.xMax * px);
+    const int top = static_cast<int>((w.yMin + 1) * px), bottom = std::min(static_cast<int>(w.yMax * px), theirs.height - 1);
+    const int wantTop = InkTop(theirs, left, right, top, bottom), wantFoot = InkBottom(theirs, left, right, top, bottom);
+    if (wantTop < 0) continue;
+    const int gotTop = InkTop(ours, left, right, top, bottom), gotFoot = InkBottom(ours, left, right, top, bottom);
+    ++compared;
+    onRows += gotFoot == wantFoot;
+    EXPECT_LE(std::abs(gotTop - wantTop), 1) << w.text << " " << w.yMin;
+    EXPECT_LE(std::abs(gotFoot - wantFoot), 1) << w.text << " " << w.yMin;
+  }
+  EXPECT_GE(compared, 500);
+  EXPECT_GE(onRows * 100, compared * 98) << onRows << " of " << compared;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, PixelRowBaselines,
+                         ::testing::Combine(::testing::Values("pitch", "gridded", "caladea"),
+                                            ::testing::Values(96, 150)));
+
 // A 200 % line holding a word of 18 pt among 12 pt ones keeps its doubled
 // height of the 12 pt text: the word does not reach that height, so the
 // line is not measured again (LibreOffice doubles the taller word's height
@@ -1266,7 +1300,9 @@ TEST(DocLinePitch, ANewPageSectionsFirstParagraphTakesNoSpaceBeforeAtThePageTop)
   const std::map<std::string, OurLine> ours = OurMarkedLines("kinds", {"Q1"}, &pages);
   ASSERT_EQ(ours.count("Q1"), 1u);
   EXPECT_EQ(ours.at("Q1").page, pages);
-  EXPECT_NEAR(ours.at("Q1").top, 0.8 * 72, 0.5);  // the section's top margin
+  // The section's top margin; the text is drawn from below 12 pt Liberation
+  // Serif's line gap (87 of 2048 units), which the line's ascent holds.
+  EXPECT_NEAR(ours.at("Q1").top, 0.8 * 72 + 87.0 / 2048 * 12, 0.5);
   const std::vector<TheirLine> theirs = TheirLines("kinds", pages);
   ASSERT_FALSE(theirs.empty());
   ASSERT_EQ(theirs[0].first, "Q1");

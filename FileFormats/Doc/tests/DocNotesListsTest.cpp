@@ -52,7 +52,7 @@ TEST(DocNotesLists, ReferenceMarksAreRaisedAndLabelsAreLibreOffices) {
   for (double top, bottom, wordTop, wordBottom; in >> top >> bottom >> wordTop >> wordBottom;)
     theirs.push_back(top - wordTop);
   ASSERT_EQ(theirs.size(), 3u);
-  const HostPage first = DrawIntoEngine(doc.document, 1);
+  const HostPage first = DrawIntoEngine(doc.document, 1, kTwipDpi);
   ASSERT_EQ(first.status, VK_SUCCESS) << V_FileHostLastError();
   const std::vector<DrawnString> strings = DrawnStrings(first.calls);
   std::vector<double> ours;

@@ -46,7 +46,7 @@ std::vector<double> ParagraphTops(const std::string& name) {
   VkFileHostDocument* document = nullptr;
   if (V_FileHostOpenA((Folder() + "/" + name + ".doc").c_str(), nullptr, nullptr, &document) != VK_SUCCESS)
     return tops;
-  const HostPage drawn = DrawIntoEngine(document, 1);
+  const HostPage drawn = DrawIntoEngine(document, 1, kTwipDpi);
   V_FileHostClose(document);
   // The page is drawn in layout pixels of 150 dpi.
   for (const DrawnString& s : DrawnStrings(drawn.calls))

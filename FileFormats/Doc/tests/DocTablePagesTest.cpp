@@ -20,6 +20,7 @@
 
 #include "DocHostPages.h"
 #include "VkFixtureCache.h"
+#include "VkInkCompare.h"
 #include "VkScratch.h"
 
 namespace doc_table_pages_test {
@@ -975,6 +976,63 @@ std::vector<std::pair<Box, Box>> CellTextBoxes(const std::vector<DrawnString>& s
   return out;
 }
 
+class CellAlignment : public ::testing::TestWithParam<int> {};
+
+// The first row of grid.doc, of 0.7 in at least under its cells' 2-point
+// top border, holds a top-aligned cell ("red"), a centred one ("green
+// middle") and a bottom-aligned one ("blue bottom"), each with a 0.04 in
+// margin on every side. The row's stated height holds the table's top
+// border: the text moved below it aligns in the rest of the row, as
+// LibreOffice centres between the border and the row's foot. The ink top
+// of each word below that of "red", against LibreOffice's (pdftoppm's
+// page, pdftotext's boxes) within a pixel at 96 and 200 dpi. Aligned in the
+// whole row from below the border, centred text stood 1 pt and bottom text
+// 2 pt low.
+TEST_P(CellAlignment, CentredAndBottomTextStandsWhereLibreOfficesDoes) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int dpi = GetParam();
+  const std::string pdf = Folder() + "/grid.pdf";
+  ScopedDocument doc(Folder() + "/grid.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  vk_ink::Grey ours, theirs;
+  ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
+  const std::string stem = vk_scratch::ProcessDir() + "/grid-align-" + std::to_string(dpi);
+  ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, stem, &theirs));
+  ASSERT_EQ(ours.height, theirs.height);
+  const std::vector<PdfWord> words = LibreOfficeBoxes(pdf, 1);
+  const double px = dpi / 72.0;
+  // The highest word of that text (the merged table below holds "middle").
+  const auto box = [&](const std::string& text) {
+    const PdfWord* best = nullptr;
+    for (const PdfWord& w : words)
+      if (w.text == text && (!best || w.yMin < best->yMin)) best = &w;
+    return best;
+  };
+  // The first row of text ink (dark: the shading is mid-grey) from the
+  // box's top to 3 pt below its foot: ours may stand lower.
+  const auto inkTop = [&](const vk_ink::Grey& page, const PdfWord& w) {
+    const int left = static_cast<int>(w.xMin * px) + 1, right = static_cast<int>(w.xMax * px);
+    const int top = static_cast<int>(w.yMin * px), bottom = std::min(static_cast<int>((w.yMax + 3) * px), page.height);
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (page.v[static_cast<size_t>(y) * page.width + x] < 64) return y;
+    return -1;
+  };
+  const PdfWord* red = box("red");
+  ASSERT_NE(red, nullptr);
+  const int ourRed = inkTop(ours, *red), theirRed = inkTop(theirs, *red);
+  ASSERT_TRUE(ourRed >= 0 && theirRed >= 0);
+  for (const char* text : {"green", "middle", "blue", "bottom"}) {
+    const PdfWord* w = box(text);
+    ASSERT_NE(w, nullptr) << text;
+    const int our = inkTop(ours, *w), their = inkTop(theirs, *w);
+    ASSERT_TRUE(our >= 0 && their >= 0) << text;
+    EXPECT_NEAR(our - ourRed, their - theirRed, 1) << text << " at " << dpi << " dpi";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, CellAlignment, ::testing::Values(96, 200));
+
 // Every cell's text box against LibreOffice's on the same page at 150 dpi,
 // glyph boxes against glyph boxes (pdftotext -bbox spans the font's whole
 // bounding box, 1.3 em, against a line's 1.15: its boxes end 3 to 4 pixels
@@ -987,11 +1045,9 @@ std::vector<std::pair<Box, Box>> CellTextBoxes(const std::vector<DrawnString>& s
 // border allowance takes the thickest border of its cells: LibreOffice's
 // DOC sets no borders on the table itself, and allowances from those alone
 // leave 1 cell of 38 within 2 pixels):
-// - at-least row under a 2-point border (first row): the text area starts
-//   below the table's top border and the row height counts from there, so
-//   middle-aligned text stands (row - content) / 2 and bottom-aligned
-//   row - content - bottom margin below that border: 2.0 and 4.0 pixels
-//   below LibreOffice's, which takes the border out of the row's height;
+// - at-least row under a 2-point border (first row): the text moves below
+//   the table's top border and middle- and bottom-aligned text aligns in
+//   the rest of the row, as LibreOffice's (see CellAlignment);
 // - the exact row under it: its text stands the top margin below the row's
 //   top, 4.2 pixels above LibreOffice's, which keeps the 2-point border
 //   above the text. Adding the border allowances (whole at the table's

@@ -80,8 +80,10 @@ void DocTable_RowOrigin(const DocPageContext* layout, const DocSection* section,
 // A preferred width of the given unit (2 fiftieths of a percent of the
 // section's column width, 3 twips scaled) in twips; 0 for other units.
 int32_t DocTable_PreferredWidth(const DocReader* reader, int32_t position, uint8_t type, int16_t value);
-// Where the cell's content starts below the row's top, in pixels.
-double DocTable_CellTextOffset(const DocPageContext* layout, const DocTableRow* row, int32_t cell);
+// Where the cell's content starts below the row's top, in pixels. held: the
+// part of the row above the text that is not the cell's (the table's top
+// border a stated height holds); centred and bottom text aligns in the rest.
+double DocTable_CellTextOffset(const DocPageContext* layout, const DocTableRow* row, int32_t cell, double held);
 // The borders of the cell's four sides (top, left, bottom, right) by its row
 // position and merge state; style 255 marks a side whose border is removed.
 void DocTable_ResolveCellBorders(const DocTableRow* row, DocBorderRecord out[4], int32_t cell, int32_t lastCell);

@@ -417,7 +417,7 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
       if (status != VK_SUCCESS) return status;
       layout->cellShading = cell.shadingColour;
     }
-    layout->penY = std::max(y0, y0 + DocTable_CellTextOffset(layout, row, i)) + textShift;
+    layout->penY = std::max(y0, y0 + DocTable_CellTextOffset(layout, row, i, textShift)) + textShift;
     if ((rule < 0 && -rule < cell.contentHeightFine && !startsMerge) || past > 0) {
       const double pageWidth = layout->section ? static_cast<uint16_t>(layout->section->pageWidth) / divisor : 1e6;
       const VK_RECTD clip{0, y0, pageWidth, std::max(0.0, height - past)};

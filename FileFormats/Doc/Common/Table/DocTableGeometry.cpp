@@ -222,7 +222,7 @@ int32_t DocTable_PreferredWidth(const DocReader* reader, int32_t position, uint8
   return 0;
 }
 
-double DocTable_CellTextOffset(const DocPageContext* layout, const DocTableRow* row, int32_t index) {
+double DocTable_CellTextOffset(const DocPageContext* layout, const DocTableRow* row, int32_t index, double held) {
   if (!row || index < 0 || index >= CellCount(row)) return 0;
   const double tpp = TableUnitDivisor(layout);
   const DocTableCell& cell = row->cells[index];
@@ -233,6 +233,7 @@ double DocTable_CellTextOffset(const DocPageContext* layout, const DocTableRow* 
     far = row->cellMargins[2] / tpp;
   } else {
     far = row->cellMargins[3] / tpp;
+    if (held > 0) available -= held;
   }
   switch (DocTable_VerticalAlignment(cell.flags)) {
     case 1:

@@ -98,7 +98,7 @@ int32_t DrawRomanAs(DocPageContext* layout, const DocDrawTarget* target, int32_t
     if (paragraph->justification == 1) x -= labelWidth / 2;
     if (paragraph->justification == 2) x -= labelWidth;
   }
-  const double y = LabelBaseline(layout);
+  const double y = BaselineOnPixelRow(layout, target, &label->run.fontDesc, LabelBaseline(layout));
   const double at = noParagraphShift ? x : x - shift;
   *width += static_cast<int32_t>(noParagraphShift ? w : w - shift);
   if (!draw || n == 0) return VK_SUCCESS;
@@ -199,7 +199,7 @@ int32_t DocList_DrawLabelChar(DocPageContext* layout, const DocDrawTarget* targe
   double x = ResolveX(layout, paragraph, context, w, offset + layout->currentX);
   if (paragraph && paragraph->justification == 1) x -= labelWidth / 2;
   if (paragraph && paragraph->justification == 2) x -= labelWidth;
-  const double y = LabelBaseline(layout);
+  const double y = BaselineOnPixelRow(layout, target, &label->run.fontDesc, LabelBaseline(layout));
   // Measuring (draw 0) makes no items, so a measured label is not output twice.
   if (layout->textOutput) {
     if (draw) {

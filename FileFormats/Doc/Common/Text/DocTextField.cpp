@@ -344,8 +344,10 @@ int32_t DocText_DrawFieldString(DocPageContext* layout, const DocDrawTarget* tar
   DocText_MeasureRun(MeasuringEngine(layout), text, length, run, &size, LayoutDpi(layout));
   const double x = std::trunc(ResolveX(layout, paragraph, context, size.width, layout->currentX));
   // Raised and lowered runs (a note reference's number) keep their offset.
-  const double y = layout->penY + (layout->baselineAtBottom == 1 ? layout->lineHeight : layout->ascent) +
-                   run->baselineOffset + WholePixelsOf(layout, FaceTextDrop(layout, &run->fontDesc));
+  const double y = BaselineOnPixelRow(layout, target, &run->fontDesc,
+                                      layout->penY +
+                                          (layout->baselineAtBottom == 1 ? layout->lineHeight : layout->ascent) +
+                                          run->baselineOffset + FaceTextDrop(layout, &run->fontDesc));
   if (layout->textOutput) {
     // Text-output mode: each character of the result becomes an item.
     const int n = text && length > 0 ? MultiByteToWideChar(VK_CP_UTF8, 0, text, length, nullptr, 0) : 0;

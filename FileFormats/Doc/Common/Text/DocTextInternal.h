@@ -36,11 +36,12 @@ double FaceTextDrop(const DocPageContext* layout, const DrawFontDesc* font);
 // The ascent a face's text is measured with, the line gap above the text
 // within it (layout pixels); -1 when the engine gives no line metrics.
 double DocText_FaceDrawnAscent(const DocPageContext* layout, const DrawFontDesc* font);
-// The whole pixels of the page (under the engine's transform) a drop of
-// text holds (layout pixels): LibreOffice's pages are rastered with glyph
-// baselines on the pixel row at or above their place, so text goes down by
-// whole pixels only, the rest standing as that rounding would take it.
-double WholePixelsOf(const DocPageContext* layout, double drop);
+// The top a face's text is drawn from so that its baseline falls on the
+// page's pixel row at or above its exact place (through the target's cell),
+// as LibreOffice's pages are rastered; unchanged under a turned or mirrored
+// transform or without the engine's ascent.
+double BaselineOnPixelRow(const DocPageContext* layout, const DocDrawTarget* target, const DrawFontDesc* font,
+                          double top);
 // The run is drawn right to left.
 bool RightToLeft(const DocPageContext* layout, const DocParaRecord* paragraph);
 // The engine measuring is done on: the document's, else the page's.

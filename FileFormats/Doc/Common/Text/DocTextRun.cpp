@@ -9,6 +9,7 @@
 #include "DmlShape.h"
 #include "DrawObjects.h"
 #include "DocTextInternal.h"
+#include "GraphicsTable.h"
 #include "OfficeFontFallback.h"
 #include "PendingDocLayout.h"
 #include "vkkrn_memory.h"
@@ -154,12 +155,21 @@ double DocText_FaceDrawnAscent(const DocPageContext* layout, const DrawFontDesc*
   return std::isfinite(drawn) && drawn > 0 ? drawn : -1;
 }
 
-double FaceTextDrop(const DocPageContext* layout, const DrawFontDesc* font) {
+namespace {
+
+// The drop of a face's text and the ascent the engine draws it from (layout
+// pixels; ascent -1 when the engine gives none).
+struct FaceDrawing {
+  double drop, ascent;
+};
+
+FaceDrawing KeptFaceDrawing(const DocPageContext* layout, const DrawFontDesc* font) {
   // Every segment drawn asks for it, and a page holds few faces: the last
   // few answers are kept per thread (the faces are the system's).
   struct Kept {
     DrawFontDesc font;
-    double dpi, engineDpi, drop;
+    double dpi, engineDpi;
+    FaceDrawing drawing;
     bool grid;  // laid out without the gap
   };
   constexpr int kKept = 8;
@@ -172,27 +182,43 @@ double FaceTextDrop(const DocPageContext* layout, const DrawFontDesc* font) {
   for (int i = 0; i < keptCount; ++i)
     if (kept[i].dpi == dpi && kept[i].engineDpi == engineDpi && kept[i].grid == grid &&
         DrawObjs_SameFontDesc(kept[i].font, *font))
-      return kept[i].drop;
-  const double measured = DocText_FaceDrawnAscent(layout, font);
+      return kept[i].drawing;
   double drawn = 0;
-  if (measured < 0 || !EngineAscent(layout, font, &drawn)) return 0;
+  if (!EngineAscent(layout, font, &drawn)) return FaceDrawing{0, -1};
+  const double measured = DocText_FaceDrawnAscent(layout, font);
   double drop = measured - drawn;
-  if (!(std::isfinite(drop) && std::fabs(drop) < measured)) drop = 0;
-  kept[keptNext] = Kept{*font, dpi, engineDpi, drop, grid};
+  if (measured < 0 || !(std::isfinite(drop) && std::fabs(drop) < measured)) drop = 0;
+  const FaceDrawing drawing{drop, drawn};
+  kept[keptNext] = Kept{*font, dpi, engineDpi, drawing, grid};
   keptNext = (keptNext + 1) % kKept;
   if (keptCount < kKept) ++keptCount;
-  return drop;
+  return drawing;
 }
 
-double WholePixelsOf(const DocPageContext* layout, double drop) {
-  if (!layout->engine || !(drop > 0)) return 0;
+}  // namespace
+
+double FaceTextDrop(const DocPageContext* layout, const DrawFontDesc* font) {
+  return KeptFaceDrawing(layout, font).drop;
+}
+
+double BaselineOnPixelRow(const DocPageContext* layout, const DocDrawTarget* target, const DrawFontDesc* font,
+                          double top) {
+  const double ascent = KeptFaceDrawing(layout, font).ascent;
+  if (!layout->engine || !(ascent > 0)) return top;
   VK_MATRIX m{};
   V_Matrix_Identity(&m);
   layout->engine->GetTransform(&m);
-  const double scale = std::hypot(m.m21, m.m22);
-  if (!(scale > 0) || !std::isfinite(scale)) return 0;
-  const double whole = std::floor(drop * scale + 1e-6) / scale;
-  return std::isfinite(whole) ? whole : 0;
+  if (m.m12 != 0 || m.m21 != 0 || !(m.m22 > 0)) return top;
+  // A cell's target moves its text down by the cell's top margin.
+  double shift = 0;
+  if (target && target->kind != kDocTargetEngine && target->cell) {
+    GraphicsCellProperties cell{};
+    target->cell->GetProperties(&cell);
+    shift = cell.topMargin;
+  }
+  const double base = m.m22 * (top + shift + ascent) + m.dy;
+  const double snapped = (std::floor(base + 1e-6) - m.dy) / m.m22 - shift - ascent;
+  return std::isfinite(snapped) ? snapped : top;
 }
 
 bool RightToLeft(const DocPageContext* layout, const DocParaRecord* paragraph) {

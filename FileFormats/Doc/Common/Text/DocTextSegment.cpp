@@ -137,7 +137,7 @@ double ScriptGap(DocPageContext* layout, DocRunRecord* run, int32_t fullSize) {
 
 // A run drawn smaller than its size is placed from its full size's ascent.
 double RunTextDrop(const DocPageContext* layout, const DocRunRecord* run, int32_t fullSize) {
-  return WholePixelsOf(layout, FaceTextDrop(layout, &run->fontDesc) * std::max(DrawnRatio(run, fullSize), 1.0));
+  return FaceTextDrop(layout, &run->fontDesc) * std::max(DrawnRatio(run, fullSize), 1.0);
 }
 
 // The run drawn in its East Asian font, when that is another face.
@@ -389,9 +389,10 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
     status = VK_ERR_NULL_POINTER;
   } else if ((status = FillBackground(layout, run, paragraph, context, segment.width)) == VK_SUCCESS) {
     const double x = ResolveX(layout, paragraph, context, segment.width, layout->currentX + layout->lineXOffset);
-    const double y =
+    const double y = BaselineOnPixelRow(
+        layout, target, &run->fontDesc,
         BaselineY(layout, paragraph, run->baselineOffset, true) + ScriptGap(layout, run, fullSize ? fullSize : run->size) +
-        RunTextDrop(layout, run, fullSize ? fullSize : run->size);
+            RunTextDrop(layout, run, fullSize ? fullSize : run->size));
     const uint16_t grid = layout->section ? layout->section->gridType : 0;
     status = DrawRunBorder(layout, story, run, first, last, x, segment.width * (segment.eastAsian ? 100 : scale) / 100.0);
     if (status != VK_SUCCESS) {
@@ -473,8 +474,9 @@ int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget
   }
   double advance = 0;
   if (status == VK_SUCCESS) {
-    const double y = BaselineY(layout, paragraph, run->baselineOffset, false) + ScriptGap(layout, run, run->size) +
-                     RunTextDrop(layout, run, run->size);
+    const double y = BaselineOnPixelRow(layout, target, &run->fontDesc,
+                                        BaselineY(layout, paragraph, run->baselineOffset, false) +
+                                            ScriptGap(layout, run, run->size) + RunTextDrop(layout, run, run->size));
     double x = ResolveX(layout, paragraph, context, w, layout->currentX + layout->lineXOffset);
     double right = x + w + 2;
     if (layout->cellWrapWidth != 0 && w > layout->cellWrapWidth) {

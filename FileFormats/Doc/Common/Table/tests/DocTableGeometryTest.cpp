@@ -171,15 +171,21 @@ TEST(DocTableCellOffset, ByAlignmentFlowAndMerge) {
   TablePage page;
   struct Case {
     uint16_t flags;
-    double expected;
+    double held, expected;
   } cases[] = {
-      {2 << 7, 10},                         // bottom: 40 - 25 - 5
-      {1 << 7, 7.5},                        // centre: (40 - 25) / 2
-      {0, 10},                              // top: the top margin
-      {(2 << 7) | (3 << 5), 70},            // first of a merge: 100 - 25 - 5
-      {(2 << 7) | (1 << 2), 150 - 25 - 10},  // vertical text: the width, the right margin
-      {(2 << 7) | (3 << 2), 150 - 25 - 10},
-      {(2 << 7) | (2 << 2), 10},  // flow 2 is horizontal
+      {2 << 7, 0, 10},                          // bottom: 40 - 25 - 5
+      {1 << 7, 0, 7.5},                         // centre: (40 - 25) / 2
+      {0, 0, 10},                               // top: the top margin
+      {(2 << 7) | (3 << 5), 0, 70},             // first of a merge: 100 - 25 - 5
+      {(2 << 7) | (1 << 2), 0, 150 - 25 - 10},  // vertical text: the width, the right margin
+      {(2 << 7) | (3 << 2), 0, 150 - 25 - 10},
+      {(2 << 7) | (2 << 2), 0, 10},  // flow 2 is horizontal
+      // A top border of 4 held by the row: the rest of the row aligns the text.
+      {2 << 7, 4, 6},                        // bottom: 40 - 4 - 25 - 5
+      {1 << 7, 4, 5.5},                      // centre: (40 - 4 - 25) / 2
+      {0, 4, 10},                            // top: the top margin still
+      {(2 << 7) | (3 << 5), 4, 66},          // first of a merge: 100 - 4 - 25 - 5
+      {(2 << 7) | (1 << 2), 4, 150 - 25 - 10},  // vertical text runs across the row's height
   };
   for (const Case& c : cases) {
     DocTableRow r{};
@@ -192,7 +198,7 @@ TEST(DocTableCellOffset, ByAlignmentFlowAndMerge) {
     r.cells[0].mergedHeight = 100;
     r.cells[0].width = 150 * 9.6;
     r.cells[0].flags = c.flags;
-    EXPECT_NEAR(DocTable_CellTextOffset(&page.ctx, &r, 0), c.expected, 1e-9) << std::hex << c.flags;
+    EXPECT_NEAR(DocTable_CellTextOffset(&page.ctx, &r, 0, c.held), c.expected, 1e-9) << std::hex << c.flags << " " << c.held;
   }
 }
 

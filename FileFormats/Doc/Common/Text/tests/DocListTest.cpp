@@ -230,7 +230,11 @@ TEST_F(DocListTest, PositionOverridesMoveTheLabel) {
   ctx.labelOriginY = 100;
   DrawLabel();
   EXPECT_DOUBLE_EQ(ctx.penY, 125);
-  EXPECT_DOUBLE_EQ(Texts()[0].Y(), 125 + ctx.ascent);
+  // Drawn from the top of the engine's ascent (Liberation Sans: 1854 of
+  // 2048 units of the 25 px face), its baseline on the pixel row at or
+  // above the pen's plus the line's ascent.
+  const double ascent = 1854 / 2048.0 * 25;
+  EXPECT_NEAR(Texts()[0].Y(), std::floor(125 + ctx.ascent + ascent) - ascent, 0.02);
 }
 
 TEST_F(DocListTest, PrepareLabelFillsTheFontAndRawWidth) {

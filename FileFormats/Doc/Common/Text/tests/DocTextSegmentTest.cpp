@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DocTextHarness.h"
+#include "GraphicsTable.h"
 
 namespace {
 
@@ -19,28 +20,31 @@ TEST_F(DocTextSegmentTest, PlainLatinTextIsOneCallAndMovesByItsMeasuredWidth) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "Hello world");
   EXPECT_DOUBLE_EQ(texts[0].X(), 40);
-  // The pen's line top plus the ascent (the face's line gap, 0.8 px, is
-  // less than a pixel).
-  EXPECT_DOUBLE_EQ(texts[0].Y(), 22);
+  // Drawn from the top of the engine's ascent (Liberation Sans: its Windows
+  // ascent, 1854 of 2048 units of the 25 px face), so that the baseline,
+  // the pen's line top plus the ascent and the face's line gap (45.45 px),
+  // stands on the pixel row at or above it.
+  EXPECT_NEAR(texts[0].Y(), 45 - 1854 / 2048.0 * 25, 0.02);
   EXPECT_NEAR(ctx.currentX, 40 + measured, 1e-9);
   EXPECT_NE(measured, 77);
 }
 
 // Text stands on the line's baseline whatever face metrics the engine
-// draws from: each face's text goes down by its horizontal header's ascent
-// and gap (as characters are measured, the line's ascent holding them) less
-// the ascent the engine places the text by (the Windows one, or the
-// typographic one with its gap when the face asks for those), in whole
-// pixels of the page (here layout pixels); the run is 120 pt (250 px).
+// draws from: each face's baseline goes down by its horizontal header's
+// ascent and gap (as characters are measured, the line's ascent holding
+// them), set on the pixel row of the page at or above that place (here
+// layout pixels); the text is drawn from the top of the ascent the engine
+// places it by (the Windows one, or the typographic one with its gap when
+// the face asks for those). The run is 120 pt (250 px).
 TEST_F(DocTextSegmentTest, TextOfEachFaceStandsOnTheLinesBaseline) {
   const struct {
     const char* face;
-    double dropUnits, unitsPerEm;  // hhea ascent + gap - the engine's ascent
+    double baselineUnits, engineUnits, unitsPerEm;  // hhea ascent + gap; the engine's ascent
   } kFaces[] = {
-      {"Liberation Serif", 1825 + 87 - 1825, 2048},  // a gap above the Windows ascent: 10.6 px
-      {"Carlito", 1536 + 452 - 1950, 2048},          // a Windows ascent reaching into the gap: 4.6 px
-      {"Caladea", 900 + 0 - 900, 1000},              // typographic metrics, no gap
-      {"DejaVu Sans", 1901 + 0 - 1901, 2048},        // no gap
+      {"Liberation Serif", 1825 + 87, 1825, 2048},  // a gap above the Windows ascent: 10.6 px
+      {"Carlito", 1536 + 452, 1950, 2048},          // a Windows ascent reaching into the gap: 4.6 px
+      {"Caladea", 900 + 0, 900, 1000},              // typographic metrics, no gap
+      {"DejaVu Sans", 1901 + 0, 1901, 2048},        // no gap, the baseline 0.06 px past a row
   };
   for (const auto& k : kFaces) {
     SCOPED_TRACE(k.face);
@@ -51,7 +55,59 @@ TEST_F(DocTextSegmentTest, TextOfEachFaceStandsOnTheLinesBaseline) {
     ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 4, 0, kDocPlaceIndent), 1);
     const std::vector<Drawn> texts = Texts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_DOUBLE_EQ(texts[0].Y(), 22 + std::floor(k.dropUnits / k.unitsPerEm * 250));
+    const double baseline = std::floor(22 + k.baselineUnits / k.unitsPerEm * 250 + 1e-6);
+    EXPECT_NEAR(texts[0].Y(), baseline - k.engineUnits / k.unitsPerEm * 250, 0.02);
+  }
+}
+
+// The baseline (the drawn top plus the engine's ascent: Liberation Sans'
+// Windows ascent, 1854 of 2048 units of the 25 px face) stands on the
+// device's pixel row at or above its exact place (the pen's line top, the
+// ascent and the face's line gap: 45.45 layout pixels down) under a scaling
+// and moving transform, and through a cell's top margin (the cell moves the
+// text down by it); a turned or mirrored transform keeps the exact place.
+TEST_F(DocTextSegmentTest, BaselinesStandOnTheDevicesPixelRows) {
+  const double ascent = 1854 / 2048.0 * 25, exact = 22 + (1854 + 67) / 2048.0 * 25;
+  const struct {
+    const char* what;
+    double m11, m12, m21, m22, dx, dy, margin;
+    bool snapped;
+  } cases[] = {
+      {"96 dpi, moved", 0.64, 0, 0, 0.64, 3, 0.3, 0, true},
+      {"600 dpi", 4, 0, 0, 4, 0, 0, 0, true},
+      {"a cell's top margin", 1, 0, 0, 1, 0, 0, 0.7, true},
+      {"turned", 0, 1, -1, 0, 0, 0, 0, false},
+      {"mirrored", 1, 0, 0, -1, 0, 500, 0, false},
+  };
+  GraphicsTableGeometry table{};
+  GraphicsRowGeometry row{};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeStory(u"Hello", 7);
+    ClearRecording();
+    VK_MATRIX m{};
+    V_Matrix_Set(&m, c.m11, c.m12, c.m21, c.m22, c.dx, c.dy);
+    engine->SetTransform(&m);
+    GraphicsCell cell(row, table, engine);
+    cell.Open();
+    GraphicsCellProperties margins{};
+    margins.topMargin = c.margin;
+    cell.SetProperties(&margins);
+    const DocDrawTarget to{c.margin > 0 ? kDocTargetCell : kDocTargetEngine, c.margin > 0 ? &cell : nullptr};
+    ASSERT_EQ(DocText_DrawSegment(&ctx, &to, &story, 0, 4, 0, kDocPlaceIndent), 1);
+    const std::vector<Drawn> texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    // The engine is handed the top the cell moved down.
+    const double baseline = texts[0].Y() + ascent;
+    if (c.snapped) {
+      const double device = c.m22 * baseline + c.dy, place = c.m22 * (exact + c.margin) + c.dy;
+      EXPECT_NEAR(device, std::round(device), 0.02);
+      EXPECT_LE(device, place + 0.02);
+      EXPECT_GT(device, place - 1);
+    } else {
+      EXPECT_NEAR(baseline, exact, 0.02);
+    }
+    engine->ResetTransform();
   }
 }
 
