@@ -1317,6 +1317,74 @@ TEST(DocxTablePages, ThickLinesStandWhereLibreOfficeHasThem) {
   }
 }
 
+// Rows (horizontal) or columns of a page holding a near-black run (all
+// channels below 64) longer than text makes, grouped into bands of
+// neighbouring lines: each band one rule's pixels, first and last.
+std::vector<std::pair<int32_t, int32_t>> BlackBands(const docx_table_test::RgbPage& page, bool horizontal,
+                                                    int32_t minRun) {
+  std::vector<std::pair<int32_t, int32_t>> bands;
+  const int32_t lines = horizontal ? page.height : page.width, along = horizontal ? page.width : page.height;
+  for (int32_t i = 0; i < lines; ++i) {
+    int32_t run = 0, longest = 0;
+    for (int32_t k = 0; k < along && longest < minRun; ++k) {
+      const uint8_t* p = horizontal ? page.At(k, i) : page.At(i, k);
+      run = p[0] < 64 && p[1] < 64 && p[2] < 64 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest < minRun) continue;
+    if (!bands.empty() && bands.back().second == i - 1)
+      bands.back().second = i;
+    else
+      bands.push_back({i, i});
+  }
+  return bands;
+}
+
+// Single table rules stand on whole pixels, as pdftoppm draws LibreOffice's
+// (it rounds each edge of a thin stroke to the pixel grid): at 96 and 200
+// dpi nearly every near-black rule band of LibreOffice's page has one of ours
+// within 2 px, as many pixels thick give or take one. Smeared over two grey
+// pixels, ours were lighter than the limit and were missed.
+TEST(DocxTablePages, SingleRulesStandOnWholePixelsAsLibreOfficesPages) {
+  struct StyledSides {
+    StyledSides() { DrawObjs_UseBorderSideDrawer(); }
+    ~StyledSides() { GraphicsCell_SetBorderSideDrawer(nullptr); }
+  } styled;
+  const std::string dir = docx_table_test::TableFixtureDir();
+  for (const char* stem : {"grid", "merged"}) {
+    docx_table_test::LoadedDocx doc(dir + "/" + stem + ".docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS) << stem;
+    for (const int32_t dpi : {96, 200}) {
+      doc.settings.XResolution = doc.settings.YResolution = dpi;
+      docx_table_test::RgbPage ours;
+      ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS) << stem;
+      const std::string picture = vk_scratch::ProcessDir() + "/rules-" + stem + "-" + std::to_string(dpi);
+      ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + dir + "/" + stem +
+                             ".pdf' '" + picture + "'")
+                                .c_str()),
+                0);
+      const docx_table_test::RgbPage theirs = DocxTest_ReadPpm(picture + ".ppm");
+      ASSERT_EQ(ours.width, theirs.width) << stem;
+      ASSERT_EQ(ours.height, theirs.height) << stem;
+      int32_t total = 0, found = 0;
+      for (const bool horizontal : {true, false}) {
+        const int32_t minRun = horizontal ? dpi * 3 / 2 : dpi / 2;  // 1.5 in across, 0.5 in down
+        const auto a = BlackBands(ours, horizontal, minRun), b = BlackBands(theirs, horizontal, minRun);
+        for (const auto& band : b) {
+          ++total;
+          found += std::any_of(a.begin(), a.end(), [&](const std::pair<int32_t, int32_t>& o) {
+            return std::abs(o.first - band.first) <= 2 &&
+                   std::abs((o.second - o.first) - (band.second - band.first)) <= 1;
+          });
+        }
+      }
+      std::printf("%s at %d dpi: %d of LibreOffice's %d rule bands found\n", stem, dpi, found, total);
+      EXPECT_GE(total, 6) << stem << " " << dpi;
+      EXPECT_GE(found * 10, total * 9) << stem << " at " << dpi << " dpi";
+    }
+  }
+}
+
 // Floating tables placed by w:tblpXSpec and w:tblpYSpec: each page's first
 // cell word lies where LibreOffice puts it, and so do the table's lines.
 // Against the right margin the table's edge is at the margin, where
