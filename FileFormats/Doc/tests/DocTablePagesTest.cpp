@@ -20,6 +20,7 @@
 
 #include "DocHostPages.h"
 #include "VkFixtureCache.h"
+#include "VkInkCompare.h"
 #include "VkScratch.h"
 
 namespace doc_table_pages_test {
@@ -1131,70 +1132,6 @@ TEST(DocTablePages, FormFieldsAreDrawnOnThePage) {
 
 namespace doc_table_pages_test {
 
-// A page as grey levels, row by row (0 black).
-struct GreyPage {
-  int32_t width = 0, height = 0;
-  std::vector<uint8_t> grey;
-  uint8_t At(int32_t x, int32_t y) const { return grey[static_cast<size_t>(y) * width + x]; }
-};
-
-GreyPage GreyOfBitmap(const BITMAPHANDLE& bitmap) {
-  GreyPage page;
-  page.width = bitmap.Width;
-  page.height = bitmap.Height;
-  page.grey.resize(static_cast<size_t>(page.width) * page.height);
-  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
-  for (int32_t y = 0; y < page.height; ++y) {
-    V_GetBitmapRow(const_cast<BITMAPHANDLE*>(&bitmap), row.data(), y, static_cast<uint32_t>(row.size()));
-    for (int32_t x = 0; x < page.width; ++x)
-      page.grey[static_cast<size_t>(y) * page.width + x] =
-          static_cast<uint8_t>((row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3);
-  }
-  return page;
-}
-
-// Page 1 of a PDF through pdftoppm (its rasteriser puts thin rules on
-// whole pixels); empty when pdftoppm fails.
-GreyPage GreyOfPdf(const std::string& pdf, int32_t dpi, const std::string& stem) {
-  GreyPage page;
-  if (std::system(("pdftoppm -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" + stem + "'")
-                      .c_str()) != 0)
-    return page;
-  std::ifstream in(stem + ".ppm", std::ios::binary);
-  std::string magic;
-  int top = 0;
-  in >> magic >> page.width >> page.height >> top;
-  in.get();
-  if (magic != "P6" || page.width <= 0 || page.height <= 0 || page.width > 20000 || page.height > 20000) return {};
-  std::vector<unsigned char> rgb(static_cast<size_t>(page.width) * page.height * 3);
-  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-  page.grey.resize(rgb.size() / 3);
-  for (size_t i = 0; i < page.grey.size(); ++i)
-    page.grey[i] = static_cast<uint8_t>((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
-  return page;
-}
-
-// Bands of neighbouring rows (or columns) that hold a run of near-black
-// pixels (below 64) longer than text makes: each band is one rule's
-// pixel rows, first and last.
-std::vector<std::pair<int32_t, int32_t>> BlackRuleBands(const GreyPage& page, bool horizontal, int32_t minRun) {
-  std::vector<std::pair<int32_t, int32_t>> bands;
-  const int32_t lines = horizontal ? page.height : page.width, along = horizontal ? page.width : page.height;
-  for (int32_t i = 0; i < lines; ++i) {
-    int32_t run = 0, longest = 0;
-    for (int32_t k = 0; k < along; ++k) {
-      run = (horizontal ? page.At(k, i) : page.At(i, k)) < 64 ? run + 1 : 0;
-      longest = std::max(longest, run);
-    }
-    if (longest < minRun) continue;
-    if (!bands.empty() && bands.back().second == i - 1)
-      bands.back().second = i;
-    else
-      bands.push_back({i, i});
-  }
-  return bands;
-}
-
 // Solid cell rules stand on whole pixels as pdftoppm draws LibreOffice's:
 // at 96 and 200 dpi nearly every near-black rule band of LibreOffice's page
 // has one of ours near it, as many pixels thick give or take one (smeared
@@ -1202,35 +1139,21 @@ std::vector<std::pair<int32_t, int32_t>> BlackRuleBands(const GreyPage& page, bo
 TEST(DocTablePages, CellRulesStandOnWholePixelsAsLibreOfficesPages) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   for (const char* stem : {"grid", "report"}) {
-    for (const int32_t dpi : {96, 200}) {
+    for (const int dpi : {96, 200}) {
       VkFileHostDocument* document = nullptr;
       ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
           << V_FileHostLastError();
-      BITMAPHANDLE bitmap{};
-      ASSERT_EQ(LoadPage(document, 1, nullptr, &bitmap, dpi), VK_SUCCESS) << V_FileHostLastError();
-      const GreyPage ours = GreyOfBitmap(bitmap);
-      V_FreeBitmap(&bitmap);
+      vk_ink::Grey ours, theirs;
+      ASSERT_TRUE(vk_ink::LoadGreyPage(document, 1, dpi, &ours)) << V_FileHostLastError();
       EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-      const GreyPage theirs = GreyOfPdf(Folder() + "/" + stem + ".pdf", dpi,
-                                        vk_scratch::ProcessDir() + "/rules-" + stem + "-" + std::to_string(dpi));
-      ASSERT_GT(theirs.width, 0) << "pdftoppm of " << stem << ".pdf";
+      ASSERT_TRUE(vk_ink::PdftoppmGrey(Folder() + "/" + stem + ".pdf", dpi,
+                                       vk_scratch::ProcessDir() + "/rules-" + stem + "-" + std::to_string(dpi), &theirs))
+          << stem;
       ASSERT_EQ(ours.width, theirs.width);
       ASSERT_EQ(ours.height, theirs.height);
-      int32_t total = 0, found = 0;
-      for (const bool horizontal : {true, false}) {
-        // Longer than a word: 1.5 in across, 0.6 in down.
-        const int32_t minRun = horizontal ? dpi * 3 / 2 : dpi * 3 / 5;
-        const auto a = BlackRuleBands(ours, horizontal, minRun), b = BlackRuleBands(theirs, horizontal, minRun);
-        for (const auto& band : b) {
-          ++total;
-          // Rows may stand a few pixels apart (the rows' heights differ);
-          // the rule's pixels are as many, give or take one.
-          found += std::any_of(a.begin(), a.end(), [&](const std::pair<int32_t, int32_t>& o) {
-            return std::abs(o.first - band.first) <= 6 &&
-                   std::abs((o.second - o.first) - (band.second - band.first)) <= 1;
-          });
-        }
-      }
+      // Rows may stand a few pixels apart (the rows' heights differ).
+      int total = 0;
+      const int found = vk_ink::RuleBandsFound(ours, theirs, dpi, 6, &total);
       std::printf("%s at %d dpi: %d of LibreOffice's %d rule bands found\n", stem, dpi, found, total);
       EXPECT_GE(total, 4) << stem << " " << dpi;
       EXPECT_GE(found * 10, total * 9) << stem << " at " << dpi << " dpi";

@@ -32,6 +32,7 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "VkInkCompare.h"
 #include "VkScratch.h"
 
 namespace docx_table_test {
@@ -1317,29 +1318,6 @@ TEST(DocxTablePages, ThickLinesStandWhereLibreOfficeHasThem) {
   }
 }
 
-// Rows (horizontal) or columns of a page holding a near-black run (all
-// channels below 64) longer than text makes, grouped into bands of
-// neighbouring lines: each band one rule's pixels, first and last.
-std::vector<std::pair<int32_t, int32_t>> BlackBands(const docx_table_test::RgbPage& page, bool horizontal,
-                                                    int32_t minRun) {
-  std::vector<std::pair<int32_t, int32_t>> bands;
-  const int32_t lines = horizontal ? page.height : page.width, along = horizontal ? page.width : page.height;
-  for (int32_t i = 0; i < lines; ++i) {
-    int32_t run = 0, longest = 0;
-    for (int32_t k = 0; k < along && longest < minRun; ++k) {
-      const uint8_t* p = horizontal ? page.At(k, i) : page.At(i, k);
-      run = p[0] < 64 && p[1] < 64 && p[2] < 64 ? run + 1 : 0;
-      longest = std::max(longest, run);
-    }
-    if (longest < minRun) continue;
-    if (!bands.empty() && bands.back().second == i - 1)
-      bands.back().second = i;
-    else
-      bands.push_back({i, i});
-  }
-  return bands;
-}
-
 // Single table rules stand on whole pixels, as pdftoppm draws LibreOffice's
 // (it rounds each edge of a thin stroke to the pixel grid): at 96 and 200
 // dpi nearly every near-black rule band of LibreOffice's page has one of ours
@@ -1354,30 +1332,22 @@ TEST(DocxTablePages, SingleRulesStandOnWholePixelsAsLibreOfficesPages) {
   for (const char* stem : {"grid", "merged"}) {
     docx_table_test::LoadedDocx doc(dir + "/" + stem + ".docx");
     ASSERT_EQ(doc.status, VK_SUCCESS) << stem;
-    for (const int32_t dpi : {96, 200}) {
+    for (const int dpi : {96, 200}) {
       doc.settings.XResolution = doc.settings.YResolution = dpi;
-      docx_table_test::RgbPage ours;
-      ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS) << stem;
-      const std::string picture = vk_scratch::ProcessDir() + "/rules-" + stem + "-" + std::to_string(dpi);
-      ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + dir + "/" + stem +
-                             ".pdf' '" + picture + "'")
-                                .c_str()),
-                0);
-      const docx_table_test::RgbPage theirs = DocxTest_ReadPpm(picture + ".ppm");
+      docx_table_test::RgbPage page;
+      ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS) << stem;
+      vk_ink::Grey ours, theirs;
+      ours.width = page.width;
+      ours.height = page.height;
+      for (size_t i = 0; i + 2 < page.rgb.size(); i += 3)
+        ours.v.push_back(static_cast<uint8_t>((page.rgb[i] + page.rgb[i + 1] + page.rgb[i + 2]) / 3));
+      ASSERT_TRUE(vk_ink::PdftoppmGrey(dir + "/" + stem + ".pdf", dpi,
+                                       vk_scratch::ProcessDir() + "/rules-" + stem + "-" + std::to_string(dpi), &theirs))
+          << stem;
       ASSERT_EQ(ours.width, theirs.width) << stem;
       ASSERT_EQ(ours.height, theirs.height) << stem;
-      int32_t total = 0, found = 0;
-      for (const bool horizontal : {true, false}) {
-        const int32_t minRun = horizontal ? dpi * 3 / 2 : dpi / 2;  // 1.5 in across, 0.5 in down
-        const auto a = BlackBands(ours, horizontal, minRun), b = BlackBands(theirs, horizontal, minRun);
-        for (const auto& band : b) {
-          ++total;
-          found += std::any_of(a.begin(), a.end(), [&](const std::pair<int32_t, int32_t>& o) {
-            return std::abs(o.first - band.first) <= 2 &&
-                   std::abs((o.second - o.first) - (band.second - band.first)) <= 1;
-          });
-        }
-      }
+      int total = 0;
+      const int found = vk_ink::RuleBandsFound(ours, theirs, dpi, 2, &total);
       std::printf("%s at %d dpi: %d of LibreOffice's %d rule bands found\n", stem, dpi, found, total);
       EXPECT_GE(total, 6) << stem << " " << dpi;
       EXPECT_GE(found * 10, total * 9) << stem << " at " << dpi << " dpi";
