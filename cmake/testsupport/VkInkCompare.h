@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vkfil.h"
@@ -109,6 +110,72 @@ inline double InkF1(const Grey& a, const Grey& b) {
   if (totalA == 0 || totalB == 0) return 0;
   const double precision = static_cast<double>(hitA) / totalA, recall = static_cast<double>(hitB) / totalB;
   return precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+}
+
+// Page 1 of a PDF through pdftoppm at dpi (stem.ppm is written), grey as
+// LoadGreyPage makes it: the mean of the three channels.
+inline bool PdftoppmGrey(const std::string& pdf, int dpi, const std::string& stem, Grey* out) {
+  const std::string command =
+      "pdftoppm -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" + stem + "'";
+  if (std::system(command.c_str()) != 0) return false;
+  std::ifstream in(stem + ".ppm", std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> out->width >> out->height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || out->width <= 0 || out->height <= 0 || out->width > 30000 ||
+      out->height > 30000)
+    return false;
+  std::vector<uint8_t> rgb(static_cast<size_t>(out->width) * out->height * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  if (static_cast<size_t>(in.gcount()) != rgb.size()) return false;
+  out->v.resize(rgb.size() / 3);
+  for (size_t i = 0; i < out->v.size(); ++i)
+    out->v[i] = static_cast<uint8_t>((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
+  return true;
+}
+
+// Table rules of a page: bands of neighbouring rows (horizontal) or
+// columns holding a near-black run (below 64) of at least minRun pixels,
+// each band one rule's pixel lines, first and last.
+inline std::vector<std::pair<int, int>> BlackRuleBands(const Grey& page, bool horizontal, int minRun) {
+  std::vector<std::pair<int, int>> bands;
+  const int lines = horizontal ? page.height : page.width, along = horizontal ? page.width : page.height;
+  for (int i = 0; i < lines; ++i) {
+    int run = 0, longest = 0;
+    for (int k = 0; k < along && longest < minRun; ++k) {
+      const size_t at = horizontal ? static_cast<size_t>(i) * page.width + k : static_cast<size_t>(k) * page.width + i;
+      run = page.v[at] < 64 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest < minRun) continue;
+    if (!bands.empty() && bands.back().second == i - 1)
+      bands.back().second = i;
+    else
+      bands.push_back({i, i});
+  }
+  return bands;
+}
+
+// Of the other renderer's rule bands (rules 1.5 in across, 0.6 in down at
+// dpi), how many ours repeat: a band of ours starting within `near` pixels,
+// as many pixels thick give or take one. Smeared over grey pixels, a rule
+// of ours is lighter than the limit and missed. *total: theirs.
+inline int RuleBandsFound(const Grey& ours, const Grey& theirs, int dpi, int near, int* total) {
+  int found = 0;
+  *total = 0;
+  for (const bool horizontal : {true, false}) {
+    const int minRun = horizontal ? dpi * 3 / 2 : dpi * 3 / 5;
+    const auto a = BlackRuleBands(ours, horizontal, minRun), b = BlackRuleBands(theirs, horizontal, minRun);
+    for (const auto& band : b) {
+      ++*total;
+      found += std::any_of(a.begin(), a.end(), [&](const std::pair<int, int>& o) {
+        return std::abs(o.first - band.first) <= near &&
+               std::abs((o.second - o.first) - (band.second - band.first)) <= 1;
+      });
+    }
+  }
+  return found;
 }
 
 }  // namespace vk_ink

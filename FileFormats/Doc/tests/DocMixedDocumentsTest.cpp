@@ -942,6 +942,46 @@ TEST(DocMixedDocuments, ContentsRightTabsEndAtTheMarginOnEveryLevel) {
   EXPECT_NEAR(top, theirs - 13, 6) << theirs;
 }
 
+// A dot leader is laid in whole dots from the tab's start: on each contents
+// line of fields.doc its dots stand one advance apart, and the last one ends
+// before the page number, short of it by less than a dot's advance, never
+// over it (LibreOffice's dots run on to the number: pdftotext -bbox gives
+// entry, dots and number as one word ending at the margin).
+TEST(DocMixedDocuments, ContentsLeadersEndWithinADotOfTheirNumber) {
+  const std::string& folder = mixed_doc::FourthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  doc_host_pages::HostPage first;
+  ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/fields.doc", 1, &first));
+  const std::vector<doc_host_pages::DrawnString> strings = doc_host_pages::DrawnStrings(first.calls);
+  std::map<double, std::vector<doc_host_pages::DrawnString>> lines;
+  for (const doc_host_pages::DrawnString& s : strings) lines[s.y].push_back(s);
+  int32_t checked = 0;
+  for (auto& [y, line] : lines) {
+    std::vector<double> dots;
+    double number = -1;
+    for (const doc_host_pages::DrawnString& s : line) {
+      if (s.text == ".")
+        dots.push_back(s.x);
+      else
+        number = std::max(number, s.x);
+    }
+    if (dots.size() < 20) continue;
+    std::sort(dots.begin(), dots.end());
+    const double advance = (dots.back() - dots.front()) / static_cast<double>(dots.size() - 1);
+    for (size_t i = 1; i < dots.size(); ++i) EXPECT_NEAR(dots[i] - dots[i - 1], advance, 0.51) << y;
+    const double gap = number - (dots.back() + advance);
+    EXPECT_GE(gap, -0.5) << "line at " << y;
+    EXPECT_LT(gap, advance + 0.5) << "line at " << y;
+    ++checked;
+  }
+  EXPECT_GE(checked, 10);
+  // LibreOffice's lines: the dots reach the number, one word to the margin.
+  int32_t joined = 0;
+  for (const doc_host_pages::PdfWord& word : doc_host_pages::LibreOfficeBoxes(folder + "/fields-doc.pdf", 1))
+    joined += word.text.find("....") != std::string::npos && std::isdigit(static_cast<unsigned char>(word.text.back()));
+  EXPECT_GE(joined, 10);
+}
+
 // The page number framed in the margin is a header object wholly beside the
 // body's column: the body's lines do not move below it ("Vans" on page 3
 // stood a frame's height lower than LibreOffice's).

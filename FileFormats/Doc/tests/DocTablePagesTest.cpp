@@ -1184,3 +1184,36 @@ TEST(DocTablePages, FormFieldsAreDrawnOnThePage) {
 }
 
 }  // namespace doc_table_pages_test
+
+namespace doc_table_pages_test {
+
+// Solid cell rules stand on whole pixels as pdftoppm draws LibreOffice's:
+// at 96 and 200 dpi nearly every near-black rule band of LibreOffice's page
+// has one of ours near it, as many pixels thick give or take one (smeared
+// over two grey pixels ours were lighter than the limit and were missed).
+TEST(DocTablePages, CellRulesStandOnWholePixelsAsLibreOfficesPages) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const char* stem : {"grid", "report"}) {
+    for (const int dpi : {96, 200}) {
+      VkFileHostDocument* document = nullptr;
+      ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+          << V_FileHostLastError();
+      vk_ink::Grey ours, theirs;
+      ASSERT_TRUE(vk_ink::LoadGreyPage(document, 1, dpi, &ours)) << V_FileHostLastError();
+      EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+      ASSERT_TRUE(vk_ink::PdftoppmGrey(Folder() + "/" + stem + ".pdf", dpi,
+                                       vk_scratch::ProcessDir() + "/rules-" + stem + "-" + std::to_string(dpi), &theirs))
+          << stem;
+      ASSERT_EQ(ours.width, theirs.width);
+      ASSERT_EQ(ours.height, theirs.height);
+      // Rows may stand a few pixels apart (the rows' heights differ).
+      int total = 0;
+      const int found = vk_ink::RuleBandsFound(ours, theirs, dpi, 6, &total);
+      std::printf("%s at %d dpi: %d of LibreOffice's %d rule bands found\n", stem, dpi, found, total);
+      EXPECT_GE(total, 4) << stem << " " << dpi;
+      EXPECT_GE(found * 10, total * 9) << stem << " at " << dpi << " dpi";
+    }
+  }
+}
+
+}  // namespace doc_table_pages_test

@@ -296,6 +296,7 @@ void DocTable_BorderToPen(GraphicsCellBorder* out, const DocBorderRecord* border
   }
   out->color = colour;
   out->width = width;
+  out->pixelEdges = 1;
   out->rendererValue = 0;
   out->spacing = 0;
 }

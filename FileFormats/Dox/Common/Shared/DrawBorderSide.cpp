@@ -60,8 +60,11 @@ void TwoLines(vkdrw::Engine* engine, uint32_t colour1, uint32_t colour2, int32_t
 int32_t PlainLine(vkdrw::Engine* engine, const DrawBorderLook& look, double x1, double y1,
                   double x2, double y2) {
   const vkdrw::Color c = BorderColour(look.colour);
+  double width = double(look.width);
+  // A single rule sits on whole pixels, as the PDF rasteriser puts it.
+  if (look.style == kBorderSingle) DrawObjs_SnapRule(engine, &x1, &y1, &x2, &y2, &width);
   vkdrw::Pen* pen = nullptr;
-  const int32_t made = engine->CreatePen(&pen, &c, look.style, double(look.width));
+  const int32_t made = engine->CreatePen(&pen, &c, look.style, width);
   if (made != 1) return made;
   const int32_t status = engine->DrawLine(pen, x1, y1, x2, y2);
   engine->DisposeObject(pen);

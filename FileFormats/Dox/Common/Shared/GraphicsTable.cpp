@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 
 #include "KernelAlloc.h"
 #include "vkkrn_memory.h"
@@ -352,11 +353,51 @@ int32_t DrawObjs_LineWithColor(vkdrw::Engine* engine, double x1, double y1, doub
   if (engine == nullptr) return VK_ERR_INVALID_PARAMETER;
   const vkdrw::Color color{255, uint8_t(border.color), uint8_t(border.color >> 8),
                            uint8_t(border.color >> 16)};
+  double width = double(border.width);
+  if (border.pixelEdges == 1 && border.dashStyle == vkdrw::DashSolid)
+    DrawObjs_SnapRule(engine, &x1, &y1, &x2, &y2, &width);
   vkdrw::Pen* pen = nullptr;
-  const int32_t made = engine->CreatePen(&pen, &color, border.dashStyle, double(border.width));
+  const int32_t made = engine->CreatePen(&pen, &color, border.dashStyle, width);
   if (made != 1) return made;
   const vkdrw::PointD p1{x1, y1}, p2{x2, y2};
   const int32_t status = engine->DrawLinePoints(pen, &p1, &p2);
   engine->DisposeObject(pen);
   return status;
+}
+
+bool DrawObjs_SnapRule(vkdrw::Engine* engine, double* x1, double* y1, double* x2, double* y2,
+                       double* width) {
+  if (engine == nullptr || x1 == nullptr || y1 == nullptr || x2 == nullptr || y2 == nullptr ||
+      width == nullptr)
+    return false;
+  if (engine->GetEngineKind() != vkdrw::EngineKindRaster) return false;
+  const int32_t unit = engine->Slot5();
+  if (unit != vkdrw::PageWorld && unit != vkdrw::PagePixel) return false;
+  vkdrw::Matrix m{};
+  if (engine->GetTransform(&m) != 1 || m.m12 != 0 || m.m21 != 0) return false;
+  const double page = engine->Slot68();
+  const double sx = m.m11 * page, sy = m.m22 * page, dx = m.dx * page, dy = m.dy * page;
+  if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy)) return false;
+  const bool vertical = *x1 == *x2, horizontal = *y1 == *y2;
+  if (vertical == horizontal || !(*width > 0)) return false;
+  const double across = vertical ? sx : sy, along = vertical ? sy : sx;
+  const double shift = vertical ? dx : dy, shiftAlong = vertical ? dy : dx;
+  double* centre = vertical ? x1 : y1;
+  double* start = vertical ? y1 : x1;
+  double* end = vertical ? y2 : x2;
+  const double c = *centre * across + shift, half = *width * across / 2;
+  if (!std::isfinite(c) || !std::isfinite(half) || std::fabs(c) + half > 1e9) return false;
+  const double lo = std::floor(c - half + 0.5);
+  const double hi = std::max(std::floor(c + half + 0.5), lo + 1);
+  const double a = std::floor(*start * along + shiftAlong + 0.5);
+  const double b = std::floor(*end * along + shiftAlong + 0.5);
+  const double c2 = (lo + hi) / 2;
+  *(vertical ? x2 : y2) = (c2 - shift) / across;
+  *centre = (c2 - shift) / across;
+  if (a != b) {
+    *start = (a - shiftAlong) / along;
+    *end = (b - shiftAlong) / along;
+  }
+  *width = (hi - lo) / across;
+  return true;
 }

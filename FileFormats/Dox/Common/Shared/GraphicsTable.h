@@ -40,7 +40,7 @@ struct GraphicsCellBorder {
   int32_t reserved2;
   double spacing;
   int32_t rendererValue2;
-  int32_t reserved3;
+  int32_t pixelEdges;  // 1: a solid rule's edges go to whole device pixels
 };
 
 enum : int32_t {
@@ -203,6 +203,13 @@ int32_t GraphicsCell_DrawBorders(vkdrw::Engine* engine, GraphicsTableGeometry ta
                                  GraphicsRowGeometry row, GraphicsCellProperties properties);
 int32_t DrawObjs_LineWithColor(vkdrw::Engine* engine, double x1, double y1, double x2, double y2,
                                GraphicsCellBorder border);
+// Moves a solid horizontal or vertical line of a raster engine so that its
+// edges and ends fall on whole device pixels (each edge to the nearest,
+// never under one pixel wide), as PDF rasterisers adjust thin strokes;
+// false (nothing changed) for slanted lines, turned transforms and other
+// engines. width is in world units, like the points.
+bool DrawObjs_SnapRule(vkdrw::Engine* engine, double* x1, double* y1, double* x2, double* y2,
+                       double* width);
 
 // Draws one side of a cell border; orientation 1 for the top and right sides.
 using GraphicsCellBorderSideDrawer = int32_t (*)(vkdrw::Engine* engine, int32_t orientation,

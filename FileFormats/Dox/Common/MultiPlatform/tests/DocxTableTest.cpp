@@ -32,6 +32,7 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "VkInkCompare.h"
 #include "VkScratch.h"
 
 namespace docx_table_test {
@@ -1314,6 +1315,43 @@ TEST(DocxTablePages, ThickLinesStandWhereLibreOfficeHasThem) {
     // The lines cover no text: every word where LibreOffice has it.
     EXPECT_EQ(docx_table_test::BoxesWithin3(drawn, words.at(page)), static_cast<int32_t>(drawn.size())) << page;
     EXPECT_GE(docx_table_test::WordF1(drawn, words.at(page)), 0.99) << page;
+  }
+}
+
+// Single table rules stand on whole pixels, as pdftoppm draws LibreOffice's
+// (it rounds each edge of a thin stroke to the pixel grid): at 96 and 200
+// dpi nearly every near-black rule band of LibreOffice's page has one of ours
+// within 2 px, as many pixels thick give or take one. Smeared over two grey
+// pixels, ours were lighter than the limit and were missed.
+TEST(DocxTablePages, SingleRulesStandOnWholePixelsAsLibreOfficesPages) {
+  struct StyledSides {
+    StyledSides() { DrawObjs_UseBorderSideDrawer(); }
+    ~StyledSides() { GraphicsCell_SetBorderSideDrawer(nullptr); }
+  } styled;
+  const std::string dir = docx_table_test::TableFixtureDir();
+  for (const char* stem : {"grid", "merged"}) {
+    docx_table_test::LoadedDocx doc(dir + "/" + stem + ".docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS) << stem;
+    for (const int dpi : {96, 200}) {
+      doc.settings.XResolution = doc.settings.YResolution = dpi;
+      docx_table_test::RgbPage page;
+      ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS) << stem;
+      vk_ink::Grey ours, theirs;
+      ours.width = page.width;
+      ours.height = page.height;
+      for (size_t i = 0; i + 2 < page.rgb.size(); i += 3)
+        ours.v.push_back(static_cast<uint8_t>((page.rgb[i] + page.rgb[i + 1] + page.rgb[i + 2]) / 3));
+      ASSERT_TRUE(vk_ink::PdftoppmGrey(dir + "/" + stem + ".pdf", dpi,
+                                       vk_scratch::ProcessDir() + "/rules-" + stem + "-" + std::to_string(dpi), &theirs))
+          << stem;
+      ASSERT_EQ(ours.width, theirs.width) << stem;
+      ASSERT_EQ(ours.height, theirs.height) << stem;
+      int total = 0;
+      const int found = vk_ink::RuleBandsFound(ours, theirs, dpi, 2, &total);
+      std::printf("%s at %d dpi: %d of LibreOffice's %d rule bands found\n", stem, dpi, found, total);
+      EXPECT_GE(total, 6) << stem << " " << dpi;
+      EXPECT_GE(found * 10, total * 9) << stem << " at " << dpi << " dpi";
+    }
   }
 }
 

@@ -350,4 +350,75 @@ TEST(GraphicsTable, OutOfMemoryEmptiesTheContainer) {
   EXPECT_EQ(V_ResourceCount(VK_RESOURCE_OBJECT), f.objectsBefore);
 }
 
+// Solid rules of 0.5, 0.75, 1.5 and 3 pt, each at a whole and a fractional
+// point, drawn at 96 and 200 dpi: each covers the black pixel columns
+// pdftoppm gives the same strokes of a PDF (it rounds both edges to the
+// grid, at least one pixel) and leaves every other column white.
+TEST(GraphicsTableRules, SnappedRulesCoverThePixelsPdftoppmGives) {
+  struct Case {
+    int32_t dpi;
+    double x, width;    // points
+    int32_t from, to;  // black columns, pdftoppm -r dpi
+  };
+  const Case cases[] = {
+      {96, 100, 0.5, 133, 133},    {96, 300.3, 0.5, 400, 400},    {96, 150, 0.75, 200, 200},
+      {96, 350.3, 0.75, 467, 467}, {96, 200, 1.5, 266, 267},      {96, 400.3, 1.5, 533, 534},
+      {96, 250, 3, 331, 334},      {96, 450.3, 3, 598, 601},      {200, 100, 0.5, 277, 277},
+      {200, 300.3, 0.5, 833, 834}, {200, 150, 0.75, 416, 417},    {200, 350.3, 0.75, 972, 973},
+      {200, 200, 1.5, 553, 557},   {200, 400.3, 1.5, 1110, 1113}, {200, 250, 3, 690, 698},
+      {200, 450.3, 3, 1247, 1254},
+  };
+  for (const Case& c : cases) {
+    DrawingCanvas canvas{1300, 30, true};
+    VK_MATRIX m{};
+    V_Matrix_Identity(&m);
+    m.m11 = m.m22 = c.dpi / 72.0;
+    ASSERT_EQ(canvas.engine->SetTransform(&m), 1);
+    double x1 = c.x, y1 = 2, x2 = c.x, y2 = 20, width = c.width;
+    ASSERT_TRUE(DrawObjs_SnapRule(canvas.engine, &x1, &y1, &x2, &y2, &width)) << c.dpi << " " << c.x;
+    const vkdrw::Color black{255, 0, 0, 0};
+    vkdrw::Pen* pen = nullptr;
+    ASSERT_EQ(canvas.engine->CreatePen(&pen, &black, vkdrw::DashSolid, width), 1);
+    ASSERT_EQ(canvas.engine->DrawLine(pen, x1, y1, x2, y2), 1);
+    canvas.engine->DisposeObject(pen);
+    std::string wrong;
+    for (int x = c.from - 3; x <= c.to + 3; ++x) {
+      const uint32_t want = x >= c.from && x <= c.to ? 0x000000u : 0xFFFFFFu;
+      if (canvas.Rgb(x, 15) != want) wrong += " " + std::to_string(x);
+    }
+    EXPECT_EQ(wrong, "") << c.dpi << " dpi, " << c.width << " pt at " << c.x;
+  }
+}
+
+// Slanted lines, turned transforms and zero widths are left as they are.
+TEST(GraphicsTableRules, OnlyAxisRulesOfARasterEngineAreMoved) {
+  DrawingCanvas canvas{40, 40, true};
+  double x1 = 1.3, y1 = 2, x2 = 5.3, y2 = 9, width = 0.5;
+  EXPECT_FALSE(DrawObjs_SnapRule(canvas.engine, &x1, &y1, &x2, &y2, &width));
+  EXPECT_DOUBLE_EQ(x1, 1.3);
+  x2 = x1;
+  width = 0;
+  EXPECT_FALSE(DrawObjs_SnapRule(canvas.engine, &x1, &y1, &x2, &y2, &width));
+  width = 0.5;
+  VK_MATRIX m{};
+  V_Matrix_Identity(&m);
+  m.m11 = m.m22 = 0;
+  m.m12 = 1;
+  m.m21 = -1;
+  ASSERT_EQ(canvas.engine->SetTransform(&m), 1);
+  EXPECT_FALSE(DrawObjs_SnapRule(canvas.engine, &x1, &y1, &x2, &y2, &width));
+  EXPECT_DOUBLE_EQ(width, 0.5);
+  EXPECT_FALSE(DrawObjs_SnapRule(nullptr, &x1, &y1, &x2, &y2, &width));
+  // A horizontal rule in pixels: y 4.3 +- 0.7 becomes row 4 alone (edges
+  // 3.6 and 5.0 round to 4 and 5), its ends rounded to 1 and 9.
+  ASSERT_EQ(canvas.engine->ResetTransform(), 1);
+  x1 = 1.4, y1 = 4.3, x2 = 8.6, y2 = 4.3, width = 1.4;
+  ASSERT_TRUE(DrawObjs_SnapRule(canvas.engine, &x1, &y1, &x2, &y2, &width));
+  EXPECT_DOUBLE_EQ(y1, 4.5);
+  EXPECT_DOUBLE_EQ(y2, 4.5);
+  EXPECT_DOUBLE_EQ(width, 1);
+  EXPECT_DOUBLE_EQ(x1, 1);
+  EXPECT_DOUBLE_EQ(x2, 9);
+}
+
 }  // namespace
