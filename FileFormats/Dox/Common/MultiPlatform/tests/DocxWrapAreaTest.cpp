@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1542,5 +1543,53 @@ TEST(DocxWrapPages, ElementsLaidOutAgainListTheirObjectsOnce) {
     ASSERT_EQ(loaded.context->pageCount, static_cast<int32_t>(c.listed.size()));
     for (size_t p = 0; p < c.listed.size(); ++p)
       EXPECT_EQ(loaded.context->pages[p].anchoredObjectCount, c.listed[p]) << "page " << p + 1;
+  }
+}
+
+// A row split over six pages whose two cells hold objects behind the text
+// every 50 paragraphs (the right cell's shorter, ending on page 3), then a
+// row of its own with one: each object is listed on the page its paragraph
+// is drawn on, once (the moves go on from page to page).
+TEST(DocxWrapPages, BehindCellObjectsFollowARowOverManyPages) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_split_many");
+  const long long inch = 914400;
+  std::vector<std::pair<std::string, uint32_t>> anchored;  // paragraph word, z order
+  const auto cell = [&](const char* stem, int count, int every, int at) {
+    std::string xml;
+    for (int k = 0; k < count; ++k) {
+      const std::string word = stem + std::to_string(k);
+      std::string anchor;
+      if (k % every == at) {
+        const uint32_t z = static_cast<uint32_t>(anchored.size() + 20);
+        anchor = ColouredAnchor("page", 3 * inch, 6 * inch, static_cast<int>(z), "0000FF", true);
+        anchored.push_back({word, z});
+      }
+      xml += "<w:p>" + anchor + "<w:r><w:t>" + word + "</w:t></w:r></w:p>";
+    }
+    return "<w:tc>" + xml + "</w:tc>";
+  };
+  std::string body = "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/><w:gridCol w:w='4000'/></w:tblGrid><w:tr>";
+  body += cell("left", 300, 50, 10) + cell("right", 120, 60, 40) + "</w:tr><w:tr>" + cell("last", 1, 1, 0) +
+          "<w:tc><w:p/></w:tc></w:tr></w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>";
+  DocxTestLoadedFixture loaded(DocxTest_BodyPackage(scratch.path(), "many.docx", body));
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  const int32_t pages = loaded.context->pageCount;
+  ASSERT_GE(pages, 5);
+  std::map<std::string, int32_t> pageOf;
+  for (int32_t p = 1; p <= pages; ++p) {
+    int rendered = 0;
+    for (const DocxTestWord& w : loaded.Words(p, &rendered)) pageOf.emplace(w.text, p);
+    ASSERT_EQ(rendered, VK_SUCCESS);
+  }
+  for (const auto& [word, z] : anchored) {
+    SCOPED_TRACE(word);
+    ASSERT_EQ(pageOf.count(word), 1u);
+    for (int32_t p = 1; p <= pages; ++p) {
+      const DocxPageState& page = loaded.context->pages[p - 1];
+      int32_t listed = 0;
+      for (int32_t i = 0; i < page.anchoredObjectCount; ++i) listed += page.anchoredObjects[i].zOrder == z;
+      EXPECT_EQ(listed, p == pageOf[word] ? 1 : 0) << "page " << p;
+    }
   }
 }
