@@ -1647,7 +1647,13 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       continue;
     }
     story->chars[end].lineEnd = 1;
-    if (g.column == 0 && layout->pages[g.count - 1].firstColumn) layout->pages[g.count - 1].firstColumn = 0;
+    // The page's body begins in its first column after all (laid out again);
+    // a continuous section begun below it on the page starts its own first
+    // column, which says nothing of where the page began.
+    DocPageRecord& opened = layout->pages[g.count - 1];
+    if (g.column == 0 && opened.firstColumn &&
+        (cur == opened.firstChar || !(g.sectionPage == g.count && g.sectionFirst > opened.firstChar)))
+      opened.firstColumn = 0;
     if (carries) PlaceLineNotes(g, cur, g.y + before + lineHeight);
     else g.notes += lineNotes;
     if (cutAlready && g.softCut) {

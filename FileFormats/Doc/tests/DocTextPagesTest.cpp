@@ -985,6 +985,36 @@ TEST(TextPagesFrames, AnOwnShapeOverEveryColumnKeepsItsLine) {
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
 }
 
+// ownshape.doc's paragraphs in a two-column section ending on page 2, a
+// one-column section below it there (ownsect.doc): page 2 still begins in
+// its second column beside the rectangle, whether drawn after page 1 or
+// first on a fresh open (the later section's first column reset the page's
+// column, and the paragraph was drawn under its rectangle). LibreOffice adds
+// a blank page before it: its page 3 is our page 2.
+TEST(TextPagesFrames, AnOwnShapesColumnHoldsAboveALaterSection) {
+  NEED_FIXTURES();
+  const std::vector<Word> theirs = TheirWords(Folder() + "/ownsect-3.words");
+  const std::multiset<std::string> lo = Words(Theirs(Read(Folder() + "/ownsect-3.txt")));
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "page 2 first" : "page 1 first");
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((Folder() + "/ownsect.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+    if (!fresh) EXPECT_EQ(DrawPage(document, 1).status, VK_SUCCESS);
+    const DrawnPage drawn = DrawPage(document, 2);
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::multiset<std::string> mine = Bag(drawn.words);
+    EXPECT_GE(F1(mine, lo), 0.97) << "only ours: " << Missing(mine, lo) << "; only theirs: " << Missing(lo, mine);
+    for (const char* word : {"Ownshape", "Aftersect"}) {
+      const auto at = FirstWord(drawn.words, word), loAt = FirstWord(theirs, word);
+      ASSERT_NE(at, drawn.words.end()) << word;
+      ASSERT_NE(loAt, theirs.end()) << word;
+      EXPECT_NEAR(at->x * 72 / 96, loAt->x, 4) << word;
+      EXPECT_NEAR(at->y * 72 / 96, loAt->y, 4) << word;
+    }
+  }
+}
+
 // The lines beside a floating picture (objects.doc of
 // make_doc_table_fixtures.py) hold LibreOffice's words: a space may end a
 // line in the gap before the picture's area ("whiskey" stayed on the third

@@ -117,6 +117,7 @@ int MarkSectionStart(DocxDocument* d, DocxFlowState* fs, int32_t index, DocxNode
   fs->sectionStartEvents = states ? states->eventCount : 0;
   fs->sectionStartNoteArea = page ? page->footnoteAreaHeight : 0;
   fs->sectionStartAnchored = d->anchoredObjectCount;
+  fs->sectionStartPageAnchored = page ? page->anchoredObjectCount : 0;
   fs->sectionStartWrapAreas = d->wrapAreaCount;
   const DocxEndnoteList* list = d->endnotes || d->paginating ? CurrentList(d) : nullptr;
   fs->sectionStartEndnotes = list ? list->count : 0;
@@ -149,6 +150,11 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
     if (!(d->para.pageNoteRoom > 0)) d->para.pageNoteTrailing = 0;
   }
   if (d->anchoredObjectCount > fs->sectionStartAnchored) d->anchoredObjectCount = fs->sectionStartAnchored;
+  // Those the section's paragraphs placed on the page come again with them
+  // (kept, each was drawn twice).
+  DocxPageRecord& page = d->pageTable[d->pageNumber - 1];
+  if (fs->sectionStartPage == d->pageNumber && page.anchoredObjectCount > fs->sectionStartPageAnchored)
+    page.anchoredObjectCount = fs->sectionStartPageAnchored;
   // The list is sorted by place: the section's own areas go by their element.
   DocxWrapArea_DropFrom(d, fs->sectionStartElement);
   if (DocxEndnoteList* list = d->endnotes ? CurrentList(d) : nullptr) {

@@ -104,6 +104,7 @@ struct DocxFlowState {
   int32_t sectionStartEndnoteNumber;
   double sectionStartEndnoteHeight;
   int32_t sectionStartAnchored;
+  int32_t sectionStartPageAnchored;  // the objects placed on the section's first page before it
   int32_t sectionStartWrapAreas;
   DocxAbstractNum* numbering;  // the list counters at the section's start
   int32_t numberingCount;

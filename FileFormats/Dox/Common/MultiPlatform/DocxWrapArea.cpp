@@ -778,12 +778,16 @@ bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t
   return true;
 }
 
-// Body objects of elements from first on leave the list (those of headers stay).
+// Body objects of elements from first on leave the list (those of headers
+// stay); those listed from a table's cells go with their table, which lists
+// them again when laid out again.
 void DropObjectsFrom(DocxDrawingObject* list, int32_t* count, int32_t first) {
   if (!list) return;
   int32_t kept = 0;
-  for (int32_t i = 0; i < *count; ++i)
-    if (list[i].storyKind != 0 || list[i].elementIndex < first) list[kept++] = list[i];
+  for (int32_t i = 0; i < *count; ++i) {
+    const DocxDrawingObject& o = list[i];
+    if (o.storyKind != 0 || (o.cellRow > 0 ? o.cellTable : o.elementIndex) < first) list[kept++] = o;
+  }
   *count = kept;
 }
 

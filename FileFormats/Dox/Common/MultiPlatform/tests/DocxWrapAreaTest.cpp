@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1495,4 +1496,100 @@ TEST(DocxWrapPages, EightHostLoadsOfCellObjectPagesAgree) {
   using namespace docx_wrap_area_test;
   DocxTest_HostPagesAgreeOnEightThreads(CellObjectFixtureDir() + "/cellfront.docx", 1, 2);
   DocxTest_HostPagesAgreeOnEightThreads(CellObjectFixtureDir() + "/cellbehind.docx", 1, 2);
+}
+
+// Objects placed twice on a page when the pagination lays its elements out
+// again: each is listed once, on its page. A table whose unsplittable row
+// goes on to page 2 after page 1's wrap area (page 2 is laid out again from
+// the table) keeps one copy of its cell's object behind the text there; a
+// balanced two-column section ended by a continuous break (laid out again
+// balanced) keeps one copy of its paragraph's.
+TEST(DocxWrapPages, ElementsLaidOutAgainListTheirObjectsOnce) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_objects_laid_again");
+  const long long inch = 914400;
+  const std::string behind = ColouredAnchor("page", 5 * inch, 6 * inch, 21, "0000FF", true);
+  const auto lines = [](const char* stem, int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += "<w:p><w:r><w:t>" + std::string(stem) + std::to_string(k) + "</w:t></w:r></w:p>";
+    return text;
+  };
+  const std::string sectionEnd =
+      "<w:p><w:pPr><w:sectPr><w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' "
+      "w:bottom='1440' w:left='1440' w:header='720' w:footer='720' w:gutter='0'/><w:cols w:num='2' "
+      "w:space='720'/></w:sectPr></w:pPr></w:p>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<int32_t> listed;  // per page
+  } cases[] = {
+      {"relaid",
+       "<w:p>" + HalfInchAnchor("page", inch, 5 * inch, 10) + "<w:r><w:t>body</w:t></w:r></w:p>" + lines("filler", 52) +
+           "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/></w:tblGrid><w:tr><w:trPr><w:cantSplit/></w:trPr><w:tc><w:p>" +
+           behind + "<w:r><w:t>cell</w:t></w:r></w:p>" + lines("line", 8) +
+           "</w:tc></w:tr></w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>",
+       {1, 1}},
+      {"balanced",
+       "<w:p>" + behind + "<w:r><w:t>first</w:t></w:r></w:p>" + lines("filler", 12) + sectionEnd +
+           "<w:p><w:pPr><w:sectPr><w:type w:val='continuous'/><w:pgSz w:w='12240' w:h='15840'/><w:pgMar "
+           "w:top='1440' w:right='1440' w:bottom='1440' w:left='1440' w:header='720' w:footer='720' "
+           "w:gutter='0'/></w:sectPr></w:pPr><w:r><w:t>after</w:t></w:r></w:p>",
+       {1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocxTestLoadedFixture loaded(DocxTest_BodyPackage(scratch.path(), std::string(c.name) + ".docx", c.body));
+    ASSERT_TRUE(loaded.Ok()) << loaded.status;
+    ASSERT_EQ(loaded.context->pageCount, static_cast<int32_t>(c.listed.size()));
+    for (size_t p = 0; p < c.listed.size(); ++p)
+      EXPECT_EQ(loaded.context->pages[p].anchoredObjectCount, c.listed[p]) << "page " << p + 1;
+  }
+}
+
+// A row split over six pages whose two cells hold objects behind the text
+// every 50 paragraphs (the right cell's shorter, ending on page 3), then a
+// row of its own with one: each object is listed on the page its paragraph
+// is drawn on, once (the moves go on from page to page).
+TEST(DocxWrapPages, BehindCellObjectsFollowARowOverManyPages) {
+  using namespace docx_wrap_area_test;
+  DocxTestScratch scratch("docx_cell_split_many");
+  const long long inch = 914400;
+  std::vector<std::pair<std::string, uint32_t>> anchored;  // paragraph word, z order
+  const auto cell = [&](const char* stem, int count, int every, int at) {
+    std::string xml;
+    for (int k = 0; k < count; ++k) {
+      const std::string word = stem + std::to_string(k);
+      std::string anchor;
+      if (k % every == at) {
+        const uint32_t z = static_cast<uint32_t>(anchored.size() + 20);
+        anchor = ColouredAnchor("page", 3 * inch, 6 * inch, static_cast<int>(z), "0000FF", true);
+        anchored.push_back({word, z});
+      }
+      xml += "<w:p>" + anchor + "<w:r><w:t>" + word + "</w:t></w:r></w:p>";
+    }
+    return "<w:tc>" + xml + "</w:tc>";
+  };
+  std::string body = "<w:tbl><w:tblGrid><w:gridCol w:w='4000'/><w:gridCol w:w='4000'/></w:tblGrid><w:tr>";
+  body += cell("left", 300, 50, 10) + cell("right", 120, 60, 40) + "</w:tr><w:tr>" + cell("last", 1, 1, 0) +
+          "<w:tc><w:p/></w:tc></w:tr></w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>";
+  DocxTestLoadedFixture loaded(DocxTest_BodyPackage(scratch.path(), "many.docx", body));
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  const int32_t pages = loaded.context->pageCount;
+  ASSERT_GE(pages, 5);
+  std::map<std::string, int32_t> pageOf;
+  for (int32_t p = 1; p <= pages; ++p) {
+    int rendered = 0;
+    for (const DocxTestWord& w : loaded.Words(p, &rendered)) pageOf.emplace(w.text, p);
+    ASSERT_EQ(rendered, VK_SUCCESS);
+  }
+  for (const auto& [word, z] : anchored) {
+    SCOPED_TRACE(word);
+    ASSERT_EQ(pageOf.count(word), 1u);
+    for (int32_t p = 1; p <= pages; ++p) {
+      const DocxPageState& page = loaded.context->pages[p - 1];
+      int32_t listed = 0;
+      for (int32_t i = 0; i < page.anchoredObjectCount; ++i) listed += page.anchoredObjects[i].zOrder == z;
+      EXPECT_EQ(listed, p == pageOf[word] ? 1 : 0) << "page " << p;
+    }
+  }
 }
