@@ -566,7 +566,9 @@ TEST(DocLineHeights, RulesAndTheDocumentGrid) {
     EXPECT_DOUBLE_EQ(CpsProp_LineHeight(&s.story, 0, 0, &extra, 150, k.section, 0), k.expected)
         << int(k.rule) << " " << k.height;
     // Snapping leaves no extra spacing.
-    if (k.section && k.rule != 3 && k.rule != 4) EXPECT_EQ(extra, 0) << int(k.rule) << " " << k.height;
+    if (k.section && k.rule != 3 && k.rule != 4) {
+      EXPECT_EQ(extra, 0) << int(k.rule) << " " << k.height;
+    }
   }
   // Mode 1 with the snapping flag set is not snapped.
   grid.gridSnapping = 1;
@@ -829,7 +831,9 @@ TEST(DocNotes, ANoteRangeStaysInItsStory) {
     int32_t first = -1, limit = -1;
     DocStory* text = DocNote_Text(&layout, &note, &first, &limit);
     EXPECT_EQ(text != nullptr, c.text);
-    if (text) EXPECT_EQ(text, &layout.stories[c.story == kDocStoryEndnotes ? kDocStoryEndnotes : kDocStoryFootnotes]);
+    if (text) {
+      EXPECT_EQ(text, &layout.stories[c.story == kDocStoryEndnotes ? kDocStoryEndnotes : kDocStoryFootnotes]);
+    }
     EXPECT_EQ(first, c.wantFirst);
     EXPECT_EQ(limit, c.wantLimit);
   }

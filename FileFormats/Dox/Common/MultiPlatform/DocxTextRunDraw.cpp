@@ -782,7 +782,7 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       // with their fill and lines and their share of the widening; those
       // after the run's last word stand at the run's right end, where it
       // meets the text after it.
-      const uint8_t place = index < spacesAt.size() && p->text ? spacesAt[index] : kSpacesKept;
+      const uint8_t place = index < spacesAt.size() && p->text ? spacesAt[index] : uint8_t{kSpacesKept};
       const int32_t movedSpaces = place != kSpacesKept ? TrailingSpaces(p) : 0;
       double width = drawn->width + grow;
       if (movedSpaces > 0 && p->trailingWidth > 0 && p->trailingWidth <= p->width) {
