@@ -141,10 +141,11 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
   d->currentColumn = 1;
   d->columnOffsetX = 0;
   d->para.keepStartNode = nullptr;
-  if (DocxColumnStates* states = d->pageTable[d->pageNumber - 1].columnStates)
+  DocxPageRecord& page = d->pageTable[d->pageNumber - 1];
+  if (DocxColumnStates* states = page.columnStates)
     states->eventCount = std::min(states->eventCount, fs->sectionStartEvents);
   // The section's footnotes take their room again as its lines are placed again.
-  d->pageTable[d->pageNumber - 1].footnoteAreaHeight = fs->sectionStartNoteArea;
+  page.footnoteAreaHeight = fs->sectionStartNoteArea;
   if (d->para.notePage == d->pageNumber) {
     d->para.pageNoteRoom = fs->sectionStartNoteArea > 0 ? fs->sectionStartNoteArea + d->noteLineHeight : 0;
     if (!(d->para.pageNoteRoom > 0)) d->para.pageNoteTrailing = 0;
@@ -152,7 +153,6 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
   if (d->anchoredObjectCount > fs->sectionStartAnchored) d->anchoredObjectCount = fs->sectionStartAnchored;
   // Those the section's paragraphs placed on the page come again with them
   // (kept, each was drawn twice).
-  DocxPageRecord& page = d->pageTable[d->pageNumber - 1];
   if (fs->sectionStartPage == d->pageNumber && page.anchoredObjectCount > fs->sectionStartPageAnchored)
     page.anchoredObjectCount = fs->sectionStartPageAnchored;
   // The list is sorted by place: the section's own areas go by their element.

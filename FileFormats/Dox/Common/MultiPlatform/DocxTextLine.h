@@ -169,9 +169,6 @@ double SpaceAfterPx(const DocxDocument* d, const DocxParaProps* para);
 DocxTextLine* NewLine(DocxParaLayout* layout, double avail);
 bool Framed(const DocxDocument* d, const DocxParaProps* para);
 double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool firstLine);
-// A run's line height (returned), ascent and gap in pixels at the layout
-// resolution, rounded to twips as LibreOffice keeps them.
-double RunLineMetrics(DocxDocument* d, DocxRunProps* run, double* ascent, double* gap);
 void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run);
 void ApplyShiftedExtents(DocxTextLine* line);
 void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run);

@@ -107,7 +107,9 @@ void TakeHeightFace(const DocxDocument* d, const DocxRunProps* run, DrawFontDesc
 // stays below 65535 pixels.
 constexpr double kLineMetricsScale = 256;
 
-double RunLineMetrics(DocxDocument* d, DocxRunProps* run, double* ascentOut, double* gapOut) {
+// A run's line height (returned), ascent and gap in pixels at the layout
+// resolution, rounded to twips as LibreOffice keeps them.
+static double RunLineMetrics(DocxDocument* d, DocxRunProps* run, double* ascentOut, double* gapOut) {
   DrawTextMetrics m;
   std::memset(&m, 0, sizeof m);
   DrawFontDesc desc;
