@@ -414,9 +414,10 @@ TEST(DocxWebDivs, NestedDivsSumTheirMarginsParagraphByParagraph) {
     ASSERT_EQ(DocxParser_ParseParagraph(body.document, p.first_child().internal_object(), &body.flow, 0, 0, count,
                                         nullptr, 0), 1);
     // Laid out again (a new attempt at other column widths), it indents alike.
-    if (i == 1)
+    if (i == 1) {
       ASSERT_EQ(DocxParser_ParseParagraph(body.document, p.first_child().internal_object(), &body.flow, 0, 0, count,
                                           nullptr, 0), 1);
+    }
     const Step& step = steps[i];
     const DocxParaLayout& para = body.document->para;
     EXPECT_NEAR(para.divLeft, step.left, 1e-6);
@@ -555,7 +556,7 @@ TEST(DocxBodyParser, TheMarkAndAnEmptyLabelsLineTakeTheFacesRaise) {
     ASSERT_EQ(calls->AppendLine(calls->user, plain.document, 0, nullptr, plain.document->currentRun, 0, 0), 1);
     const double line = DocxText_FirstLineFontHeight(&plain.document->para);
     ASSERT_GT(line, 0);
-    if (std::strcmp(c.face, "Times New Roman") == 0) EXPECT_NEAR(line, 28.75, 0.5);
+    if (std::strcmp(c.face, "Times New Roman") == 0) { EXPECT_NEAR(line, 28.75, 0.5); }
     DocxText_FreeLines(&plain.document->para);
     BodyDocument label;
     prepared(label);

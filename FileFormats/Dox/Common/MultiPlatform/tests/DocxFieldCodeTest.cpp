@@ -995,7 +995,7 @@ TEST(DocxFieldPages, ResultFormatsMatchLibreOffice) {
     ASSERT_TRUE(theirs.count(c.word)) << c.word;
     ASSERT_TRUE(fonts.count(c.word)) << c.word << "\n" << render.text;
     EXPECT_EQ(fonts[c.word], c.font) << c.word;
-    if (ours.count(c.word)) EXPECT_NEAR(ours[c.word], theirs[c.word], 6.0) << c.word;
+    if (ours.count(c.word)) { EXPECT_NEAR(ours[c.word], theirs[c.word], 6.0) << c.word; }
   }
   for (const char* word : {"Lead", "Start", "after", "finish"}) EXPECT_TRUE(ours.count(word)) << word;
 }
@@ -1207,7 +1207,7 @@ TEST(DocxFieldPages, ContentsControlBeforeAPageBreakStaysWhole) {
   }
   const double kept = headingY["own break"];
   for (const Case& c : cases)
-    if (c.spacing > 0) EXPECT_NEAR(headingY[c.name], kept, 1.0) << c.name;
+    if (c.spacing > 0) { EXPECT_NEAR(headingY[c.name], kept, 1.0) << c.name; }
   EXPECT_NEAR(kept - headingY["leading break, no spacing"], 62.5, 2.0);
 }
 

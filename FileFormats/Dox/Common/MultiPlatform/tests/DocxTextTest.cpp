@@ -974,7 +974,7 @@ TEST(DocxTextLines, TheGridExcessCountsWhereWordsStandBesideOthers) {
     if (words.empty()) continue;
     bool found = false;
     for (const docx_text_test::PageWord& w : words)
-      if (w.lineStart) EXPECT_NEAR(w.x, words.front().x, 0.5) << file << " line starting at " << w.text;
+      if (w.lineStart) { EXPECT_NEAR(w.x, words.front().x, 0.5) << file << " line starting at " << w.text; }
     for (const docx_text_test::PageWord& w : words)
       if (w.text == c.word) {
         found = true;
