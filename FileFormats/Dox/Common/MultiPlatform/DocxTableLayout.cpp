@@ -858,8 +858,10 @@ void PlaceTable(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* forma
     centred = true;
   }
   // The first cell's text, not its border, lines up with the text before
-  // compatibility mode 15 (aligned and nested tables keep their edge).
-  if (!centred && !layout->nested && d->compatibilityMode < 15) x -= format->defaultCellMargins.left;
+  // compatibility mode 15 (aligned and nested tables keep their edge, and so
+  // do the tables of footnotes and endnotes, as LibreOffice sets them).
+  const bool inNote = d->partKind == 3 || d->partKind == 4;
+  if (!centred && !layout->nested && !inNote && d->compatibilityMode < 15) x -= format->defaultCellMargins.left;
   if (format->floating) {
     // A table placed by its position word has its edge there; one placed by
     // a distance lines its text up as a table in the flow does.

@@ -523,7 +523,18 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
     line->lineHeight = RuledLineHeight(d, para, line);
     lines += line->lineHeight;
   }
-  const double block = before + lines + after;
+  // A box's top and bottom keep their space and width off the text, as in
+  // the body; a box shared down the frame only at its ends.
+  const bool boxed = HasSides(para);
+  DocxFrameProps next;
+  const pugi::xml_node following = node.next_sibling();
+  const bool continues = boxed && stacked > 0 &&
+                         DocxParagraphBorders_Share(d, node.previous_sibling().internal_object(), node.internal_object());
+  const bool sharesNext = boxed && FrameOf(d, following, &next) && DocxFrameProps::SameFrame(&frame, &next) &&
+                          DocxParagraphBorders_Share(d, node.internal_object(), following.internal_object());
+  const double topRoom = boxed && !continues ? SideRoom(d, para->borderTop) : 0;
+  const double bottomRoom = boxed && !sharesNext ? SideRoom(d, para->borderBottom) : 0;
+  const double block = before + topRoom + lines + bottomRoom + after;
   double height = stacked + block;
   if (exact) height = frame.height;
   if (frame.heightRule == kAtLeast) height = std::max(height, frame.height);
@@ -560,16 +571,10 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
     // sides out by their spaces), not round the lines.
     if (para->shadingSet && !para->shadingAuto)
       status = FillRect(d, para->shadingFill | 0xFF000000u, left, areaTop, width, areaHeight);
-    if (status == VK_SUCCESS && HasSides(para)) {
+    if (status == VK_SUCCESS && boxed) {
       // Paragraphs stacked in one frame with equal sides share one box: no
       // line between them.
-      DocxFrameProps next;
-      const pugi::xml_node following = node.next_sibling();
-      const bool continues =
-          stacked > 0 && DocxParagraphBorders_Share(d, node.previous_sibling().internal_object(), node.internal_object());
-      const bool goesOn = FrameOf(d, following, &next) && DocxFrameProps::SameFrame(&frame, &next) &&
-                          !(exact && stacked + block >= frame.height) &&
-                          DocxParagraphBorders_Share(d, node.internal_object(), following.internal_object());
+      const bool goesOn = sharesNext && !(exact && stacked + block >= frame.height);
       // The last box of a frame of exact height closes at the frame's foot.
       const double boxBottom = exact && !goesOn ? frameTop + frame.height : areaTop + areaHeight;
       status = DrawBoxPart(d, para, areaTop, boxBottom, !continues, !goesOn);
@@ -579,7 +584,7 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
       const vkdrw::RectD clip{left, frameTop, width, frame.height};
       engine->SetClipRect(&clip, 1);
     }
-    double y = top + before;
+    double y = top + before + topRoom;
     for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine) {
       if (exact && y >= frameTop + frame.height) break;  // cut off by the frame's foot
       // Lines of a frame of automatic width align within its widest line.
@@ -595,7 +600,7 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
     }
   }
   // The footnotes of the lines the frame shows go to its page's note area.
-  if ((status = PlaceFramedNotes(d, top + before, exact ? frameTop + frame.height : 0)) != VK_SUCCESS) {
+  if ((status = PlaceFramedNotes(d, top + before + topRoom, exact ? frameTop + frame.height : 0)) != VK_SUCCESS) {
     DocxText_FreeLines(&d->para);
     return status;
   }

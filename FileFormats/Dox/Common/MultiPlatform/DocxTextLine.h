@@ -291,6 +291,7 @@ int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& 
 int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top);
 double PointsPx(const DocxDocument* d, double points);
 double SideWidth(const DocxDocument* d, const DocxBorderSide& side);
+double SideRoom(const DocxDocument* d, const DocxBorderSide& side);
 bool HasSides(const DocxParaProps* para);
 void BoxExtent(const DocxDocument* d, const DocxParaProps* para, double* left, double* right);
 int DrawBoxPart(DocxDocument* d, const DocxParaProps* para, double top, double bottom, bool drawTop, bool drawBottom);

@@ -840,6 +840,11 @@ double PointsPx(const DocxDocument* d, double points) { return points * d->resol
 double SideWidth(const DocxDocument* d, const DocxBorderSide& side) {
   return side.present && side.style > 1 ? side.size / 8.0 / 72.0 * d->resolution : 0;
 }
+// The room a present side keeps between the text and the box's edge: its
+// space and its width.
+double SideRoom(const DocxDocument* d, const DocxBorderSide& side) {
+  return side.present ? PointsPx(d, side.space) + SideWidth(d, side) : 0;
+}
 bool HasSides(const DocxParaProps* para) {
   return para->hasBorders &&
          (para->borderTop.present || para->borderLeft.present || para->borderRight.present || para->borderBottom.present);

@@ -17,6 +17,7 @@
 
 #include "DocxLayout.h"
 #include "DocxPageRender.h"
+#include "DocxPageRenders.h"
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
@@ -358,18 +359,18 @@ TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
         return &words[i];
     return nullptr;
   };
-  // LibreOffice makes the row of a table in a header, footer or note taller
-  // than the same row in the body (by 29 px here, 9 px in the note) and
-  // does not move a note's table left by its cell margin: the words after a
-  // header's table and above a footer's are checked for their order only,
-  // and the note's, placed from the note area's bottom, more loosely.
+  // LibreOffice counts the spacing after of a header's or footer's cell
+  // paragraph twice (its rows stand 12 pt taller than ours, see
+  // docs/limits.md): the words after a header's table and above a footer's
+  // are checked for their order only, and the note's, placed from the note
+  // area's bottom, more loosely down the page.
   const struct {
     const char* word;
     const char* next;
     double dx, dy;
   } places[] = {{"Header", "above", 3, 5}, {"Hcellone", "", 3, 5}, {"Hcelltwo", "", 3, 5},
-                {"Body", "with", 3, 5},    {"Note", "above", 5, 10}, {"Ncellone", "", 12, 10},
-                {"Ncelltwo", "", 12, 10},  {"Boxed", "note", 3, 5},  {"Boxed", "footer", 3, 5}};
+                {"Body", "with", 3, 5},    {"Note", "above", 5, 10}, {"Ncellone", "", 3, 10},
+                {"Ncelltwo", "", 3, 10},  {"Boxed", "note", 3, 5},  {"Boxed", "footer", 3, 5}};
   for (const auto& place : places) {
     const DocxTestWord* a = find(mine, place.word, place.next);
     const DocxTestWord* b = find(theirs, place.word, place.next);
@@ -398,6 +399,75 @@ TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
     }
     EXPECT_GE(above, 1) << "box " << kind;
     EXPECT_GE(below, 1) << "box " << kind;
+  }
+}
+
+namespace docx_area_pages_test {
+
+// A horizontal rule of a page: its first row and the dark run's ends.
+struct Rule {
+  int32_t y, left, right;
+};
+
+// The rules between minWidth and maxWidth pixels long (each row's longest
+// run of pixels darker than light grey: a half-point rule at 96 dpi is
+// smeared grey), neighbouring rows of one run taken once.
+std::vector<Rule> RulesOf(const DocxTestRgbPage& page, int32_t minWidth, int32_t maxWidth) {
+  std::vector<Rule> rules;
+  int32_t previous = -2;  // the last row taken
+  for (int32_t y = 0; y < page.height; ++y) {
+    Rule best{y, 0, -1};
+    for (int32_t x = 0, start = 0; x <= page.width; ++x) {
+      const bool dark = x < page.width && page.At(x, y)[0] < 200 && page.At(x, y)[2] < 200;
+      if (!dark) {
+        if (x - start > best.right - best.left + 1) best = {y, start, x - 1};
+        start = x + 1;
+      }
+    }
+    const int32_t width = best.right - best.left + 1;
+    if (width < minWidth || width > maxWidth) continue;
+    if (rules.empty() || previous + 1 != y || std::abs(rules.back().left - best.left) > 1) rules.push_back(best);
+    previous = y;
+  }
+  return rules;
+}
+
+}  // namespace docx_area_pages_test
+
+// The 4-inch tables of hdrtables.docx beside LibreOffice's at two
+// resolutions: a header's table stands its cell margin left of the text (its
+// first cell's text lines up with the paragraphs), a footnote's keeps its
+// edge at the margin, as LibreOffice sets both.
+TEST(DocxAreaPages, TableEdgesOfHeaderAndNoteAgainstLibreOffice) {
+  using namespace docx_area_pages_test;
+  const std::string stem = AreaPagesDir() + "/hdrtables";
+  for (int32_t dpi : {96, 150}) {
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << dpi;
+    const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(stem, 1, dpi);
+    ASSERT_GT(theirs.width, 0) << "LibreOffice made no PDF";
+    const int32_t inch = dpi;
+    // The tables' top and bottom rules, not the 6-inch boxes nor the separator.
+    const std::vector<Rule> mine = RulesOf(ours.page, inch * 7 / 2, inch * 43 / 10);
+    const std::vector<Rule> their = RulesOf(theirs, inch * 7 / 2, inch * 43 / 10);
+    ASSERT_GE(mine.size(), 3u) << dpi;
+    ASSERT_GE(their.size(), 3u) << dpi;
+    auto firstBelow = [](const std::vector<Rule>& rules, int32_t y) -> const Rule* {
+      for (const Rule& rule : rules)
+        if (rule.y > y) return &rule;
+      return nullptr;
+    };
+    const int32_t middle = ours.page.height / 2;
+    const Rule *headerMine = &mine[0], *headerTheirs = &their[0];
+    const Rule *noteMine = firstBelow(mine, middle), *noteTheirs = firstBelow(their, middle);
+    ASSERT_TRUE(noteMine && noteTheirs) << dpi;
+    EXPECT_NEAR(headerMine->left, headerTheirs->left, 2) << dpi;
+    EXPECT_NEAR(headerMine->y, headerTheirs->y, 2) << dpi;
+    EXPECT_NEAR(noteMine->left, noteTheirs->left, 2) << dpi;
+    EXPECT_NEAR(noteMine->right, noteTheirs->right, 2) << dpi;
+    EXPECT_NEAR(noteMine->y, noteTheirs->y, 3) << dpi;
+    // 5.4 pt of cell margin between the two tables' edges.
+    EXPECT_NEAR(noteMine->left - headerMine->left, 108 / 1440.0 * dpi, 2) << dpi;
   }
 }
 

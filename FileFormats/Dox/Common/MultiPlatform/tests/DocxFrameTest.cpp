@@ -4,10 +4,12 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DocxBody.h"
@@ -308,25 +310,62 @@ std::vector<int32_t> DarkRunsDown(const DocxTestRgbPage& page, int32_t x, int32_
 
 }  // namespace docx_frame_test
 
+namespace docx_frame_test {
+
+// The first and last rows between from and to holding a dark pixel between
+// columns left and right: the text inside a box.
+std::pair<int32_t, int32_t> InkRows(const DocxTestRgbPage& page, int32_t left, int32_t right, int32_t from,
+                                    int32_t to) {
+  int32_t first = -1, last = -1;
+  for (int32_t y = std::max(from, 0); y < to && y < page.height; ++y)
+    for (int32_t x = std::max(left, 0); x < right && x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] < 128 && p[2] < 128) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  return {first, last};
+}
+
+}  // namespace docx_frame_test
+
 // Two paragraphs stacked in one frame with the same four sides share one
 // box, as in LibreOffice: a top and a bottom line and none between them.
 // Down a column crossed by the box's lines only (LibreOffice's box lies
 // inside the frame, ours round it: the columns differ), the top stands at
-// the frame's top as LibreOffice's does.
+// the frame's top as LibreOffice's does. The box's top and bottom keep
+// their 4 pt space and 1.5 pt width off the text: the last line stands as
+// far above the bottom as LibreOffice's, the first one some 4 pt nearer the
+// top (LibreOffice keeps the top space twice). At two resolutions.
 TEST(DocxFramePages, StackedParagraphsWithEqualBordersShareOneBox) {
   using namespace docx_frame_test;
   const std::string stem = FrameFixtureDir() + "/stackboxed";
-  const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(stem, 1, 150);
-  ASSERT_GT(theirs.width, 0) << "LibreOffice made no PDF";
-  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
-  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
-  // The frame spans x 225 to 675; our right side stands 4 pt out of it.
-  const std::vector<int32_t> theirRuns = DarkRunsDown(theirs, 230, 540, 1000);
-  const std::vector<int32_t> ourRuns = DarkRunsDown(ours.page, 679, 540, 1000);
-  ASSERT_EQ(theirRuns.size(), 2u);
-  ASSERT_EQ(ourRuns.size(), 2u);
-  EXPECT_NEAR(ourRuns[0], theirRuns[0], 3);
-  EXPECT_GT(ourRuns[1], ourRuns[0] + 100);  // round both paragraphs' lines
+  for (int32_t dpi : {96, 150}) {
+    const auto px = [dpi](double at150) { return static_cast<int32_t>(at150 * dpi / 150); };
+    const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(stem, 1, dpi);
+    ASSERT_GT(theirs.width, 0) << "LibreOffice made no PDF";
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << dpi;
+    // The frame spans x 225 to 675; our right side stands 4 pt out of it.
+    const std::vector<int32_t> theirRuns = DarkRunsDown(theirs, px(230), px(540), px(1000));
+    const std::vector<int32_t> ourRuns = DarkRunsDown(ours.page, px(679), px(540), px(1000));
+    ASSERT_EQ(theirRuns.size(), 2u) << dpi;
+    ASSERT_EQ(ourRuns.size(), 2u) << dpi;
+    EXPECT_NEAR(ourRuns[0], theirRuns[0], 3) << dpi;
+    EXPECT_GT(ourRuns[1], ourRuns[0] + px(100)) << dpi;  // round both paragraphs' lines
+    // The text between the lines (the lines themselves are 3 px at most).
+    const auto [ourTop, ourBottom] = InkRows(ours.page, px(232), px(668), ourRuns[0] + 4, ourRuns[1]);
+    const auto [theirTop, theirBottom] = InkRows(theirs, px(232), px(668), theirRuns[0] + 4, theirRuns[1]);
+    ASSERT_TRUE(ourTop > 0 && theirTop > 0) << dpi;
+    const double point = dpi / 72.0;
+    EXPECT_GE(ourTop - ourRuns[0], 5.5 * point) << dpi;
+    EXPECT_NEAR(ourRuns[1] - ourBottom, theirRuns[1] - theirBottom, 3) << dpi;
+    const int32_t lower = (theirTop - theirRuns[0]) - (ourTop - ourRuns[0]);
+    EXPECT_GT(lower, 2 * point) << dpi;
+    EXPECT_LT(lower, 8 * point) << dpi;
+  }
 }
 
 // A footnote referenced in a framed paragraph stands in its page's note
