@@ -610,6 +610,28 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
   return VK_SUCCESS;
 }
 
+// Pagination: a paragraph moving whole from the top of columns that begin
+// below the page's earlier text would stand no better in the next column,
+// as wide and level with this one: it goes on to the next page (outside
+// balancing, whose columns are shorter than the page).
+bool NextColumnHoldsNoMore(const DocxDocument* d, double y0, double top) {
+  const DocxSectionProps* section = d->currentSection;
+  const double columnsTop = DocxFlow_ColumnsTop(d);
+  return !d->balancingPass && DocxFlow_HasNextColumn(d) && columnsTop > top + 0.5 && std::fabs(y0 - columnsTop) <= 0.5 &&
+         std::fabs(DocxFlow_ColumnWidth(section, d->currentColumn + 1) - DocxFlow_ColumnWidth(section, d->currentColumn)) <=
+             0.5;
+}
+
+// Pagination: a keep-with-next chain begun in the section before the current
+// one moved to a new page: the page opens in that section, and the current
+// section's columns start where the chain ends (at y).
+void ColumnsBelowMovedChain(DocxDocument* d) {
+  DocxSectionProps* before = d->firstSection;
+  for (int32_t i = 0; before && before->next != d->currentSection && i < 100000; ++i) before = before->next;
+  if (before && before->next == d->currentSection) d->pageTable[d->pageNumber - 1].section = before;
+  d->columnsTopY = d->sectionTopY = d->y;
+}
+
 // Pagination: the open keep-with-next chain that `paragraph` (moving whole)
 // ends goes on to the next column with it: the chain began in this column
 // below other content, the next column is as wide, and the chain's
@@ -1034,6 +1056,14 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   // paragraph precedes it there (the whole paragraph may then move).
   int32_t firstOnPage = pageHasLine ? 0 : 1;
   int32_t pageFirst = 1;  // the paragraph's first line on the page, for column balancing
+  // A balanced column may begin at a line where a page could: not inside a
+  // kept paragraph or chain, nor leaving a widow or an orphan.
+  const auto mayStartColumnAt = [&](int32_t number) {
+    const int32_t onPage = number - pageFirst + 1;
+    const bool leavesNoWidow =
+        !para->widowControl || DocxText_WidowBreak(onPage, d->para.lineCount - pageFirst + 1, 0) == onPage;
+    return number == 1 ? !chainOpen : !keepLines && leavesNoWidow;
+  };
   int32_t drawnFrom = 0, drawnTo = -1;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     if (d->rendering) {
@@ -1094,8 +1124,13 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       const bool chainToColumn = chainOpen && breakAt == 1 && firstOnPage == 0 && planned == 0 && bodyParagraph &&
                                  ChainMovesToColumn(d, chainPage, chainY, node);
       if (chainToColumn) d->y = chainY;
+      const bool pageNext =
+          !chainToColumn && breakAt == 1 && firstOnPage == 0 && planned == 0 && NextColumnHoldsNoMore(d, firstLineY, top);
+      // A chain begun in the section before these columns, on this page.
+      const bool chainAboveColumns = chainOpen && chainPage == d->pageNumber && chainY < DocxFlow_ColumnsTop(d) - 0.5;
       // A further column of the section takes the lines before a page does.
       status = chainToColumn ? DocxFlow_NextColumn(d, d->para.keepStartElement, 1)
+               : pageNext    ? 0
                              : DocxFlow_NextColumn(d, index, breakAt);
       if (status < 0) return status;
       const bool toColumn = status == 1;
@@ -1166,6 +1201,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (status != VK_SUCCESS) return status;
       // The chain's paragraphs go down whole with this one, as laid out.
       if (moveChain || (chainToColumn && toColumn)) d->y += firstLineY - chainY;
+      // The new page opens in the chain's section; these columns start below the chain there.
+      if (moveChain && chainAboveColumns) ColumnsBelowMovedChain(d);
       d->y += breakAt > 1 ? reopenReserve : topReserve;
       if (toColumn && breakAt == 1) {
         firstColumn = d->currentColumn;
@@ -1199,8 +1236,12 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
         if (moved->lineNumber >= breakAt) {
           d->y += keptMove(moved);
-          d->y = DocxWrapArea_LatePush(d, index, d->y, moved->lineHeight, BrokenForNextPage(d, moved)) +
-                 moved->lineHeight;
+          d->y = DocxWrapArea_LatePush(d, index, d->y, moved->lineHeight, BrokenForNextPage(d, moved));
+          // The new page's lines, which its columns are balanced by, hold them again.
+          if (!toColumn && (status = DocxFlow_NoteLine(d, d->y, moved->lineHeight, index, moved->lineNumber,
+                                                       mayStartColumnAt(moved->lineNumber))) != VK_SUCCESS)
+            return status;
+          d->y += moved->lineHeight;
           movedNotes += moved->noteHeight;
         }
       if (movedNotes > 0 && toColumn && DocxFlow_NotesPerColumn(d)) {
@@ -1219,13 +1260,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       d->y += keptMove(line);
       d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
     }
-    // A balanced column may begin here where a page could: not inside a
-    // kept paragraph or chain, nor leaving a widow or an orphan.
-    const int32_t onPage = line->lineNumber - pageFirst + 1;
-    const bool leavesNoWidow =
-        !para->widowControl || DocxText_WidowBreak(onPage, d->para.lineCount - pageFirst + 1, 0) == onPage;
-    const bool mayStartColumn = line->lineNumber == 1 ? !chainOpen : !keepLines && leavesNoWidow;
-    if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight, index, line->lineNumber, mayStartColumn)) != VK_SUCCESS)
+    if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight, index, line->lineNumber,
+                                    mayStartColumnAt(line->lineNumber))) != VK_SUCCESS)
       return status;
     const double lineTop = d->y;
     d->y += line->lineHeight;

@@ -1047,6 +1047,46 @@ TEST(DocxColumnsPages, ASectionEndingInsideAControlIsBalanced) {
   docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"colsdtbal"});
 }
 
+// A heading ending a one-column section one line above the page's foot,
+// and below it a long first paragraph of a continuous two-column section
+// (keepcross.docx, the heading kept with it; nokeepcross.docx, not kept;
+// keepbal.docx and nokeepbal.docx, a shorter paragraph whose section ends
+// on page 2, balanced): the paragraph's one line that fits would be a lone
+// first line in either column, so it goes to page 2, the kept heading with
+// it, as LibreOffice lays them out; there column 2 starts level with column
+// 1's first line, below the heading. At 150 and 96 dpi. The paragraph stood
+// in column 2 of page 1 (column 1 empty), its second line past the body's
+// foot; moved to page 2, a balanced section lost its first line there.
+TEST(DocxColumnsPages, AParagraphThatFitsNeitherColumnGoesOnWithItsKeptHeading) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  const struct {
+    const char* name;
+    bool kept;
+    int32_t pages;
+  } cases[] = {{"keepcross", true, 4}, {"nokeepcross", false, 4}, {"keepbal", true, 2}, {"nokeepbal", false, 2}};
+  for (const auto& c : cases) {
+    docx_flow_test::ExpectPagesMatchLibreOffice(dir, {c.name});
+    docx_flow_test::ExpectEveryWordOnceInOrder(dir, {c.name});
+    for (const int32_t dpi : {0, 96}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(dpi));
+      LoadedFlow loaded(dir + "/" + c.name + ".docx", dpi);
+      ASSERT_TRUE(loaded.Ok());
+      ASSERT_EQ(loaded.context->pageCount, c.pages);
+      int status = 0;
+      const RenderedPage first = loaded.Page(1, &status), second = loaded.Page(2, &status);
+      ASSERT_EQ(status, VK_SUCCESS);
+      EXPECT_EQ(docx_flow_test::FindWord(first.words, "KEPT") != nullptr, !c.kept);
+      EXPECT_EQ(docx_flow_test::FindWord(second.words, "KEPT") != nullptr, c.kept);
+      EXPECT_EQ(docx_flow_test::FindWord(first.words, "word0"), nullptr);
+      const auto columns = docx_flow_test::InColumns(second.words);
+      ASSERT_EQ(columns.size(), 2u);
+      const FlowWord* top = docx_flow_test::FindWord(columns[0], "word0");
+      ASSERT_NE(top, nullptr);
+      EXPECT_NEAR(columns[1].front().y, top->y, 1);
+    }
+  }
+}
+
 // Paragraphs that run on from a narrow column into a wide one, from a wide
 // one onto the next page's narrow one, and through three columns of three
 // widths: every column line breaks where LibreOffice breaks it.

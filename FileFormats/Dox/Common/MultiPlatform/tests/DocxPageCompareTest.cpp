@@ -670,6 +670,33 @@ TEST(DocxPageCompare, LinePitchIsLibreOfficesInEachFace) {
   }
 }
 
+// Two-line paragraphs of 11 pt Cambria (Caladea) under 1.15 lines whose
+// second line ends in 14 pt italic (pitch_mixed.docx): each line takes 1.15
+// of its tallest run's height, so a paragraph with its 10 pt after is
+// 1.15 x 12.65 + 1.15 x 16.1 + 10 = 43.06 pt; LibreOffice's stand 0.5 pt
+// further apart (docs/limits.md), its lines as many on the page. From the
+// second lines' ink bottoms on page 1, at 96 and 150 dpi.
+TEST(DocxPageCompare, AMixedSizeLineTakesTheMultipleOfItsTallestRun) {
+  const std::string stem = CompareDir() + "/pitch_mixed";
+  ASSERT_EQ(DocxTest_LibreOfficePageCount(stem), 2);
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    EXPECT_EQ(ours.pageCount, 2);
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + (dpi == 96 ? "-1.ppm" : "-150-1.ppm"));
+    ASSERT_GT(theirs.height, 0);
+    const std::vector<int32_t> a = DocxTest_InkBandBottoms(ours.page), b = DocxTest_InkBandBottoms(theirs);
+    ASSERT_GE(b.size(), 20u);
+    ASSERT_EQ(a.size(), b.size());
+    const size_t last = (a.size() / 2) * 2 - 1, paragraphs = a.size() / 2 - 1;
+    const double point = dpi / 72.0;
+    const double mine = (a[last] - a[1]) / point / paragraphs, lo = (b[last] - b[1]) / point / paragraphs;
+    EXPECT_NEAR(mine, 1.15 * 11 * 1.15 + 1.15 * 14 * 1.15 + 10, 0.15);
+    EXPECT_NEAR(lo - mine, 0.5, 0.2);
+  }
+}
+
 // A style part without w:docDefaults stands for Times New Roman at 10 pt,
 // single lines and no spacing after: its pages are line for line those of
 // the package that spells these out. (LibreOffice takes Carlito at 11 pt

@@ -151,6 +151,36 @@ TEST(DocxPyDocxDocuments2, ASpanningCellEndsTheMergeAboveIt) {
   EXPECT_EQ(lines, 1);
 }
 
+// A row's cells take their own top and bottom margins (w:tcMar), so a cell
+// of none among cells of 3 pt (span_merge's "South" row) starts its text
+// 3 pt higher than theirs, and the row is as tall as its tallest cell with
+// that cell's margins. LibreOffice gives every cell the row's largest
+// margins (docs/limits.md): its "Crate" stands level with "South" and the
+// paragraph below the table 6 pt lower against "South". Layout positions
+// (150 dpi) of the renders at 150 and 96 dpi.
+TEST(DocxPyDocxDocuments2, EachCellTakesItsOwnMarginsInItsRow) {
+  const std::string dir = pydocx2::Dir();
+  if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
+  const std::vector<DocxTestWord> lo = DocxTest_PdfPageWords(dir + "/span_merge.pdf", 1);
+  // y of `word` less y of "South", in points.
+  const auto below = [](const std::vector<DocxTestWord>& words, const char* word) {
+    const DocxTestWord* south = pydocx2::Find(words, "South");
+    const DocxTestWord* other = pydocx2::Find(words, word);
+    return south && other ? (other->y - south->y) * 72 / 150 : 1e9;
+  };
+  EXPECT_NEAR(below(lo, "Crate"), 0, 0.75);
+  for (const int32_t dpi : {150, 96}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    DocxTestLoadedFixture loaded(dir + "/span_merge.docx", dpi);
+    ASSERT_TRUE(loaded.Ok());
+    int status = 0;
+    const std::vector<DocxTestWord> ours = loaded.Words(1, &status);
+    ASSERT_EQ(status, VK_SUCCESS);
+    EXPECT_NEAR(below(ours, "Crate"), -3, 0.75);
+    EXPECT_NEAR(below(lo, "Counted") - below(ours, "Counted"), 6, 0.75);
+  }
+}
+
 // A list restarted at 5 (startOverride) counts on over a page end: page 2's
 // first item is "(H)", as in LibreOffice, not "(E)" (the override was
 // applied again in the page's render), and the list restarted at 1 after
