@@ -1,8 +1,8 @@
 // Tables of LibreOffice's DOC files (scripts/fixtures/make_doc_table_fixtures.py)
 // through the file host, page by page against LibreOffice's PDF of the same
 // file: rows split over pages under their repeated header row, rows that may
-// not split kept whole; shading, borders, merges, vertical text, nested and
-// right-to-left tables.
+// not split kept whole; shading, borders, merges, vertical text, nested,
+// right-to-left and right-aligned tables, cells of their own margins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1126,6 +1126,40 @@ TEST(DocTablePages, DocumentCoreHoldsEveryTable) {
     EXPECT_EQ(Count(json, text), 1u) << text;
 }
 
+// aligned.doc: a table aligned right stands against the right margin, and
+// cells with margins of their own (0.4 in beside the row's 0.04 in: one,
+// and one merged over two rows) keep their sides to themselves while their
+// top and bottom margins are the whole row's, as LibreOffice lays them out.
+// At 96 and 200 dpi every string starts where LibreOffice's word does (2
+// pixels across at 150 dpi), and the document core holds each cell's own
+// margins. The table stood at the left margin, and every cell of a row took
+// the roomy cell's sides (its words two lines lower, its neighbours' lines
+// broken short).
+TEST(DocTablePages, RightTableAndCellsOfTheirOwnMarginsStandAsLibreOffices) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  {
+    ScopedDocument doc(Folder() + "/aligned.doc");
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/aligned.pages").c_str()));
+    for (const int dpi : {96, 200}) {
+      SCOPED_TRACE(std::to_string(dpi) + " dpi");
+      const HostPage drawn = DrawIntoEngine(doc.document, 1, dpi);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+      EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/aligned-1.txt"))) << drawn.text;
+      ExpectStringsAtLibreOfficesWords("aligned", DrawnStrings(drawn.calls));
+    }
+  }
+  const std::string out = vk_scratch::ProcessDir() + "/aligned-ours.json";
+  ASSERT_EQ(WriteDocCore(Folder() + "/aligned.doc", out), VK_SUCCESS) << V_FileHostLastError();
+  const std::string json = Read(out);
+  // The right table's six cells and five of the padded table's keep the
+  // common sides; the roomy cell and both rows of the merged one their own.
+  EXPECT_EQ(Count(json, "\"value\":\"0.4\",\"key\":\"marginLeft\""), 3u);
+  EXPECT_EQ(Count(json, "\"value\":\"0.4\",\"key\":\"marginRight\""), 3u);
+  EXPECT_EQ(Count(json, "\"value\":\"0.0402778\",\"key\":\"marginLeft\""), 11u);
+  EXPECT_EQ(Count(json, "\"value\":\"0.15\",\"key\":\"marginTop\""), 8u) << "the padded table's every cell";
+}
+
 // Form fields and floating pictures in the document core: the check boxes
 // as ballot boxes, checked and not, the drop-down's chosen entry, and the
 // floating picture anchored with its size.
@@ -1193,7 +1227,7 @@ namespace doc_table_pages_test {
 // over two grey pixels ours were lighter than the limit and were missed).
 TEST(DocTablePages, CellRulesStandOnWholePixelsAsLibreOfficesPages) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  for (const char* stem : {"grid", "report"}) {
+  for (const char* stem : {"grid", "report", "aligned"}) {
     for (const int dpi : {96, 200}) {
       VkFileHostDocument* document = nullptr;
       ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
