@@ -162,13 +162,15 @@ void FitNested(const DocStory* story, const DocTableRowLayout& outer, int32_t ce
   RefitDeeper(story, *nested, depth);
 }
 
+// mergedHeight: for turned text that opens a vertical merge, the merge's
+// height (layout pixels) its lines run along; -1 while it is not known.
 int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, int32_t cell, int32_t first,
-                   int32_t end, const DocSection* section, int32_t depth) {
+                   int32_t end, const DocSection* section, int32_t depth, double mergedHeight = -1) {
   DocTableCellLayout& c = row->cells[cell];
   c.firstChar = first;
   c.endChar = end;
   const int32_t flow = (c.flags >> 2) & 7, merge = (c.flags >> 5) & 3;
-  if ((flow == 1 || flow == 3) && merge == 3) return VK_SUCCESS;
+  if ((flow == 1 || flow == 3) && merge == 3 && mergedHeight == -1) return VK_SUCCESS;
   c.laidOut = 1;
   double height = 0, fine = 0;
   int32_t i = first, previous = -1;
@@ -225,7 +227,7 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
       q.start = i;
       q.paragraphLimit = stop;
       q.paragraph = p;
-      q.available = CpsProp_CellTextWidth(reader, story, row, p, cell, -1);
+      q.available = CpsProp_CellTextWidth(reader, story, row, p, cell, mergedHeight);
       q.firstLine = firstLine;
       q.cellMode = 1;
       q.section = section;
@@ -478,6 +480,23 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     cell.turnedLength = held && std::isfinite(length) && length > 0 ? length : 0;
     if ((status = LayoutCell(reader, story, &laid, j, cell.firstChar, cell.endChar, section, depth)) != VK_SUCCESS)
       return status;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t CpsProp_LayOutTurnedMerges(DocReader* reader, DocStory* story, int32_t first, const DocSection* section) {
+  if (!reader || !story || !story->chars || first < 0 || first >= story->charCount) return VK_ERR_INVALID_PARAMETER;
+  DocCharRecord& at = story->chars[first];
+  if (!at.rowLayouts || at.rowLayoutCount < 1 || !at.rowLayouts[0].verticalMergedText) return VK_SUCCESS;
+  DocTableRowLayout& row = at.rowLayouts[0];
+  for (int32_t j = 0; j < DocTableRow_CellCount(&row); ++j) {
+    DocTableCellLayout& c = row.cells[j];
+    const int32_t flow = (c.flags >> 2) & 7;
+    if (c.laidOut || (flow != 1 && flow != 3) || ((c.flags >> 5) & 3) != 3) continue;
+    if (!(std::isfinite(c.mergedHeight) && c.mergedHeight > 0) || c.firstChar < first || c.endChar < c.firstChar)
+      continue;
+    const int32_t status = LayoutCell(reader, story, &row, j, c.firstChar, c.endChar, section, 1, c.mergedHeight);
+    if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
 }

@@ -1160,6 +1160,60 @@ TEST(DocTablePages, RightTableAndCellsOfTheirOwnMarginsStandAsLibreOffices) {
   EXPECT_EQ(Count(json, "\"value\":\"0.15\",\"key\":\"marginTop\""), 8u) << "the padded table's every cell";
 }
 
+// turnedmerge.doc: text turned bottom to top in a cell merged over three
+// rows and top to bottom in one merged over two is laid out along the
+// merge's height and drawn, as LibreOffice draws it. At 96 and 200 dpi the
+// page's words are LibreOffice's, and each turned word's ink lies where
+// LibreOffice's does: within its box along the text, within 0.15 in
+// across it (LibreOffice sets the paragraph's 0.1 in space after before
+// the line, see docs/limits.md), as much ink give or take 40 %. Such cells
+// were never laid out, and their text was lost.
+TEST(DocTablePages, TurnedTextOfAVerticalMergeIsDrawnAsLibreOffices) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string pdf = Folder() + "/turnedmerge.pdf";
+  ScopedDocument doc(Folder() + "/turnedmerge.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/turnedmerge.pages").c_str()));
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/turnedmerge-1.txt"))) << drawn.text;
+  const std::vector<PdfWord> words = LibreOfficeBoxes(pdf, 1);
+  for (const int dpi : {96, 200}) {
+    vk_ink::Grey ours, theirs;
+    ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
+    ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, vk_scratch::ProcessDir() + "/turned-" + std::to_string(dpi),
+                                         &theirs));
+    ASSERT_EQ(ours.width, theirs.width);
+    ASSERT_EQ(ours.height, theirs.height);
+    const double px = dpi / 72.0;
+    int turned = 0;
+    for (const PdfWord& w : words) {
+      // Turned words stand taller than wide; the two named below are LibreOffice's.
+      if (w.yMax - w.yMin <= w.xMax - w.xMin) continue;
+      ++turned;
+      const int left = std::max(0, static_cast<int>((w.xMin - 10.8) * px)),
+                right = std::min(ours.width, static_cast<int>((w.xMax + 10.8) * px));
+      const int top = std::max(0, static_cast<int>((w.yMin - 3) * px)),
+                bottom = std::min(ours.height, static_cast<int>((w.yMax + 3) * px));
+      // Dark pixels of the box, the cell's rules (columns dark nearly
+      // all the way down) left out.
+      const auto ink = [&](const vk_ink::Grey& page) {
+        int count = 0;
+        for (int x = left; x < right; ++x) {
+          int column = 0;
+          for (int y = top; y < bottom; ++y) column += page.v[static_cast<size_t>(y) * page.width + x] < 128;
+          if (column * 10 < (bottom - top) * 7) count += column;
+        }
+        return count;
+      };
+      const int mine = ink(ours), lo = ink(theirs);
+      EXPECT_GE(mine * 10, lo * 6) << w.text << " at " << dpi << " dpi";
+      EXPECT_LE(mine * 10, lo * 14) << w.text << " at " << dpi << " dpi";
+    }
+    EXPECT_EQ(turned, 4) << "upward lima, downward kilo";
+  }
+}
+
 // Form fields and floating pictures in the document core: the check boxes
 // as ballot boxes, checked and not, the drop-down's chosen entry, and the
 // floating picture anchored with its size.
