@@ -1153,11 +1153,17 @@ TEST(DocTablePages, RightTableAndCellsOfTheirOwnMarginsStandAsLibreOffices) {
   ASSERT_EQ(WriteDocCore(Folder() + "/aligned.doc", out), VK_SUCCESS) << V_FileHostLastError();
   const std::string json = Read(out);
   // The right table's six cells and five of the padded table's keep the
-  // common sides; the roomy cell and both rows of the merged one their own.
-  EXPECT_EQ(Count(json, "\"value\":\"0.4\",\"key\":\"marginLeft\""), 3u);
-  EXPECT_EQ(Count(json, "\"value\":\"0.4\",\"key\":\"marginRight\""), 3u);
-  EXPECT_EQ(Count(json, "\"value\":\"0.0402778\",\"key\":\"marginLeft\""), 11u);
-  EXPECT_EQ(Count(json, "\"value\":\"0.15\",\"key\":\"marginTop\""), 8u) << "the padded table's every cell";
+  // common sides; the roomy cell and both rows of the merged one their own;
+  // the padded table's every cell takes the roomy cells' top.
+  const struct {
+    const char* key;
+    const char* inches;
+    size_t cells;
+  } kMargins[] = {{"marginLeft", "0.4", 3}, {"marginRight", "0.4", 3}, {"marginLeft", "0.0402778", 11},
+                  {"marginTop", "0.15", 8}};
+  for (const auto& m : kMargins)
+    EXPECT_EQ(Count(json, std::string("\"value\":\"") + m.inches + "\",\"key\":\"" + m.key + "\""), m.cells)
+        << m.key << " " << m.inches;
 }
 
 // turnedmerge.doc: text turned bottom to top in a cell merged over three
