@@ -449,6 +449,10 @@ struct DocTableCellLayout {
   // is drawn with, -1 when wholly past the edge, 0 when not cut. width keeps
   // the cell's own for its text and the document core.
   double drawnWidth;
+  // Left and right margins (twips) a cell-range padding gave this cell
+  // alone, flagged in ownSides (1 left, 2 right); the row's otherwise.
+  int32_t sideMargins[2];
+  uint8_t ownSides;
 };
 
 // The width (twips) a cell's frame and shading are drawn with.
@@ -518,6 +522,12 @@ struct DocTableRowLayout {
   DocBorderRecord tableBorders[4];
   DocRowCells cells;
 };
+
+// A cell's left (side 0) or right (side 2) margin, twips.
+inline int32_t DocTableCell_SideMargin(const DocTableRowLayout& row, const DocTableCellLayout& c, int side) {
+  const int k = side == 2 ? 1 : 0;
+  return c.ownSides & (1 << k) ? c.sideMargins[k] : row.cellMargins[k ? 2 : 0];
+}
 
 // The row's cell count set to count (held to 0..63), its cell storage grown
 // to hold them (new cells zeroed). VK_SUCCESS, or the allocation failure's

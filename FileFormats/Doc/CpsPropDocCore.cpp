@@ -310,8 +310,8 @@ int32_t OutputCellProps(Output& o, const DocTableRowLayout& row, int32_t cell, i
   props.column = static_cast<uint32_t>(column);
   props.marginTop = row.cellMargins[1] / 1440.0;
   props.marginBottom = row.cellMargins[3] / 1440.0;
-  props.marginLeft = row.cellMargins[0] / 1440.0;
-  props.marginRight = row.cellMargins[2] / 1440.0;
+  props.marginLeft = DocTableCell_SideMargin(row, row.cells[cell], 0) / 1440.0;
+  props.marginRight = DocTableCell_SideMargin(row, row.cells[cell], 2) / 1440.0;
   DocBorderRecord sides[4] = {};  // top, left, bottom, right
   DocTable_ResolveCellBorders(&row, sides, cell, cell == cells - 1 ? 1 : 0);
   props.borders[0] = BuilderBorder(sides[0]);

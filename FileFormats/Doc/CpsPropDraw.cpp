@@ -437,7 +437,8 @@ namespace {
 // A table row at the pen; the pen moves down by the height pagination gave
 // the row, and the row keeps its laid-out height for the next drawing.
 // Where a row starts: a table in the text flow stands by its justification
-// in the column (centred, or for a right-to-left table from the column's
+// in the column (centred, right-aligned against the column's right edge
+// whatever its left indent, or for a right-to-left table from the column's
 // right edge, which is where its first cell begins); a positioned one where
 // its position puts it.
 double RowStart(DocTableRowLayout* row, const DocSection* section) {
@@ -453,7 +454,9 @@ double RowStart(DocTableRowLayout* row, const DocSection* section) {
   const double left = (section->leftMargin + static_cast<double>(section->columnOffset)) / kDocTwipsPerPixel;
   const double cw = section->columnWidths[column] / kDocTwipsPerPixel, tw = probe.drawnWidth;
   if (row->rightToLeft) return row->alignment == 1 ? left + (cw + tw) / 2 : row->alignment == 2 ? left + tw : left + cw;
-  if (row->alignment == 1) return left + (cw - tw) / 2 - row->cells[0].columnLeft.firstBoundary / kDocTwipsPerPixel;
+  const double first = row->cells[0].columnLeft.firstBoundary / kDocTwipsPerPixel;
+  if (row->alignment == 1) return left + (cw - tw) / 2 - first;
+  if (row->alignment == 2) return left + cw - tw - first;
   return x;
 }
 

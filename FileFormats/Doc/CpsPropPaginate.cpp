@@ -1410,6 +1410,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       continue;
     }
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
+      if ((status = CpsProp_LayOutTurnedMerges(reader, story, cur, g.section)) != VK_SUCCESS) return status;
       // SplitRow lays the row out again and may move its record: the
       // reference lives only until then.
       double h = 0;

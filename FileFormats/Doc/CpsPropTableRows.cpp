@@ -24,15 +24,28 @@ namespace {
 constexpr uint32_t kGrey = 0xFFC8C8C8u;
 
 // A CSSA slot {cb, itcFirst, itcLim, grfbrc, ftsWidth, wWidth}: the twips of
-// the sides its mask names.
-void ApplySlot(const uint8_t* slot, int32_t* sides) {
+// the sides its mask names (of those in only).
+void ApplySlot(const uint8_t* slot, int32_t* sides, uint8_t only = 0x0F) {
   if (slot[0] == 0) return;
-  const uint8_t mask = slot[3];
+  const uint8_t mask = slot[3] & only;
   const int32_t value = slot[4] == 3 ? static_cast<int16_t>(U16(slot + 5)) : 0;
   if (mask & 0x01) sides[1] = value;  // top
   if (mask & 0x02) sides[0] = value;  // left
   if (mask & 0x04) sides[3] = value;  // bottom
   if (mask & 0x08) sides[2] = value;  // right
+}
+
+// A cell-range padding's left and right margins, on the cells of its range
+// alone: LibreOffice gives the others the row's.
+void ApplyCellSides(const uint8_t* slot, DocTableRowLayout* row) {
+  if (slot[0] == 0) return;
+  const int32_t value = slot[4] == 3 ? static_cast<int16_t>(U16(slot + 5)) : 0;
+  for (int32_t j = slot[1]; j < slot[2] && j < DocTableRow_CellCount(row); ++j) {
+    DocTableCellLayout& c = row->cells[j];
+    if (slot[3] & 0x02) c.sideMargins[0] = value;
+    if (slot[3] & 0x08) c.sideMargins[1] = value;
+    c.ownSides = static_cast<uint8_t>(c.ownSides | (slot[3] & 0x02 ? 1 : 0) | (slot[3] & 0x08 ? 2 : 0));
+  }
 }
 
 void CellShading(const uint8_t* shd, DocTableCellLayout* cell) {
@@ -69,10 +82,10 @@ bool TurnedAlone(uint16_t flags) {
   return (flow == 1 || flow == 3) && merge == 0;
 }
 
-// The room a cell drawn width wide leaves its nested rows (its leading
+// The room cell c, drawn width wide, leaves its nested rows (its leading
 // margin, the right one in a right-to-left row, taken off).
-double NestedRoom(const DocTableRowLayout& outer, double width) {
-  return width - outer.cellMargins[outer.rightToLeft ? 2 : 0];
+double NestedRoom(const DocTableRowLayout& outer, const DocTableCellLayout& c, double width) {
+  return width - DocTableCell_SideMargin(outer, c, outer.rightToLeft ? 2 : 0);
 }
 
 // A nested row wider than its cell's room (from the cell's left text edge to
@@ -125,7 +138,7 @@ void RefitDeeper(const DocStory* story, const DocTableRowLayout& row, int32_t de
     const DocTableCellLayout& c = row.cells[k];
     const int32_t flow = (c.flags >> 2) & 7;
     if (c.drawnWidth == 0 || flow == 1 || flow == 3) continue;
-    const double room = NestedRoom(row, c.drawnWidth < 0 ? 0 : c.drawnWidth);
+    const double room = NestedRoom(row, c, c.drawnWidth < 0 ? 0 : c.drawnWidth);
     for (int32_t i = std::max(c.firstChar, 0); i < c.endChar && i < story->charCount;) {
       const DocCharRecord& at = story->chars[i];
       if (!(at.rowLayouts && at.rowLayoutCount > depth + 1 && at.rowLayouts[depth + 1].lastChar >= i)) {
@@ -145,17 +158,19 @@ void RefitDeeper(const DocStory* story, const DocTableRowLayout& row, int32_t de
 
 void FitNested(const DocStory* story, const DocTableRowLayout& outer, int32_t cell, DocTableRowLayout* nested,
                int32_t depth) {
-  FitNestedTo(NestedRoom(outer, outer.cells[cell].width), nested);
+  FitNestedTo(NestedRoom(outer, outer.cells[cell], outer.cells[cell].width), nested);
   RefitDeeper(story, *nested, depth);
 }
 
+// mergedHeight: for turned text that opens a vertical merge, the merge's
+// height (layout pixels) its lines run along; -1 while it is not known.
 int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, int32_t cell, int32_t first,
-                   int32_t end, const DocSection* section, int32_t depth) {
+                   int32_t end, const DocSection* section, int32_t depth, double mergedHeight = -1) {
   DocTableCellLayout& c = row->cells[cell];
   c.firstChar = first;
   c.endChar = end;
   const int32_t flow = (c.flags >> 2) & 7, merge = (c.flags >> 5) & 3;
-  if ((flow == 1 || flow == 3) && merge == 3) return VK_SUCCESS;
+  if ((flow == 1 || flow == 3) && merge == 3 && mergedHeight == -1) return VK_SUCCESS;
   c.laidOut = 1;
   double height = 0, fine = 0;
   int32_t i = first, previous = -1;
@@ -212,7 +227,7 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
       q.start = i;
       q.paragraphLimit = stop;
       q.paragraph = p;
-      q.available = CpsProp_CellTextWidth(reader, story, row, p, cell, -1);
+      q.available = CpsProp_CellTextWidth(reader, story, row, p, cell, mergedHeight);
       q.firstLine = firstLine;
       q.cellMode = 1;
       q.section = section;
@@ -366,7 +381,9 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     ApplySlot(tap->cellSpacingDefault[s], row.cellSpacing);
     row.spacingSlots[s] = tap->cellSpacingDefault[s][4] == 3 ? static_cast<int16_t>(U16(tap->cellSpacingDefault[s] + 5)) : 0;
   }
-  for (const auto& slot : tap->cellPadding) ApplySlot(slot, row.cellMargins);
+  // A cell-range padding's top and bottom are the whole row's (LibreOffice
+  // lays the row out so); its sides go to its cells below.
+  for (const auto& slot : tap->cellPadding) ApplySlot(slot, row.cellMargins, 0x05);
   if (header) {
     row.headerRow = 1;
     row.headerFirstChar = *header;
@@ -412,11 +429,12 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   if (!(def.rgdxaCenter && def.itcMac > 0)) PreferredCellWidths(reader, tap, position, &row);
   TableBorders(reader, tap, &row);
   ApplyBorderRanges(reader, tap, &row);
+  for (const auto& slot : tap->cellPadding) ApplyCellSides(slot, &row);
   for (int32_t j = 0; j < n; ++j) {
     DocTableCellLayout& cell = row.cells[j];
     if (cell.horizontalMerge == 1)
       for (int32_t k = j + 1; k < n && row.cells[k].horizontalMerge == 2; ++k) cell.width += row.cells[k].width;
-    cell.textWidth = cell.width - (row.cellMargins[0] + row.cellMargins[2]);
+    cell.textWidth = cell.width - (DocTableCell_SideMargin(row, cell, 0) + DocTableCell_SideMargin(row, cell, 2));
   }
   if (def.rgdxaCenter && def.itcMac > 0) row.rowWidth = def.rgdxaCenter[def.itcMac] - def.rgdxaCenter[0];
   row.specifiedHeight = row.specifiedHeight2 = tap->dyaRowHeight / kDocTwipsPerPixel;
@@ -462,6 +480,23 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     cell.turnedLength = held && std::isfinite(length) && length > 0 ? length : 0;
     if ((status = LayoutCell(reader, story, &laid, j, cell.firstChar, cell.endChar, section, depth)) != VK_SUCCESS)
       return status;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t CpsProp_LayOutTurnedMerges(DocReader* reader, DocStory* story, int32_t first, const DocSection* section) {
+  if (!reader || !story || !story->chars || first < 0 || first >= story->charCount) return VK_ERR_INVALID_PARAMETER;
+  DocCharRecord& at = story->chars[first];
+  if (!at.rowLayouts || at.rowLayoutCount < 1 || !at.rowLayouts[0].verticalMergedText) return VK_SUCCESS;
+  DocTableRowLayout& row = at.rowLayouts[0];
+  for (int32_t j = 0; j < DocTableRow_CellCount(&row); ++j) {
+    DocTableCellLayout& c = row.cells[j];
+    const int32_t flow = (c.flags >> 2) & 7;
+    if (c.laidOut || (flow != 1 && flow != 3) || ((c.flags >> 5) & 3) != 3) continue;
+    if (!(std::isfinite(c.mergedHeight) && c.mergedHeight > 0) || c.firstChar < first || c.endChar < c.firstChar)
+      continue;
+    const int32_t status = LayoutCell(reader, story, &row, j, c.firstChar, c.endChar, section, 1, c.mergedHeight);
+    if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
 }

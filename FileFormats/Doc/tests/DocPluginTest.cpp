@@ -748,7 +748,9 @@ uint64_t PageHash(VkFileHostDocument* document, int32_t page, int* status) {
 // own and all through one shared document: every page equals the serial
 // load of it. The files: plain paragraphs, a table over pages, and an
 // endnote that goes on on the next page (make_doc_notes_lists_fixtures.py),
-// whose pages are laid out in each thread's order.
+// whose pages are laid out in each thread's order; turned text of a
+// vertical merge, laid out as the page is paginated, and cells of their own
+// margins (make_doc_table_fixtures.py).
 TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
   NEED_FIXTURES();
   const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
@@ -759,6 +761,11 @@ TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
   };
   std::vector<File> files = {{Folder() + "/long.doc", 4}, {Folder() + "/flow.doc", 4}};
   if (!notes.empty()) files.push_back({notes + "/giveway.doc", 2});
+  const std::string& tables = doc_host_pages::TableFixtureFolder();
+  if (!tables.empty()) {
+    files.push_back({tables + "/turnedmerge.doc", 1});
+    files.push_back({tables + "/aligned.doc", 1});
+  }
   for (const File& file : files) {
     SCOPED_TRACE(file.path);
     const std::string& path = file.path;

@@ -1,8 +1,8 @@
 // Tables of LibreOffice's DOC files (scripts/fixtures/make_doc_table_fixtures.py)
 // through the file host, page by page against LibreOffice's PDF of the same
 // file: rows split over pages under their repeated header row, rows that may
-// not split kept whole; shading, borders, merges, vertical text, nested and
-// right-to-left tables.
+// not split kept whole; shading, borders, merges, vertical text, nested,
+// right-to-left and right-aligned tables, cells of their own margins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1126,6 +1126,100 @@ TEST(DocTablePages, DocumentCoreHoldsEveryTable) {
     EXPECT_EQ(Count(json, text), 1u) << text;
 }
 
+// aligned.doc: a table aligned right stands against the right margin, and
+// cells with margins of their own (0.4 in beside the row's 0.04 in: one,
+// and one merged over two rows) keep their sides to themselves while their
+// top and bottom margins are the whole row's, as LibreOffice lays them out.
+// At 96 and 200 dpi every string starts where LibreOffice's word does (2
+// pixels across at 150 dpi), and the document core holds each cell's own
+// margins. The table stood at the left margin, and every cell of a row took
+// the roomy cell's sides (its words two lines lower, its neighbours' lines
+// broken short).
+TEST(DocTablePages, RightTableAndCellsOfTheirOwnMarginsStandAsLibreOffices) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  {
+    ScopedDocument doc(Folder() + "/aligned.doc");
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/aligned.pages").c_str()));
+    for (const int dpi : {96, 200}) {
+      SCOPED_TRACE(std::to_string(dpi) + " dpi");
+      const HostPage drawn = DrawIntoEngine(doc.document, 1, dpi);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+      EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/aligned-1.txt"))) << drawn.text;
+      ExpectStringsAtLibreOfficesWords("aligned", DrawnStrings(drawn.calls));
+    }
+  }
+  const std::string out = vk_scratch::ProcessDir() + "/aligned-ours.json";
+  ASSERT_EQ(WriteDocCore(Folder() + "/aligned.doc", out), VK_SUCCESS) << V_FileHostLastError();
+  const std::string json = Read(out);
+  // The right table's six cells and five of the padded table's keep the
+  // common sides; the roomy cell and both rows of the merged one their own;
+  // the padded table's every cell takes the roomy cells' top.
+  const struct {
+    const char* key;
+    const char* inches;
+    size_t cells;
+  } kMargins[] = {{"marginLeft", "0.4", 3}, {"marginRight", "0.4", 3}, {"marginLeft", "0.0402778", 11},
+                  {"marginTop", "0.15", 8}};
+  for (const auto& m : kMargins)
+    EXPECT_EQ(Count(json, std::string("\"value\":\"") + m.inches + "\",\"key\":\"" + m.key + "\""), m.cells)
+        << m.key << " " << m.inches;
+}
+
+// turnedmerge.doc: text turned bottom to top in a cell merged over three
+// rows and top to bottom in one merged over two is laid out along the
+// merge's height and drawn, as LibreOffice draws it. At 96 and 200 dpi the
+// page's words are LibreOffice's, and each turned word's ink lies where
+// LibreOffice's does: within its box along the text, within 0.15 in
+// across it (LibreOffice sets the paragraph's 0.1 in space after before
+// the line, see docs/limits.md), as much ink give or take 40 %. Such cells
+// were never laid out, and their text was lost.
+TEST(DocTablePages, TurnedTextOfAVerticalMergeIsDrawnAsLibreOffices) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string pdf = Folder() + "/turnedmerge.pdf";
+  ScopedDocument doc(Folder() + "/turnedmerge.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/turnedmerge.pages").c_str()));
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/turnedmerge-1.txt"))) << drawn.text;
+  const std::vector<PdfWord> words = LibreOfficeBoxes(pdf, 1);
+  for (const int dpi : {96, 200}) {
+    vk_ink::Grey ours, theirs;
+    ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
+    ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, vk_scratch::ProcessDir() + "/turned-" + std::to_string(dpi),
+                                         &theirs));
+    ASSERT_EQ(ours.width, theirs.width);
+    ASSERT_EQ(ours.height, theirs.height);
+    const double px = dpi / 72.0;
+    int turned = 0;
+    for (const PdfWord& w : words) {
+      // Turned words stand taller than wide; the two named below are LibreOffice's.
+      if (w.yMax - w.yMin <= w.xMax - w.xMin) continue;
+      ++turned;
+      const int left = std::max(0, static_cast<int>((w.xMin - 10.8) * px)),
+                right = std::min(ours.width, static_cast<int>((w.xMax + 10.8) * px));
+      const int top = std::max(0, static_cast<int>((w.yMin - 3) * px)),
+                bottom = std::min(ours.height, static_cast<int>((w.yMax + 3) * px));
+      // Dark pixels of the box, the cell's rules (columns dark nearly
+      // all the way down) left out.
+      const auto ink = [&](const vk_ink::Grey& page) {
+        int count = 0;
+        for (int x = left; x < right; ++x) {
+          int column = 0;
+          for (int y = top; y < bottom; ++y) column += page.v[static_cast<size_t>(y) * page.width + x] < 128;
+          if (column * 10 < (bottom - top) * 7) count += column;
+        }
+        return count;
+      };
+      const int mine = ink(ours), lo = ink(theirs);
+      EXPECT_GE(mine * 10, lo * 6) << w.text << " at " << dpi << " dpi";
+      EXPECT_LE(mine * 10, lo * 14) << w.text << " at " << dpi << " dpi";
+    }
+    EXPECT_EQ(turned, 4) << "upward lima, downward kilo";
+  }
+}
+
 // Form fields and floating pictures in the document core: the check boxes
 // as ballot boxes, checked and not, the drop-down's chosen entry, and the
 // floating picture anchored with its size.
@@ -1193,7 +1287,7 @@ namespace doc_table_pages_test {
 // over two grey pixels ours were lighter than the limit and were missed).
 TEST(DocTablePages, CellRulesStandOnWholePixelsAsLibreOfficesPages) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  for (const char* stem : {"grid", "report"}) {
+  for (const char* stem : {"grid", "report", "aligned"}) {
     for (const int dpi : {96, 200}) {
       VkFileHostDocument* document = nullptr;
       ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)

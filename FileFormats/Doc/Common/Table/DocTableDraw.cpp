@@ -161,8 +161,8 @@ int32_t DrawNested(DocPageContext* layout, DocStory* story, const CellState& st,
     return VK_SUCCESS;
   }
   const double divisor = DrawDivisor(layout);
-  // The nested row is drawn from a copy that takes this row's cell margins,
-  // so its record keeps its own fitted height.
+  // The nested row is drawn from a copy that takes this row's cell margins
+  // (the sides of its outer cell), so its record keeps its own fitted height.
   DocTableRow* copy = static_cast<DocTableRow*>(V_LocalAllocInit(1, sizeof(DocTableRow), __LINE__, __FILE__));
   if (!copy) return Doc_ReportAllocationFailure(sizeof(DocTableRow));
   const int32_t copied = DocTableRow_Copy(copy, source);
@@ -171,11 +171,14 @@ int32_t DrawNested(DocPageContext* layout, DocStory* story, const CellState& st,
     return copied;
   }
   std::memcpy(copy->cellMargins, st.row->cellMargins, sizeof copy->cellMargins);
+  copy->cellMargins[0] = DocTableCell_SideMargin(*st.row, *st.cell, 0);
+  copy->cellMargins[2] = DocTableCell_SideMargin(*st.row, *st.cell, 2);
+  for (int32_t j = 0; j < DocTableRow_CellCount(copy); ++j) copy->cells[j].ownSides = 0;
   const double savedX = layout->cellBaseX, savedOffset = layout->cellOffset;
   const int32_t savedLeft = layout->cellLeftMargin, savedRight = layout->cellRightMargin;
   const uint8_t savedAlignment = layout->lineAlignment;
   const double top = layout->penY;
-  double x = layout->cellBaseX + layout->cellOffset + st.row->cellMargins[0] / divisor;
+  double x = layout->cellBaseX + layout->cellOffset + copy->cellMargins[0] / divisor;
   const double room = st.cell->width / divisor - NestedWidth(copy, divisor);
   if (copy->alignment == 1) x += room / 2;
   if (copy->alignment == 2) x += room;
@@ -270,8 +273,8 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     layout->textRises = 0;
     layout->lineKind = line.picture ? 1 : 0;
     layout->firstLine = c.paragraphStart;
-    layout->cellLeftMargin = st.row->cellMargins[0];
-    layout->cellRightMargin = st.row->cellMargins[2];
+    layout->cellLeftMargin = DocTableCell_SideMargin(*st.row, cell, 0);
+    layout->cellRightMargin = DocTableCell_SideMargin(*st.row, cell, 2);
     DocPage_SetX(layout, 0);
     layout->listIndent = 0;
     if (label) layout->listIndent = DocList_DrawNumber(layout, &target, story, cur, 1, kDocPlaceCell, 0);

@@ -230,7 +230,7 @@ double DocTable_CellTextOffset(const DocPageContext* layout, const DocTableRow* 
   double far;
   if ((DocTable_TextFlow(cell.flags) & 5) == 1) {
     available = cell.width / tpp;
-    far = row->cellMargins[2] / tpp;
+    far = DocTableCell_SideMargin(*row, cell, 2) / tpp;
   } else {
     far = row->cellMargins[3] / tpp;
     if (held > 0) available -= held;
