@@ -75,7 +75,7 @@ double ColumnWidthPixels(const DocSection* s, int32_t column, int32_t marginal) 
 int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t i, int32_t first,
                           int32_t context) {
   const DocCharRecord& c = story->chars[i];
-  const DocNoteRecord* note = c.note ? c.note : &c == ctx->drawnNoteMark ? ctx->drawnNote : nullptr;
+  const DocNoteRecord* note = DocChar_Extra(c).note ? DocChar_Extra(c).note : &c == ctx->drawnNoteMark ? ctx->drawnNote : nullptr;
   const int32_t number = note ? note->index + 1 : 0;
   if (number <= 0) return VK_SUCCESS;
   // Endnotes are numbered in the document's endnote format.
@@ -382,7 +382,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
         continue;
       case kDocCharPicture: {
         const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
-        if (c.picture) status = DocPictures_DrawInlinePicture(ctx, target, ctx->dataHandle, &c, run, &para, context);
+        if (DocChar_Extra(c).picture) status = DocPictures_DrawInlinePicture(ctx, target, ctx->dataHandle, &c, run, &para, context);
         DocPage_AdvanceX(ctx, c.width);
         ++i;
         continue;
@@ -516,7 +516,7 @@ void StartLine(DocPageContext* ctx, bool first, double height, double ascent, do
 int32_t DrawLineShapes(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first, int32_t last) {
   for (int32_t k = first; k <= last; ++k) {
     const DocCharRecord& c = story->chars[k];
-    if (c.kind != kDocCharObject || !c.objectPrepared || !c.object) continue;
+    if (c.kind != kDocCharObject || !c.objectPrepared || !DocChar_Extra(c).object) continue;
     const double x = ctx->currentX;
     ctx->currentX = 0;
     const int32_t status = DocShapes_DrawShape(ctx, target, story, k, 1, 0);
@@ -794,11 +794,11 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       }
       ctx->lineNaturalWidth = NaturalWidth(story, i, j, nullptr);
       ctx->labelOriginY = ctx->penY;
-      if (c.listParagraph && c.listLabel && i == paraFirst && !c.tableDepth) {
-        const double advance = CpsProp_LabelRecord(c.listLabel)->advance;
+      if (c.listParagraph && DocChar_Extra(c).listLabel && i == paraFirst && !c.tableDepth) {
+        const double advance = CpsProp_LabelRecord(DocChar_Extra(c).listLabel)->advance;
         ctx->lineNaturalWidth += advance;
         {
-          const TopPlacement top(ctx, c.listLabel->ascent);
+          const TopPlacement top(ctx, DocChar_Extra(c).listLabel->ascent);
           DocList_DrawNumber(ctx, &target, story, i, 1, kDocPlaceBody, 0);
         }
         DocPage_SetX(ctx, std::isfinite(advance) && advance > 0 ? advance : 0);

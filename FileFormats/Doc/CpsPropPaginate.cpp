@@ -334,9 +334,9 @@ double LineNotes(Pager& g, int32_t first, int32_t last, double width) {
   double h = 0;
   for (int32_t k = first; k <= last; ++k) {
     DocCharRecord& c = g.story->chars[k];
-    if (c.kind != kDocCharNoteReference || !c.note) continue;
-    h += NoteHeight(g.reader, c.note, g.section, width);
-    g.lineNotes.push_back({k, c.note});
+    if (c.kind != kDocCharNoteReference || !DocChar_Extra(c).note) continue;
+    h += NoteHeight(g.reader, DocChar_Extra(c).note, g.section, width);
+    g.lineNotes.push_back({k, DocChar_Extra(c).note});
   }
   return h;
 }
@@ -429,7 +429,7 @@ void PlaceLineNotes(Pager& g, int32_t first, double bottom) {
 void ShrinkCut(Pager& g, double bottom, bool widen = false) {
   DocPageRecord& page = g.layout->pages[g.count - 1];
   const int32_t ref = page.noteCut - 1;
-  DocNoteRecord* note = ref >= 0 && ref < g.story->charCount ? g.story->chars[ref].note : nullptr;
+  DocNoteRecord* note = ref >= 0 && ref < g.story->charCount ? DocChar_Extra(g.story->chars[ref]).note : nullptr;
   int32_t noteFirst = 0, noteLimit = 0;
   if (!note || !DocNote_Text(g.layout, note, &noteFirst, &noteLimit)) return;
   const double room = g.body - bottom - kDocNoteSeparatorSpace - g.notesWhole;
@@ -1511,7 +1511,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       const bool begins = cur == DocFlow_ParagraphFirst(story, p);
       g.before = begins ? DocFlow_SpaceBefore(layout, story, p, cur == 0 ? -1 : g.previousPara, g.firstInColumn ? 1 : 0) : 0;
       g.beforePending = begins;
-      if (begins && c.listParagraph && c.listLabel && !c.tableDepth) {
+      if (begins && c.listParagraph && DocChar_Extra(c).listLabel && !c.tableDepth) {
         double pair[2];
         if ((status = CpsProp_PlaceListLabel(reader, story, cur, pair)) != VK_SUCCESS) return status;
       }
@@ -1527,8 +1527,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     q.available = (width - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit;
     if (q.available < 1) q.available = 1;
     q.firstLine = cur == DocFlow_ParagraphFirst(story, p) ? 1 : 0;
-    if (q.firstLine && c.listParagraph && c.listLabel && !c.tableDepth) {
-      const double advance = CpsProp_LabelRecord(c.listLabel)->advanceFine;
+    if (q.firstLine && c.listParagraph && DocChar_Extra(c).listLabel && !c.tableDepth) {
+      const double advance = CpsProp_LabelRecord(DocChar_Extra(c).listLabel)->advanceFine;
       if (std::isfinite(advance) && advance > 0) q.leftOffset = advance;
     }
     q.section = g.section;
