@@ -580,6 +580,9 @@ struct DocLayout {
   DocPageRecord* pages = nullptr;
   // Note text carried over to later pages, in page order (null: none).
   DocNotePieces* notePieces = nullptr;
+  // The main story's line heights as the pagination measured them, which
+  // the drawing takes again (DocFlow_KeepLineHeight).
+  struct DocKeptLines* keptLines = nullptr;
   int32_t ccpText = 0;
   int32_t* footnoteStarts = nullptr;
   int32_t footnoteStartCount = 0;

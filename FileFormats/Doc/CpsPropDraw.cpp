@@ -747,7 +747,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       if (!marginal && wrapDrop > 0 && std::isfinite(wrapDrop)) ctx->penY += wrapDrop;
       double ascent = 0, descent = 0;
       int32_t tallest = -1;
-      const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent, &tallest);
+      const double h = DocFlow_KeptLineHeight(layout, story, i, j, section, &ascent, &descent, &tallest);
       // A paragraph continued at a column's top opens without the lead.
       if (!firstInColumn)
         ctx->penY += CpsProp_LineLead(story, i, j, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);

@@ -1564,7 +1564,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     const double wrapDrop = DocChar_Extra(story->chars[cur]).wrapDrop;
     const double drop = wrapDrop > 0 ? wrapDrop : 0;
     int32_t tallest = -1;
-    const double ownHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr, &tallest);
+    double ownAscent = 0, ownDescent = 0;
+    const double ownHeight = DocFlow_LineHeight(story, cur, end, g.section, &ownAscent, &ownDescent, &tallest);
+    DocFlow_KeepLineHeight(reader->layout, story, cur, end, g.section, ownHeight, ownAscent, ownDescent, tallest);
     // A line opening a column (a paragraph continued there, a continuous
     // section's first) takes no lead, as drawn; balancing may move it.
     const double fullLead = CpsProp_LineLead(story, cur, end, g.section, tallest, g.lastLine[0] == cur - 1 ? g.lastLine[1] : -1);

@@ -2,6 +2,8 @@
 #include "DocFlow.h"
 
 #include <cmath>
+#include <new>
+#include <unordered_map>
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
@@ -98,6 +100,74 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
   if (ascent) *ascent = a;
   if (descent) *descent = d;
   return h;
+}
+
+// A line kept by the pagination: its end, its measures and the grid they
+// depend on (a page's copy of a section keeps the same values).
+struct DocKeptLine {
+  int32_t last;
+  int32_t tallest;
+  double height, ascent, descent;
+  int32_t linePitch, gridSnapping;
+  uint16_t gridType;
+  uint8_t hasSection;
+};
+
+struct DocKeptLines {
+  std::unordered_map<int32_t, DocKeptLine> byFirst;
+};
+
+namespace {
+
+bool KeptFor(const DocKeptLine& k, int32_t last, const DocSection* section) {
+  if (k.last != last || k.hasSection != (section != nullptr)) return false;
+  return !section || (k.gridType == section->gridType && k.linePitch == section->linePitch &&
+                      k.gridSnapping == section->gridSnapping);
+}
+
+}  // namespace
+
+void DocFlow_KeepLineHeight(DocLayout* layout, const DocStory* story, int32_t first, int32_t last,
+                            const DocSection* section, double height, double ascent, double descent, int32_t tallest) {
+  if (!layout || !story || story != &layout->stories[kDocStoryMain]) return;
+  if (!layout->keptLines && !(layout->keptLines = new (std::nothrow) DocKeptLines)) return;
+  DocKeptLine k{};
+  k.last = last;
+  k.tallest = tallest;
+  k.height = height;
+  k.ascent = ascent;
+  k.descent = descent;
+  k.hasSection = section != nullptr;
+  if (section) {
+    k.linePitch = section->linePitch;
+    k.gridType = section->gridType;
+    k.gridSnapping = section->gridSnapping;
+  }
+  try {
+    layout->keptLines->byFirst[first] = k;
+  } catch (const std::bad_alloc&) {
+    // Not kept: the drawing measures the line itself.
+  }
+}
+
+double DocFlow_KeptLineHeight(const DocLayout* layout, const DocStory* story, int32_t first, int32_t last,
+                              const DocSection* section, double* ascent, double* descent, int32_t* tallest) {
+  if (layout && layout->keptLines && story == &layout->stories[kDocStoryMain]) {
+    const auto at = layout->keptLines->byFirst.find(first);
+    if (at != layout->keptLines->byFirst.end() && KeptFor(at->second, last, section)) {
+      if (ascent) *ascent = at->second.ascent;
+      if (descent) *descent = at->second.descent;
+      if (tallest) *tallest = at->second.tallest;
+      return at->second.height;
+    }
+  }
+  return DocFlow_LineHeight(story, first, last, section, ascent, descent, tallest);
+}
+
+void DocFlow_FreeKeptLines(DocLayout* layout) {
+  if (!layout) return;
+  delete layout->keptLines;
+  layout->keptLines = nullptr;
 }
 
 double DocFlow_RowHeight(const DocTableRowLayout* row) {

@@ -37,6 +37,16 @@ double DocFlow_SpaceAfter(const DocStory* story, int32_t p, int32_t next);
 // does, for the next line's CpsProp_LineLead.
 double DocFlow_LineHeight(const DocStory* story, int32_t first, int32_t last, const DocSection* section,
                           double* ascent, double* descent, int32_t* tallest = nullptr);
+// The pagination keeps the line height of the main story's line
+// first..last (with its ascent, descent and tallest character) so that its
+// drawing takes it again rather than walk the line's records a second time,
+// by then out of the caches: DocFlow_LineHeight of it, or the kept one where
+// the same line was kept under the same grid.
+void DocFlow_KeepLineHeight(DocLayout* layout, const DocStory* story, int32_t first, int32_t last,
+                            const DocSection* section, double height, double ascent, double descent, int32_t tallest);
+double DocFlow_KeptLineHeight(const DocLayout* layout, const DocStory* story, int32_t first, int32_t last,
+                              const DocSection* section, double* ascent, double* descent, int32_t* tallest);
+void DocFlow_FreeKeptLines(DocLayout* layout);
 // Height a table row takes (pixels), 0 for a row to skip.
 double DocFlow_RowHeight(const DocTableRowLayout* row);
 // Last character of the row starting at first that its page holds: the
