@@ -6,6 +6,7 @@
 #define VK_DOC_CPSPROP_H
 
 #include <cstdint>
+#include <memory>
 
 #include "DrawText.h"
 #include "vkkrn_memory.h"
@@ -552,6 +553,11 @@ void DocTableRow_FreeCells(DocTableRowLayout* row);
 // Frees the overflow cells of count records and then the array.
 void DocTableRow_FreeRecords(DocTableRowLayout* rows, int32_t count);
 
+struct DocKeptLines;
+struct DocKeptLinesFree {
+  void operator()(DocKeptLines* lines) const;
+};
+
 struct DocLayout {
   char dataPath[kDocPathChars] = {};
   VKRHANDLE dataHandle = VK_INVALID_RHANDLE;
@@ -581,8 +587,9 @@ struct DocLayout {
   // Note text carried over to later pages, in page order (null: none).
   DocNotePieces* notePieces = nullptr;
   // The main story's line heights as the pagination measured them, which
-  // the drawing takes again (DocFlow_KeepLineHeight).
-  struct DocKeptLines* keptLines = nullptr;
+  // the drawing takes again (DocFlow_KeepLineHeight); freed with the layout
+  // however it is freed.
+  std::unique_ptr<DocKeptLines, DocKeptLinesFree> keptLines;
   int32_t ccpText = 0;
   int32_t* footnoteStarts = nullptr;
   int32_t footnoteStartCount = 0;

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <new>
-#include <unordered_map>
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
@@ -102,21 +101,6 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
   return h;
 }
 
-// A line kept by the pagination: its end, its measures and the grid they
-// depend on (a page's copy of a section keeps the same values).
-struct DocKeptLine {
-  int32_t last;
-  int32_t tallest;
-  double height, ascent, descent;
-  int32_t linePitch, gridSnapping;
-  uint16_t gridType;
-  uint8_t hasSection;
-};
-
-struct DocKeptLines {
-  std::unordered_map<int32_t, DocKeptLine> byFirst;
-};
-
 namespace {
 
 bool KeptFor(const DocKeptLine& k, int32_t last, const DocSection* section) {
@@ -130,7 +114,8 @@ bool KeptFor(const DocKeptLine& k, int32_t last, const DocSection* section) {
 void DocFlow_KeepLineHeight(DocLayout* layout, const DocStory* story, int32_t first, int32_t last,
                             const DocSection* section, double height, double ascent, double descent, int32_t tallest) {
   if (!layout || !story || story != &layout->stories[kDocStoryMain]) return;
-  if (!layout->keptLines && !(layout->keptLines = new (std::nothrow) DocKeptLines)) return;
+  if (!layout->keptLines) layout->keptLines.reset(new (std::nothrow) DocKeptLines);
+  if (!layout->keptLines) return;
   DocKeptLine k{};
   k.last = last;
   k.tallest = tallest;
@@ -164,11 +149,6 @@ double DocFlow_KeptLineHeight(const DocLayout* layout, const DocStory* story, in
   return DocFlow_LineHeight(story, first, last, section, ascent, descent, tallest);
 }
 
-void DocFlow_FreeKeptLines(DocLayout* layout) {
-  if (!layout) return;
-  delete layout->keptLines;
-  layout->keptLines = nullptr;
-}
 
 double DocFlow_RowHeight(const DocTableRowLayout* row) {
   if (!row || row->lastChar < row->firstChar) return 0;

@@ -152,7 +152,6 @@ int32_t DocLayout_Free(DocLayout* layout) {
   layout->pageCapacity = 0;
   delete layout->notePieces;
   layout->notePieces = nullptr;
-  DocFlow_FreeKeptLines(layout);
   DocLayout_FreeData(layout);
   delete layout;
   return VK_SUCCESS;
