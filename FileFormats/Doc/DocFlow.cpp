@@ -149,7 +149,6 @@ double DocFlow_KeptLineHeight(const DocLayout* layout, const DocStory* story, in
   return DocFlow_LineHeight(story, first, last, section, ascent, descent, tallest);
 }
 
-
 double DocFlow_RowHeight(const DocTableRowLayout* row) {
   if (!row || row->lastChar < row->firstChar) return 0;
   // As the table drawing draws it.
