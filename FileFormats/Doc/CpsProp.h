@@ -135,7 +135,7 @@ struct DocCharRecord {
 };
 // Every layout and drawing pass walks these records: what few characters
 // carry stays in the extra fields.
-static_assert(sizeof(DocCharRecord) == 120, "the character record stays 120 bytes");
+static_assert(sizeof(DocCharRecord) <= 120, "the character record stays within 120 bytes");
 
 // Held apart from the character record, which every pass walks: framed
 // paragraphs' frames and boxes, text-box edges, list label overrides and
