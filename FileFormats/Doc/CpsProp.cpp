@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "DocFlow.h"
 #include "vkfil.h"
 
 namespace {
@@ -121,6 +122,8 @@ DocRunRecord* DocStory_AppendRun(DocStory* story, int32_t* status) {
   if (r) ++story->runCount;
   return r;
 }
+
+void DocKeptLinesFree::operator()(DocKeptLines* lines) const { delete lines; }
 
 DocCharExtra* DocStory_CharExtra(DocStory* story, int32_t index) {
   if (!story || !story->chars || index < 0 || index >= story->charCount + 2) return nullptr;

@@ -6,6 +6,7 @@
 #define VK_DOC_CPSPROP_H
 
 #include <cstdint>
+#include <memory>
 
 #include "DrawText.h"
 #include "vkkrn_memory.h"
@@ -124,24 +125,29 @@ struct DocCharRecord {
   // Wrapping: 1 where a floating area moves the text, 2 where it moves it
   // past a frame or a whole shape (the pen jumps to the extra's resume[1]).
   uint8_t wrapFlags[1];
-  // Text drawing: where a PAGE field drawn in a cell begins.
-  int32_t tableFieldBegin;
-  DocListLabel* listLabel;
-  DocPictureRecord* picture;
-  void* object;
-  uint16_t* fieldText;
-  DocNoteRecord* note;
+  // The row layouts a row start holds, one a nesting level (at most 255).
+  int16_t rowLayoutCount;
+  // The paragraph's tab stop a tab reaches (of at most 64), -1 for none.
+  int16_t tabStop;
   DocTableRowLayout* rowLayouts;
   // The fields few characters carry (DocChar_Extra); null when all are 0.
   DocCharExtra* extra;
-  int32_t rowLayoutCount;
-  int32_t tabStop;
 };
+// Every layout and drawing pass walks these records: what few characters
+// carry stays in the extra fields.
+static_assert(sizeof(DocCharRecord) <= 120, "the character record stays within 120 bytes");
 
 // Held apart from the character record, which every pass walks: framed
 // paragraphs' frames and boxes, text-box edges, list label overrides and
 // where wrapped text resumes. Kept by the story (DocStory_CharExtra).
 struct DocCharExtra {
+  // What the character stands for: a list paragraph's label, a picture, an
+  // embedded object, a formula's text, a note.
+  DocListLabel* listLabel;
+  DocPictureRecord* picture;
+  void* object;
+  uint16_t* fieldText;
+  DocNoteRecord* note;
   double frameBox[4];
   double resume[2];
   // Text drawing: the edges of a text-box character and the list label's
@@ -557,6 +563,11 @@ void DocTableRow_FreeCells(DocTableRowLayout* row);
 // Frees the overflow cells of count records and then the array.
 void DocTableRow_FreeRecords(DocTableRowLayout* rows, int32_t count);
 
+struct DocKeptLines;
+struct DocKeptLinesFree {
+  void operator()(DocKeptLines* lines) const;
+};
+
 struct DocLayout {
   char dataPath[kDocPathChars] = {};
   VKRHANDLE dataHandle = VK_INVALID_RHANDLE;
@@ -585,6 +596,10 @@ struct DocLayout {
   DocPageRecord* pages = nullptr;
   // Note text carried over to later pages, in page order (null: none).
   DocNotePieces* notePieces = nullptr;
+  // The main story's line heights as the pagination measured them, which
+  // the drawing takes again (DocFlow_KeepLineHeight); freed with the layout
+  // however it is freed.
+  std::unique_ptr<DocKeptLines, DocKeptLinesFree> keptLines;
   int32_t ccpText = 0;
   int32_t* footnoteStarts = nullptr;
   int32_t footnoteStartCount = 0;

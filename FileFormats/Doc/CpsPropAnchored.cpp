@@ -18,7 +18,7 @@ int32_t DocShapes_DrawAnchoredShapes(DocPageContext* context, DocStory* story, c
     if (i < 0 || i >= story->charCount) continue;
     const DocCharRecord& c = story->chars[i];
     if (!c.objectPrepared) continue;
-    const auto* f = c.kind == kDocCharObject ? static_cast<const DocFloatingObject*>(c.object) : nullptr;
+    const auto* f = c.kind == kDocCharObject ? static_cast<const DocFloatingObject*>(DocChar_Extra(c).object) : nullptr;
     if (story->kind == kDocStoryMain && f && f->inCell && f->rowCharIndex >= 0 && f->rowCharIndex < story->charCount) {
       const DocCharRecord& row = story->chars[f->rowCharIndex];
       if (row.rowLayouts && row.rowLayoutCount > 0) {

@@ -145,7 +145,7 @@ int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, Fiel
     // Form fields, shown at their separator: a check box as the ballot box
     // (crossed when checked), a drop-down as its selected entry.
     if (c.kind == kDocCharCheckBox && !(run && run->hidden)) {
-      status = Ok(o.builder->AddText(c.picture && c.picture->checked ? "\xE2\x98\x92" : "\xE2\x98\x90"));
+      status = Ok(o.builder->AddText(DocChar_Extra(c).picture && DocChar_Extra(c).picture->checked ? "\xE2\x98\x92" : "\xE2\x98\x90"));
       if (c.ch == 0x14) {
         field.inCode = false;
         field.collected = true;
@@ -153,7 +153,7 @@ int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, Fiel
       continue;
     }
     if (c.kind == kDocCharDropDown && !(run && run->hidden)) {
-      const DocPictureRecord* p = c.picture;
+      const DocPictureRecord* p = DocChar_Extra(c).picture;
       if (p && p->entries && p->selected >= 0 && p->selected < p->entryCount && p->entries[p->selected].text) {
         std::string text;
         const DocDropDownEntry& entry = p->entries[p->selected];
@@ -192,7 +192,7 @@ int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, Fiel
         status = CpsProp_OutputInlinePicture(o.reader, o.section, story, i);
         continue;
       case kDocCharObject:
-        status = CpsProp_OutputFloatingPicture(o.reader, o.section, static_cast<const DocFloatingObject*>(c.object));
+        status = CpsProp_OutputFloatingPicture(o.reader, o.section, static_cast<const DocFloatingObject*>(DocChar_Extra(c).object));
         continue;
       case kDocCharTab: {
         const DocSection* s = o.section;
@@ -248,12 +248,12 @@ int32_t OutputParagraph(Output& o, DocStory* story, int32_t first, int32_t limit
   DocBuilderParagraph para{};
   ToParagraph(story->paras[p], &para);
   const DocCharRecord& head = story->chars[first];
-  if (head.listParagraph && head.listLabel) {
-    const DocListLabelRecord* label = CpsProp_LabelRecord(head.listLabel);
+  if (head.listParagraph && DocChar_Extra(head).listLabel) {
+    const DocListLabelRecord* label = CpsProp_LabelRecord(DocChar_Extra(head).listLabel);
     para.listFlag = 1;
     para.listId = label->ilfo;
     para.listLevel = label->level;
-    para.listType = CpsProp_DocCoreListType(o.reader, head.listLabel);
+    para.listType = CpsProp_DocCoreListType(o.reader, DocChar_Extra(head).listLabel);
     if ((status = Ok(o.builder->SelectList(para.listId, para.listType))) != VK_SUCCESS) return status;
   }
   if ((status = Ok(o.builder->SetParagraphProps(&para))) != VK_SUCCESS) return status;

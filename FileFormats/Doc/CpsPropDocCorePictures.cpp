@@ -179,7 +179,7 @@ int32_t CpsProp_OutputInlinePicture(DocReader* reader, const DocSection*, DocSto
       index >= story->charCount)
     return VK_ERR_NULL_POINTER;
   const DocCharRecord& c = story->chars[index];
-  const DocPictureRecord* pic = c.picture;
+  const DocPictureRecord* pic = DocChar_Extra(c).picture;
   const DocRunRecord* run = story->runs && c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
   if (!pic || !run) return VK_SUCCESS;
   if (pic->horizRule && pic->standardHR) return BuilderStatus(reader->docCore->AddHorzLine());

@@ -75,7 +75,7 @@ double ColumnWidthPixels(const DocSection* s, int32_t column, int32_t marginal) 
 int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t i, int32_t first,
                           int32_t context) {
   const DocCharRecord& c = story->chars[i];
-  const DocNoteRecord* note = c.note ? c.note : &c == ctx->drawnNoteMark ? ctx->drawnNote : nullptr;
+  const DocNoteRecord* note = DocChar_Extra(c).note ? DocChar_Extra(c).note : &c == ctx->drawnNoteMark ? ctx->drawnNote : nullptr;
   const int32_t number = note ? note->index + 1 : 0;
   if (number <= 0) return VK_SUCCESS;
   // Endnotes are numbered in the document's endnote format.
@@ -382,7 +382,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
         continue;
       case kDocCharPicture: {
         const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
-        if (c.picture) status = DocPictures_DrawInlinePicture(ctx, target, ctx->dataHandle, &c, run, &para, context);
+        if (DocChar_Extra(c).picture) status = DocPictures_DrawInlinePicture(ctx, target, ctx->dataHandle, &c, run, &para, context);
         DocPage_AdvanceX(ctx, c.width);
         ++i;
         continue;
@@ -519,7 +519,7 @@ void StartLine(DocPageContext* ctx, bool first, double height, double ascent, do
 int32_t DrawLineShapes(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first, int32_t last) {
   for (int32_t k = first; k <= last; ++k) {
     const DocCharRecord& c = story->chars[k];
-    if (c.kind != kDocCharObject || !c.objectPrepared || !c.object) continue;
+    if (c.kind != kDocCharObject || !c.objectPrepared || !DocChar_Extra(c).object) continue;
     const double x = ctx->currentX;
     ctx->currentX = 0;
     const int32_t status = DocShapes_DrawShape(ctx, target, story, k, 1, 0);
@@ -740,6 +740,12 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       }
     } else {
       while (j + 1 < limit && !story->chars[j].lineEnd && !story->chars[j].columnEnd) ++j;
+      {
+        const char* from = reinterpret_cast<const char*>(story->chars + j + 1);
+        const int32_t n = std::min<int32_t>(j - i + 1, limit - j - 1);
+        const char* to = reinterpret_cast<const char*>(story->chars + j + 1 + (n > 0 ? n : 0));
+        for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
+      }
       const int32_t p = DocFlow_Paragraph(story, i);
       const DocParaRecord& para = story->paras[p];
       const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);
@@ -750,7 +756,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       if (!marginal && wrapDrop > 0 && std::isfinite(wrapDrop)) ctx->penY += wrapDrop;
       double ascent = 0, descent = 0;
       int32_t tallest = -1;
-      const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent, &tallest);
+      const double h = DocFlow_KeptLineHeight(layout, story, i, j, section, &ascent, &descent, &tallest);
       // A paragraph continued at a column's top opens without the lead.
       if (!firstInColumn)
         ctx->penY += CpsProp_LineLead(story, i, j, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
@@ -797,11 +803,11 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       }
       ctx->lineNaturalWidth = NaturalWidth(story, i, j, nullptr);
       ctx->labelOriginY = ctx->penY;
-      if (c.listParagraph && c.listLabel && i == paraFirst && !c.tableDepth) {
-        const double advance = CpsProp_LabelRecord(c.listLabel)->advance;
+      if (c.listParagraph && DocChar_Extra(c).listLabel && i == paraFirst && !c.tableDepth) {
+        const double advance = CpsProp_LabelRecord(DocChar_Extra(c).listLabel)->advance;
         ctx->lineNaturalWidth += advance;
         {
-          const TopPlacement top(ctx, c.listLabel->ascent);
+          const TopPlacement top(ctx, DocChar_Extra(c).listLabel->ascent);
           DocList_DrawNumber(ctx, &target, story, i, 1, kDocPlaceBody, 0);
         }
         DocPage_SetX(ctx, std::isfinite(advance) && advance > 0 ? advance : 0);

@@ -56,27 +56,29 @@ int32_t HideToStop(DocStory* s, int32_t j) {
 }
 
 int32_t CopyFormRecord(DocStory* s, int32_t begin, int32_t data, int32_t target, bool checkBox) {
-  DocCharRecord& from = s->chars[data];
+  const DocCharRecord& from = s->chars[data];
+  DocCharExtra* toExtra = DocStory_CharExtra(s, target);
+  if (!toExtra) return -1;
   DocCharRecord& to = s->chars[target];
   int32_t status = VK_SUCCESS;
-  if (!to.picture) {
-    to.picture = static_cast<DocPictureRecord*>(Alloc(sizeof(DocPictureRecord), &status));
-    if (!to.picture) return -1;
-    to.picture->dataOffset = -1;
+  if (!toExtra->picture) {
+    toExtra->picture = static_cast<DocPictureRecord*>(Alloc(sizeof(DocPictureRecord), &status));
+    if (!toExtra->picture) return -1;
+    toExtra->picture->dataOffset = -1;
     ++s->attachments;
   }
-  DocPictureRecord* p = to.picture;
+  DocPictureRecord* p = toExtra->picture;
   if (checkBox) {
-    p->checkBoxSize = from.picture->checkBoxSize;
-    p->checked = from.picture->checked;
+    p->checkBoxSize = DocChar_Extra(from).picture->checkBoxSize;
+    p->checked = DocChar_Extra(from).picture->checked;
   } else {
-    p->selected = from.picture->selected;
-    if (!p->entries && from.picture->entryCount > 0 && from.picture->entries) {
-      const int32_t n = from.picture->entryCount;
+    p->selected = DocChar_Extra(from).picture->selected;
+    if (!p->entries && DocChar_Extra(from).picture->entryCount > 0 && DocChar_Extra(from).picture->entries) {
+      const int32_t n = DocChar_Extra(from).picture->entryCount;
       p->entries = static_cast<DocDropDownEntry*>(Alloc(sizeof(DocDropDownEntry) * n, &status));
       if (!p->entries) return -1;
       for (int32_t k = 0; k < n; ++k) {
-        const DocDropDownEntry& e = from.picture->entries[k];
+        const DocDropDownEntry& e = DocChar_Extra(from).picture->entries[k];
         auto* text = static_cast<uint16_t*>(Alloc((static_cast<size_t>(e.length) + 1) * 2, &status));
         if (!text) return -1;
         if (e.text && e.length > 0) std::memcpy(text, e.text, static_cast<size_t>(e.length) * 2);
@@ -163,10 +165,9 @@ int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, 
     Free(copy);
     return VK_ERR_NO_MEMORY;
   }
-  DocCharRecord& b = story->chars[begin];
-  if (b.fieldText) Free(b.fieldText);
+  if (extra->fieldText) Free(extra->fieldText);
   else ++story->attachments;
-  b.fieldText = copy;
+  extra->fieldText = copy;
   extra->fieldTextLength = static_cast<int32_t>(text.size());
   return VK_SUCCESS;
 }
@@ -245,7 +246,7 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
             const int32_t kind = checkBox ? kDocCharCheckBox : kDocCharDropDown;
             if (target < story->charCount) {
               story->chars[target].kind = kind;
-              if (story->chars[data].kind == kind && story->chars[data].picture &&
+              if (story->chars[data].kind == kind && DocChar_Extra(story->chars[data]).picture &&
                   CopyFormRecord(story, begin, data, target, checkBox) != VK_SUCCESS)
                 return -1;
             }

@@ -18,22 +18,25 @@ void CpsProp_FreeStory(DocStory* story) {
   int64_t left = story->attachments;
   for (int32_t i = 0; story->chars && left > 0 && i < story->charCount + 2; ++i) {
     DocCharRecord& c = story->chars[i];
-    if (!c.listLabel && !c.note && !c.fieldText && !c.rowLayouts && !c.picture && !c.object) continue;
-    left -= (c.listLabel != nullptr) + (c.note != nullptr) + (c.fieldText != nullptr) + (c.rowLayouts != nullptr) +
-            (c.picture != nullptr) + (c.object != nullptr);
-    CpsProp_FreeListLabel(c.listLabel);
-    Free(c.note);
-    Free(c.fieldText);
+    if (!c.rowLayouts && !c.extra) continue;
+    left -= c.rowLayouts != nullptr;
     DocTableRow_FreeRecords(c.rowLayouts, c.rowLayoutCount);
     c.rowLayouts = nullptr;
     c.rowLayoutCount = 0;
-    if (c.picture) DocPictures_Free(c.picture);
+    DocCharExtra* e = c.extra;
+    if (!e) continue;
+    left -= (e->listLabel != nullptr) + (e->note != nullptr) + (e->fieldText != nullptr) + (e->picture != nullptr) +
+            (e->object != nullptr);
+    CpsProp_FreeListLabel(e->listLabel);
+    Free(e->note);
+    Free(e->fieldText);
+    if (e->picture) DocPictures_Free(e->picture);
     DocShapes_FreeFloatingObject(&c);
-    c.listLabel = nullptr;
-    c.note = nullptr;
-    c.fieldText = nullptr;
-    if (c.extra) c.extra->fieldTextLength = 0;
-    c.picture = nullptr;
+    e->listLabel = nullptr;
+    e->note = nullptr;
+    e->fieldText = nullptr;
+    e->fieldTextLength = 0;
+    e->picture = nullptr;
   }
   DocStory_Free(story);
 }

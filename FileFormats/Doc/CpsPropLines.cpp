@@ -35,15 +35,15 @@ bool RaisesHeight(const DocStory* s, int32_t k, int32_t end, int32_t cellMode) {
 }
 
 bool FloatingWrapped(const DocCharRecord& c) {
-  return c.kind == kDocCharObject && CpsProp_ShapeWraps(static_cast<const DocFloatingObject*>(c.object));
+  return c.kind == kDocCharObject && CpsProp_ShapeWraps(static_cast<const DocFloatingObject*>(DocChar_Extra(c).object));
 }
 
 // A shape placed from its character (pixels from the margin), unless its
 // area stands already: a wrapped shape keeps the x it was placed from.
 void MoveCharPlacedShape(const DocReader* reader, DocStory* story, int32_t k, double x) {
   const DocCharRecord& c = story->chars[k];
-  if (c.kind != kDocCharObject || !c.object || !std::isfinite(x)) return;
-  auto* f = static_cast<DocFloatingObject*>(c.object);
+  if (c.kind != kDocCharObject || !DocChar_Extra(c).object || !std::isfinite(x)) return;
+  auto* f = static_cast<DocFloatingObject*>(DocChar_Extra(c).object);
   if (f->posRelH != 4 || (reader && FloatingWrapped(c) && CpsProp_AreaListed(reader, k))) return;
   f->posX = x;
 }
@@ -127,8 +127,8 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     x += para.firstLineIndent / kDocTwipsPerFineUnit;
   // A list paragraph's first line starts after its label.
   const DocCharRecord& head = story->chars[start];
-  if (q->firstLine && head.listParagraph && head.listLabel) {
-    const double advance = CpsProp_LabelRecord(head.listLabel)->advanceFine;
+  if (q->firstLine && head.listParagraph && DocChar_Extra(head).listLabel) {
+    const double advance = CpsProp_LabelRecord(DocChar_Extra(head).listLabel)->advanceFine;
     if (advance > 0 && std::isfinite(advance)) x += advance;
   }
   double line = x;
@@ -146,21 +146,21 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     } else if (shapeField >= 0 && c.ch == 0x15 && (shapeFieldEnd < 0 || i >= shapeFieldEnd)) {
       shapeField = -1;
     }
-    if (c.kind == kDocCharNoteReference && c.note && q->notes && !c.note->measured && q->notes->count <= 98) {
-      const int32_t status = LayOutNote(reader, c.note, q->notes, q->section);
+    if (c.kind == kDocCharNoteReference && DocChar_Extra(c).note && q->notes && !DocChar_Extra(c).note->measured && q->notes->count <= 98) {
+      const int32_t status = LayOutNote(reader, DocChar_Extra(c).note, q->notes, q->section);
       if (status != VK_SUCCESS) return status;
     }
     if (q->pendingObject && *q->pendingObject == i) *q->pendingObject = -1;
-    if (q->paginating && reader && q->section && i > shapesListedTo && c.kind == kDocCharObject && c.object &&
+    if (q->paginating && reader && q->section && i > shapesListedTo && c.kind == kDocCharObject && DocChar_Extra(c).object &&
         !FloatingWrapped(c)) {
       // A shape the text does not wrap around stands at its anchor line,
       // and one placed from its character at that character's x.
-      auto* f = static_cast<DocFloatingObject*>(c.object);
+      auto* f = static_cast<DocFloatingObject*>(DocChar_Extra(c).object);
       f->posY = q->top + q->pageTop;
       f->column = CpsProp_ShapeColumn(q->section);
       f->section = CpsProp_SectionNumber(reader, q->section);
     }
-    if (q->paginating && q->section && i > shapesListedTo && i > charXTo && c.kind == kDocCharObject && c.object) {
+    if (q->paginating && q->section && i > shapesListedTo && i > charXTo && c.kind == kDocCharObject && DocChar_Extra(c).object) {
       // Shapes placed from their character stand at its x, counted from the
       // margin so that a later column's offset is kept; the run of anchors
       // after it takes no room and shares that x. A wrapped shape keeps the
@@ -182,8 +182,8 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       // The areas are body heights; the page drawing places shapes on the page.
       for (int32_t k = i; !listed && k < next && k < story->charCount; ++k) {
         DocCharRecord& o = story->chars[k];
-        if (o.kind == kDocCharObject && o.object) {
-          auto* f = static_cast<DocFloatingObject*>(o.object);
+        if (o.kind == kDocCharObject && DocChar_Extra(o).object) {
+          auto* f = static_cast<DocFloatingObject*>(DocChar_Extra(o).object);
           f->posY = FloatingWrapped(o) ? f->posY + q->pageTop : q->top + q->pageTop;
         }
       }
@@ -393,7 +393,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
   heights[0] += formula;
   heights[1] += formula;
   // A list paragraph's first line is as tall as its label.
-  if (q->firstLine && reader && story->chars[start].listLabel) {
+  if (q->firstLine && reader && DocChar_Extra(story->chars[start]).listLabel) {
     double label[2] = {0, 0};
     if (CpsProp_MeasureListLabelHeight(reader, story, start, label) == VK_SUCCESS) {
       if (label[0] > heights[0]) heights[0] = label[0];

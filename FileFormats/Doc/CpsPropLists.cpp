@@ -176,15 +176,15 @@ int32_t CpsProp_BuildLabelRunRecord(DocReader* reader, DocListLabel* label, cons
 }
 
 int32_t CpsProp_AttachListLabel(DocReader* reader, DocCharRecord* first) {
-  if (!reader || !first) return VK_ERR_INVALID_PARAMETER;
+  if (!reader || !first || !first->extra) return VK_ERR_INVALID_PARAMETER;
   const DocListNumber* number = reader->lastListNumber;
   if (!number) return VK_SUCCESS;
   int32_t status = VK_SUCCESS;
-  CpsProp_FreeListLabel(first->listLabel);
-  first->listLabel = nullptr;
+  CpsProp_FreeListLabel(first->extra->listLabel);
+  first->extra->listLabel = nullptr;
   auto* record = static_cast<DocListLabelRecord*>(Alloc(sizeof(DocListLabelRecord), &status));
   if (!record) return status;
-  first->listLabel = &record->label;
+  first->extra->listLabel = &record->label;
   DocListLabel& label = record->label;
   label.numberFormat = number->nfc;
   record->level = number->level;
@@ -234,7 +234,7 @@ int32_t CpsProp_FormatListLabel(const DocListLabel* label, uint16_t* out, int32_
 
 double CpsProp_ListLabelWidth(DocReader* reader, const DocStory* story, int32_t index) {
   if (!reader || !story || index < 0 || index >= story->charCount) return 0;
-  const DocListLabel* label = story->chars[index].listLabel;
+  const DocListLabel* label = DocChar_Extra(story->chars[index]).listLabel;
   if (!label || label->numberFormat == 255) return 0;
   const int32_t length = CpsProp_FormatListLabel(label, nullptr, 0);
   std::u16string text(static_cast<size_t>(length), u'\0');
@@ -252,8 +252,8 @@ int32_t CpsProp_PlaceListLabel(DocReader* reader, DocStory* story, int32_t index
     pair[0] = Doc_HorizontalFromTwips(reader->units, startTwips);
     pair[1] = startTwips / kDocTwipsPerPixel;
   }
-  if (!c.listParagraph || !c.listLabel) return VK_SUCCESS;
-  DocListLabelRecord* label = CpsProp_LabelRecord(c.listLabel);
+  if (!c.listParagraph || !DocChar_Extra(c).listLabel) return VK_SUCCESS;
+  DocListLabelRecord* label = CpsProp_LabelRecord(DocChar_Extra(c).listLabel);
   const double w = CpsProp_ListLabelWidth(reader, story, index);
   const double wFine = w * 2.56;
   if (label->ixchFollow != 0) {

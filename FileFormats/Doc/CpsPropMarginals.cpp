@@ -42,7 +42,7 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
     int32_t end = i;
     while (end <= last && ParaOf(story, end) == p) ++end;
     const bool sameStyle = previous >= 0 && para.contextualSpacing && story->paras[previous].style == para.style;
-    if (story->chars[i].listLabel && para.spaceBeforeAuto) para.spaceBefore = 0;
+    if (DocChar_Extra(story->chars[i]).listLabel && para.spaceBeforeAuto) para.spaceBefore = 0;
     double before = para.spaceBefore;
     if (sameStyle) {
       before = 0;

@@ -197,8 +197,8 @@ double CpsProp_FormulaLineExtra(const DocStory* story, int32_t first, int32_t la
   const int32_t from = first < 0 ? 0 : first;
   for (int32_t k = from; k <= last && k < story->charCount; ++k) {
     const DocCharRecord& c = story->chars[k];
-    if (c.kind == kDocCharPicture && c.picture && c.picture->formulaHeight > c.height)
-      formula = std::max(formula, c.picture->formulaHeight - c.height);
+    if (c.kind == kDocCharPicture && DocChar_Extra(c).picture && DocChar_Extra(c).picture->formulaHeight > c.height)
+      formula = std::max(formula, DocChar_Extra(c).picture->formulaHeight - c.height);
   }
   if (!(formula > 0)) return 0;
   for (int32_t k = from; k <= last && k < story->charCount; ++k) {
@@ -396,7 +396,7 @@ int32_t CpsProp_StoryLineMode(const DocStory* story) {
 
 int32_t CpsProp_MeasureListLabelHeight(DocReader* reader, const DocStory* story, int32_t index, double pair[2]) {
   if (!reader || !story || !pair || index < 0 || index >= story->charCount) return VK_ERR_INVALID_PARAMETER;
-  DocListLabel* label = story->chars[index].listLabel;
+  DocListLabel* label = DocChar_Extra(story->chars[index]).listLabel;
   if (!label || label->textLength == 0) return 2;
   vkdrw::Engine* engine = reader->layout ? reader->layout->engine : nullptr;
   double size[2] = {0, 0};

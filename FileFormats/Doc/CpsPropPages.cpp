@@ -225,8 +225,8 @@ void CpsProp_RestoreShapesFrom(DocReader* reader, const DocStory* story, int32_t
     const DocExclusion& a = reader->exclusions[e];
     if (!a.fromShape || a.anchor < first || a.anchor >= story->charCount) continue;
     const DocCharRecord& c = story->chars[a.anchor];
-    if (c.kind != kDocCharObject || !c.object) continue;
-    auto* f = static_cast<DocFloatingObject*>(c.object);
+    if (c.kind != kDocCharObject || !DocChar_Extra(c).object) continue;
+    auto* f = static_cast<DocFloatingObject*>(DocChar_Extra(c).object);
     f->yaTop = a.shapeTop;
     f->yaBottom = a.shapeBottom;
     f->posV = a.shapePosV;
@@ -247,7 +247,7 @@ void CpsProp_AreasToColumn(DocReader* reader, const DocStory* story, double shif
     const DocCharExtra* extra = c && c->kind != kDocCharObject ? &DocChar_Extra(*c) : nullptr;
     // Built in the old column, then moved: placed again from the new one.
     if (c && moved >= 0 && a.anchor >= moved) {
-      if (c->kind == kDocCharObject && c->object) return false;
+      if (c->kind == kDocCharObject && DocChar_Extra(*c).object) return false;
       if (c->rowStart && c->rowLayouts && !(extra && extra->frame.positioned)) return false;
     }
     // A span over its column's lines: kept for an object standing over the new column too.
@@ -287,7 +287,7 @@ namespace {
 
 DocFloatingObject* FloatingAt(DocStory* story, int32_t index) {
   if (index < 0 || index >= story->charCount || story->chars[index].kind != kDocCharObject) return nullptr;
-  return static_cast<DocFloatingObject*>(story->chars[index].object);
+  return static_cast<DocFloatingObject*>(DocChar_Extra(story->chars[index]).object);
 }
 
 }  // namespace

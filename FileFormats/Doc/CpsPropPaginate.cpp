@@ -334,9 +334,9 @@ double LineNotes(Pager& g, int32_t first, int32_t last, double width) {
   double h = 0;
   for (int32_t k = first; k <= last; ++k) {
     DocCharRecord& c = g.story->chars[k];
-    if (c.kind != kDocCharNoteReference || !c.note) continue;
-    h += NoteHeight(g.reader, c.note, g.section, width);
-    g.lineNotes.push_back({k, c.note});
+    if (c.kind != kDocCharNoteReference || !DocChar_Extra(c).note) continue;
+    h += NoteHeight(g.reader, DocChar_Extra(c).note, g.section, width);
+    g.lineNotes.push_back({k, DocChar_Extra(c).note});
   }
   return h;
 }
@@ -429,7 +429,7 @@ void PlaceLineNotes(Pager& g, int32_t first, double bottom) {
 void ShrinkCut(Pager& g, double bottom, bool widen = false) {
   DocPageRecord& page = g.layout->pages[g.count - 1];
   const int32_t ref = page.noteCut - 1;
-  DocNoteRecord* note = ref >= 0 && ref < g.story->charCount ? g.story->chars[ref].note : nullptr;
+  DocNoteRecord* note = ref >= 0 && ref < g.story->charCount ? DocChar_Extra(g.story->chars[ref]).note : nullptr;
   int32_t noteFirst = 0, noteLimit = 0;
   if (!note || !DocNote_Text(g.layout, note, &noteFirst, &noteLimit)) return;
   const double room = g.body - bottom - kDocNoteSeparatorSpace - g.notesWhole;
@@ -1512,7 +1512,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       const bool begins = cur == DocFlow_ParagraphFirst(story, p);
       g.before = begins ? DocFlow_SpaceBefore(layout, story, p, cur == 0 ? -1 : g.previousPara, g.firstInColumn ? 1 : 0) : 0;
       g.beforePending = begins;
-      if (begins && c.listParagraph && c.listLabel && !c.tableDepth) {
+      if (begins && c.listParagraph && DocChar_Extra(c).listLabel && !c.tableDepth) {
         double pair[2];
         if ((status = CpsProp_PlaceListLabel(reader, story, cur, pair)) != VK_SUCCESS) return status;
       }
@@ -1528,8 +1528,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     q.available = (width - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit;
     if (q.available < 1) q.available = 1;
     q.firstLine = cur == DocFlow_ParagraphFirst(story, p) ? 1 : 0;
-    if (q.firstLine && c.listParagraph && c.listLabel && !c.tableDepth) {
-      const double advance = CpsProp_LabelRecord(c.listLabel)->advanceFine;
+    if (q.firstLine && c.listParagraph && DocChar_Extra(c).listLabel && !c.tableDepth) {
+      const double advance = CpsProp_LabelRecord(DocChar_Extra(c).listLabel)->advanceFine;
       if (std::isfinite(advance) && advance > 0) q.leftOffset = advance;
     }
     q.section = g.section;
@@ -1561,11 +1561,19 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       if ((end = CpsProp_BuildLine(reader, story, &q, heights)) < 0) return end;
     }
     if (end < cur) end = cur;
+    {
+      const char* from = reinterpret_cast<const char*>(story->chars + end + 1);
+      const int32_t ahead = std::min<int32_t>(end - cur + 1, n - end - 1);
+      const char* to = reinterpret_cast<const char*>(story->chars + end + 1 + (ahead > 0 ? ahead : 0));
+      for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
+    }
     // A line with no room beside a shape stands below it.
     const double wrapDrop = DocChar_Extra(story->chars[cur]).wrapDrop;
     const double drop = wrapDrop > 0 ? wrapDrop : 0;
     int32_t tallest = -1;
-    const double ownHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr, &tallest);
+    double ownAscent = 0, ownDescent = 0;
+    const double ownHeight = DocFlow_LineHeight(story, cur, end, g.section, &ownAscent, &ownDescent, &tallest);
+    DocFlow_KeepLineHeight(reader->layout, story, cur, end, g.section, ownHeight, ownAscent, ownDescent, tallest);
     // A line opening a column (a paragraph continued there, a continuous
     // section's first) takes no lead, as drawn; balancing may move it.
     const double fullLead = CpsProp_LineLead(story, cur, end, g.section, tallest, g.lastLine[0] == cur - 1 ? g.lastLine[1] : -1);

@@ -260,6 +260,33 @@ int32_t MarkLockedFields(const DocReader* reader, DocStory* story, int32_t count
   return VK_SUCCESS;
 }
 
+// Runs attach(), which may hang a label, picture or object on character n's
+// extra fields: they are made for the character only when it does, most
+// calls attaching nothing (a text box story asks at every character).
+template <class Attach>
+int32_t AttachToExtra(DocStory* story, int32_t n, Attach&& attach) {
+  DocCharRecord& rec = story->chars[n];
+  if (rec.extra) return attach();
+  DocCharExtra spare{};
+  rec.extra = &spare;
+  const int32_t status = attach();
+  rec.extra = nullptr;
+  if (!spare.listLabel && !spare.picture && !spare.object) return status;
+  DocCharExtra* made = DocStory_CharExtra(story, n);
+  if (!made) {
+    // Freed as the story frees its characters' attachments.
+    DocCharExtra lost = spare;
+    rec.extra = &lost;
+    CpsProp_FreeListLabel(lost.listLabel);
+    if (lost.picture) DocPictures_Free(lost.picture);
+    DocShapes_FreeFloatingObject(&rec);
+    rec.extra = nullptr;
+    return VK_ERR_NO_MEMORY;
+  }
+  *made = spare;
+  return status;
+}
+
 }  // namespace
 
 
@@ -451,6 +478,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       const bool foot = MatchNoteRef(layout->footnoteRefs, layout->footnoteRefCount, &nextNote, cp);
       const bool end = MatchNoteRef(layout->endnoteRefs, layout->endnoteRefCount, &nextEndnote, cp) && !foot;
       if (foot || end) {
+        DocCharExtra* extra = DocStory_CharExtra(story, n);
+        if (!extra) return VK_ERR_NO_MEMORY;
         auto* note = static_cast<DocNoteRecord*>(Alloc(sizeof(DocNoteRecord), &status));
         if (!note) return status;
         int32_t& next = foot ? nextNote : nextEndnote;
@@ -461,7 +490,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         note->last = starts && next + 1 < startCount && starts[next + 1] > INT32_MIN ? starts[next + 1] - 1 : note->first;
         note->index = next;
         note->story = foot ? kDocStoryFootnotes : kDocStoryEndnotes;
-        rec.note = note;
+        extra->note = note;
         ++story->attachments;
         ++next;
       }
@@ -539,7 +568,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     }
     if (rec.kind == kDocCharPicture || rec.kind == kDocCharCheckBox) {
       ++story->attachments;
-      if ((status = DocPictures_ReadPictureHeader(reader, &rec, run)) != VK_SUCCESS) return status;
+      status = AttachToExtra(story, n, [&] { return DocPictures_ReadPictureHeader(reader, &rec, run); });
+      if (status != VK_SUCCESS) return status;
       if (run && FollowsFormulaObject(reader, story, n) &&
           (status = DocPictures_SetFormulaBaseline(reader, &rec, run)) != VK_SUCCESS)
         return status;
@@ -553,8 +583,10 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       const int64_t headerStart =
           int64_t{std::max(reader->fib.rgLw[kFibCcpText], 0)} + std::max(reader->fib.rgLw[kFibCcpFtn], 0);
       const int32_t headerRange[2] = {clamp(firstCp - headerStart), clamp(firstCp - headerStart + count)};
-      status = mode == 2 ? DocShapes_AttachFloatingObject(reader, &rec, n, mode, headerRange)
+      status = AttachToExtra(story, n, [&] {
+        return mode == 2 ? DocShapes_AttachFloatingObject(reader, &rec, n, mode, headerRange)
                          : DocShapes_AttachFloatingObject(reader, &rec, cp, mode, range);
+      });
       if (status != VK_SUCCESS) return status;
       rec.objectPrepared = 1;
       ++story->preparedObjects;
@@ -626,7 +658,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     }
     if (rec.listParagraph && rec.paragraphStart) {
       ++story->attachments;
-      if ((status = CpsProp_AttachListLabel(reader, &rec)) != VK_SUCCESS) return status;
+      status = AttachToExtra(story, n, [&] { return CpsProp_AttachListLabel(reader, &rec); });
+      if (status != VK_SUCCESS) return status;
     }
     rec.run = story->runCount - 1;
     rec.paragraph = story->paraCount - 1;

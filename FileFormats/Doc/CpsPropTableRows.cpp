@@ -215,8 +215,8 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
       // height laid out so far.
       for (int32_t k = i; k < stop; ++k) {
         DocCharRecord& o = story->chars[k];
-        if (o.kind != kDocCharObject || !o.object) continue;
-        auto* f = static_cast<DocFloatingObject*>(o.object);
+        if (o.kind != kDocCharObject || !DocChar_Extra(o).object) continue;
+        auto* f = static_cast<DocFloatingObject*>(DocChar_Extra(o).object);
         f->inCell = 1;
         f->cellIndex = cell;
         f->rowCharIndex = row->firstChar;

@@ -2,6 +2,7 @@
 #include "DocFlow.h"
 
 #include <cmath>
+#include <new>
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
@@ -98,6 +99,54 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
   if (ascent) *ascent = a;
   if (descent) *descent = d;
   return h;
+}
+
+namespace {
+
+bool KeptFor(const DocKeptLine& k, int32_t last, const DocSection* section) {
+  if (k.last != last || k.hasSection != (section != nullptr)) return false;
+  return !section || (k.gridType == section->gridType && k.linePitch == section->linePitch &&
+                      k.gridSnapping == section->gridSnapping);
+}
+
+}  // namespace
+
+void DocFlow_KeepLineHeight(DocLayout* layout, const DocStory* story, int32_t first, int32_t last,
+                            const DocSection* section, double height, double ascent, double descent, int32_t tallest) {
+  if (!layout || !story || story != &layout->stories[kDocStoryMain]) return;
+  if (!layout->keptLines) layout->keptLines.reset(new (std::nothrow) DocKeptLines);
+  if (!layout->keptLines) return;
+  DocKeptLine k{};
+  k.last = last;
+  k.tallest = tallest;
+  k.height = height;
+  k.ascent = ascent;
+  k.descent = descent;
+  k.hasSection = section != nullptr;
+  if (section) {
+    k.linePitch = section->linePitch;
+    k.gridType = section->gridType;
+    k.gridSnapping = section->gridSnapping;
+  }
+  try {
+    layout->keptLines->byFirst[first] = k;
+  } catch (const std::bad_alloc&) {
+    // Not kept: the drawing measures the line itself.
+  }
+}
+
+double DocFlow_KeptLineHeight(const DocLayout* layout, const DocStory* story, int32_t first, int32_t last,
+                              const DocSection* section, double* ascent, double* descent, int32_t* tallest) {
+  if (layout && layout->keptLines && story == &layout->stories[kDocStoryMain]) {
+    const auto at = layout->keptLines->byFirst.find(first);
+    if (at != layout->keptLines->byFirst.end() && KeptFor(at->second, last, section)) {
+      if (ascent) *ascent = at->second.ascent;
+      if (descent) *descent = at->second.descent;
+      if (tallest) *tallest = at->second.tallest;
+      return at->second.height;
+    }
+  }
+  return DocFlow_LineHeight(story, first, last, section, ascent, descent, tallest);
 }
 
 double DocFlow_RowHeight(const DocTableRowLayout* row) {

@@ -4,6 +4,7 @@
 #define VK_DOC_DOCFLOW_H
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "CpsProp.h"
 
@@ -37,6 +38,30 @@ double DocFlow_SpaceAfter(const DocStory* story, int32_t p, int32_t next);
 // does, for the next line's CpsProp_LineLead.
 double DocFlow_LineHeight(const DocStory* story, int32_t first, int32_t last, const DocSection* section,
                           double* ascent, double* descent, int32_t* tallest = nullptr);
+// A line kept by the pagination: its end, its measures and the grid they
+// depend on (a page's copy of a section keeps the same values).
+struct DocKeptLine {
+  int32_t last;
+  int32_t tallest;
+  double height, ascent, descent;
+  int32_t linePitch, gridSnapping;
+  uint16_t gridType;
+  uint8_t hasSection;
+};
+
+struct DocKeptLines {
+  std::unordered_map<int32_t, DocKeptLine> byFirst;
+};
+
+// The pagination keeps the line height of the main story's line
+// first..last (with its ascent, descent and tallest character) so that its
+// drawing takes it again rather than walk the line's records a second time,
+// by then out of the caches: DocFlow_LineHeight of it, or the kept one where
+// the same line was kept under the same grid.
+void DocFlow_KeepLineHeight(DocLayout* layout, const DocStory* story, int32_t first, int32_t last,
+                            const DocSection* section, double height, double ascent, double descent, int32_t tallest);
+double DocFlow_KeptLineHeight(const DocLayout* layout, const DocStory* story, int32_t first, int32_t last,
+                              const DocSection* section, double* ascent, double* descent, int32_t* tallest);
 // Height a table row takes (pixels), 0 for a row to skip.
 double DocFlow_RowHeight(const DocTableRowLayout* row);
 // Last character of the row starting at first that its page holds: the

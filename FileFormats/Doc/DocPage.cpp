@@ -99,7 +99,7 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
     }
     const int32_t last = record.lastChar < main.charCount ? record.lastChar : main.charCount - 1;
     for (int32_t k = record.firstChar; k <= last; ++k) {
-      DocNoteRecord* note = main.chars[k].kind == kDocCharNoteReference ? main.chars[k].note : nullptr;
+      DocNoteRecord* note = main.chars[k].kind == kDocCharNoteReference ? DocChar_Extra(main.chars[k]).note : nullptr;
       if (!note || !(note->height > 0)) continue;
       if (record.noteCut && k > record.noteCut - 1) break;
       int32_t first = 0, limit = 0;
@@ -144,7 +144,7 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
     // The note's own reference mark shows its number while it is drawn
     // (a part carried over starts after it).
     const bool mark = part.first == first && notes->chars[first].kind == kDocCharNoteReference &&
-                      !notes->chars[first].note;
+                      !DocChar_Extra(notes->chars[first]).note;
     ctx->drawnNote = mark ? part.note : nullptr;
     ctx->drawnNoteMark = mark ? &notes->chars[first] : nullptr;
     const int32_t status = CpsProp_DrawParagraphs(ctx, notes, part.first, std::min(part.limit, limit), 2);

@@ -152,7 +152,7 @@ void Synthetic(const uint8_t* data, size_t size) {
       f.yaTop = (c.ch >> 8) * 24;
       f.width = f.height = rowHeight;
       f.allowOverlap = c.ch & 1;
-      c.object = &f;
+      if (DocCharExtra* e = DocStory_CharExtra(&story, i)) e->object = &f;
     }
     DocSection page{};
     page.pageWidth = 12240;
@@ -175,7 +175,8 @@ void Synthetic(const uint8_t* data, size_t size) {
       i = last + 1;
       restart = 0;
     }
-    for (int32_t i = 0; i < count; ++i) story.chars[i].object = nullptr;
+    for (int32_t i = 0; i < count; ++i)
+      if (story.chars[i].extra) story.chars[i].extra->object = nullptr;
     CpsProp_FreeExclusions(&reader);
     DocTap tap;
     PropPars_InitTap(&tap);

@@ -73,9 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.fontDesc.weight = 400;
     std::strcpy(run.fontDesc.faceName, "DejaVu Sans");
     DocCharRecord chars[2]{};
+    DocCharExtra extra{};
+    chars[0].extra = &extra;
     DocParaRecord para{};
     DocPictures_ReadPictureHeader(&reader, &chars[0], &run);
-    if ((flags & 2) && chars[0].picture) DocPictures_SetFormulaBaseline(&reader, &chars[0], &run);
+    if ((flags & 2) && extra.picture) DocPictures_SetFormulaBaseline(&reader, &chars[0], &run);
     DocPictures_MetafileBaseline(data, size);
     DocPageContext context{};
     context.layout = &layout;
@@ -100,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DocPictures_DrawDropDown(&context, nullptr, &story, 0, 1);
     else
       DocPictures_DrawInlinePicture(&context, nullptr, stream.handle(), &chars[0], &run, &para, 1);
-    DocPictures_Free(chars[0].picture);
+    DocPictures_Free(extra.picture);
     layout.dataHandle = VK_INVALID_RHANDLE;
     if (engine) V_Drw_Destroy(engine);
   }

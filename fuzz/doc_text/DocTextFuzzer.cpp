@@ -189,14 +189,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           head->frame = frame;
           head->frameFirst = 0;
           head->frameLast = count - 1;
+          head->listLabel = &label;
         }
-        chars[0].listLabel = &label;
       }
       for (int32_t i = 0; i < count; ++i)
         if (chars[i].ch == 0x13) {
-          chars[i].fieldText = formula.empty() ? nullptr : formula.data();
-          if (DocCharExtra* fields = DocStory_CharExtra(&story, i))
+          if (DocCharExtra* fields = DocStory_CharExtra(&story, i)) {
+            fields->fieldText = formula.empty() ? nullptr : formula.data();
             fields->fieldTextLength = static_cast<int32_t>(formula.size());
+          }
         }
       const DocDrawTarget target{kDocTargetEngine, nullptr};
       DocList_MapBulletFont(reader, &font, &label);

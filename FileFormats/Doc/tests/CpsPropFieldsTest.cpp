@@ -91,8 +91,8 @@ TEST(DocFields, FormulaTextIsCollected) {
           std::u16string(1, E) + std::u16string(1, S) + u"5" + std::u16string(1, E));
   ASSERT_EQ(s.Parse(), 1);
   EXPECT_EQ(DocChar_Extra(s[0]).fieldType, 32);
-  ASSERT_NE(s[0].fieldText, nullptr);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(s[0].fieldText), DocChar_Extra(s[0]).fieldTextLength), u"2+3");
+  ASSERT_NE(DocChar_Extra(s[0]).fieldText, nullptr);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(DocChar_Extra(s[0]).fieldText), DocChar_Extra(s[0]).fieldTextLength), u"2+3");
   EXPECT_EQ(s.Visible(), u"5");
 }
 
@@ -153,15 +153,16 @@ TEST(DocFields, FormCheckBoxes) {
   ASSERT_EQ(s[data].ch, 1);
   s[data].kind = kDocCharCheckBox;
   s[data].width = s[data].height = 14;
-  s[data].picture = static_cast<DocPictureRecord*>(V_LocalAllocInit(1, sizeof(DocPictureRecord), __LINE__, __FILE__));
-  s[data].picture->checked = 1;
-  s[data].picture->checkBoxSize = 20;
+  DocPictureRecord* box = static_cast<DocPictureRecord*>(V_LocalAllocInit(1, sizeof(DocPictureRecord), __LINE__, __FILE__));
+  DocStory_CharExtra(&s.story, data)->picture = box;
+  box->checked = 1;
+  box->checkBoxSize = 20;
   ++s.story.attachments;
   ASSERT_EQ(s.Parse(), 1);
   EXPECT_EQ(s[sep].kind, kDocCharCheckBox);
-  ASSERT_NE(s[sep].picture, nullptr);
-  EXPECT_EQ(s[sep].picture->checked, 1);
-  EXPECT_EQ(s[sep].picture->checkBoxSize, 20);
+  ASSERT_NE(DocChar_Extra(s[sep]).picture, nullptr);
+  EXPECT_EQ(DocChar_Extra(s[sep]).picture->checked, 1);
+  EXPECT_EQ(DocChar_Extra(s[sep]).picture->checkBoxSize, 20);
   EXPECT_EQ(s[sep].width, 14);
   EXPECT_EQ(s[0].height, 14);
   EXPECT_EQ(s[sep + 1].height, 14);

@@ -50,7 +50,8 @@ struct Page {
     }
   }
   ~Page() {
-    for (int32_t i = 0; i < story.charCount; ++i) story.chars[i].object = nullptr, story.chars[i].note = nullptr;
+    for (int32_t i = 0; i < story.charCount; ++i)
+      if (story.chars[i].extra) story.chars[i].extra->object = nullptr, story.chars[i].extra->note = nullptr;
     CpsProp_FreeExclusions(&reader);
     CpsProp_FreeStory(&story);
     for (auto& s : layout.stories) CpsProp_FreeStory(&s);
@@ -70,7 +71,7 @@ struct Page {
     f.width = w;
     f.height = h;
     story.chars[i].kind = kDocCharObject;
-    story.chars[i].object = &f;
+    DocStory_CharExtra(&story, i)->object = &f;
     story.chars[i].fineWidth = story.chars[i].width = 0;
     return f;
   }
@@ -576,7 +577,7 @@ TEST(DocLineFootnotes, NotesAreLaidOutWithTheirReferencesUpTo99) {
   for (int32_t r = 0; r < 120; ++r) {
     records[r] = DocNoteRecord{3 * r, 3 * r + 2, r, 0};
     p.story.chars[r].kind = kDocCharNoteReference;
-    p.story.chars[r].note = &records[r];
+    DocStory_CharExtra(&p.story, r)->note = &records[r];
   }
   DocLineNotes list{};
   list.textWidth = 2496;

@@ -123,14 +123,14 @@ TEST(DocLines, AListParagraphsFirstLineStartsAfterItsLabel) {
   DocListLabelRecord label{};
   label.advanceFine = 30;
   l.story.chars[0].listParagraph = 1;
-  l.story.chars[0].listLabel = &label.label;
+  DocStory_CharExtra(&l.story, 0)->listLabel = &label.label;
   EXPECT_EQ(l.Build(75), 3);  // 30 + 70 passes 75: "bbb" moves on
   DocLineRequest later;
   later.available = 75;
   later.firstLine = 0;  // later lines start at the indent
   double pair[2];
   EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &later, pair), 6);
-  l.story.chars[0].listLabel = nullptr;
+  DocStory_CharExtra(&l.story, 0)->listLabel = nullptr;
 }
 
 TEST(DocLines, BadArguments) {
@@ -381,7 +381,7 @@ TEST(DocTableRowLayouts, NestedRowsAndFloatingObjectsInCells) {
   DocFloatingObject shape{};
   shape.wr = 2;
   f.line.story.chars[0].kind = kDocCharObject;
-  f.line.story.chars[0].object = &shape;
+  DocStory_CharExtra(&f.line.story, 0)->object = &shape;
   // "cd" of the second cell is a nested row, exactly 100 pixels high.
   DocTap nested{};
   nested.defTable.itcMac = 1;
@@ -394,7 +394,7 @@ TEST(DocTableRowLayouts, NestedRowsAndFloatingObjectsInCells) {
   EXPECT_EQ(shape.inCell, 1);
   EXPECT_EQ(shape.cellIndex, 0);
   EXPECT_EQ(shape.rowCharIndex, 0);
-  f.line.story.chars[0].object = nullptr;
+  DocStory_CharExtra(&f.line.story, 0)->object = nullptr;
 }
 
 TEST(DocTableRowLayouts, FloatingTableExclusion) {

@@ -107,7 +107,7 @@ class StoryReading : public ::testing::Test {
       const DocCharRecord& c = story.chars[i];
       const DocRunRecord& run = story.runs[c.run];
       if (c.kind == kDocCharHidden || c.kind == kDocCharField || run.hidden) continue;
-      if (labels && c.listLabel) out += Label(*c.listLabel) + " ";
+      if (labels && DocChar_Extra(c).listLabel) out += Label(*DocChar_Extra(c).listLabel) + " ";
       // A drop cap's own paragraph is drawn into the start of the next.
       if (c.ch == 0x0D && story.paras[c.paragraph].dropCapKind != 0) continue;
       if (c.ch < 0x20)
@@ -150,7 +150,7 @@ TEST_F(StoryReading, NoteReferencesPointAtTheirTextsInTheFootnoteStory) {
   ASSERT_GT(notes.charCount, 0);
   int found = 0;
   for (int32_t i = 0; i < main.charCount; ++i) {
-    const DocNoteRecord* note = main.chars[i].note;
+    const DocNoteRecord* note = DocChar_Extra(main.chars[i]).note;
     if (!note) continue;
     ++found;
     ASSERT_LE(note->last, notes.charCount);
@@ -211,8 +211,8 @@ TEST_F(StoryReading, ParagraphAndRunRecordsFollowTheirStyles) {
     const DocRunRecord& run = main.runs[main.chars[first].run];
     if (main.chars[first].listParagraph) {
       // The three bulleted points: the list style's bullet, its indent.
-      ASSERT_NE(main.chars[first].listLabel, nullptr);
-      const DocListLabel& label = *main.chars[first].listLabel;
+      ASSERT_NE(DocChar_Extra(main.chars[first]).listLabel, nullptr);
+      const DocListLabel& label = *DocChar_Extra(main.chars[first]).listLabel;
       EXPECT_EQ(label.numberFormat, 23);
       ASSERT_EQ(label.textLength, 1);
       ++bullets;
@@ -322,7 +322,7 @@ TEST_F(StoryAttributes, ParagraphAndRunRecordsAgainstTheFlatOdt) {
       EXPECT_EQ(para.shading.back & 0xFFFFFF, (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16);
     }
     const int level = std::stoi(v["level"]);
-    EXPECT_EQ(main.chars[first].listParagraph ? CpsProp_LabelRecord(main.chars[first].listLabel)->level + 1 : 0, level);
+    EXPECT_EQ(main.chars[first].listParagraph ? CpsProp_LabelRecord(DocChar_Extra(main.chars[first]).listLabel)->level + 1 : 0, level);
     if (v["font"] != "-") EXPECT_EQ(FontName(run.fontIndex), v["font"]);
     if (v["size"] != "-") EXPECT_EQ(run.size, static_cast<int>(std::stod(v["size"]) * 2));
     EXPECT_EQ(run.bold & 1, v["weight"] == "bold" ? 1 : 0);
@@ -376,7 +376,7 @@ TEST_F(StoryAttributes, ListLabelsAreThoseOfLibreOfficesPdf) {
   int labels = 0;
   for (const auto& [text, p] : Paragraphs()) {
     const int32_t first = p == 0 ? 0 : main.paras[p - 1].limit;
-    const DocListLabel* label = main.chars[first].listLabel;
+    const DocListLabel* label = DocChar_Extra(main.chars[first]).listLabel;
     if (!label || text.empty()) continue;
     const std::vector<std::string> words = TextWords(text);
     std::string start;

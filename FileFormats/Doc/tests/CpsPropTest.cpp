@@ -281,13 +281,15 @@ struct Lists {
     pap.ilfo = 1;
     pap.ilvl = static_cast<uint8_t>(ilvl);
     EXPECT_EQ(CpsProp_AdvanceListCounters(&reader, &pap, nullptr, 0), 1);
+    DocCharExtra extra{};
     DocCharRecord first{};
+    first.extra = &extra;
     EXPECT_EQ(CpsProp_AttachListLabel(&reader, &first), 1);
     uint16_t out[64];
-    const int32_t n = CpsProp_FormatListLabel(first.listLabel, out, 64);
+    const int32_t n = CpsProp_FormatListLabel(extra.listLabel, out, 64);
     std::string s;
     for (int32_t i = 0; i < n && i < 64; ++i) s += static_cast<char>(out[i]);
-    CpsProp_FreeListLabel(first.listLabel);
+    CpsProp_FreeListLabel(extra.listLabel);
     return s;
   }
 };
@@ -404,13 +406,14 @@ TEST(DocLists, LabelAdvanceToTabStopsAndTheHangingIndent) {
   pap.ilfo = 1;
   EXPECT_EQ(CpsProp_AdvanceListCounters(&l.reader, &pap, nullptr, 0), 1);
   DocCharRecord& first = s.story.chars[0];
+  ASSERT_NE(DocStory_CharExtra(&s.story, 0), nullptr);
   ASSERT_EQ(CpsProp_AttachListLabel(&l.reader, &first), 1);
-  first.listLabel->run = run;
+  first.extra->listLabel->run = run;
   first.listParagraph = 1;
   double pair[2];
   ASSERT_EQ(CpsProp_PlaceListLabel(&l.reader, &s.story, 0, pair), 1);
   EXPECT_DOUBLE_EQ(pair[0], 0);
-  EXPECT_NEAR(CpsProp_LabelRecord(first.listLabel)->advanceFine, 1440 / 3.75, 1e-9);  // the custom stop at one inch
+  EXPECT_NEAR(CpsProp_LabelRecord(first.extra->listLabel)->advanceFine, 1440 / 3.75, 1e-9);  // the custom stop at one inch
   // No custom stop: the next default stop; a default of 1 twip is taken as 720.
   V_LocalFree(s.story.paras[0].tabs, __LINE__, __FILE__);
   s.story.paras[0].tabs = nullptr;
@@ -419,18 +422,18 @@ TEST(DocLists, LabelAdvanceToTabStopsAndTheHangingIndent) {
     l.layout.defaultTab = tab;
     ASSERT_EQ(CpsProp_PlaceListLabel(&l.reader, &s.story, 0, pair), 1);
     // Whole units: the label's fraction of a unit stays on top.
-    EXPECT_GE(CpsProp_LabelRecord(first.listLabel)->advanceFine, 192) << tab;
-    EXPECT_LT(CpsProp_LabelRecord(first.listLabel)->advanceFine, 193) << tab;
+    EXPECT_GE(CpsProp_LabelRecord(first.extra->listLabel)->advanceFine, 192) << tab;
+    EXPECT_LT(CpsProp_LabelRecord(first.extra->listLabel)->advanceFine, 193) << tab;
   }
   // A hanging indent of 360 twips cuts the advance to it.
   s.story.paras[0].firstLineKind = 2;
   s.story.paras[0].firstLineIndent = 360;
   s.story.paras[0].leftIndent = 360;
   ASSERT_EQ(CpsProp_PlaceListLabel(&l.reader, &s.story, 0, pair), 1);
-  EXPECT_NEAR(CpsProp_LabelRecord(first.listLabel)->advanceFine, 96, 1e-9);
+  EXPECT_NEAR(CpsProp_LabelRecord(first.extra->listLabel)->advanceFine, 96, 1e-9);
   EXPECT_GT(CpsProp_ListLabelWidth(&l.reader, &s.story, 0), 0);
-  CpsProp_FreeListLabel(first.listLabel);
-  first.listLabel = nullptr;
+  CpsProp_FreeListLabel(first.extra->listLabel);
+  first.extra->listLabel = nullptr;
   V_Drw_Destroy(l.layout.engine);
 }
 

@@ -355,7 +355,8 @@ class InlinePicture : public ::testing::Test {
     chars_[0].ch = 1;
     chars_[0].width = 300;       // 2 inches at 150 dpi
     chars_[0].lineHeight = 150;  // 1 inch
-    chars_[0].picture = &picture_;
+    pictureExtra_.picture = &picture_;
+    chars_[0].extra = &pictureExtra_;
     run_.limit = 1;
     story_.chars = chars_.data();
     story_.charCount = 1;
@@ -398,6 +399,7 @@ class InlinePicture : public ::testing::Test {
   DocLayout layout_{};
   DocReader reader_{};
   DocPictureRecord picture_{};
+  DocCharExtra pictureExtra_{};
   DocRunRecord run_{};
   std::vector<DocCharRecord> chars_;
   DocStory story_{};

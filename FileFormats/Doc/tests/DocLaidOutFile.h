@@ -106,7 +106,7 @@ inline std::map<std::string, std::string> LayoutBytes(const DocLayout* layout) {
     if (s.paraCount > 0) add(name + " paragraphs", s.paras, sizeof(DocParaRecord) * static_cast<size_t>(s.paraCount));
     if (s.runCount > 0) add(name + " runs", s.runs, sizeof(DocRunRecord) * static_cast<size_t>(s.runCount));
     for (int32_t i = 0; i < s.charCount; ++i)
-      if (s.chars[i].note) add(name + " notes", s.chars[i].note, sizeof(DocNoteRecord));
+      if (DocChar_Extra(s.chars[i]).note) add(name + " notes", DocChar_Extra(s.chars[i]).note, sizeof(DocNoteRecord));
   };
   add("layout", layout, sizeof(DocLayout));
   for (int32_t k = 0; k < kDocStoryCount; ++k) story("story " + std::to_string(k), layout->stories[k]);

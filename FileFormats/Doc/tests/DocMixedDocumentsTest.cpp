@@ -78,7 +78,7 @@ int64_t NoteLayoutWork(const std::string& path, int64_t* stray, int16_t* endnote
   for (int k = 0; k < kDocStoryCount; ++k) {
     const DocStory& story = file.layout->stories[k];
     for (int32_t i = 0; k != kDocStoryMain && story.chars && i < story.charCount; ++i)
-      if (story.chars[i].kind == kDocCharNoteReference && story.chars[i].note) ++*stray;
+      if (story.chars[i].kind == kDocCharNoteReference && DocChar_Extra(story.chars[i]).note) ++*stray;
   }
   return CpsProp_NoteLayoutChars() - before;
 }

@@ -874,7 +874,7 @@ TEST(DocPluginThreads, LaterPagesAskedFirstFromTwoThreadsEqualAWholeLayouts) {
 void AnchorObject(DocStory* story, int32_t anchor, DocFloatingObject* f) {
   DocCharRecord& c = story->chars[anchor];
   c.kind = kDocCharObject;
-  c.object = f;
+  DocStory_CharExtra(story, anchor)->object = f;
   c.fineWidth = c.width = 0;
   ++story->attachments;
 }
@@ -894,7 +894,8 @@ struct FreedLayout {
   DocStory* header = nullptr;
   ~FreedLayout() {
     if (header) {
-      for (int32_t i = 0; i < header->charCount; ++i) header->chars[i].object = nullptr;
+      for (int32_t i = 0; i < header->charCount; ++i)
+        if (header->chars[i].extra) header->chars[i].extra->object = nullptr;
       CpsProp_FreeStory(header);
     }
     FreeReaderCaches(reader);
@@ -999,7 +1000,7 @@ TEST(DocPluginPages, HeaderAreasAreBuiltOncePerKind) {
     f.width = 720;
     f.height = 360;
     header.chars[i].kind = kDocCharObject;
-    header.chars[i].object = &f;
+    DocStory_CharExtra(&header, i)->object = &f;
     header.chars[i].run = -1;
   }
   DocReader reader;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DocFixtures.h"
+#include "DocFlow.h"
 #include "DocLaidOutFile.h"
 
 namespace doc_read_only_drawing_test {
@@ -71,6 +72,47 @@ TEST(DocReadOnlyDrawingLayout, DocumentVariableResultsTakeNoRoom) {
     }
   }
   EXPECT_GE(fields, 5);
+}
+
+// The line heights the pagination keeps for the drawing are the lines' own:
+// every main-story line, walked as the drawing walks it, gets from the kept
+// store what measuring it gives, under its section's grid and under another
+// grid (where the store must not answer); most lines are kept.
+TEST(DocReadOnlyDrawingLayout, KeptLineHeightsAreWhatMeasuringGives) {
+  const std::string folder = RaceFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const char* name : {"labels", "boxes", "later"}) {
+    const doc_laid_out_file::LaidOutFile file(folder + "/" + name + ".doc");
+    ASSERT_EQ(file.status, VK_SUCCESS) << name;
+    const DocLayout* layout = file.layout;
+    const DocStory* main = &layout->stories[kDocStoryMain];
+    ASSERT_NE(layout->keptLines, nullptr) << name;
+    int32_t lines = 0, kept = 0;
+    for (int32_t i = 0; i < main->charCount;) {
+      int32_t j = i;
+      while (j + 1 < main->charCount && !main->chars[j].lineEnd && !main->chars[j].columnEnd) ++j;
+      const DocSection* section =
+          DocSection_FindByPosition(main->firstCp + i, layout->sections, layout->sectionCount);
+      DocSection gridded = section ? *section : DocSection{};
+      gridded.gridType = 1;
+      gridded.linePitch = static_cast<int16_t>(gridded.linePitch + 97);
+      for (const DocSection* s : {section, static_cast<const DocSection*>(&gridded)}) {
+        double a = -1, d = -1, keptA = -2, keptD = -2;
+        int32_t t = -5, keptT = -6;
+        const double h = DocFlow_LineHeight(main, i, j, s, &a, &d, &t);
+        const double keptH = DocFlow_KeptLineHeight(layout, main, i, j, s, &keptA, &keptD, &keptT);
+        EXPECT_EQ(keptH, h) << name << " line at " << i;
+        EXPECT_EQ(keptA, a) << name << " line at " << i;
+        EXPECT_EQ(keptD, d) << name << " line at " << i;
+        EXPECT_EQ(keptT, t) << name << " line at " << i;
+      }
+      ++lines;
+      kept += layout->keptLines->byFirst.count(i) ? 1 : 0;
+      i = j + 1;
+    }
+    EXPECT_GE(lines, 20) << name;
+    EXPECT_GE(kept * 10, lines * 8) << name << ": " << kept << " of " << lines << " lines kept";
+  }
 }
 
 }  // namespace doc_read_only_drawing_test

@@ -70,8 +70,8 @@ double DocPictures_MetafileBaseline(const uint8_t* emf, uint64_t size) {
 }
 
 int32_t DocPictures_SetFormulaBaseline(const DocReader* reader, DocCharRecord* c, const DocRunRecord* run) {
-  if (!reader || !c || !run || !c->picture) return VK_ERR_NULL_POINTER;
-  DocPictureRecord* p = c->picture;
+  if (!reader || !c || !run || !DocChar_Extra(*c).picture) return VK_ERR_NULL_POINTER;
+  DocPictureRecord* p = DocChar_Extra(*c).picture;
   const VKRHANDLE h = reader->layout ? reader->layout->dataHandle : VK_INVALID_RHANDLE;
   if (h == VK_INVALID_RHANDLE || !p->oleShape || p->format != kFormatEmf || p->dataOffset < 0 ||
       p->dataEnd <= p->dataOffset || static_cast<uint64_t>(p->dataEnd - p->dataOffset) > kMaxPreview)

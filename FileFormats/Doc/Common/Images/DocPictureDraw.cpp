@@ -217,8 +217,8 @@ int32_t DocPictures_DrawBitmap(DocPageContext* page, const DocDrawTarget* target
 
 int32_t DocPictures_DrawHorizontalRule(DocPageContext* page, const DocCharRecord* c, const DocParaRecord* paragraph,
                                        int32_t mode) {
-  if (!page || !c || !c->picture) return VK_ERR_NULL_POINTER;
-  const DocPictureRecord* p = c->picture;
+  if (!page || !c || !DocChar_Extra(*c).picture) return VK_ERR_NULL_POINTER;
+  const DocPictureRecord* p = DocChar_Extra(*c).picture;
   const double height = p->heightHR / 1440.0 * page->outputResolution;
   // The rule spans the whole line: aligned by the line's width, not by the
   // used width a picture is aligned by.
@@ -235,7 +235,7 @@ int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget*
                                       DocCharRecord* c, const DocRunRecord* run, const DocParaRecord* paragraph,
                                       int32_t mode) {
   if (!page || !c) return VK_ERR_NULL_POINTER;
-  DocPictureRecord* p = c->picture;
+  DocPictureRecord* p = DocChar_Extra(*c).picture;
   if (!p) return VK_SUCCESS;
   if (p->horizRule && p->standardHR) {
     DocPictures_DrawHorizontalRule(page, c, paragraph, mode);
@@ -359,14 +359,14 @@ int32_t DocPictures_DrawFormCheckBox(DocPageContext* page, const DocDrawTarget*,
                                      int32_t mode) {
   if (!page || !story || !story->chars || index < 0 || index >= story->charCount) return VK_ERR_NULL_POINTER;
   const DocCharRecord& c = story->chars[index];
-  if (!c.picture) return VK_SUCCESS;
+  if (!DocChar_Extra(c).picture) return VK_SUCCESS;
   const DocParaRecord* paragraph =
       story->paras && c.paragraph >= 0 && c.paragraph < story->paraCount ? &story->paras[c.paragraph] : nullptr;
   const DocRunRecord* run = story->runs && c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
   const double x = StartX(page, paragraph, mode, 20);
   const double y = page->penY + (run ? run->baselineOffset : 0) + (page->ascent - c.ascentPart);
   const uint32_t fill = page->layout && page->layout->noFormShading == 1 ? 0xFFFFFFFFu : 0xFFC0C0C0u;
-  const int32_t status = DrawObjs_DrawCheckBox(page->engine, c.picture->checked, 0xFF000000u, fill,
+  const int32_t status = DrawObjs_DrawCheckBox(page->engine, DocChar_Extra(c).picture->checked, 0xFF000000u, fill,
                                                page->outputResolution, x, y, c.height, c.height);
   return status == VK_SUCCESS ? Callback(page) : status;
 }
@@ -375,7 +375,7 @@ int32_t DocPictures_DrawDropDown(DocPageContext* page, const DocDrawTarget* targ
                                  int32_t mode) {
   if (!page || !story || !story->chars || index < 0 || index >= story->charCount) return VK_ERR_NULL_POINTER;
   const DocCharRecord& c = story->chars[index];
-  const DocPictureRecord* p = c.picture;
+  const DocPictureRecord* p = DocChar_Extra(c).picture;
   if (!p || !p->entries || p->selected < 0 || p->selected >= p->entryCount) return VK_SUCCESS;
   const DocParaRecord* paragraph =
       story->paras && c.paragraph >= 0 && c.paragraph < story->paraCount ? &story->paras[c.paragraph] : nullptr;

@@ -351,15 +351,15 @@ void DocPictures_Free(DocPictureRecord* p) {
 }
 
 int32_t DocPictures_ReadPictureHeader(DocReader* reader, DocCharRecord* c, DocRunRecord* run) {
-  if (!reader || !c || !run) return VK_ERR_NULL_POINTER;
+  if (!reader || !c || !run || !c->extra) return VK_ERR_NULL_POINTER;
   const DocLayout* layout = reader->layout;
   const VKRHANDLE h = layout ? layout->dataHandle : VK_INVALID_RHANDLE;
   if (h == VK_INVALID_RHANDLE || run->pictureLocation == -1) return VK_SUCCESS;
   int32_t status = VK_SUCCESS;
   auto* p = static_cast<DocPictureRecord*>(Alloc(sizeof(DocPictureRecord), &status));
   if (!p) return status;
-  DocPictures_Free(c->picture);
-  c->picture = p;
+  DocPictures_Free(c->extra->picture);
+  c->extra->picture = p;
   p->dataOffset = -1;
   if (run->ole2) {
     for (int32_t i = 0; i < layout->embeddedObjectCount; ++i) {

@@ -45,15 +45,15 @@ bool RelativeToPage(const DocFloatingObject* f) { return f->posRelV == 2 || (f->
 }  // namespace
 
 void DocShapes_FreeFloatingObject(DocCharRecord* character) {
-  if (!character || !character->object) return;
-  V_LocalFree(character->object, __LINE__, __FILE__);
-  character->object = nullptr;
+  if (!character || !character->extra || !character->extra->object) return;
+  V_LocalFree(character->extra->object, __LINE__, __FILE__);
+  character->extra->object = nullptr;
 }
 
 int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* character, int32_t cp, int32_t storyKind,
                                        const int32_t range[2]) {
   const int32_t storyFirstCp = range ? range[0] : 0;
-  if (!reader || !character) return VK_ERR_NULL_POINTER;
+  if (!reader || !character || !character->extra) return VK_ERR_NULL_POINTER;
   int32_t index = 0;
   const DocShapeRecord* a =
       reader->layout ? FindAnchor(reader->layout, cp, storyKind, storyFirstCp, &index) : nullptr;
@@ -62,7 +62,7 @@ int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* charact
   if (!f) return Doc_ReportAllocationFailure(sizeof(DocFloatingObject));
   // A relayout attaches again: the record of the last layout goes first.
   DocShapes_FreeFloatingObject(character);
-  character->object = f;
+  character->extra->object = f;
   f->shapeId = a->spid;
   f->anchorIndex = index;
   const bool picture = a->shapeType == kDocPictureFrame;
@@ -141,7 +141,7 @@ DocPointD DocShapes_ComputeFloatingPosition(const DocSection* section, int32_t c
   DocPointD p{0, 0};
   if (!section || !story || !story->chars || charIndex < 0 || charIndex >= story->charCount) return p;
   const DocCharRecord& c = story->chars[charIndex];
-  const auto* f = static_cast<const DocFloatingObject*>(c.object);
+  const auto* f = static_cast<const DocFloatingObject*>(DocChar_Extra(c).object);
   if (!f) return p;
   const double tx = unitMode == 1 ? d1 : d2;
   const double ty = unitMode != 0 ? 9.6 : d2;

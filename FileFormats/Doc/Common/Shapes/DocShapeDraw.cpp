@@ -444,7 +444,7 @@ int32_t DocShapes_DrawShape(DocPageContext* page, const DocDrawTarget* target, D
                             int32_t drawFlag, int32_t pass) {
   if (!page || !story) return VK_ERR_NULL_POINTER;
   if (page->textOutput || !story->chars || charIndex < 0 || charIndex >= story->charCount) return VK_SUCCESS;
-  const auto* f = static_cast<const DocFloatingObject*>(story->chars[charIndex].object);
+  const auto* f = static_cast<const DocFloatingObject*>(DocChar_Extra(story->chars[charIndex]).object);
   if (!f) return VK_SUCCESS;
   const bool header = page->inMarginal != 0;
   const bool inPass = f->behindText == pass;

@@ -259,7 +259,7 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     const double available = indented[0] / divisor;
     double width = line.width;
     if (p && p->justification == 1) width -= TrailingSpaces(story, line);
-    const bool label = c.listParagraph && c.paragraphStart && c.listLabel;
+    const bool label = c.listParagraph && c.paragraphStart && DocChar_Extra(c).listLabel;
     if (label) {
       const int32_t w = DocList_DrawNumber(layout, &target, story, cur, 0, kDocPlaceCell, 0);
       width = std::min(width + std::max(w, 0), available);

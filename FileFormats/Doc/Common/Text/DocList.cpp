@@ -257,7 +257,7 @@ int32_t DocList_DrawNumber(DocPageContext* layout, const DocDrawTarget* target, 
                            int32_t draw, int32_t context, double labelWidth) {
   if (!layout || !story || !story->chars || index < 0 || index >= story->charCount) return 0;
   const DocCharRecord& c = story->chars[index];
-  DocListLabel* label = c.listLabel;
+  DocListLabel* label = DocChar_Extra(c).listLabel;
   if (!label) return 0;
   const DocParaRecord* paragraph = ParagraphOf(story, c);
   if (paragraph) DocPage_LineStartX(layout, paragraph, context, 1, layout->lineNaturalWidth, 0, layout->currentX);

@@ -473,9 +473,9 @@ int32_t DocField_Draw(DocPageContext* layout, const DocDrawTarget* target, DocSt
       return status != VK_SUCCESS ? status : Finish(layout);
     }
     case kDocFieldFormula: {
-      if (!b.fieldText || fields.fieldTextLength < 1) return VK_ERR_NO_MEMORY;
+      if (!DocChar_Extra(b).fieldText || fields.fieldTextLength < 1) return VK_ERR_NO_MEMORY;
       char* code = nullptr;
-      if ((status = UnitsToUtf8(b.fieldText, fields.fieldTextLength, &code, nullptr)) != VK_SUCCESS) return status;
+      if ((status = UnitsToUtf8(DocChar_Extra(b).fieldText, fields.fieldTextLength, &code, nullptr)) != VK_SUCCESS) return status;
       char* result = nullptr;
       status = DocField_EvaluateFormula(code, &result);
       V_LocalFree(code, VK_SRC);

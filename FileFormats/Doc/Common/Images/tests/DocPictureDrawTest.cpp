@@ -77,6 +77,7 @@ struct Scene {
   DocSection section{};
   DocPageContext page{};
   DocPictureRecord picture{};
+  DocCharExtra extra{};
   DocCharRecord c{};
   DocRunRecord run{};
   std::unique_ptr<doc_fixtures::StreamFile> data;
@@ -96,7 +97,8 @@ struct Scene {
     picture.format = format;
     picture.dataOffset = 0;
     picture.dataEnd = static_cast<int64_t>(bytes.size());
-    c.picture = &picture;
+    c.extra = &extra;
+    extra.picture = &picture;
     c.width = c.height = 10;
     g_loaded = Loaded{};
   }
@@ -283,9 +285,12 @@ TEST(DocPictureDraw, InflationIsBoundedAndEndsOnDataCutShort) {
 TEST(DocPictureDraw, CheckBoxesAndDropDowns) {
   Scene s(Bytes(4, 0), 0);
   DocCharRecord chars[2]{};
+  DocCharExtra extras[2]{};
+  chars[0].extra = &extras[0];
+  chars[1].extra = &extras[1];
   DocPictureRecord box{};
   box.checked = 1;
-  chars[0].picture = &box;
+  extras[0].picture = &box;
   chars[0].height = 12;
   DocPictureRecord drop{};
   uint16_t entry[] = {'t', 'w', 'o'};
@@ -293,7 +298,7 @@ TEST(DocPictureDraw, CheckBoxesAndDropDowns) {
   drop.entries = entries;
   drop.entryCount = 2;
   drop.selected = 1;
-  chars[1].picture = &drop;
+  extras[1].picture = &drop;
   chars[1].width = 10;
   DocRunRecord run{};
   DocStory story{};

@@ -27,7 +27,7 @@ using officeart_fixtures::FixtureDir;
 using officeart_fixtures::ReadFile;
 
 double Value(const DocCharRecord& c, const std::string& key) {
-  const DocPictureRecord* p = c.picture;
+  const DocPictureRecord* p = DocChar_Extra(c).picture;
   if (key == "width") return c.fineWidth;
   if (key == "height") return c.baseHeight;
   if (key == "kind") return c.kind;
@@ -76,6 +76,8 @@ void ExpectPictures(const std::string& dir, int atLeast) {
   r.layout.engine = canvas.engine;
   std::ifstream in(dir + "/pictures.tsv");
   std::map<int32_t, DocCharRecord> read;
+  // Each record's extra fields, where its picture hangs (a map keeps them in place).
+  std::map<int32_t, DocCharExtra> extras;
   int checked = 0;
   for (std::string line; std::getline(in, line);) {
     std::istringstream s(line);
@@ -85,6 +87,7 @@ void ExpectPictures(const std::string& dir, int atLeast) {
     s >> name >> at >> fData >> key >> want;
     if (!read.count(at)) {
       DocCharRecord c{};
+      c.extra = &extras[at];
       DocRunRecord run = PictureRun(at, static_cast<uint8_t>(fData));
       ASSERT_EQ(DocPictures_ReadPictureHeader(&r.reader, &c, &run), 1) << name;
       read[at] = c;
@@ -97,7 +100,7 @@ void ExpectPictures(const std::string& dir, int atLeast) {
     if (c.kind == kDocCharCheckBox) {
       EXPECT_GT(c.height, 0);  // one carriage return measured
     }
-    DocPictures_Free(c.picture);
+    DocPictures_Free(c.extra->picture);
   }
 }
 
@@ -118,15 +121,19 @@ TEST(DocPictures, LibreOfficeHeadersEqualAnIndependentWalk) {
 
 TEST(DocPictures, NothingToDoWithoutDataStreamOrLocation) {
   Reader r(Bytes(100, 0));
+  DocCharExtra extra{};
   DocCharRecord c{};
+  c.extra = &extra;
   DocRunRecord run = PictureRun(-1, 0);
   EXPECT_EQ(DocPictures_ReadPictureHeader(&r.reader, &c, &run), 1);
-  EXPECT_EQ(c.picture, nullptr);
+  EXPECT_EQ(extra.picture, nullptr);
   run.pictureLocation = 90;  // the header runs past the stream
   EXPECT_EQ(DocPictures_ReadPictureHeader(&r.reader, &c, &run), VK_ERR_FILE_READ);
-  DocPictures_Free(c.picture);
+  DocPictures_Free(extra.picture);
   DocCharRecord none{};
   EXPECT_EQ(DocPictures_ReadPictureHeader(&r.reader, &none, nullptr), VK_ERR_NULL_POINTER);
+  // A record without its extra fields made has nowhere to hang a picture.
+  EXPECT_EQ(DocPictures_ReadPictureHeader(&r.reader, &none, &run), VK_ERR_NULL_POINTER);
 }
 
 TEST(DocPictures, FormFieldsCutShortAfterAnyField) {
@@ -140,19 +147,23 @@ TEST(DocPictures, FormFieldsCutShortAfterAnyField) {
   ASSERT_GT(dropDown, 0);
   for (size_t cut = dropDown + 1; cut < data.size(); cut += 3) {
     Reader r(Bytes(data.begin(), data.begin() + cut));
+    DocCharExtra extra{};
     DocCharRecord c{};
+    c.extra = &extra;
     DocRunRecord run = PictureRun(dropDown, 1);
     const int32_t status = DocPictures_ReadPictureHeader(&r.reader, &c, &run);
     EXPECT_TRUE(status == 1 || status == VK_ERR_FILE_READ) << cut;
-    DocPictures_Free(c.picture);
+    DocPictures_Free(extra.picture);
   }
   // A table claiming 65,535 entries ends where the data does (the seed's
   // Data stream follows its three bytes of flags and location).
   Reader big(ReadFile(dir + "/seeds/picture-dropdown-65535"));
+  DocCharExtra extra{};
   DocCharRecord c{};
+  c.extra = &extra;
   DocRunRecord run = PictureRun(3, 1);
   EXPECT_EQ(DocPictures_ReadPictureHeader(&big.reader, &c, &run), VK_ERR_FILE_READ);
-  DocPictures_Free(c.picture);
+  DocPictures_Free(extra.picture);
 }
 
 Bytes PropTable(std::initializer_list<std::pair<uint16_t, uint32_t>> entries, const Bytes& tail) {

@@ -60,10 +60,12 @@ TEST(DocFloatingObject, PictureAnchorsTakeNoRoomAndRelayoutsFreeTheOldRecord) {
   layout.headerAnchors = &anchors[1];
   layout.headerAnchorCount = 1;
 
+  DocCharExtra extras[4]{};
   DocCharRecord c{};
+  c.extra = &extras[0];
   c.width = c.fineWidth = c.height = c.baseHeight = 9;
   ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &c, 5, 1, nullptr), 1);
-  const auto* f = static_cast<const DocFloatingObject*>(c.object);
+  const auto* f = static_cast<const DocFloatingObject*>(extras[0].object);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->shapeId, 1025);
   EXPECT_EQ(f->pictureFormat, 75);
@@ -85,14 +87,15 @@ TEST(DocFloatingObject, PictureAnchorsTakeNoRoomAndRelayoutsFreeTheOldRecord) {
   // Laid out again: the new record replaces the old, which is freed (the
   // leak checker of the sanitizer build tells).
   ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &c, 5, 3, nullptr), 1);
-  EXPECT_NE(c.object, nullptr);
+  EXPECT_NE(extras[0].object, nullptr);
   DocShapes_FreeFloatingObject(&c);
 
   DocCharRecord h{};
+  h.extra = &extras[1];
   h.width = 4;
   const int32_t headerRange[2] = {10, 40};
   ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &h, 2, 2, headerRange), 1);
-  const auto* hf = static_cast<const DocFloatingObject*>(h.object);
+  const auto* hf = static_cast<const DocFloatingObject*>(extras[1].object);
   ASSERT_NE(hf, nullptr);
   EXPECT_EQ(hf->shapeId, 2050);
   EXPECT_EQ(hf->behindText, 0);  // fBelowText counts only for wrap type 3
@@ -101,10 +104,11 @@ TEST(DocFloatingObject, PictureAnchorsTakeNoRoomAndRelayoutsFreeTheOldRecord) {
   DocShapes_FreeFloatingObject(&h);
 
   DocCharRecord none{};
+  none.extra = &extras[2];
   EXPECT_EQ(DocShapes_AttachFloatingObject(&reader, &none, 99, 1, nullptr), 1);
-  EXPECT_EQ(none.object, nullptr);
+  EXPECT_EQ(extras[2].object, nullptr);
   EXPECT_EQ(DocShapes_AttachFloatingObject(&reader, &none, 5, 7, nullptr), 1);  // other story kinds do nothing
-  EXPECT_EQ(none.object, nullptr);
+  EXPECT_EQ(extras[2].object, nullptr);
 
   // A damaged anchor spanning more than 32 bits keeps the widest extent.
   anchors[0].ownRect[0] = INT32_MIN + 100;
@@ -112,8 +116,9 @@ TEST(DocFloatingObject, PictureAnchorsTakeNoRoomAndRelayoutsFreeTheOldRecord) {
   anchors[0].ownRect[1] = 7200;
   anchors[0].ownRect[3] = INT32_MIN;
   DocCharRecord wide{};
+  wide.extra = &extras[3];
   ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &wide, 5, 1, nullptr), 1);
-  const auto* w = static_cast<const DocFloatingObject*>(wide.object);
+  const auto* w = static_cast<const DocFloatingObject*>(extras[3].object);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->width, INT32_MAX);
   EXPECT_EQ(w->height, INT32_MIN);
@@ -169,11 +174,13 @@ TEST(DocFloatingObject, PositionsForEachAlignmentAndRelation) {
     f.posRelV = k.relV;
     f.bx = k.bx;
     f.by = k.by;
-    s.chars[1].object = &f;
+    DocCharExtra extra{};
+    extra.object = &f;
+    s.chars[1].extra = &extra;
     const DocPointD p = DocShapes_ComputeFloatingPosition(&section, 0, &s.story, 1, lineY, lineX, 2, 3.75, tx);
     EXPECT_NEAR(p.x, k.x, 1e-9) << int(k.posH) << "/" << int(k.relH) << " w " << k.width;
     EXPECT_NEAR(p.y, k.y, 1e-9) << int(k.posV) << "/" << int(k.relV);
-    s.chars[1].object = nullptr;
+    s.chars[1].extra = nullptr;
   }
   Story empty;
   const DocPointD none = DocShapes_ComputeFloatingPosition(&section, 0, &empty.story, 1, 1, 1, 1, 3.75, 9.6);
@@ -185,12 +192,14 @@ TEST(DocFloatingObject, PositionsForEachAlignmentAndRelation) {
   beyond.width = beyond.height = 500;
   beyond.xaLeft = beyond.yaTop = 960;
   beyond.posH = beyond.posRelH = beyond.posV = beyond.posRelV = 1;
+  DocCharExtra beyondExtra{};
+  beyondExtra.object = &beyond;
   for (int32_t index : {2, 3}) {
-    past.chars[index].object = &beyond;
+    past.chars[index].extra = &beyondExtra;
     const DocPointD outside = DocShapes_ComputeFloatingPosition(&section, 0, &past.story, index, 1, 1, 1, 3.75, 9.6);
     EXPECT_EQ(outside.x, 0) << index;
     EXPECT_EQ(outside.y, 0) << index;
-    past.chars[index].object = nullptr;
+    past.chars[index].extra = nullptr;
   }
 }
 

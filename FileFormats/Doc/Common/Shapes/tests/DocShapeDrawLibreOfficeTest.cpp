@@ -181,6 +181,9 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
   layout.loadFromMemory = V_LoadBitmapMemoryA;
 
   std::vector<DocCharRecord> chars(anchors.size() + 2);
+  // Each anchor's extra fields, where its object hangs.
+  std::vector<DocCharExtra> extras(chars.size());
+  for (size_t i = 0; i < chars.size(); ++i) chars[i].extra = &extras[i];
   DocParaRecord para{};
   DocStory story{};
   story.chars = chars.data();
@@ -193,6 +196,8 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
   }
   // The header story: its anchor's character, drawn in both passes.
   std::vector<DocCharRecord> headerChars(headerAnchors[0].cp + 3);
+  std::vector<DocCharExtra> headerExtras(headerChars.size());
+  for (size_t i = 0; i < headerChars.size(); ++i) headerChars[i].extra = &headerExtras[i];
   DocStory header = story;
   header.chars = headerChars.data();
   header.charCount = headerAnchors[0].cp + 1;

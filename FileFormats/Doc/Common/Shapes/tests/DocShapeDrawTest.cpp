@@ -95,7 +95,7 @@ TEST_F(ShapeDraw, NothingIsDrawnInTextOutputOrWithoutAFloatingObject) {
   page.textOutput = 1;
   EXPECT_EQ(Draw(), 1);
   page.textOutput = 0;
-  chars[0].object = nullptr;
+  objectExtra.object = nullptr;
   EXPECT_EQ(Draw(), 1);
   EXPECT_EQ(DocShapes_DrawShape(&page, &target, &story, 7, 1, 0), 1);
   EXPECT_TRUE(Recorded().empty());

@@ -49,6 +49,7 @@ TEST(ShapeDrawThreads, PagesDrawnAtOnceShareTheDocumentsRecordsWithoutRacing) {
   DocShapeRecord anchors[kAnchors]{};
   DocFloatingObject objects[kAnchors]{};
   DocCharRecord chars[kAnchors + 2]{};
+  DocCharExtra extras[kAnchors]{};
   DocShapeOutput boxes[2]{};
   for (int i = 0; i < kAnchors; ++i) {
     anchors[i].cp = i;
@@ -57,7 +58,8 @@ TEST(ShapeDrawThreads, PagesDrawnAtOnceShareTheDocumentsRecordsWithoutRacing) {
     objects[i].posRelH = objects[i].posRelV = 2;
     objects[i].xaLeft = objects[i].yaTop = 480 * i;
     objects[i].width = objects[i].height = 960;
-    chars[i].object = &objects[i];
+    extras[i].object = &objects[i];
+    chars[i].extra = &extras[i];
   }
   anchors[0].shapeType = 1;
   anchors[1].shapeType = 3;

@@ -66,7 +66,8 @@ void ShapeDrawTest::SetUp() {
   section.currentColumn = 1;
   story.chars = chars;
   story.charCount = 2;
-  chars[0].object = &object;
+  objectExtra.object = &object;
+  chars[0].extra = &objectExtra;
   // Absolute to the page: x = xaLeft / 9.6, y = yaTop / 9.6.
   object.posH = 1;
   object.posRelH = 2;
@@ -85,7 +86,7 @@ void ShapeDrawTest::SetUp() {
 }
 
 void ShapeDrawTest::TearDown() {
-  chars[0].object = nullptr;
+  chars[0].extra = nullptr;
   DocStory_FreeCharExtras(&story);
   DocStory_FreeCharExtras(&boxStory);
   V_DC_DestroyDrawEngine(engine);

@@ -62,6 +62,7 @@ class ShapeDrawTest : public ::testing::Test {
   DocCharRecord chars[4]{};
   DocStory story{};
   DocFloatingObject object{};
+  DocCharExtra objectExtra{};
   DocShapeRecord anchor{};
   DocCharRecord boxChars[14]{};
   DocStory boxStory{};

@@ -308,7 +308,9 @@ TEST(DocTableDraw, ListLabelsCountIntoTheLineAndIndentIt) {
   std::strcpy(label.run.fontDesc.faceName, "DejaVu Sans");
   label.run.size = 24;
   d.t.story.chars[0].listParagraph = 1;
-  d.t.story.chars[0].listLabel = &label;
+  DocCharExtra labelExtra{};
+  labelExtra.listLabel = &label;
+  d.t.story.chars[0].extra = &labelExtra;
   d.t.story.chars[0].paragraphStart = 1;
   const int32_t width = DocList_DrawNumber(&d.page.ctx, nullptr, &d.t.story, 0, 0, kDocPlaceCell, 0);
   EXPECT_GT(width, 0);

@@ -13,7 +13,7 @@ class DocListTest : public DocTextHarness {
     DocTextHarness::SetUp();
     MakeStory(u"Item", 10);
     label.run = Run();
-    story.chars[0].listLabel = &label;
+    DocStory_CharExtra(&story, 0)->listLabel = &label;
   }
   // The level text with placeholder positions (1-based) and their numbers.
   void Level(const std::u16string& text, std::vector<uint8_t> positions, std::vector<int32_t> numbers,

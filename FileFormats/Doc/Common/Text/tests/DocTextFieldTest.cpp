@@ -99,10 +99,10 @@ TEST_F(DocTextFieldTest, NumPagesShowsTheCountAndLeavesTableCellsAlone) {
   section.pageNumberFormat = 0;
   // Drawn into a table cell, it leaves its begin record as it was: the
   // record is the layout's, which other pages' drawing reads.
-  story.chars[0].tableFieldBegin = -1;
+  const DocCharRecord before = story.chars[0];
   const DocDrawTarget cell{kDocTargetCell, nullptr};
   ASSERT_EQ(DocField_Draw(&ctx, &cell, &story, 0, story.charCount - 1, kDocPlaceCell, 0), 1);
-  EXPECT_EQ(story.chars[0].tableFieldBegin, -1);
+  EXPECT_EQ(std::memcmp(&before, &story.chars[0], sizeof before), 0);
 }
 
 TEST(DocFieldDate, PicturesUnderAPinnedClock) {
@@ -192,11 +192,11 @@ TEST(DocFieldFormula, Values) {
 TEST_F(DocTextFieldTest, FormulaFieldsDrawTheirValue) {
   MakeField(u"\x13 = 2 + 3 \x14" u"9\x15", kDocFieldFormula);
   const std::u16string code = u" 2 + 3 \\# \"0.00\"";
-  story.chars[0].fieldText = const_cast<uint16_t*>(reinterpret_cast<const uint16_t*>(code.c_str()));
+  DocStory_CharExtra(&story, 0)->fieldText = const_cast<uint16_t*>(reinterpret_cast<const uint16_t*>(code.c_str()));
   DocStory_CharExtra(&story, 0)->fieldTextLength = static_cast<int32_t>(code.size());
   ASSERT_EQ(Draw(), 1);
   EXPECT_EQ(AllText(), "5");
-  story.chars[0].fieldText = nullptr;
+  DocStory_CharExtra(&story, 0)->fieldText = nullptr;
   DocStory_CharExtra(&story, 0)->fieldTextLength = 0;
   EXPECT_EQ(Draw(), -1);
 }
