@@ -1088,6 +1088,87 @@ Placed Theirs(const std::vector<doc_host_pages::PdfWord>& boxes, const std::stri
 
 }  // namespace
 
+namespace {
+
+// A page's lines as their words of letters (labels and punctuation left
+// out), top to bottom: strings or words within half a line height of a
+// line's first share it.
+using WordLines = std::vector<std::vector<std::string>>;
+
+std::string Letters(const std::string& word) {
+  std::string out;
+  for (char ch : word)
+    if (std::isalpha(static_cast<unsigned char>(ch))) out += ch;
+  return out;
+}
+
+struct PlacedWord {
+  double x, y;
+  std::string text;
+};
+
+WordLines GroupLines(std::vector<PlacedWord> words, double tolerance) {
+  std::stable_sort(words.begin(), words.end(), [](const PlacedWord& a, const PlacedWord& b) { return a.y < b.y; });
+  std::vector<std::vector<PlacedWord>> rows;
+  for (const PlacedWord& w : words) {
+    if (rows.empty() || w.y - rows.back().front().y > tolerance) rows.emplace_back();
+    rows.back().push_back(w);
+  }
+  WordLines out;
+  for (std::vector<PlacedWord>& row : rows) {
+    std::stable_sort(row.begin(), row.end(), [](const PlacedWord& a, const PlacedWord& b) { return a.x < b.x; });
+    std::vector<std::string> line;
+    for (const PlacedWord& w : row)
+      if (!Letters(w.text).empty()) line.push_back(Letters(w.text));
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+WordLines OurLines(const doc_host_pages::HostPage& page, int dpi) {
+  std::vector<PlacedWord> words;
+  for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(page.calls)) {
+    std::string word;
+    for (size_t k = 0; k <= s.text.size(); ++k) {
+      if (k < s.text.size() && s.text[k] != ' ') {
+        word += s.text[k];
+        continue;
+      }
+      if (!word.empty()) words.push_back({s.x + k, s.y, word});
+      word.clear();
+    }
+  }
+  return GroupLines(words, 6.0 * dpi / 72);
+}
+
+WordLines TheirLines(const std::string& pdf, int32_t page) {
+  std::vector<PlacedWord> words;
+  for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(pdf, page))
+    words.push_back({w.xMin, w.yMin, w.text});
+  return GroupLines(words, 6.0);
+}
+
+}  // namespace
+
+// The items of bullets.doc's lists wrap where LibreOffice's do, at two
+// resolutions: an item's first line runs from its label's stop to the
+// margin (the label's room counted once), so "remain" and "possible" end
+// the long items' first lines as in LibreOffice's.
+TEST(DocMixedDocuments, ListItemsWrapWhereLibreOfficesDo) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const WordLines theirs = TheirLines(folder + "/bullets-doc.pdf", 1);
+  ASSERT_GT(theirs.size(), 30u);
+  for (int dpi : {96, 150}) {
+    SCOPED_TRACE(dpi);
+    doc_host_pages::HostPage drawn;
+    ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/bullets.doc", 1, &drawn, dpi));
+    const WordLines ours = OurLines(drawn, dpi);
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t k = 0; k < ours.size(); ++k) EXPECT_EQ(ours[k], theirs[k]) << "line " << k;
+  }
+}
+
 // INDEX \c 2: the entries flow down the first column to the page's foot and
 // on in the second, each where LibreOffice sets it; the page number a right
 // tab past the column ends stays inside the column.
