@@ -1173,6 +1173,51 @@ std::vector<GridLine> OurGridLines(const std::vector<DrawnString>& strings) {
   return lines;
 }
 
+// stories.doc's first page of lists (numbered, lettered, roman and Symbol
+// bullets) in a document whose second section has a grid, which leaves
+// every face's line gap out: a label's face, measured as the text's
+// characters are, is no taller than its line, so the list's lines step as
+// LibreOffice's, at two resolutions (with the gap each item's first line
+// stood half a point taller).
+TEST(DocLinePitch, ListLinesOfAGridDocumentStepAsLibreOffices) {
+  const GridStories fixture = StoriesOnAGrid();
+  if (fixture.doc.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::vector<PdfWord> words = LibreOfficeBoxes(fixture.pdf, 1);
+  // The topmost of a word's places: the list's lines stand above the text
+  // that repeats their words.
+  const auto theirs = [&](const std::string& word) {
+    double top = -1;
+    for (const PdfWord& w : words)
+      if (w.text == word && (top < 0 || w.yMin < top)) top = w.yMin;
+    return top;
+  };
+  const char* anchor = "First";
+  ASSERT_GT(theirs(anchor), 0);
+  for (int dpi : {96, kTwipDpi}) {
+    SCOPED_TRACE(dpi);
+    ScopedDocument doc(fixture.doc);
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    const HostPage drawn = DrawIntoEngine(doc.document, 1, dpi);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+    const auto ours = [&](const std::string& word) {
+      double top = -1;
+      for (const DrawnString& d : strings) {
+        const std::string spaced = " " + d.text + " ";
+        if (spaced.find(" " + word + " ") != std::string::npos && (top < 0 || d.y * 72 / 150 < top))
+          top = d.y * 72 / 150;
+      }
+      return top;
+    };
+    ASSERT_GT(ours(anchor), 0);
+    for (const char* word : {"Another", "Restarted", "delta", "foxtrot"}) {
+      ASSERT_GT(ours(word), 0) << word;
+      ASSERT_GT(theirs(word), 0) << word;
+      EXPECT_NEAR(ours(word) - ours(anchor), theirs(word) - theirs(anchor), dpi < 150 ? 1.35 : 0.6) << word;
+    }
+  }
+}
+
 // The page's lines against LibreOffice's: as many, the same ones holding
 // ideographs, and every Latin line on one of LibreOffice's grid rows (a
 // whole number of rows from its line, within half a point): the rows stand
