@@ -756,7 +756,15 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       if (!marginal && wrapDrop > 0 && std::isfinite(wrapDrop)) ctx->penY += wrapDrop;
       double ascent = 0, descent = 0;
       int32_t tallest = -1;
-      const double h = DocFlow_KeptLineHeight(layout, story, i, j, section, &ascent, &descent, &tallest);
+      double h = DocFlow_KeptLineHeight(layout, story, i, j, section, &ascent, &descent, &tallest);
+      // A label taller than its list paragraph's first line raises it, as
+      // the pagination measured the line; the room goes below the text.
+      if (c.listParagraph && DocChar_Extra(c).listLabel && i == paraFirst && !c.tableDepth && layout) {
+        double label[2] = {h, h};
+        if (CpsProp_MeasureListLabelHeight(layout, story, i, label) == VK_SUCCESS && std::isfinite(label[0]) &&
+            label[0] < 1e6)
+          h = label[0];
+      }
       // A paragraph continued at a column's top opens without the lead.
       if (!firstInColumn)
         ctx->penY += CpsProp_LineLead(story, i, j, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);

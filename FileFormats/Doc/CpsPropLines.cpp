@@ -393,9 +393,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
   heights[0] += formula;
   heights[1] += formula;
   // A list paragraph's first line is as tall as its label.
-  if (q->firstLine && reader && DocChar_Extra(story->chars[start]).listLabel) {
+  if (q->firstLine && reader && reader->layout && DocChar_Extra(story->chars[start]).listLabel) {
     double label[2] = {0, 0};
-    if (CpsProp_MeasureListLabelHeight(reader, story, start, label) == VK_SUCCESS) {
+    if (CpsProp_MeasureListLabelHeight(reader->layout, story, start, label) == VK_SUCCESS) {
       if (label[0] > heights[0]) heights[0] = label[0];
       if (label[1] > heights[1]) heights[1] = label[1];
     }

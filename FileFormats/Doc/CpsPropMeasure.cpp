@@ -394,27 +394,38 @@ int32_t CpsProp_StoryLineMode(const DocStory* story) {
   }
 }
 
-int32_t CpsProp_MeasureListLabelHeight(DocReader* reader, const DocStory* story, int32_t index, double pair[2]) {
-  if (!reader || !story || !pair || index < 0 || index >= story->charCount) return VK_ERR_INVALID_PARAMETER;
+int32_t CpsProp_MeasureListLabelHeight(DocLayout* layout, const DocStory* story, int32_t index, double pair[2]) {
+  if (!layout || !story || !pair || index < 0 || index >= story->charCount) return VK_ERR_INVALID_PARAMETER;
   DocListLabel* label = DocChar_Extra(story->chars[index]).listLabel;
   if (!label || label->textLength == 0) return 2;
-  vkdrw::Engine* engine = reader->layout ? reader->layout->engine : nullptr;
-  double size[2] = {0, 0};
+  vkdrw::Engine* engine = layout->engine;
+  DocPageContext context = CpsProp_MeasureContext(nullptr);
+  context.layout = layout;
+  context.engine = engine;
   DocRunRecord run = label->run;
   const char mark[] = "\r";
-  DrawTextSize measured{};
-  if (DocText_MeasureRun(engine, mark, 1, &run, &measured, kDocLayoutDpi) != VK_SUCCESS) return VK_SUCCESS;
-  size[1] = measured.height;
-  const bool replaced = size[1] > pair[0];
-  if (replaced) pair[0] = size[1];
-  const double dpi = reader->layout ? reader->layout->dpi : kDocLayoutDpi;
+  // The mark's height at a resolution, by the face's own line metrics as
+  // the text's characters are measured (no line gap in a document with a
+  // grid), else as the engine measures it.
+  const auto height = [&](double dpi, double* out) {
+    DrawTextSize measured{};
+    if (DocText_MeasureRun(engine, mark, 1, &run, &measured, dpi) != VK_SUCCESS) return false;
+    *out = measured.height;
+    double ascent = 0, descent = 0, gap = 0;
+    if (DocText_FaceLineMetrics(&context, &run.fontDesc, dpi, &ascent, &descent, &gap)) *out = ascent + descent + gap;
+    return std::isfinite(*out);
+  };
+  double size = 0;
+  if (!height(kDocLayoutDpi, &size)) return VK_SUCCESS;
+  const bool replaced = size > pair[0];
+  if (replaced) pair[0] = size;
+  const double dpi = layout->dpi;
   if (dpi == kDocLayoutDpi) {
-    if (replaced) pair[1] = size[1];
+    if (replaced) pair[1] = size;
     return VK_SUCCESS;
   }
-  DrawTextSize small{};
-  if (DocText_MeasureRun(engine, mark, 1, &run, &small, 96.0) == VK_SUCCESS && small.height > pair[1])
-    pair[1] = dpi / 96.0 * small.height;
+  double small = 0;
+  if (height(96.0, &small) && small > pair[1]) pair[1] = dpi / 96.0 * small;
   return VK_SUCCESS;
 }
 

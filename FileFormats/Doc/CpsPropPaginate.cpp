@@ -1528,9 +1528,12 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     q.available = (width - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit;
     if (q.available < 1) q.available = 1;
     q.firstLine = cur == DocFlow_ParagraphFirst(story, p) ? 1 : 0;
+    // The line builder starts a list paragraph's first line after its label
+    // itself: the left offset stays 0, or the label's room counts twice.
+    double labelOffset = 0;
     if (q.firstLine && c.listParagraph && DocChar_Extra(c).listLabel && !c.tableDepth) {
       const double advance = CpsProp_LabelRecord(DocChar_Extra(c).listLabel)->advanceFine;
-      if (std::isfinite(advance) && advance > 0) q.leftOffset = advance;
+      if (std::isfinite(advance) && advance > 0) labelOffset = advance;
     }
     q.section = g.section;
     q.top = g.y;
@@ -1675,7 +1678,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     if (dropCap) {
       int32_t letter = cur;
       while (letter < end && story->chars[letter].kind == kDocCharHidden) ++letter;
-      if ((status = CpsProp_AddCharExclusion(reader, story, letter, g.y + before, q.leftOffset)) != VK_SUCCESS)
+      if ((status = CpsProp_AddCharExclusion(reader, story, letter, g.y + before, labelOffset)) != VK_SUCCESS)
         return status;
       // A dropped word (LibreOffice writes one) keeps the text beside it clear
       // of all its letters, not of its first only; one in the margin leaves

@@ -140,7 +140,7 @@ double CpsProp_LineLead(const DocStory* story, int32_t first, int32_t last, cons
 // story (the grid-snapping flag keeps its lines off the grid), 2 for headers
 // and footers and 3 and 4 for text boxes (never snapped), 0 for notes.
 int32_t CpsProp_StoryLineMode(const DocStory* story);
-int32_t CpsProp_MeasureListLabelHeight(DocReader* reader, const DocStory* story, int32_t index, double pair[2]);
+int32_t CpsProp_MeasureListLabelHeight(DocLayout* layout, const DocStory* story, int32_t index, double pair[2]);
 double CpsProp_TabAdvance(DocReader* reader, DocStory* story, int32_t index, int32_t fine, int32_t mode,
                           double position, double offset);
 

@@ -733,6 +733,74 @@ TEST(DocLinePitch, ExactCellLinesOffTheGridKeepTheirRoomAboveTheText) {
   }
 }
 
+// The cell's other lines on that grid, at two resolutions: at-least
+// spacing of 0.8 cm, more than a row (0.6 cm), keeps its minimum (A lines,
+// 0.8 cm apart), and 24 pt text under it, taller than both, takes two whole
+// rows, as LibreOffice's G lines do; "Top" above the table stands centred
+// in its row where LibreOffice's does. LibreOffice sets the 12 pt lines a
+// row apart whatever their rule (the A lines' steps below): the layout's
+// rules hold there (docs/limits.md).
+TEST(DocLinePitch, AtLeastCellLinesOnTheGridKeepTheirMinimumAndTallTextWholeRows) {
+  NEED_FIXTURES();
+  std::map<std::string, double> theirs;
+  for (const TheirLine& l : TheirLines("gridcellrules", 1)) theirs[l.first] = AscentTop(l);
+  for (const char* word : {"Top", "A1", "A2", "A3", "G1", "G2", "G3"}) ASSERT_TRUE(theirs.count(word)) << word;
+  const double row = 0.6 / 2.54 * 72;
+  EXPECT_NEAR(theirs["A2"] - theirs["A1"], row, 0.5);
+  for (int dpi : {96, kTwipDpi}) {
+    SCOPED_TRACE(dpi);
+    HostPage drawn;
+    ASSERT_NO_FATAL_FAILURE(DrawPage(Folder() + "/gridcellrules.doc", 1, &drawn, dpi));
+    const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+    const auto ours = [&](const char* word) { return OurTop(strings, word, theirs[word]); };
+    EXPECT_NEAR(ours("Top"), theirs["Top"], 1.0);
+    EXPECT_NEAR(ours("A2") - ours("A1"), 0.8 / 2.54 * 72, 1.0);
+    EXPECT_NEAR(ours("A3") - ours("A2"), 0.8 / 2.54 * 72, 1.0);
+    EXPECT_NEAR(ours("G2") - ours("G1"), theirs["G2"] - theirs["G1"], 1.0);
+    EXPECT_NEAR(ours("G3") - ours("G2"), theirs["G3"] - theirs["G2"], 1.0);
+    EXPECT_NEAR(theirs["G2"] - theirs["G1"], 2 * row, 0.5);
+  }
+}
+
+// sections.doc's paragraphs have no widow control (its Normal style turns
+// it off): a paragraph's first line stays alone at a page's foot, as
+// LibreOffice leaves S52's at page 5's, at two resolutions. Page 3, under
+// a continuous two-column section, holds one line more than LibreOffice's:
+// S32's first line, which ends 0.6 pt above the body's foot and which
+// LibreOffice moves to page 4 (it keeps it there without the columns'
+// section; docs/limits.md).
+TEST(DocLinePitch, AParagraphWithoutWidowControlLeavesItsFirstLineAtThePagesFoot) {
+  NEED_FIXTURES();
+  const auto last = [](const std::vector<TheirLine>& lines) {
+    return *std::max_element(lines.begin(), lines.end(),
+                             [](const TheirLine& a, const TheirLine& b) { return a.top < b.top; });
+  };
+  ASSERT_EQ(last(TheirLines("sections", 5)).first, "S52");
+  ASSERT_EQ(TheirLines("sections", 4).front().first, "S32");
+  for (int dpi : {96, kTwipDpi}) {
+    SCOPED_TRACE(dpi);
+    ScopedDocument doc(Folder() + "/sections.doc");
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    for (int32_t page : {3, 5}) {
+      SCOPED_TRACE(page);
+      const HostPage drawn = DrawIntoEngine(doc.document, page, dpi);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+      const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+      ASSERT_FALSE(strings.empty());
+      const DrawnString lowest = *std::max_element(
+          strings.begin(), strings.end(), [](const DrawnString& a, const DrawnString& b) { return a.y < b.y; });
+      const std::string opener = page == 3 ? "S32" : "S52";
+      // The lowest line opens the paragraph: its first string is the marker.
+      double markerY = -1;
+      for (const DrawnString& d : strings)
+        if (d.text.compare(0, opener.size(), opener) == 0) markerY = d.y;
+      EXPECT_NEAR(markerY, lowest.y, 0.5) << lowest.text;
+      if (page == 5) EXPECT_NEAR(markerY * 72 / 150, AscentTop(last(TheirLines("sections", 5))), 1.0);
+      else EXPECT_NEAR(markerY * 72 / 150, AscentTop(last(TheirLines("sections", 3))) + 13.8, 1.0);
+    }
+  }
+}
+
 // The 12 pt rules in a text box (TA1 ..., a paragraph a line) and in framed
 // paragraphs under at-least (QA1 ...) and exact (QE1 ...) spacing at their
 // place, and exact 9 in below the page's top (QP1 ...): each
@@ -1103,6 +1171,51 @@ std::vector<GridLine> OurGridLines(const std::vector<DrawnString>& strings) {
       if (top > l.top - 6 && top < l.top + 2) l.ideographs = true;
   }
   return lines;
+}
+
+// stories.doc's first page of lists (numbered, lettered, roman and Symbol
+// bullets) in a document whose second section has a grid, which leaves
+// every face's line gap out: a label's face, measured as the text's
+// characters are, is no taller than its line, so the list's lines step as
+// LibreOffice's, at two resolutions (with the gap each item's first line
+// stood half a point taller).
+TEST(DocLinePitch, ListLinesOfAGridDocumentStepAsLibreOffices) {
+  const GridStories fixture = StoriesOnAGrid();
+  if (fixture.doc.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::vector<PdfWord> words = LibreOfficeBoxes(fixture.pdf, 1);
+  // The topmost of a word's places: the list's lines stand above the text
+  // that repeats their words.
+  const auto theirs = [&](const std::string& word) {
+    double top = -1;
+    for (const PdfWord& w : words)
+      if (w.text == word && (top < 0 || w.yMin < top)) top = w.yMin;
+    return top;
+  };
+  const char* anchor = "First";
+  ASSERT_GT(theirs(anchor), 0);
+  for (int dpi : {96, kTwipDpi}) {
+    SCOPED_TRACE(dpi);
+    ScopedDocument doc(fixture.doc);
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    const HostPage drawn = DrawIntoEngine(doc.document, 1, dpi);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+    const auto ours = [&](const std::string& word) {
+      double top = -1;
+      for (const DrawnString& d : strings) {
+        const std::string spaced = " " + d.text + " ";
+        if (spaced.find(" " + word + " ") != std::string::npos && (top < 0 || d.y * 72 / 150 < top))
+          top = d.y * 72 / 150;
+      }
+      return top;
+    };
+    ASSERT_GT(ours(anchor), 0);
+    for (const char* word : {"Another", "Restarted", "delta", "foxtrot"}) {
+      ASSERT_GT(ours(word), 0) << word;
+      ASSERT_GT(theirs(word), 0) << word;
+      EXPECT_NEAR(ours(word) - ours(anchor), theirs(word) - theirs(anchor), dpi < 150 ? 1.35 : 0.6) << word;
+    }
+  }
 }
 
 // The page's lines against LibreOffice's: as many, the same ones holding

@@ -1088,6 +1088,105 @@ Placed Theirs(const std::vector<doc_host_pages::PdfWord>& boxes, const std::stri
 
 }  // namespace
 
+namespace {
+
+// A page's lines as their words of letters (labels and punctuation left
+// out), top to bottom, with their top (points): strings or words within
+// half a line height of a line's first share it.
+struct WordLine {
+  double top = 0;
+  std::vector<std::string> words;
+};
+
+std::string Letters(const std::string& word) {
+  std::string out;
+  for (char ch : word)
+    if (std::isalpha(static_cast<unsigned char>(ch))) out += ch;
+  return out;
+}
+
+struct PlacedWord {
+  double x, y;
+  std::string text;
+};
+
+// Words placed in points.
+std::vector<WordLine> GroupLines(std::vector<PlacedWord> words) {
+  std::stable_sort(words.begin(), words.end(), [](const PlacedWord& a, const PlacedWord& b) { return a.y < b.y; });
+  std::vector<std::vector<PlacedWord>> rows;
+  for (const PlacedWord& w : words) {
+    if (rows.empty() || w.y - rows.back().front().y > 6) rows.emplace_back();
+    rows.back().push_back(w);
+  }
+  std::vector<WordLine> out;
+  for (std::vector<PlacedWord>& row : rows) {
+    std::stable_sort(row.begin(), row.end(), [](const PlacedWord& a, const PlacedWord& b) { return a.x < b.x; });
+    WordLine line;
+    for (const PlacedWord& w : row)
+      if (!Letters(w.text).empty()) {
+        if (line.words.empty()) line.top = w.y;
+        line.words.push_back(Letters(w.text));
+      }
+    if (!line.words.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+// Our strings stand in layout pixels of 150 dpi, whatever the page's resolution.
+std::vector<WordLine> OurLines(const doc_host_pages::HostPage& page) {
+  std::vector<PlacedWord> words;
+  for (const doc_host_pages::DrawnString& s : doc_host_pages::DrawnStrings(page.calls)) {
+    std::string word;
+    for (size_t k = 0; k <= s.text.size(); ++k) {
+      if (k < s.text.size() && s.text[k] != ' ') {
+        word += s.text[k];
+        continue;
+      }
+      if (!word.empty()) words.push_back({(s.x + k) * 72.0 / 150, s.y * 72.0 / 150, word});
+      word.clear();
+    }
+  }
+  return GroupLines(words);
+}
+
+std::vector<WordLine> TheirLines(const std::string& pdf, int32_t page) {
+  std::vector<PlacedWord> words;
+  for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(pdf, page))
+    words.push_back({w.xMin, w.yMin, w.text});
+  return GroupLines(words);
+}
+
+}  // namespace
+
+// The items of bullets.doc's lists wrap where LibreOffice's do, at two
+// resolutions: an item's first line runs from its label's stop to the
+// margin (the label's room counted once), so "remain" and "possible" end
+// the long items' first lines as in LibreOffice's. Each line stands as far
+// below the page's first body line as LibreOffice's within half a point:
+// an item's first line is as tall as its label's face (DejaVu Sans, a
+// fifth of a point taller than the text's) in the drawing as in the
+// pagination, or the page's foot drifts 1.5 pt up (a pixel more at 96 dpi).
+TEST(DocMixedDocuments, ListItemsWrapAndStepWhereLibreOfficesDo) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::vector<WordLine> theirs = TheirLines(folder + "/bullets-doc.pdf", 1);
+  ASSERT_GT(theirs.size(), 30u);
+  for (int dpi : {96, 150}) {
+    SCOPED_TRACE(dpi);
+    doc_host_pages::HostPage drawn;
+    ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/bullets.doc", 1, &drawn, dpi));
+    const std::vector<WordLine> ours = OurLines(drawn);
+    ASSERT_EQ(ours.size(), theirs.size());
+    // Drawn at 96 dpi the lines stand on whole pixels: one more of room.
+    const double tolerance = 0.6 + (dpi < 150 ? 72.0 / dpi : 0);
+    for (size_t k = 0; k < ours.size(); ++k) {
+      EXPECT_EQ(ours[k].words, theirs[k].words) << "line " << k;
+      if (k >= 1)
+        EXPECT_NEAR(ours[k].top - ours[1].top, theirs[k].top - theirs[1].top, tolerance) << "line " << k;
+    }
+  }
+}
+
 // INDEX \c 2: the entries flow down the first column to the page's foot and
 // on in the second, each where LibreOffice sets it; the page number a right
 // tab past the column ends stays inside the column.
