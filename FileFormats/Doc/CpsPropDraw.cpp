@@ -69,7 +69,9 @@ double ColumnWidthPixels(const DocSection* s, int32_t column, int32_t marginal) 
   int32_t w = !marginal && column >= 0 && column < kDocMaxSectionColumns ? s->columnWidths[column] : 0;
   if (w <= 0) w = s->pageWidth - s->leftMargin - s->rightMargin;
   if (w <= 0) w = 1440;
-  return w * (marginal || !(s->horizontalScale > 0) ? 1.0 : s->horizontalScale) / kDocTwipsPerPixel;
+  // The width pagination broke the lines at: a forced page size has set the
+  // columns already (its horizontal scale is for table widths alone).
+  return w / kDocTwipsPerPixel;
 }
 
 int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t i, int32_t first,

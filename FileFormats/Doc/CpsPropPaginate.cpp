@@ -1519,7 +1519,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       if (cur >= breakAt) breakAt = NextBreak(story, cur, para.limit > cur && para.limit <= n ? para.limit : n);
     }
     if (cur >= breakAt) breakAt = NextBreak(story, cur, para.limit > cur && para.limit <= n ? para.limit : n);
-    const double width = ColumnWidth(g.section, g.column) * g.section->horizontalScale;
+    // A forced page size has set the columns already: its horizontal scale
+    // is for table widths alone.
+    const double width = ColumnWidth(g.section, g.column);
     DocLineRequest q;
     q.start = cur;
     q.chunkLimit = breakAt;

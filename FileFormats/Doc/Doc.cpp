@@ -80,7 +80,7 @@ DocPageSettings ToPageSettings(const RenderSettings& s) {
   return out;
 }
 
-DocUnitConversion ToConversion(UnitConvertFunction f) { return reinterpret_cast<DocUnitConversion>(f); }
+DocUnitConversion ToConversion(UnitConvertFunction f) { return f; }
 
 int32_t ClampPage(int32_t page, int32_t count) {
   if (page < 1 || count < 1) return 1;

@@ -92,7 +92,8 @@ struct DocPageSettings {
   int32_t custom;
 };
 // axis (1 horizontal, 0 vertical), resolution, 1, resolution, 1, value.
-using DocUnitConversion = double (*)(int32_t, double, int32_t, double, int32_t, double);
+// The host's unit conversion: (horizontal, from dpi, from unit, to dpi, to unit, value).
+using DocUnitConversion = double (*)(int32_t, int32_t, int32_t, int32_t, int32_t, double);
 
 // Readers: 1, -7 short read, -1 (or the kernel's answer) without memory.
 int32_t FIBProp_ReadSectionTable(DocReader* reader);

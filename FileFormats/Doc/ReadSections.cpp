@@ -193,12 +193,13 @@ void DocRead_SectionPageSettings(DocPageSettings* out, const DocPageSettings* ho
   if (host->xResolution == 0 && host->yResolution == 0) resolution = larger;
   out->xResolution = out->yResolution = resolution;
   if (host->custom && convert) {
-    out->width = convert(1, resolution, 1, resolution, 1, host->width);
-    out->left = convert(1, resolution, 1, resolution, 1, host->left);
-    out->right = convert(1, resolution, 1, resolution, 1, host->right);
-    out->height = convert(0, resolution, 1, resolution, 1, host->height);
-    out->top = convert(0, resolution, 1, resolution, 1, host->top);
-    out->bottom = convert(0, resolution, 1, resolution, 1, host->bottom);
+    const int32_t dpi = resolution >= 1 && resolution <= 1e6 ? static_cast<int32_t>(std::lround(resolution)) : 96;
+    out->width = convert(1, dpi, 1, dpi, 1, host->width);
+    out->left = convert(1, dpi, 1, dpi, 1, host->left);
+    out->right = convert(1, dpi, 1, dpi, 1, host->right);
+    out->height = convert(0, dpi, 1, dpi, 1, host->height);
+    out->top = convert(0, dpi, 1, dpi, 1, host->top);
+    out->bottom = convert(0, dpi, 1, dpi, 1, host->bottom);
   } else if (!host->custom) {
     fromSection(out);
   }

@@ -496,6 +496,61 @@ TEST(DocPluginCalls, RequestedPagesAreClamped) {
   }
 }
 
+// A page size of the caller's (the rasterize options a document opens
+// with) reaches the layout through the host's own unit conversion: the
+// text stands within that page's margins.
+TEST(DocPluginCalls, CustomPageSizeLaysTheTextWithinItsMargins) {
+  NEED_FIXTURES();
+  RenderSettings saved{};
+  saved.uStructSize = VK_RENDERSETTINGS_SIZE;
+  ASSERT_EQ(V_GetRasterizeDocOptions(&saved), VK_SUCCESS);
+  struct Case {
+    int32_t unit;
+    double width, height, margin;  // in the case's unit
+    int dpi;
+  };
+  for (const Case& c : {Case{1, 5, 7, 0.5, 96}, Case{2, 127, 177.8, 12.7, 150}}) {
+    SCOPED_TRACE(c.unit);
+    RenderSettings settings = AtDpi(c.dpi);
+    settings.PageSizeMode = 1;
+    settings.Unit = c.unit;
+    settings.PageWidth = c.width;
+    settings.PageHeight = c.height;
+    settings.LeftMargin = settings.RightMargin = settings.TopMargin = settings.BottomMargin = c.margin;
+    ASSERT_EQ(V_SetRasterizeDocOptions(&settings), VK_SUCCESS);
+    VkFileHostDocument* document = nullptr;
+    const int opened = V_FileHostOpenA((Folder() + "/flow.doc").c_str(), nullptr, nullptr, &document);
+    ASSERT_EQ(V_SetRasterizeDocOptions(&saved), VK_SUCCESS);
+    ASSERT_EQ(opened, VK_SUCCESS) << V_FileHostLastError();
+    FileHostLoadRequest request{};
+    request.uStructSize = sizeof request;
+    request.Page = 1;
+    request.BitsPerPixel = 24;
+    request.Settings = settings;
+    BITMAPHANDLE bitmap{};
+    ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+    const int width = bitmap.Width, height = bitmap.Height;
+    // Ink columns: every dark pixel lies within the half-inch margins.
+    int left = width, right = -1;
+    std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+    for (int y = 0; y < height; ++y) {
+      ASSERT_GT(V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size())), 0);
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* px = &row[static_cast<size_t>(x) * 3];
+        if (px[0] + px[1] + px[2] < 3 * 128) left = std::min(left, x), right = std::max(right, x);
+      }
+    }
+    V_FreeBitmap(&bitmap);
+    EXPECT_EQ(width, 5 * c.dpi);
+    EXPECT_EQ(height, 7 * c.dpi);
+    ASSERT_GE(right, 0) << "no text drawn";
+    EXPECT_GE(left, c.dpi / 2 - 2);
+    EXPECT_LE(right, width - c.dpi / 2 + 2);
+    EXPECT_GT(right - left, 3 * c.dpi) << "the text fills the 4-inch measure " << left << " " << right;
+  }
+}
+
 TEST(DocPluginCalls, InfoOnlyAndLoadsWithoutInfoKeepNothing) {
   NEED_FIXTURES();
   Call call(Folder() + "/long.doc");

@@ -280,7 +280,7 @@ TEST(DocSections, AColumnCountBeyondTheRecordIsHeldToIt) {
   EXPECT_EQ(s.columnWidths[kDocMaxSectionColumns - 1], s.columnWidths[0]);
 }
 
-double Same(int32_t, double, int32_t, double, int32_t, double value) { return value; }
+double Same(int32_t, int32_t, int32_t, int32_t, int32_t, double value) { return value; }
 
 TEST(DocSections, CustomPageSizeScalesByTheOldTextWidthAndNeverByZero) {
   DocPageSettings host{};
