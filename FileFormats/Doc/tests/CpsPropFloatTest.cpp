@@ -512,7 +512,7 @@ TEST(DocShapeExclusions, WordsStayWholeBesideAShape) {
     EXPECT_EQ(p.BuildLine(100), k.end);
     for (int32_t i = 0; i < p.story.charCount; ++i) {
       EXPECT_EQ(p.story.chars[i].wrapFlags[0], i == k.moved ? 2 : 0) << i;
-      if (i == k.moved) EXPECT_DOUBLE_EQ(DocChar_Extra(p.story.chars[i]).resume[0], k.resume);
+      if (i == k.moved) { EXPECT_DOUBLE_EQ(DocChar_Extra(p.story.chars[i]).resume[0], k.resume); }
     }
     EXPECT_NEAR(DocChar_Extra(p.story.chars[0]).wrapLimit, k.limit, 1e-9);
   }

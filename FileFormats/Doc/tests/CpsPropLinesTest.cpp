@@ -278,7 +278,7 @@ TEST(DocTableRowLayouts, TurnedTextIsBrokenByTheRowHeight) {
     tap.dyaRowHeight = c.rowHeight;
     ASSERT_EQ(CpsProp_BuildTableRowLayout(&l.reader, &l.story, &tap, nullptr, 0, mark1 + 1, 1, 1, 0), 1);
     const DocTableRowLayout& row = l.story.chars[0].rowLayouts[0];
-    if (c.otherText) EXPECT_DOUBLE_EQ(row.cells[0].contentHeight, 100);
+    if (c.otherText) { EXPECT_DOUBLE_EQ(row.cells[0].contentHeight, 100); }
     EXPECT_DOUBLE_EQ(row.cells[1].turnedLength, c.length);
     int32_t lines = 0;
     for (int32_t i = mark0 + 1; i <= mark1; ++i) lines += l.story.chars[i].lineEnd;
@@ -548,8 +548,8 @@ TEST(DocExclusions, FrameAreasKeepWholeWordsOutAndResumeOnAWiderRight) {
     EXPECT_EQ(l.Build(120), k.end);
     for (int32_t i = 0; i < l.story.charCount; ++i)
       EXPECT_EQ(l.story.chars[i].wrapFlags[0], i == k.moved ? (k.frame ? 2 : 1) : 0) << i;
-    if (k.moved >= 0) EXPECT_DOUBLE_EQ(DocChar_Extra(l.story.chars[k.moved]).resume[0], k.left + 30);
-    if (k.frame && k.moved < 0) EXPECT_DOUBLE_EQ(DocChar_Extra(l.story.chars[0]).wrapLimit, k.left * 3.75 / 9.6);
+    if (k.moved >= 0) { EXPECT_DOUBLE_EQ(DocChar_Extra(l.story.chars[k.moved]).resume[0], k.left + 30); }
+    if (k.frame && k.moved < 0) { EXPECT_DOUBLE_EQ(DocChar_Extra(l.story.chars[0]).wrapLimit, k.left * 3.75 / 9.6); }
   }
 }
 

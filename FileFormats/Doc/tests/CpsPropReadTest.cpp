@@ -76,7 +76,7 @@ class StoryReading : public ::testing::Test {
       story.charCount = lengths[k];
       story.firstCp = cp;
       story.kind = k;
-      if (lengths[k] > 0) ASSERT_EQ(CpsProp_ReadParagraphs(&reader_, &story, &cursor, modes[k], layout_.sections), 1) << k;
+      if (lengths[k] > 0) { ASSERT_EQ(CpsProp_ReadParagraphs(&reader_, &story, &cursor, modes[k], layout_.sections), 1) << k; }
       cp += lengths[k];
     }
   }
@@ -170,8 +170,8 @@ TEST_F(StoryReading, TableRowsAreMarkedAtTheirFirstAndLastCharacters) {
     const DocCharRecord& c = main.chars[i];
     starts += c.rowStart;
     ends += c.rowEnd;
-    if (c.rowStart) EXPECT_GE(c.tableDepth, 1);
-    if (c.rowEnd) EXPECT_EQ(c.kind, kDocCharCellMark);
+    if (c.rowStart) { EXPECT_GE(c.tableDepth, 1); }
+    if (c.rowEnd) { EXPECT_EQ(c.kind, kDocCharCellMark); }
   }
   EXPECT_EQ(starts, 3);
   EXPECT_EQ(ends, 3);
@@ -295,7 +295,7 @@ TEST_F(StoryAttributes, ParagraphAndRunRecordsAgainstTheFlatOdt) {
     SCOPED_TRACE(text);
     const std::map<std::string, int> aligns = {{"start", 0}, {"left", 0}, {"center", 1}, {"end", 2}, {"right", 2},
                                                {"justify", 3}};
-    if (!para.rightToLeft && aligns.count(v["align"])) EXPECT_EQ(para.justification, aligns.at(v["align"]));
+    if (!para.rightToLeft && aligns.count(v["align"])) { EXPECT_EQ(para.justification, aligns.at(v["align"])); }
     const int32_t indent = para.firstLineKind == 2 ? -para.firstLineIndent : para.firstLineKind == 1 ? para.firstLineIndent : 0;
     EXPECT_NEAR(para.leftIndent - (para.firstLineKind == 2 ? indent : 0), std::stoi(v["left"]), 2);
     EXPECT_NEAR(indent, std::stoi(v["indent"]), 2);
@@ -323,8 +323,8 @@ TEST_F(StoryAttributes, ParagraphAndRunRecordsAgainstTheFlatOdt) {
     }
     const int level = std::stoi(v["level"]);
     EXPECT_EQ(main.chars[first].listParagraph ? CpsProp_LabelRecord(DocChar_Extra(main.chars[first]).listLabel)->level + 1 : 0, level);
-    if (v["font"] != "-") EXPECT_EQ(FontName(run.fontIndex), v["font"]);
-    if (v["size"] != "-") EXPECT_EQ(run.size, static_cast<int>(std::stod(v["size"]) * 2));
+    if (v["font"] != "-") { EXPECT_EQ(FontName(run.fontIndex), v["font"]); }
+    if (v["size"] != "-") { EXPECT_EQ(run.size, static_cast<int>(std::stod(v["size"]) * 2)); }
     EXPECT_EQ(run.bold & 1, v["weight"] == "bold" ? 1 : 0);
     EXPECT_EQ(run.italic & 1, v["italic"] == "italic" ? 1 : 0);
     EXPECT_EQ(run.underline != 0, v["underline"] != "-" && v["underline"] != "none");
@@ -439,10 +439,10 @@ TEST_F(StoryAttributes, SectionsAreLibreOfficesPageStyles) {
     EXPECT_NEAR(s.leftMargin, std::stoi(row[4]), 2);
     EXPECT_NEAR(s.rightMargin, std::stoi(row[5]), 2);
     EXPECT_EQ(s.columnCount, std::stoi(row[6]));
-    if (s.columnCount > 1) EXPECT_NEAR(s.columnSpacings[0], std::stoi(row[7]), 2);
+    if (s.columnCount > 1) { EXPECT_NEAR(s.columnSpacings[0], std::stoi(row[7]), 2); }
     EXPECT_EQ(s.orientation == 2, s.pageWidth > s.pageHeight);
     for (const DocBorder& side : s.pageBorderSides) EXPECT_EQ(side.present, row[10] == "1" ? 1 : 0);
-    if (row[10] == "1") EXPECT_NEAR(s.pageBorderSides[0].width, 0.5, 0.51);
+    if (row[10] == "1") { EXPECT_NEAR(s.pageBorderSides[0].width, 0.5, 0.51); }
   }
   // The second section has LibreOffice's character grid: its CJK characters take the em box of their run.
   ASSERT_EQ(layout_.sectionCount, 2);
@@ -456,8 +456,9 @@ TEST_F(StoryAttributes, SectionsAreLibreOfficesPageStyles) {
     ++cjk;
     EXPECT_GT(c.width, 0);
     EXPECT_DOUBLE_EQ(c.fineWidth, 2.56 * c.width);
-    if (i > 0 && Doc_IsEastAsianChar(main.chars[i - 1].ch) && main.chars[i - 1].run == c.run)
+    if (i > 0 && Doc_IsEastAsianChar(main.chars[i - 1].ch) && main.chars[i - 1].run == c.run) {
       EXPECT_DOUBLE_EQ(c.width, main.chars[i - 1].width);
+    }
   }
   EXPECT_GT(cjk, 20);
 }

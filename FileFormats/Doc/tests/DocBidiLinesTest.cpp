@@ -468,7 +468,7 @@ TEST(DocBidiLines, DamagedBidiRunsEndCleanly) {
       for (int32_t page = 1; page <= doc.pages && page <= 4; ++page) {
         const HostPage drawn = DrawIntoEngine(doc.document, page);
         ASSERT_EQ(drawn.status, VK_SUCCESS) << page << ": " << V_FileHostLastError();
-        if (page == 1) EXPECT_NE(drawn.text.find("committee"), std::string::npos);
+        if (page == 1) { EXPECT_NE(drawn.text.find("committee"), std::string::npos); }
       }
     }
     std::remove(out.c_str());

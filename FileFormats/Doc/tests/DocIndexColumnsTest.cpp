@@ -123,7 +123,7 @@ TEST(DocIndexColumns, EveryIndexOfTheStoryIsSetApart) {
   const int32_t columns[] = {1, 2, 1, 2, 1};
   for (size_t k = 0; k < got.size(); ++k) {
     EXPECT_EQ(got[k].columns, columns[k]) << k;
-    if (k > 0) EXPECT_EQ(got[k].first, got[k - 1].limit) << k;
+    if (k > 0) { EXPECT_EQ(got[k].first, got[k - 1].limit) << k; }
   }
   EXPECT_EQ(got.back().limit, static_cast<int32_t>(text.size()));
 }

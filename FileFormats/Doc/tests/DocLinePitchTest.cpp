@@ -117,7 +117,7 @@ TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
     const std::string lo = Read(Folder() + "/" + name + "-" + std::to_string(page) + ".txt");
     EXPECT_GE(F1(Words(drawn.text), Words(lo)), GetParam().f1);
     // A full page holds as many lines as LibreOffice's.
-    if (GetParam().fullPages && page < expected) EXPECT_EQ(ours.size(), theirs.size());
+    if (GetParam().fullPages && page < expected) { EXPECT_EQ(ours.size(), theirs.size()); }
   }
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
 }
@@ -397,7 +397,7 @@ TEST(DocLinePitch, LinesOfOneParagraphStepAsLibreOfficesInEveryStory) {
   for (const TheirLine& l : theirs) {
     if (l.first == "F1") inBox = true;
     if (l.first == "Gap1") inBox = false;
-    if (!inBox) EXPECT_NEAR(ourTop(l.first, l.top), l.top, 1.0) << l.first;
+    if (!inBox) { EXPECT_NEAR(ourTop(l.first, l.top), l.top, 1.0) << l.first; }
   }
   for (const char* tag : {"H", "F", "T", "B"}) {
     SCOPED_TRACE(tag);
@@ -610,7 +610,7 @@ TEST(DocLinePitch, ContinuedParagraphsOpenAtThePageTopWithoutTheLead) {
     int32_t ourPages = 0;
     const std::map<std::string, OurLine> ours = OurMarkedLines(name, marks, &ourPages);
     EXPECT_EQ(ours.size(), grid ? 41u : 61u) << "every marked line drawn";
-    if (!grid) EXPECT_EQ(ourPages, pages);
+    if (!grid) { EXPECT_EQ(ourPages, pages); }
     ASSERT_GE(ourPages, 2);
     for (int32_t page = 1; page <= std::min(pages, ourPages); ++page) {
       std::vector<TheirLine> theirs;
@@ -630,8 +630,9 @@ TEST(DocLinePitch, ContinuedParagraphsOpenAtThePageTopWithoutTheLead) {
         continue;
       }
       for (size_t line = 1; line < here.size(); ++line)
-        if (here[line - 1].second != "Top")
+        if (here[line - 1].second != "Top") {
           EXPECT_NEAR(here[line].first - here[line - 1].first, k.second, 0.5) << page << " " << here[line].second;
+        }
     }
   }
 }
@@ -922,7 +923,7 @@ void ExpectMarkedLinesAsLibreOffices(const std::string& name, const std::string&
       EXPECT_LE(d.y, bottom) << d.text;
       if (d.x > middle) ++right;
     }
-    if (page == 1) EXPECT_GT(right, 30);
+    if (page == 1) { EXPECT_GT(right, 30); }
     int32_t marked = 0;
     for (const TheirLine& l : TheirLines(name, page)) {
       if (l.first.size() < 3 || letters.find(l.first[0]) == std::string::npos ||

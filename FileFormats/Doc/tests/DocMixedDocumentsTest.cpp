@@ -685,7 +685,7 @@ TEST(DocMixedDocuments, HostileNoteTablesStayInTheirStory) {
         } else {
           // A note may span the whole story once (its closing mark too).
           EXPECT_LE(work, undamagedWork + undamagedWork / 4) << "note characters laid out";
-          if (c.laterNotesKept) EXPECT_GT(work, undamagedWork / 3) << "note characters laid out";
+          if (c.laterNotesKept) { EXPECT_GT(work, undamagedWork / 3) << "note characters laid out"; }
         }
       } else {
         EXPECT_EQ(f.refPair, 2) << "damaged endnote tables leave the document without endnotes";
@@ -1028,7 +1028,7 @@ TEST_P(ChapterHeadingsAfterTheContents, KeepTheirSpacing) {
     tops[page - 2] = words.Ours(heading);
     ASSERT_GT(tops[page - 2], 0) << heading;
     // Pixels at 150 dpi.
-    if (page >= 3) EXPECT_NEAR(tops[page - 2], words.Theirs(heading), 4) << heading;
+    if (page >= 3) { EXPECT_NEAR(tops[page - 2], words.Theirs(heading), 4) << heading; }
     if (page == 2) {
       const std::vector<const char*>& b = c.below[0];
       for (size_t k = 1; k < b.size(); ++k) words.ExpectDropsAsLibreOffice(b[0], {b[k]}, 4);
@@ -1181,8 +1181,9 @@ TEST(DocMixedDocuments, ListItemsWrapAndStepWhereLibreOfficesDo) {
     const double tolerance = 0.6 + (dpi < 150 ? 72.0 / dpi : 0);
     for (size_t k = 0; k < ours.size(); ++k) {
       EXPECT_EQ(ours[k].words, theirs[k].words) << "line " << k;
-      if (k >= 1)
+      if (k >= 1) {
         EXPECT_NEAR(ours[k].top - ours[1].top, theirs[k].top - theirs[1].top, tolerance) << "line " << k;
+      }
     }
   }
 }

@@ -1215,7 +1215,7 @@ TEST(DocPluginPages, AnAreaAsTallAsTheColumnsLeavesTheSectionUnbalanced) {
     EXPECT_GT(right, 10);
     if (shape) {
       EXPECT_GT(lowestLeft, bottom - 4 * line);
-      if (after > 0) EXPECT_GT(after, bottom - 3 * line);
+      if (after > 0) { EXPECT_GT(after, bottom - 3 * line); }
     } else {
       // Balanced: A00 about where LibreOffice has it.
       EXPECT_NEAR(after, 649 * 150 / 72.0, 2 * line);
@@ -1268,7 +1268,7 @@ TEST(DocPluginPages, FramedBlocksAreDrawnInTheirFrame) {
     if (d.x >= left - 1 || d.y < top - 1 || d.y > bottom + 1) continue;
     // Lines beside the frame end before it.
     ++beside;
-    if (d.width >= 0) EXPECT_LE(d.x + d.width, left + 1) << d.text;
+    if (d.width >= 0) { EXPECT_LE(d.x + d.width, left + 1) << d.text; }
   }
   for (const DrawnString& d : DrawnStrings(calls)) {
     if (d.text.compare(0, framed.size(), framed) == 0 && d.text.size() >= framed.size() && d.x >= left - 1)

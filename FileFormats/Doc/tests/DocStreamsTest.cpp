@@ -71,7 +71,7 @@ TEST(DocStreams, LibreOfficeDocumentCopiesEqualOlefile) {
   ASSERT_FALSE(dir.empty());
   ASSERT_FALSE(more.empty());
   // Direct formatting; styles, notes, drawings and an embedded formula; python-docx's document.
-  for (const std::string doc : {dir + "/props.doc", more + "/rich/rich.doc", more + "/pydocx/pydocx.doc"}) {
+  for (const std::string& doc : {dir + "/props.doc", more + "/rich/rich.doc", more + "/pydocx/pydocx.doc"}) {
     SCOPED_TRACE(doc);
     const std::string streams = ScriptStreams(doc);
     ASSERT_FALSE(streams.empty());
@@ -82,8 +82,9 @@ TEST(DocStreams, LibreOfficeDocumentCopiesEqualOlefile) {
     EXPECT_EQ(HandleBytes(d.reader.tableStream), FileBytes(streams + (table1 ? "/1Table.bin" : "/0Table.bin")));
     EXPECT_EQ(HandleBytes(d.reader.summaryStream), FileBytes(streams + "/SummaryInformation.bin"));
     EXPECT_EQ(HandleBytes(d.reader.docSummaryStream), FileBytes(streams + "/DocumentSummaryInformation.bin"));
-    if (access((streams + "/Data.bin").c_str(), F_OK) == 0)
+    if (access((streams + "/Data.bin").c_str(), F_OK) == 0) {
       EXPECT_EQ(HandleBytes(d.reader.dataStream), FileBytes(streams + "/Data.bin"));
+    }
     ASSERT_EQ(FIBProp_ReadFib(&d.reader), 1);
     EXPECT_EQ(FIBProp_ReadPieceTable(&d.reader), 1);
     const std::string word = d.reader.wordPath;
@@ -190,7 +191,7 @@ TEST(DocStreams, CryptoApiDocumentDecryptsLikeMsoffcrypto) {
     uint32_t size = 0;
     EXPECT_EQ(DocRead_DecryptIfEncrypted(path.c_str(), &passwords, nullptr, &file, &summary, &size), c.status)
         << c.password;
-    if (c.status == VK_SUCCESS) EXPECT_EQ(Bytes(summary, summary + size), FileBytes(plain + "/SummaryInformation.bin"));
+    if (c.status == VK_SUCCESS) { EXPECT_EQ(Bytes(summary, summary + size), FileBytes(plain + "/SummaryInformation.bin")); }
     if (summary) V_LocalFree(summary, __LINE__, __FILE__);
     CfbFile_Delete(&file);
     V_RedirectedClose(h);

@@ -374,18 +374,21 @@ TEST_P(DocStructures, StylesAsLibreOfficeReadsThem) {
             ? Known(office, DocTest_Utf8(reader_.styles[base].name, reader_.styles[base].nameLength))
             : "";
     // LibreOffice hangs a paragraph style without a base on Standard.
-    if (!(o.parent == "Normal" && baseName.empty() && o.family == "paragraph") && !o.parent.empty())
+    if (!(o.parent == "Normal" && baseName.empty() && o.family == "paragraph") && !o.parent.empty()) {
       EXPECT_EQ(baseName, o.parent) << name;
+    }
     if (!s.chp) continue;
     const std::string bold = inherited(name, &Office::bold), size = inherited(name, &Office::size);
-    if (bold != "-") EXPECT_EQ(s.chp->fBold & 1, std::stoi(bold)) << name;
-    if (size != "-") EXPECT_EQ(s.chp->hps, std::stoi(size)) << name;
+    if (bold != "-") { EXPECT_EQ(s.chp->fBold & 1, std::stoi(bold)) << name; }
+    if (size != "-") { EXPECT_EQ(s.chp->hps, std::stoi(size)) << name; }
     const std::string left = inherited(name, &Office::left);
-    if (s.pap && left != "-") EXPECT_NEAR(s.pap->dxaLeft, std::stoi(left), 2) << name;
+    if (s.pap && left != "-") { EXPECT_NEAR(s.pap->dxaLeft, std::stoi(left), 2) << name; }
     if (o.bold == "-" && bold != "-") ++chained;
   }
   EXPECT_GT(compared, 10);
-  if (GetParam() == "rich") EXPECT_GT(chained, 0);  // Deep Body's bold comes from Mid Body
+  if (GetParam() == "rich") {
+    EXPECT_GT(chained, 0);  // Deep Body's bold comes from Mid Body
+  }
 }
 
 // CHPX runs end where LibreOffice's spans of the same DOC do.

@@ -119,7 +119,7 @@ TEST(DocTablePages, SplitRowsMatchLibreOffice) {
     const std::multiset<std::string> lo = Words(Read(Folder() + "/split-" + std::to_string(page) + ".txt"));
     EXPECT_GE(F1(mine, lo), 0.97) << mine.size() << " words drawn, " << lo.size() << " in LibreOffice's page";
     // The header row opens every page of the table after the first.
-    if (page > 1 && page < expected) EXPECT_EQ(mine.count("Head"), 2u) << drawn.text;
+    if (page > 1 && page < expected) { EXPECT_EQ(mine.count("Head"), 2u) << drawn.text; }
     Labels(mine, page, &ours);
     Labels(lo, page, &theirs);
     FileHostLoadRequest request{};

@@ -571,7 +571,7 @@ TEST(TextPagesFrames, FramesInALaterColumnStandByTheirMarginOrColumn) {
     const auto theirColumn = FirstWord(theirs, "Column");
     ASSERT_NE(theirColumn, theirs.end());
     EXPECT_NEAR(ours->x * 72 / 96, theirColumn->x, 6);
-    if (c.marker[0] == 'C') EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+    if (c.marker[0] == 'C') { EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6); }
     int left = 0, right = 0, across = 0;
     for (const Word& w : drawn.words) {
       if (w.y < ours->y - 2 || w.y > ours->y + band || w.x < column - 2) continue;
@@ -633,8 +633,8 @@ TEST_P(FrameWords, StandAtLibreOfficesAtEachResolution) {
     ASSERT_NE(ours, drawn.words.end());
     ASSERT_NE(lo, boxes.end());
     // The margin's frame stands in the second column, where the column's does.
-    if (c.word[0] != 'M') EXPECT_NEAR(ours->x * 72 / dpi, lo->xMin, 6);
-    if (c.down) EXPECT_NEAR(ours->y * 72 / dpi, lo->yMin, 6);
+    if (c.word[0] != 'M') { EXPECT_NEAR(ours->x * 72 / dpi, lo->xMin, 6); }
+    if (c.down) { EXPECT_NEAR(ours->y * 72 / dpi, lo->yMin, 6); }
   }
 }
 
@@ -740,7 +740,7 @@ TEST(TextPagesFrames, TablesAndShapesKeepTheirAreasInTheirColumns) {
     EXPECT_EQ(across, 0) << "words drawn across the object's sides";
     EXPECT_EQ(left > 4, c.textLeft) << left << " words left of the object";
     EXPECT_EQ(right > 4, c.textRight) << right << " words right of the object";
-    if (c.edge) EXPECT_GE(atEdge, 2) << "second-column lines opening at the column's left edge";
+    if (c.edge) { EXPECT_GE(atEdge, 2) << "second-column lines opening at the column's left edge"; }
   }
 }
 
@@ -999,7 +999,7 @@ TEST(TextPagesFrames, AnOwnShapesColumnHoldsAboveALaterSection) {
     SCOPED_TRACE(fresh ? "page 2 first" : "page 1 first");
     VkFileHostDocument* document = nullptr;
     ASSERT_EQ(V_FileHostOpenA((Folder() + "/ownsect.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-    if (!fresh) EXPECT_EQ(DrawPage(document, 1).status, VK_SUCCESS);
+    if (!fresh) { EXPECT_EQ(DrawPage(document, 1).status, VK_SUCCESS); }
     const DrawnPage drawn = DrawPage(document, 2);
     EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
     ASSERT_EQ(drawn.status, VK_SUCCESS);

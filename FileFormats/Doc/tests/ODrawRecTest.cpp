@@ -199,7 +199,7 @@ TEST(ODrawRecords, ContainersOfEverySizeKeepEveryChild) {
     ASSERT_EQ(r.list.count, 1);
     EXPECT_EQ(r.list.records[0].container.childCount, n + 1) << n;
     ASSERT_NE(r.list.records[0].container.children, nullptr);
-    if (n > 0) EXPECT_EQ(r.list.records[0].container.children[n - 1].fopt.entries[0].complex[6], n);
+    if (n > 0) { EXPECT_EQ(r.list.records[0].container.children[n - 1].fopt.entries[0].complex[6], n); }
   }
 }
 
@@ -224,7 +224,7 @@ TEST(ODrawRecords, LargeContainersGrowToWhatTheirFirstChildrenForetell) {
     ASSERT_EQ(body.childCount, n) << c.label;
     EXPECT_LE(body.childCapacity, static_cast<int32_t>(children.size() / 8 + 1)) << c.label;
     // Alike children: one growth to their count and an eighth, not a doubling past it.
-    if (c.large == 0) EXPECT_LE(body.childCapacity, n + n / 8 + 2) << c.label;
+    if (c.large == 0) { EXPECT_LE(body.childCapacity, n + n / 8 + 2) << c.label; }
     for (int32_t i = 0; i < c.large; ++i)
       ASSERT_EQ(body.children[c.small + i].fopt.entries[0].complex[6], i + 1) << c.label << " " << i;
   }
@@ -321,7 +321,7 @@ TEST(ODrawRecords, ContainersNoteTheirShapeId) {
     ASSERT_EQ(r.status, 1);
     const ODrawContainerBody& body = r.list.records[0].container;
     EXPECT_EQ(body.shapeNote, c.note);
-    if (c.note == kODrawShapeNoted) EXPECT_EQ(body.shapeId, c.spid);
+    if (c.note == kODrawShapeNoted) { EXPECT_EQ(body.shapeId, c.spid); }
     // The lookup gives the note, and the same from the children of a
     // record the reader did not note.
     ODrawRecord unnoted = r.list.records[0];
@@ -460,7 +460,7 @@ TEST(ODrawRecords, PropertyTablesAndPictures) {
         EXPECT_EQ(e.complex[0], static_cast<uint8_t>(i));
         EXPECT_EQ(e.complex[7], 7);
       }
-      if (overrun) EXPECT_EQ(many.list.records[0].fopt.entries[count - 1].complex, nullptr);
+      if (overrun) { EXPECT_EQ(many.list.records[0].fopt.entries[count - 1].complex, nullptr); }
     }
   }
 

@@ -357,8 +357,6 @@ TEST_F(DocTextRunJustifyTest, ExtraSpacesAreSpreadOverTheRunsSpaces) {
   EXPECT_EQ(AllText(), "a b c");
 }
 
-}  // namespace
-
 // A line the grid placed keeps its ascent as its baseline; a line in a gridded
 // section that did not snap keeps the scaled baseline of its spacing rule.
 TEST_F(DocTextRunTest, OnlyAGridPlacedLineLeavesTheScaledBaseline) {
@@ -379,3 +377,5 @@ TEST_F(DocTextRunTest, OnlyAGridPlacedLineLeavesTheScaledBaseline) {
     EXPECT_DOUBLE_EQ(doc_text::BaselineY(&ctx, &Para(), 0, false), 14) << int(placed);
   }
 }
+
+}  // namespace
