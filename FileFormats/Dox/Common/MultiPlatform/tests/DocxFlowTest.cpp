@@ -905,6 +905,31 @@ TEST(DocxFlowPages, AContinuousSectionAfterAFullPageStartsTheNextAsItsFirst) {
   }
 }
 
+// Exact 12 pt lines of 12 pt Liberation Serif (13.3 pt of ascent and
+// descent, sectiontop_margins.docx) are cut at the top: each baseline
+// stands its descent above the line's foot, a pixel's rounding lower at
+// most, as LibreOffice's (set at the text's ascent they stood 1.3 pt lower).
+// From the body lines' ink bottoms on page 1, the header's first.
+TEST(DocxFlowPages, AnExactLineShorterThanItsTextKeepsItsFoot) {
+  const std::string stem = docx_flow_test::FlowFixtureDir() + "/sectiontop_margins";
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(stem, 1, dpi);
+    ASSERT_GT(theirs.height, 0);
+    const std::vector<int32_t> a = DocxTest_InkBandBottoms(ours.page), b = DocxTest_InkBandBottoms(theirs);
+    ASSERT_GE(b.size(), 40u);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_NEAR(a[0], b[0], 1);  // the header, at single lines
+    for (size_t i = 1; i < 40; ++i) {
+      EXPECT_GE(a[i] - b[i], 0) << i;
+      EXPECT_LE(a[i] - b[i], 1) << i;
+      if (i > 1) EXPECT_NEAR(a[i] - a[i - 1], 12.0 * dpi / 72, 1) << i;
+    }
+  }
+}
+
 TEST(DocxFlowRules, FirstPageNumberOfASectionStartingAPage) {
   DocxSectionProps section{};
   const struct {
