@@ -1112,6 +1112,39 @@ TEST(DocxColumnsPages, AParagraphThatFitsNeitherColumnGoesOnWithItsKeptHeading) 
   }
 }
 
+// A kept heading ending a section with its own header ("openhdr") and a
+// kept subheading ending a continuous section with another ("defaulthdr"),
+// above a 900-word paragraph in two columns (keepdeep.docx): the chain goes
+// to page 2 with the paragraph's first line, and page 2 opens in the
+// heading's section, its header there, as LibreOffice's (it opened in the
+// subheading's section, under "defaulthdr"). At 150 and 96 dpi. (Later
+// pages take the columns' section's header, docs/limits.md.)
+TEST(DocxColumnsPages, AChainOverTwoSectionsOpensThePageInItsFirstSection) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  for (const int32_t dpi : {0, 96}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    LoadedFlow loaded(dir + "/keepdeep.docx", dpi);
+    ASSERT_TRUE(loaded.Ok());
+    ASSERT_EQ(loaded.context->pageCount, 4);  // as LibreOffice's
+    int status = 0;
+    const RenderedPage first = loaded.Page(1, &status), second = loaded.Page(2, &status);
+    ASSERT_EQ(status, VK_SUCCESS);
+    EXPECT_EQ(docx_flow_test::FindWord(first.words, "KEPT"), nullptr);
+    const FlowWord* heading = docx_flow_test::FindWord(second.words, "HEADING");
+    const FlowWord* sub = docx_flow_test::FindWord(second.words, "SUB");
+    ASSERT_TRUE(heading && sub);
+    EXPECT_LT(heading->y, sub->y);
+    EXPECT_TRUE(docx_flow_test::FindWord(second.words, "openhdr"));
+    EXPECT_FALSE(docx_flow_test::FindWord(second.words, "defaulthdr"));
+    const auto columns = docx_flow_test::InColumns(second.words);
+    ASSERT_EQ(columns.size(), 2u);
+    const FlowWord* top = docx_flow_test::FindWord(columns[0], "word0");
+    ASSERT_NE(top, nullptr);
+    EXPECT_GT(top->y, sub->y);
+    EXPECT_NEAR(columns[1].front().y, top->y, 1);
+  }
+}
+
 // Paragraphs that run on from a narrow column into a wide one, from a wide
 // one onto the next page's narrow one, and through three columns of three
 // widths: every column line breaks where LibreOffice breaks it.
