@@ -368,11 +368,12 @@ struct DocxParaLayout {
   int32_t lateDeepLine[kDocxMaxLateLevels];
   double lateDeepTop[kDocxMaxLateLevels];
   // The open chain of keep-with-next paragraphs: its first paragraph, the y
-  // of that paragraph's first line, its page and column; keepStartNode
-  // null: none.
+  // of that paragraph's first line, its page, column and section;
+  // keepStartNode null: none.
   DocxNode keepStartNode;
   int32_t keepStartElement, keepStartPage, keepStartColumn;
   double keepStartY;
+  const DocxSectionProps* keepStartSection;
   // Footnote room taken on page notePage by the lines placed there.
   double pageNoteRoom;
   // The spacing after the last of those notes, which may pass the foot.

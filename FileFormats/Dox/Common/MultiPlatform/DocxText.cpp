@@ -622,13 +622,20 @@ bool NextColumnHoldsNoMore(const DocxDocument* d, double y0, double top) {
              0.5;
 }
 
-// Pagination: a keep-with-next chain begun in the section before the current
-// one moved to a new page: the page opens in that section, and the current
+// Pagination: a keep-with-next chain begun in a section before the current
+// one moved to a new page: the page opens in the chain's first section
+// (the one before the current when that is not known), and the current
 // section's columns start where the chain ends (at y).
 void ColumnsBelowMovedChain(DocxDocument* d) {
-  DocxSectionProps* before = d->firstSection;
-  for (int32_t i = 0; before && before->next != d->currentSection && i < 100000; ++i) before = before->next;
-  if (before && before->next == d->currentSection) d->pageTable[d->pageNumber - 1].section = before;
+  DocxSectionProps* opening = nullptr;
+  DocxSectionProps* before = nullptr;
+  int32_t walked = 0;
+  for (DocxSectionProps* s = d->firstSection; s && s != d->currentSection && walked < 100000; s = s->next, ++walked) {
+    if (s == d->para.keepStartSection) opening = s;
+    before = s;
+  }
+  if (!opening) opening = before && before->next == d->currentSection ? before : nullptr;
+  if (opening) d->pageTable[d->pageNumber - 1].section = opening;
   d->columnsTopY = d->sectionTopY = d->y;
 }
 
@@ -1327,6 +1334,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       d->para.keepStartPage = d->pageNumber;
       d->para.keepStartColumn = d->currentColumn;
       d->para.keepStartY = firstPlacedY;
+      d->para.keepStartSection = d->currentSection;
     }
   }
   if (d->rendering && boxed) {

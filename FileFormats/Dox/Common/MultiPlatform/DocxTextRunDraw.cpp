@@ -704,9 +704,16 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   // at-least heights put their difference above it.
   const double extra = line->lineHeight - line->fontHeight;
   const double raise = ObjectRaise(para, line);
-  const double baseline =
-      top + (para->lineRule != 0 && extra - raise > 0 ? extra - raise : 0) + line->ascent + ObjectLift(para, line) +
-      GridLead(d, para, line);
+  double lead = para->lineRule != 0 && extra - raise > 0 ? extra - raise : 0;
+  // An exact line shorter than its text cuts it at the top: the baseline
+  // stays the descent above the line's foot, lowered by the share of the
+  // descent the line lacks, in whole pixels (LibreOffice: its foot alone).
+  constexpr int32_t kExactRule = 1;
+  if (para->lineRule == kExactRule && extra < 0 && line->fontHeight > line->ascent && line->ascent > 0) {
+    const double descent = line->fontHeight - line->ascent;
+    lead = extra + std::ceil(descent * -extra / line->fontHeight - 1e-9);
+  }
+  const double baseline = top + lead + line->ascent + ObjectLift(para, line) + GridLead(d, para, line);
   // Justified lines widen their spaces, all but those ending the line, to
   // fill the line; not the paragraph's last line nor one ending at a w:br.
   // A hidden run's spaces take no room on the page, so none of the widening.

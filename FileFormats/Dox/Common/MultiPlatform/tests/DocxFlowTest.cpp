@@ -905,6 +905,31 @@ TEST(DocxFlowPages, AContinuousSectionAfterAFullPageStartsTheNextAsItsFirst) {
   }
 }
 
+// Exact 12 pt lines of 12 pt Liberation Serif (13.3 pt of ascent and
+// descent, sectiontop_margins.docx) are cut at the top: each baseline
+// stands its descent above the line's foot, a pixel's rounding lower at
+// most, as LibreOffice's (set at the text's ascent they stood 1.3 pt lower).
+// From the body lines' ink bottoms on page 1, the header's first.
+TEST(DocxFlowPages, AnExactLineShorterThanItsTextKeepsItsFoot) {
+  const std::string stem = docx_flow_test::FlowFixtureDir() + "/sectiontop_margins";
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(stem, 1, dpi);
+    ASSERT_GT(theirs.height, 0);
+    const std::vector<int32_t> a = DocxTest_InkBandBottoms(ours.page), b = DocxTest_InkBandBottoms(theirs);
+    ASSERT_GE(b.size(), 40u);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_NEAR(a[0], b[0], 1);  // the header, at single lines
+    for (size_t i = 1; i < 40; ++i) {
+      EXPECT_GE(a[i] - b[i], 0) << i;
+      EXPECT_LE(a[i] - b[i], 1) << i;
+      if (i > 1) EXPECT_NEAR(a[i] - a[i - 1], 12.0 * dpi / 72, 1) << i;
+    }
+  }
+}
+
 TEST(DocxFlowRules, FirstPageNumberOfASectionStartingAPage) {
   DocxSectionProps section{};
   const struct {
@@ -1084,6 +1109,39 @@ TEST(DocxColumnsPages, AParagraphThatFitsNeitherColumnGoesOnWithItsKeptHeading) 
       ASSERT_NE(top, nullptr);
       EXPECT_NEAR(columns[1].front().y, top->y, 1);
     }
+  }
+}
+
+// A kept heading ending a section with its own header ("openhdr") and a
+// kept subheading ending a continuous section with another ("defaulthdr"),
+// above a 900-word paragraph in two columns (keepdeep.docx): the chain goes
+// to page 2 with the paragraph's first line, and page 2 opens in the
+// heading's section, its header there, as LibreOffice's (it opened in the
+// subheading's section, under "defaulthdr"). At 150 and 96 dpi. (Later
+// pages take the columns' section's header, docs/limits.md.)
+TEST(DocxColumnsPages, AChainOverTwoSectionsOpensThePageInItsFirstSection) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  for (const int32_t dpi : {0, 96}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    LoadedFlow loaded(dir + "/keepdeep.docx", dpi);
+    ASSERT_TRUE(loaded.Ok());
+    ASSERT_EQ(loaded.context->pageCount, 4);  // as LibreOffice's
+    int status = 0;
+    const RenderedPage first = loaded.Page(1, &status), second = loaded.Page(2, &status);
+    ASSERT_EQ(status, VK_SUCCESS);
+    EXPECT_EQ(docx_flow_test::FindWord(first.words, "KEPT"), nullptr);
+    const FlowWord* heading = docx_flow_test::FindWord(second.words, "HEADING");
+    const FlowWord* sub = docx_flow_test::FindWord(second.words, "SUB");
+    ASSERT_TRUE(heading && sub);
+    EXPECT_LT(heading->y, sub->y);
+    EXPECT_TRUE(docx_flow_test::FindWord(second.words, "openhdr"));
+    EXPECT_FALSE(docx_flow_test::FindWord(second.words, "defaulthdr"));
+    const auto columns = docx_flow_test::InColumns(second.words);
+    ASSERT_EQ(columns.size(), 2u);
+    const FlowWord* top = docx_flow_test::FindWord(columns[0], "word0");
+    ASSERT_NE(top, nullptr);
+    EXPECT_GT(top->y, sub->y);
+    EXPECT_NEAR(columns[1].front().y, top->y, 1);
   }
 }
 
