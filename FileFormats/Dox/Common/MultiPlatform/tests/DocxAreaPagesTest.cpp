@@ -385,7 +385,7 @@ TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
     const DocxTestWord* upper = find(mine, order[i][0], order[i][1]);
     const DocxTestWord* lower = find(mine, order[i + 1][0], order[i + 1][1]);
     ASSERT_TRUE(upper && lower) << order[i][0];
-    if (i != 1) EXPECT_LT(upper->y + 20, lower->y) << order[i][0] << " above " << order[i + 1][0];
+    if (i != 1) { EXPECT_LT(upper->y + 20, lower->y) << order[i][0] << " above " << order[i + 1][0]; }
   }
   for (const char* kind : {"header", "note", "footer"}) {
     const DocxTestWord* boxed = find(mine, "Boxed", kind);

@@ -674,7 +674,7 @@ void ExpectWordsBesideOrBelow(const char* name, const int rgb[3], const std::vec
     EXPECT_EQ(b->y >= theirs.bottom, word.below) << word.text << " " << b->y;
     EXPECT_EQ(a->y >= ours.bottom, word.below) << word.text << " " << a->y << " picture bottom " << ours.bottom;
     EXPECT_NEAR(a->x, b->x, 6) << word.text;
-    if (word.sameY) EXPECT_NEAR(a->y, b->y, 12) << word.text;
+    if (word.sameY) { EXPECT_NEAR(a->y, b->y, 12) << word.text; }
   }
   if (out) *out = {ours, ourWords};
 }
@@ -854,7 +854,7 @@ TEST(DocxDrawingPages, ManyLateAnchorsAfterALeadParagraphKeepTheFirstPagesBody) 
     ASSERT_EQ(drawn.page.status, VK_SUCCESS) << page;
     const std::vector<DocxTestWord> words = DocxTest_DrawnWords(drawn.page.calls);
     for (const DocxTestWord& w : words) {
-      if (page == 1) EXPECT_LE(w.y + textHeight, bodyBottom + 1) << w.text;
+      if (page == 1) { EXPECT_LE(w.y + textHeight, bodyBottom + 1) << w.text; }
       ++ours[w.text];
     }
     ourCount += words.size();

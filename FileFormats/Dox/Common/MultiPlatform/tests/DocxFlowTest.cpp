@@ -454,7 +454,7 @@ TEST(DocxFlowPages, ColumnsRunOnToTheirLastPageBalanceByThePagesRules) {
       EXPECT_NEAR(after - lowest, theirAfter->y - theirLowest, 2) << c.name;
     }
     for (const auto& paragraph : lines) {
-      if (c.whole) EXPECT_EQ(paragraph.second.size(), 1u) << c.name << " " << paragraph.first;
+      if (c.whole) { EXPECT_EQ(paragraph.second.size(), 1u) << c.name << " " << paragraph.first; }
       for (const auto& part : paragraph.second)
         EXPECT_GE(static_cast<int32_t>(part.second.size()), c.fewestLines)
             << c.name << " " << paragraph.first << " column " << part.first;
@@ -609,7 +609,7 @@ TEST(DocxFlowEndnotes, StopAboveThePagesFootnotes) {
           ++checked;
         }
     }
-    if (c.footLines && c.firstPage == 1) EXPECT_GT(checked, 0) << c.name << ": endnotes share the footnote's page";
+    if (c.footLines && c.firstPage == 1) { EXPECT_GT(checked, 0) << c.name << ": endnotes share the footnote's page"; }
   }
 }
 
@@ -925,7 +925,7 @@ TEST(DocxFlowPages, AnExactLineShorterThanItsTextKeepsItsFoot) {
     for (size_t i = 1; i < 40; ++i) {
       EXPECT_GE(a[i] - b[i], 0) << i;
       EXPECT_LE(a[i] - b[i], 1) << i;
-      if (i > 1) EXPECT_NEAR(a[i] - a[i - 1], 12.0 * dpi / 72, 1) << i;
+      if (i > 1) { EXPECT_NEAR(a[i] - a[i - 1], 12.0 * dpi / 72, 1) << i; }
     }
   }
 }
@@ -1631,8 +1631,9 @@ TEST(DocxColumnsTables, AutoWidthTableTakesTheColumnWidthAndFlowsOn) {
   ASSERT_NE(second, nullptr);
   EXPECT_GT(second->x, columnRight);
   for (const FlowWord& w : ours.words)
-    if (w.x < columnRight - 20 && w.y >= docx_flow_test::FindWord(ours.words, "wide0")->y - 1)
+    if (w.x < columnRight - 20 && w.y >= docx_flow_test::FindWord(ours.words, "wide0")->y - 1) {
       EXPECT_LT(w.x + 10, columnRight) << w.text;
+    }
 }
 
 // A w:sectPr in a control's second item ends its section there: the items
@@ -1752,7 +1753,7 @@ TEST(DocxColumnsBadInput, ColumnCountsAndWidthsOutOfRangeAndAHugeFrameStayBounde
       if (w.text == "d29") lastPage = page;
       drawn += w.text;
       // Above the body's foot (1 in above the page's at 150 dpi).
-      if (w.text != "huge" && w.text != "frame") EXPECT_TRUE(w.y > 0 && w.y < 10 * 150) << w.text << " at " << w.y;
+      if (w.text != "huge" && w.text != "frame") { EXPECT_TRUE(w.y > 0 && w.y < 10 * 150) << w.text << " at " << w.y; }
     }
     ASSERT_EQ(status, VK_SUCCESS) << page;
   }
@@ -1931,7 +1932,7 @@ TEST(DocxWrapCover, AreasCoveringTheBodyLoseNoWordsAndOpenNoPageOfOneLine) {
       EXPECT_EQ(status, VK_SUCCESS) << page;
       // Letter at 150 dpi: 1650 pixels tall; a line holds 30 words at most,
       // and each page but the last more than one.
-      if (page < loaded.context->pageCount) EXPECT_GT(words.size(), 30u) << page;
+      if (page < loaded.context->pageCount) { EXPECT_GT(words.size(), 30u) << page; }
       for (const FlowWord& w : words) {
         EXPECT_TRUE(w.y > 0 && w.y < 11 * 150) << page << " " << w.text << " y " << w.y;
         drawn.push_back(w.text);

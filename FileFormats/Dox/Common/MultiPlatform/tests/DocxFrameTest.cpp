@@ -227,8 +227,9 @@ TEST(DocxFramePages, BodyTextFlowsRoundTheFrame) {
   }
   EXPECT_GE(beside, 4);
   for (const DocxTestWord& w : ours)
-    if (w.placed && w.y > area.y + 20 && w.y < area.y + area.height)
+    if (w.placed && w.y > area.y + 20 && w.y < area.y + area.height) {
       EXPECT_TRUE(w.x < area.x + area.width - 15 || w.x >= area.x + area.width) << w.text << " at " << w.x;
+    }
 }
 
 // Frames far out of range, one a twip wide and 200 paragraphs stacked in a

@@ -228,7 +228,7 @@ TEST(DocxMixedDocuments, NotesGoWholeWithTheLineOfTheirReference) {
       EXPECT_LE(common, lo.size() * 3 / 4);
       EXPECT_TRUE(mixed::Find(words.ours, "incomplete.")) << "the first note stays on page 1";
     }
-    if (page == 3) EXPECT_GE(DocxTest_WordsF1(own, lo), 0.97);
+    if (page == 3) { EXPECT_GE(DocxTest_WordsF1(own, lo), 0.97); }
     if (page < 3) {
       ours.insert(ours.end(), own.begin(), own.end());
       theirs.insert(theirs.end(), lo.begin(), lo.end());
@@ -1006,8 +1006,9 @@ TEST(DocxMixedDocuments, EastAsianLinesStandOnLibreOfficesBaselines) {
   // rounding leaves ours up to 2 px higher by the page's foot.
   for (size_t i = 0; i < theirLines.size(); ++i) {
     EXPECT_NEAR(ourLines[i], theirLines[i], 2 * 150 / 96.0) << "line " << i;
-    if (i > 0)
+    if (i > 0) {
       EXPECT_NEAR(ourLines[i] - ourLines[i - 1], theirLines[i] - theirLines[i - 1], 150 / 96.0) << "line " << i;
+    }
   }
 }
 

@@ -218,10 +218,10 @@ TEST(DocxShadingRegion, MemoryFailuresAreReturned) {
     V_SetMemoryLimit(limit);
     EXPECT_TRUE(path == VK_SUCCESS || path == VK_ERR_NO_MEMORY) << room;
     EXPECT_TRUE(built == VK_SUCCESS || built == VK_ERR_NO_MEMORY) << room;
-    if (room == int64_t(1) << 20) EXPECT_TRUE(path == VK_SUCCESS && built == VK_SUCCESS);
-    if (path == VK_SUCCESS) EXPECT_EQ(count, 804);
-    if (path != VK_SUCCESS) EXPECT_TRUE(points == nullptr && types == nullptr && count == 0) << room;
-    if (built != VK_SUCCESS) EXPECT_EQ(region, nullptr) << room;
+    if (room == int64_t(1) << 20) { EXPECT_TRUE(path == VK_SUCCESS && built == VK_SUCCESS); }
+    if (path == VK_SUCCESS) { EXPECT_EQ(count, 804); }
+    if (path != VK_SUCCESS) { EXPECT_TRUE(points == nullptr && types == nullptr && count == 0) << room; }
+    if (built != VK_SUCCESS) { EXPECT_EQ(region, nullptr) << room; }
     failures += (path != VK_SUCCESS) + (built != VK_SUCCESS);
     V_LocalFree(points, VK_SRC);
     V_LocalFree(types, VK_SRC);

@@ -2072,8 +2072,8 @@ TEST(DocxTableBounds, ParagraphsInDivisionsTakeTheirMargins) {
     SCOPED_TRACE(c.name);
     const docx_table_test::Word& w = at[c.name];
     EXPECT_NEAR(w.y0 - at[c.above].y0, c.dy, 0.6);
-    if (c.x0 >= 0) EXPECT_NEAR(w.x0, c.x0, 0.6);
-    if (c.right >= 0) EXPECT_NEAR(inkRight(w), c.right, 3);
+    if (c.x0 >= 0) { EXPECT_NEAR(w.x0, c.x0, 0.6); }
+    if (c.right >= 0) { EXPECT_NEAR(inkRight(w), c.right, 3); }
   }
   // The table of 61 after "tablenext": 61's bottom margin between them and
   // no top margin above its row, which takes 61's side margin too.
@@ -2687,7 +2687,7 @@ TEST(DocxSplitPages, ALastLineGoesOnWhenTheSpacingItsParagraphOwesDoesNotFit) {
     }
     ASSERT_TRUE(seen.count("owed3")) << c.name;
     EXPECT_EQ(seen["owed3"].first, c.lastLinePage) << c.name;
-    if (c.lastLinePage == 2) EXPECT_NEAR(seen["owed3"].second, partTop, 3) << c.name;
+    if (c.lastLinePage == 2) { EXPECT_NEAR(seen["owed3"].second, partTop, 3) << c.name; }
     ASSERT_TRUE(seen.count("after")) << c.name;
     EXPECT_EQ(seen["after"].first, 2) << c.name;
   }
@@ -3089,7 +3089,7 @@ TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
       }
       ASSERT_FALSE(numbers.empty()) << "page " << page;
       for (size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "page " << page;
-      if (previous >= 0 && page != pages - 1) EXPECT_EQ(numbers.front(), previous + 1) << "page " << page;
+      if (previous >= 0 && page != pages - 1) { EXPECT_EQ(numbers.front(), previous + 1) << "page " << page; }
       previous = numbers.back();
     }
     EXPECT_EQ(previous, 2999);

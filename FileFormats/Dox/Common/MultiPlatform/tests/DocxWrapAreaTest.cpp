@@ -577,7 +577,7 @@ TEST(DocxWrapAreas, StopsBeforeRunningOnOnlyWhereThePageIsLaidOutAgain) {
     // Where it stops, the page is laid out again after it.
     DocxNodePtr node = nullptr;
     int32_t restart = -1;
-    if (c.expected) EXPECT_EQ(DocxWrapArea_Relayout(d, 2, 1, &node, &restart), 1) << c.what;
+    if (c.expected) { EXPECT_EQ(DocxWrapArea_Relayout(d, 2, 1, &node, &restart), 1) << c.what; }
   }
   EXPECT_EQ(DocxWrapArea_RelayoutBeforeBreak(nullptr, 0), 0);
 }
@@ -693,7 +693,7 @@ TEST(DocxWrapPages, PageTopSpacingKeptBesidePictures) {
       EXPECT_EQ(mine[k].last, reference[k].last) << name << " line " << k + 1;
     }
     // Below the spacing before, past the picture's foot.
-    if (!mine.empty()) EXPECT_NEAR(mine[0].y, reference[0].y, 3) << name;
+    if (!mine.empty()) { EXPECT_NEAR(mine[0].y, reference[0].y, 3) << name; }
   }
 }
 

@@ -43,7 +43,7 @@ class DocBuilderFixture : public ::testing::Test {
   void Begin(const DocBuilderPageSetup* setup) {
     ASSERT_EQ(builder_.Bind(&record_), 1);
     ASSERT_EQ(builder_.BeginDocument(&marker_), 1);
-    if (setup) ASSERT_EQ(builder_.SetSectionProps(setup), 1);
+    if (setup) { ASSERT_EQ(builder_.SetSectionProps(setup), 1); }
   }
 
   // Ends the document and imports the JSON back: its first section.

@@ -131,7 +131,7 @@ class DocBuilderPreparedSets : public doc_builder_fixture::DocBuilderFixture {
   void Paragraph(const std::string& text, int32_t row = -1, int32_t column = -1,
                  const DocBuilderParagraph* format = nullptr) {
     ASSERT_EQ(builder_.NewCellParagraph(builder_.GetCurrentTable(), row, column), 1);
-    if (format) ASSERT_EQ(builder_.SetParagraphProps(format), 1);
+    if (format) { ASSERT_EQ(builder_.SetParagraphProps(format), 1); }
     ASSERT_EQ(builder_.NewTextProps(), 1);
     ASSERT_EQ(builder_.AddText(text.c_str()), 1);
     ASSERT_EQ(builder_.EndParagraph(), 1);

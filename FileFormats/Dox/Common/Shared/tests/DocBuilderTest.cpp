@@ -74,7 +74,7 @@ protected:
   void Paragraph(const char* text, const DocBuilderParagraph* format = nullptr,
                  const DocBuilderTextProps* run = nullptr) {
     ASSERT_EQ(builder_.NewCellParagraph(builder_.GetCurrentTable(), cellRow, cellColumn), 1);
-    if (format) ASSERT_EQ(builder_.SetParagraphProps(format), 1);
+    if (format) { ASSERT_EQ(builder_.SetParagraphProps(format), 1); }
     ASSERT_EQ(builder_.NewTextProps(), 1);
     DocBuilderTextProps plain = {};
     plain.size = 11;
