@@ -501,6 +501,10 @@ int32_t DocxFlow_RenderedHeaderRows(const DocxDocument* d, int32_t element) {
 
 double DocxFlow_ColumnsTop(const DocxDocument* d) { return d ? docx_flow_detail::ColumnsTop(d) : 0; }
 
+int32_t DocxFlow_SectionsEndedBy(DocxNode element) {
+  return element ? docx_flow_detail::SectionsEndedBy(pugi::xml_node(element)) : 0;
+}
+
 bool DocxFlow_HasNextColumn(const DocxDocument* d) {
   using namespace docx_flow_detail;
   if (!d || !d->currentSection) return false;

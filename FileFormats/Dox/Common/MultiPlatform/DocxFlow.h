@@ -219,6 +219,9 @@ void DocxFlow_RepeatRowsAtColumnTop(DocxDocument* document, int32_t count);
 int32_t DocxFlow_RenderedHeaderRows(const DocxDocument* document, int32_t element);
 // The top of the current section's columns on the page.
 double DocxFlow_ColumnsTop(const DocxDocument* document);
+// The sections body element ends (its paragraph properties' w:sectPr
+// elements; a block control's, those of its last paragraph).
+int32_t DocxFlow_SectionsEndedBy(DocxNode element);
 // Pagination: whether the section has a column after the current one.
 bool DocxFlow_HasNextColumn(const DocxDocument* document);
 // Pagination: a line placed in a multi-column section at top, for

@@ -622,13 +622,29 @@ bool NextColumnHoldsNoMore(const DocxDocument* d, double y0, double top) {
              0.5;
 }
 
-// Pagination: a keep-with-next chain begun in the section before the current
-// one moved to a new page: the page opens in that section, and the current
-// section's columns start where the chain ends (at y).
-void ColumnsBelowMovedChain(DocxDocument* d) {
-  DocxSectionProps* before = d->firstSection;
-  for (int32_t i = 0; before && before->next != d->currentSection && i < 100000; ++i) before = before->next;
-  if (before && before->next == d->currentSection) d->pageTable[d->pageNumber - 1].section = before;
+// Pagination: a keep-with-next chain begun in a section before the current
+// one moved to a new page: the page opens in the section the chain began in
+// (as many back as the chain's paragraphs before `paragraph` end), and the
+// current section's columns start where the chain ends (at y).
+void ColumnsBelowMovedChain(DocxDocument* d, const pugi::xml_node& paragraph) {
+  constexpr int32_t kMaxWalk = 100000;
+  int32_t back = 0, walked = 0;
+  pugi::xml_node node(d->para.keepStartNode);
+  for (; node && node != paragraph && walked < kMaxWalk; node = node.next_sibling(), ++walked)
+    back += DocxFlow_SectionsEndedBy(node.internal_object());
+  if (node != paragraph || back < 1) back = 1;
+  // The current section's place in the list, and the one `back` before it.
+  int32_t current = -1, count = 0;
+  for (DocxSectionProps* s = d->firstSection; s && count < kMaxWalk; s = s->next, ++count)
+    if (s == d->currentSection) {
+      current = count;
+      break;
+    }
+  if (current >= back) {
+    DocxSectionProps* opening = d->firstSection;
+    for (int32_t i = 0; i < current - back; ++i) opening = opening->next;
+    d->pageTable[d->pageNumber - 1].section = opening;
+  }
   d->columnsTopY = d->sectionTopY = d->y;
 }
 
@@ -1202,7 +1218,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       // The chain's paragraphs go down whole with this one, as laid out.
       if (moveChain || (chainToColumn && toColumn)) d->y += firstLineY - chainY;
       // The new page opens in the chain's section; these columns start below the chain there.
-      if (moveChain && chainAboveColumns) ColumnsBelowMovedChain(d);
+      if (moveChain && chainAboveColumns) ColumnsBelowMovedChain(d, node);
       d->y += breakAt > 1 ? reopenReserve : topReserve;
       if (toColumn && breakAt == 1) {
         firstColumn = d->currentColumn;

@@ -1087,6 +1087,59 @@ TEST(DocxColumnsPages, AParagraphThatFitsNeitherColumnGoesOnWithItsKeptHeading) 
   }
 }
 
+// The kept chain of keepcross.docx begun two sections before the columns:
+// a kept heading ending a one-column section, a kept line ending a second
+// one, then the long first paragraph of a continuous two-column section
+// (ended by a continuous break before a one-column tail). The chain goes
+// on to the next page with the paragraph; that page opens in the heading's
+// section, so each later section there keeps its own columns: every word of
+// the paragraph is drawn once, in order, in two columns. Page 2 opened in
+// the kept line's section, and its render stepped one section too far at
+// each break: the paragraph was laid out one column wide there.
+TEST(DocxColumnsPages, AChainBegunTwoSectionsBackOpensItsPageInItsOwnSection) {
+  const std::string tight = "<w:spacing w:after='0'/>";
+  const std::string margins =
+      "<w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' w:bottom='1440' w:left='1440' "
+      "w:header='720' w:footer='720' w:gutter='0'/>";
+  const auto para = [](const std::string& text, const std::string& properties) {
+    return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t xml:space='preserve'>" + text + "</w:t></w:r></w:p>";
+  };
+  constexpr int kWords = 900;
+  std::string words;
+  for (int i = 0; i < kWords; ++i) words += (i ? " word" : "word") + std::to_string(i);
+  for (const int fillers : {53, 54}) {
+    SCOPED_TRACE(fillers);
+    std::string body;
+    for (int i = 0; i < fillers; ++i) body += para("Filler" + std::to_string(i), tight);
+    body += para("KEPT", "<w:keepNext/>" + tight + "<w:sectPr>" + margins + "</w:sectPr>");
+    body += para("MIDDLE", "<w:keepNext/>" + tight + "<w:sectPr><w:type w:val='continuous'/>" + margins + "</w:sectPr>");
+    body += para(words, tight + "<w:sectPr><w:type w:val='continuous'/>" + margins +
+                            "<w:cols w:num='2' w:space='720'/></w:sectPr>");
+    body += para("TAIL", tight);
+    DocxTestScratch scratch("docx_chain_two_back");
+    LoadedFlow loaded(DocxTest_BodyPackage(scratch.path(), "chain.docx", body));
+    ASSERT_TRUE(loaded.Ok());
+    std::vector<std::string> drawn;
+    int32_t keptPage = 0;
+    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+      int status = 0;
+      const RenderedPage rendered = loaded.Page(page, &status);
+      ASSERT_EQ(status, VK_SUCCESS);
+      if (docx_flow_test::FindWord(rendered.words, "KEPT")) keptPage = page;
+      for (const FlowWord& w : rendered.words)
+        if (w.text.compare(0, 4, "word") == 0) drawn.push_back(w.text);
+      if (page == 2) {
+        EXPECT_NE(docx_flow_test::FindWord(rendered.words, "MIDDLE"), nullptr);
+        EXPECT_EQ(docx_flow_test::InColumns(rendered.words).size(), 2u);
+      }
+    }
+    EXPECT_EQ(keptPage, 2);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kWords; ++i) expected.push_back("word" + std::to_string(i));
+    EXPECT_EQ(drawn, expected);
+  }
+}
+
 // Paragraphs that run on from a narrow column into a wide one, from a wide
 // one onto the next page's narrow one, and through three columns of three
 // widths: every column line breaks where LibreOffice breaks it.
