@@ -1140,6 +1140,61 @@ TEST(DocxColumnsPages, AChainBegunTwoSectionsBackOpensItsPageInItsOwnSection) {
   }
 }
 
+// A two-column section of one-line paragraphs, three kept headings and a
+// paragraph of 120 words, ended by a continuous break before a one-column
+// tail, at 26 lengths: where the paragraph does not fit below the headings
+// they go on with it to page 2, where the section ends balanced. The tail
+// stands below every line of the columns and every word is drawn once, in
+// order. The headings' lines were left out of page 2's line list: the
+// balanced columns were found that much too short and the tail was drawn
+// over column 1's last lines.
+TEST(DocxColumnsPages, AKeptChainMovedToABalancedPageKeepsItsLinesThere) {
+  const std::string tight = "<w:spacing w:after='0'/>";
+  const std::string margins =
+      "<w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' w:bottom='1440' w:left='1440' "
+      "w:header='720' w:footer='720' w:gutter='0'/>";
+  const auto para = [](const std::string& text, const std::string& properties) {
+    return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t xml:space='preserve'>" + text + "</w:t></w:r></w:p>";
+  };
+  constexpr int kWords = 120;
+  std::string words;
+  for (int i = 0; i < kWords; ++i) words += (i ? " word" : "word") + std::to_string(i);
+  int32_t moved = 0;
+  for (int fillers = 100; fillers <= 125; ++fillers) {
+    SCOPED_TRACE(fillers);
+    std::string body;
+    for (int i = 0; i < fillers; ++i) body += para("Filler" + std::to_string(i), tight);
+    for (const char* heading : {"KEPT1", "KEPT2", "KEPT3"}) body += para(heading, "<w:keepNext/>" + tight);
+    body += para(words, tight + "<w:sectPr>" + margins + "<w:cols w:num='2' w:space='720'/></w:sectPr>");
+    body += para("TAIL", tight);
+    const std::string document =
+        "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><w:document "
+        "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'><w:body>" + body +
+        "<w:sectPr><w:type w:val='continuous'/>" + margins + "</w:sectPr></w:body></w:document>";
+    DocxTestScratch scratch("docx_chain_in_columns");
+    LoadedFlow loaded(DocxTest_DocumentPackage(scratch.path(), "chain.docx", document));
+    ASSERT_TRUE(loaded.Ok());
+    std::vector<std::string> drawn;
+    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+      int status = 0;
+      const RenderedPage rendered = loaded.Page(page, &status);
+      ASSERT_EQ(status, VK_SUCCESS);
+      for (const FlowWord& w : rendered.words)
+        if (w.text.compare(0, 4, "word") == 0) drawn.push_back(w.text);
+      const FlowWord* tail = docx_flow_test::FindWord(rendered.words, "TAIL");
+      if (!tail) continue;
+      const FlowWord* kept = docx_flow_test::FindWord(rendered.words, "KEPT1");
+      if (kept && page > 1 && kept->y < docx_flow_test::FindWord(rendered.words, "word0")->y) ++moved;
+      for (const FlowWord& w : rendered.words)
+        if (&w != tail) EXPECT_LT(w.y, tail->y) << w.text << " on page " << page;
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < kWords; ++i) expected.push_back("word" + std::to_string(i));
+    EXPECT_EQ(drawn, expected);
+  }
+  EXPECT_GT(moved, 0) << "no length moved the headings on with the paragraph";
+}
+
 // Paragraphs that run on from a narrow column into a wide one, from a wide
 // one onto the next page's narrow one, and through three columns of three
 // widths: every column line breaks where LibreOffice breaks it.
