@@ -1128,13 +1128,14 @@ TEST(DocxColumnsPages, AChainBegunTwoSectionsBackOpensItsPageInItsOwnSection) {
     DocxTestScratch scratch("docx_chain_two_back");
     LoadedFlow loaded(DocxTest_BodyPackage(scratch.path(), "chain.docx", body));
     ASSERT_TRUE(loaded.Ok());
-    std::vector<std::string> drawn;
-    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    // Pages drawn last to first: each opens from its own record.
+    std::vector<std::vector<std::string>> byPage(static_cast<size_t>(loaded.context->pageCount) + 1);
+    for (int32_t page = loaded.context->pageCount; page >= 1; --page) {
       int status = 0;
       const RenderedPage rendered = loaded.Page(page, &status);
       ASSERT_EQ(status, VK_SUCCESS);
       for (const FlowWord& w : rendered.words) {
-        if (w.text.compare(0, 4, "word") == 0) drawn.push_back(w.text);
+        if (w.text.compare(0, 4, "word") == 0) byPage[page].push_back(w.text);
         if (page == 1) lowest[fillers] = std::max(lowest[fillers], w.y);
       }
       if (!docx_flow_test::FindWord(rendered.words, "KEPT")) continue;
@@ -1143,7 +1144,8 @@ TEST(DocxColumnsPages, AChainBegunTwoSectionsBackOpensItsPageInItsOwnSection) {
       EXPECT_NE(docx_flow_test::FindWord(rendered.words, "MIDDLE"), nullptr);
       EXPECT_EQ(docx_flow_test::InColumns(rendered.words).size(), 2u);
     }
-    std::vector<std::string> expected;
+    std::vector<std::string> drawn, expected;
+    for (const auto& page : byPage) drawn.insert(drawn.end(), page.begin(), page.end());
     for (int i = 0; i < kWords; ++i) expected.push_back("word" + std::to_string(i));
     EXPECT_EQ(drawn, expected);
   }
@@ -1154,6 +1156,14 @@ TEST(DocxColumnsPages, AChainBegunTwoSectionsBackOpensItsPageInItsOwnSection) {
   EXPECT_GT(moved, 0) << "no length moved the chain on to page 2";
 }
 
+// A two-column section of one-line paragraphs, three kept headings and a
+// paragraph of 120 words, ended by a continuous break before a one-column
+// tail, at 26 lengths: where the paragraph does not fit below the headings
+// they go on with it to page 2, where the section ends balanced. The tail
+// stands below every line of the columns and every word is drawn once, in
+// order. The headings' lines were left out of page 2's line list: the
+// balanced columns were found that much too short and the tail was drawn
+// over column 1's last lines.
 TEST(DocxColumnsPages, AKeptChainMovedToABalancedPageKeepsItsLinesThere) {
   using docx_flow_test::ParaWith;
   const std::string tight = "<w:spacing w:after='0'/>", margins = docx_flow_test::kLetterMargins;
