@@ -639,6 +639,32 @@ void ColumnsBelowMovedChain(DocxDocument* d) {
   d->columnsTopY = d->sectionTopY = d->y;
 }
 
+// A line noted in the page's line list, with its top.
+struct NotedLine {
+  double top, height;
+  int32_t element, line;
+  bool mayStart;
+};
+
+// Pagination: the lines of the chain's paragraphs (elements from..index-1)
+// noted last in the page's line list, top down; their tops found back from
+// the list's last bottom through the heights and gaps.
+std::vector<NotedLine> NotedChainLines(const DocxDocument* d, int32_t from, int32_t index) {
+  std::vector<NotedLine> chain;
+  const DocxFlowState* fs = d->flowState;
+  if (!fs || fs->lineCount <= 0 || !fs->lines || !fs->gaps || !fs->lineAt || !fs->mayStart) return chain;
+  double bottom = fs->lastBottom;
+  for (int32_t i = fs->lineCount - 1; i >= 0; --i) {
+    const DocxFlowLineAt& at = fs->lineAt[i];
+    if (at.element < from || at.element > index) break;
+    const double top = bottom - fs->lines[i];
+    if (at.element < index) chain.push_back({top, fs->lines[i], at.element, at.line, fs->mayStart[i] != 0});
+    bottom = top - fs->gaps[i];
+  }
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
 // Pagination: the open keep-with-next chain that `paragraph` (moving whole)
 // ends goes on to the next column with it: the chain began in this column
 // below other content, the next column is as wide, and the chain's
@@ -1177,8 +1203,17 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
                                left->firstLine > 1;
         const double carryTop = carriedOn ? left->wrapCarryTop : 0, carryBottom = carriedOn ? left->wrapCarryBottom : 0;
         const int32_t carryStart = carriedOn && left->wrapCarryStart > 0 ? left->wrapCarryStart : d->pageNumber - 1;
+        // The chain's lines go on to the new page's line list, which its
+        // columns are balanced by.
+        const std::vector<NotedLine> chainLines =
+            moveChain ? NotedChainLines(d, d->para.keepStartElement, index) : std::vector<NotedLine>();
         status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
                            : openPage(breakAt);
+        for (size_t k = 0; k < chainLines.size() && status == VK_SUCCESS; ++k) {
+          const NotedLine& noted = chainLines[k];
+          status = DocxFlow_NoteLine(d, noted.top + d->y - chainY, noted.height, noted.element, noted.line,
+                                     noted.mayStart);
+        }
         d->wrapKeepElementMark = 0;
         if (status == VK_SUCCESS && !moveChain && breakAt > 1 && carriedOn && !d->para.lateDeep &&
             d->para.wrapMode == 2) {

@@ -1034,6 +1034,16 @@ const std::string& ColumnFixtureDir() {
   return dir;
 }
 
+// A Letter page's size and one-inch margins, as a w:sectPr's children.
+const char* const kLetterMargins =
+    "<w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' w:bottom='1440' w:left='1440' "
+    "w:header='720' w:footer='720' w:gutter='0'/>";
+
+// A paragraph of one run of text with the paragraph properties given.
+std::string ParaWith(const std::string& text, const std::string& properties) {
+  return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t xml:space='preserve'>" + text + "</w:t></w:r></w:p>";
+}
+
 }  // namespace docx_flow_test
 
 TEST(DocxColumnsPages, TablesAndControlsInColumnsMatchLibreOffice) {
@@ -1143,6 +1153,115 @@ TEST(DocxColumnsPages, AChainOverTwoSectionsOpensThePageInItsFirstSection) {
     EXPECT_GT(top->y, sub->y);
     EXPECT_NEAR(columns[1].front().y, top->y, 1);
   }
+}
+
+// The kept chain of keepcross.docx begun two sections before the columns:
+// a kept heading ending a one-column section, a kept line ending a second
+// one, then the long first paragraph of a continuous two-column section
+// (ended by a continuous break before a one-column tail). The chain goes
+// on to the next page with the paragraph; that page opens in the heading's
+// section, so each later section there keeps its own columns: every word of
+// the paragraph is drawn once, in order, in two columns. Page 2 opened in
+// the kept line's section, and its render stepped one section too far at
+// each break: the paragraph was laid out one column wide there.
+TEST(DocxColumnsPages, AChainBegunTwoSectionsBackOpensItsPageInItsOwnSection) {
+  using docx_flow_test::ParaWith;
+  const std::string tight = "<w:spacing w:after='0'/>", margins = docx_flow_test::kLetterMargins;
+  constexpr int kWords = 900;
+  std::string words;
+  for (int i = 0; i < kWords; ++i) words += (i ? " word" : "word") + std::to_string(i);
+  // Page 1's lowest line at each length: where the headings went on with
+  // the paragraph, page 1 is left short of the longest.
+  std::map<int, double> lowest;
+  std::set<int> keptOnTwo;
+  for (int fillers = 45; fillers <= 60; ++fillers) {
+    SCOPED_TRACE(fillers);
+    std::string body;
+    for (int i = 0; i < fillers; ++i) body += ParaWith("Filler" + std::to_string(i), tight);
+    body += ParaWith("KEPT", "<w:keepNext/>" + tight + "<w:sectPr>" + margins + "</w:sectPr>");
+    body += ParaWith("MIDDLE", "<w:keepNext/>" + tight + "<w:sectPr><w:type w:val='continuous'/>" + margins + "</w:sectPr>");
+    body += ParaWith(words, tight + "<w:sectPr><w:type w:val='continuous'/>" + margins +
+                            "<w:cols w:num='2' w:space='720'/></w:sectPr>");
+    body += ParaWith("TAIL", tight);
+    DocxTestScratch scratch("docx_chain_two_back");
+    LoadedFlow loaded(DocxTest_BodyPackage(scratch.path(), "chain.docx", body));
+    ASSERT_TRUE(loaded.Ok());
+    // Pages drawn last to first: each opens from its own record.
+    std::vector<std::vector<std::string>> byPage(static_cast<size_t>(loaded.context->pageCount) + 1);
+    for (int32_t page = loaded.context->pageCount; page >= 1; --page) {
+      int status = 0;
+      const RenderedPage rendered = loaded.Page(page, &status);
+      ASSERT_EQ(status, VK_SUCCESS);
+      for (const FlowWord& w : rendered.words) {
+        if (w.text.compare(0, 4, "word") == 0) byPage[page].push_back(w.text);
+        if (page == 1) lowest[fillers] = std::max(lowest[fillers], w.y);
+      }
+      if (!docx_flow_test::FindWord(rendered.words, "KEPT")) continue;
+      if (page == 2) keptOnTwo.insert(fillers);
+      // The columns' paragraph shares the heading's page in two columns.
+      EXPECT_NE(docx_flow_test::FindWord(rendered.words, "MIDDLE"), nullptr);
+      EXPECT_EQ(docx_flow_test::InColumns(rendered.words).size(), 2u);
+    }
+    std::vector<std::string> drawn, expected;
+    for (const auto& page : byPage) drawn.insert(drawn.end(), page.begin(), page.end());
+    for (int i = 0; i < kWords; ++i) expected.push_back("word" + std::to_string(i));
+    EXPECT_EQ(drawn, expected);
+  }
+  double full = 0;
+  for (const auto& page : lowest) full = std::max(full, page.second);
+  int32_t moved = 0;
+  for (const int fillers : keptOnTwo) moved += lowest[fillers] < full - 1 ? 1 : 0;
+  EXPECT_GT(moved, 0) << "no length moved the chain on to page 2";
+}
+
+// A two-column section of one-line paragraphs, three kept headings and a
+// paragraph of 120 words, ended by a continuous break before a one-column
+// tail, at 26 lengths: where the paragraph does not fit below the headings
+// they go on with it to page 2, where the section ends balanced. The tail
+// stands below every line of the columns and every word is drawn once, in
+// order. The headings' lines were left out of page 2's line list: the
+// balanced columns were found that much too short and the tail was drawn
+// over column 1's last lines.
+TEST(DocxColumnsPages, AKeptChainMovedToABalancedPageKeepsItsLinesThere) {
+  using docx_flow_test::ParaWith;
+  const std::string tight = "<w:spacing w:after='0'/>", margins = docx_flow_test::kLetterMargins;
+  constexpr int kWords = 120;
+  std::string words;
+  for (int i = 0; i < kWords; ++i) words += (i ? " word" : "word") + std::to_string(i);
+  int32_t moved = 0;
+  for (int fillers = 100; fillers <= 125; ++fillers) {
+    SCOPED_TRACE(fillers);
+    std::string body;
+    for (int i = 0; i < fillers; ++i) body += ParaWith("Filler" + std::to_string(i), tight);
+    for (const char* heading : {"KEPT1", "KEPT2", "KEPT3"}) body += ParaWith(heading, "<w:keepNext/>" + tight);
+    body += ParaWith(words, tight + "<w:sectPr>" + margins + "<w:cols w:num='2' w:space='720'/></w:sectPr>");
+    body += ParaWith("TAIL", tight);
+    const std::string document =
+        "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><w:document "
+        "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'><w:body>" + body +
+        "<w:sectPr><w:type w:val='continuous'/>" + margins + "</w:sectPr></w:body></w:document>";
+    DocxTestScratch scratch("docx_chain_in_columns");
+    LoadedFlow loaded(DocxTest_DocumentPackage(scratch.path(), "chain.docx", document));
+    ASSERT_TRUE(loaded.Ok());
+    std::vector<std::string> drawn;
+    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+      int status = 0;
+      const RenderedPage rendered = loaded.Page(page, &status);
+      ASSERT_EQ(status, VK_SUCCESS);
+      for (const FlowWord& w : rendered.words)
+        if (w.text.compare(0, 4, "word") == 0) drawn.push_back(w.text);
+      const FlowWord* tail = docx_flow_test::FindWord(rendered.words, "TAIL");
+      if (!tail) continue;
+      const FlowWord* kept = docx_flow_test::FindWord(rendered.words, "KEPT1");
+      if (kept && page > 1 && kept->y < docx_flow_test::FindWord(rendered.words, "word0")->y) ++moved;
+      for (const FlowWord& w : rendered.words)
+        if (&w != tail) EXPECT_LT(w.y, tail->y) << w.text << " on page " << page;
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < kWords; ++i) expected.push_back("word" + std::to_string(i));
+    EXPECT_EQ(drawn, expected);
+  }
+  EXPECT_GT(moved, 0) << "no length moved the headings on with the paragraph";
 }
 
 // Paragraphs that run on from a narrow column into a wide one, from a wide
