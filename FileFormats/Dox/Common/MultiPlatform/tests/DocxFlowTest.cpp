@@ -1255,7 +1255,7 @@ TEST(DocxColumnsPages, AKeptChainMovedToABalancedPageKeepsItsLinesThere) {
       const FlowWord* kept = docx_flow_test::FindWord(rendered.words, "KEPT1");
       if (kept && page > 1 && kept->y < docx_flow_test::FindWord(rendered.words, "word0")->y) ++moved;
       for (const FlowWord& w : rendered.words)
-        if (&w != tail) EXPECT_LT(w.y, tail->y) << w.text << " on page " << page;
+        if (&w != tail) { EXPECT_LT(w.y, tail->y) << w.text << " on page " << page; }
     }
     std::vector<std::string> expected;
     for (int i = 0; i < kWords; ++i) expected.push_back("word" + std::to_string(i));
