@@ -308,9 +308,11 @@ double CpsProp_CellTextWidth(const DocReader* reader, const DocStory* story, con
 int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const DocTap* tap, const int32_t* header,
                                     int32_t first, int32_t last, int32_t rowNumber, int32_t depth, int32_t mode);
 
-// The turned cells of the top-level row at first that open a vertical merge,
-// laid out once the merge's height is known: their lines run along it.
-int32_t CpsProp_LayOutTurnedMerges(DocReader* reader, DocStory* story, int32_t first, const DocSection* section);
+// The turned cells of the row at first (of nesting depth depth) that open a
+// vertical merge, laid out once the merge's height is known: their lines run
+// along it. A null section is the one holding the row.
+int32_t CpsProp_LayOutTurnedMerges(DocReader* reader, DocStory* story, int32_t first, const DocSection* section,
+                                   int32_t depth = 1);
 
 // One row's working summary for the height computation.
 struct DocRowSummary {

@@ -136,13 +136,23 @@ int32_t BuildClosedRows(DocReader* reader, DocStory* story, Work& w) {
   std::stable_sort(w.nestedRows.begin(), w.nestedRows.end(),
                    [](const Work::ClosedRow& a, const Work::ClosedRow& b) { return a.depth > b.depth; });
   int32_t nestedNumber = 0;
+  const auto follows = [&](size_t k) {
+    return k > 0 && w.nestedRows[k - 1].depth == w.nestedRows[k].depth &&
+           w.nestedRows[k - 1].last + 1 == w.nestedRows[k].first;
+  };
   for (size_t k = 0; k < w.nestedRows.size(); ++k) {
     Work::ClosedRow& row = w.nestedRows[k];
-    const bool follows = k > 0 && w.nestedRows[k - 1].depth == row.depth && w.nestedRows[k - 1].last + 1 == row.first;
-    nestedNumber = follows ? nestedNumber + 1 : 1;
-    const int32_t status =
+    nestedNumber = follows(k) ? nestedNumber + 1 : 1;
+    int32_t status =
         CpsProp_BuildTableRowLayout(reader, story, &row.tap, nullptr, row.first, row.last, nestedNumber, row.depth, 0);
     if (status != VK_SUCCESS) return status;
+    // A nested table's merges are whole once its last row is: their turned
+    // text is laid out along them before the outer cell takes the table in.
+    if (k + 1 < w.nestedRows.size() && follows(k + 1)) continue;
+    for (size_t r = k + 1 - static_cast<size_t>(nestedNumber); r <= k; ++r)
+      if ((status = CpsProp_LayOutTurnedMerges(reader, story, w.nestedRows[r].first, nullptr, w.nestedRows[r].depth)) !=
+          VK_SUCCESS)
+        return status;
   }
   int32_t rowNumber = 0, headerFirst = -1;
   bool firstHeader = false;

@@ -328,6 +328,12 @@ void ApplyBorderRanges(const DocReader* reader, const DocTap* tap, DocTableRowLa
     if (slot[0]) apply(slot, slot + 4, nullptr);
 }
 
+// The section that holds the story's character at index, if any.
+const DocSection* SectionAt(const DocReader* reader, const DocStory* story, int32_t index) {
+  if (!(reader->layout && reader->layout->sections && reader->layout->sectionCount > 0)) return nullptr;
+  return DocSection_FindByPosition(story->firstCp + index, reader->layout->sections, reader->layout->sectionCount);
+}
+
 }  // namespace
 
 int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const DocTap* tap, const int32_t* header,
@@ -336,10 +342,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
       depth < 1 || depth > 255)
     return VK_ERR_INVALID_PARAMETER;
   if (last >= story->charCount) last = story->charCount - 1;
-  const DocSection* section = nullptr;
-  if (reader->layout && reader->layout->sections && reader->layout->sectionCount > 0)
-    section = DocSection_FindByPosition(story->firstCp + first, reader->layout->sections,
-                                        reader->layout->sectionCount);
+  const DocSection* section = SectionAt(reader, story, first);
   int32_t status = CpsProp_ParseFieldCodes(story, first, last + 1, nullptr);
   if (status == VK_SUCCESS && !reader->docCoreOutput) status = CpsProp_HideDocVariableResults(story, first, last + 1);
   if (status != VK_SUCCESS) return status;
@@ -484,18 +487,21 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   return VK_SUCCESS;
 }
 
-int32_t CpsProp_LayOutTurnedMerges(DocReader* reader, DocStory* story, int32_t first, const DocSection* section) {
-  if (!reader || !story || !story->chars || first < 0 || first >= story->charCount) return VK_ERR_INVALID_PARAMETER;
+int32_t CpsProp_LayOutTurnedMerges(DocReader* reader, DocStory* story, int32_t first, const DocSection* section,
+                                   int32_t depth) {
+  if (!reader || !story || !story->chars || first < 0 || first >= story->charCount || depth < 1 || depth > 255)
+    return VK_ERR_INVALID_PARAMETER;
   DocCharRecord& at = story->chars[first];
-  if (!at.rowLayouts || at.rowLayoutCount < 1 || !at.rowLayouts[0].verticalMergedText) return VK_SUCCESS;
-  DocTableRowLayout& row = at.rowLayouts[0];
+  if (!at.rowLayouts || at.rowLayoutCount < depth || !at.rowLayouts[depth - 1].verticalMergedText) return VK_SUCCESS;
+  if (!section) section = SectionAt(reader, story, first);
+  DocTableRowLayout& row = at.rowLayouts[depth - 1];
   for (int32_t j = 0; j < DocTableRow_CellCount(&row); ++j) {
     DocTableCellLayout& c = row.cells[j];
     const int32_t flow = (c.flags >> 2) & 7;
     if (c.laidOut || (flow != 1 && flow != 3) || ((c.flags >> 5) & 3) != 3) continue;
     if (!(std::isfinite(c.mergedHeight) && c.mergedHeight > 0) || c.firstChar < first || c.endChar < c.firstChar)
       continue;
-    const int32_t status = LayoutCell(reader, story, &row, j, c.firstChar, c.endChar, section, 1, c.mergedHeight);
+    const int32_t status = LayoutCell(reader, story, &row, j, c.firstChar, c.endChar, section, depth, c.mergedHeight);
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;

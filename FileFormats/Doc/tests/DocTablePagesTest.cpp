@@ -1168,55 +1168,119 @@ TEST(DocTablePages, RightTableAndCellsOfTheirOwnMarginsStandAsLibreOffices) {
 
 // turnedmerge.doc: text turned bottom to top in a cell merged over three
 // rows and top to bottom in one merged over two is laid out along the
-// merge's height and drawn, as LibreOffice draws it. At 96 and 200 dpi the
-// page's words are LibreOffice's, and each turned word's ink lies where
+// merge's height and drawn, as LibreOffice draws it; nestedturned.doc: the
+// same merges in a table nested in a cell. At 96 and 200 dpi the page's
+// words are LibreOffice's, and each turned word's ink lies where
 // LibreOffice's does: within its box along the text, within 0.15 in
 // across it (LibreOffice sets the paragraph's 0.1 in space after before
 // the line, see docs/limits.md), as much ink give or take 40 %. Such cells
 // were never laid out, and their text was lost.
 TEST(DocTablePages, TurnedTextOfAVerticalMergeIsDrawnAsLibreOffices) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const std::string pdf = Folder() + "/turnedmerge.pdf";
-  ScopedDocument doc(Folder() + "/turnedmerge.doc");
+  for (const char* name : {"turnedmerge", "nestedturned"}) {
+    SCOPED_TRACE(name);
+    const std::string base = Folder() + "/" + name, pdf = base + ".pdf";
+    ScopedDocument doc(base + ".doc");
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    EXPECT_EQ(doc.pages, std::atoi(Read(base + ".pages").c_str()));
+    const HostPage drawn = DrawIntoEngine(doc.document, 1);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(Words(drawn.text), Words(Read(base + "-1.txt"))) << drawn.text;
+    const std::vector<PdfWord> words = LibreOfficeBoxes(pdf, 1);
+    for (const int dpi : {96, 200}) {
+      vk_ink::Grey ours, theirs;
+      ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
+      ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi,
+                                           vk_scratch::ProcessDir() + "/" + name + "-" + std::to_string(dpi), &theirs));
+      ASSERT_EQ(ours.width, theirs.width);
+      ASSERT_EQ(ours.height, theirs.height);
+      const double px = dpi / 72.0;
+      int turned = 0;
+      for (const PdfWord& w : words) {
+        // Turned words stand taller than wide: two upward, two downward.
+        if (w.yMax - w.yMin <= w.xMax - w.xMin) continue;
+        ++turned;
+        const int left = std::max(0, static_cast<int>((w.xMin - 10.8) * px)),
+                  right = std::min(ours.width, static_cast<int>((w.xMax + 10.8) * px));
+        const int top = std::max(0, static_cast<int>((w.yMin - 3) * px)),
+                  bottom = std::min(ours.height, static_cast<int>((w.yMax + 3) * px));
+        // Dark pixels of the box, the cell's rules (columns dark nearly
+        // all the way down) left out.
+        const auto ink = [&](const vk_ink::Grey& page) {
+          int count = 0;
+          for (int x = left; x < right; ++x) {
+            int column = 0;
+            for (int y = top; y < bottom; ++y) column += page.v[static_cast<size_t>(y) * page.width + x] < 128;
+            if (column * 10 < (bottom - top) * 7) count += column;
+          }
+          return count;
+        };
+        const int mine = ink(ours), lo = ink(theirs);
+        EXPECT_GE(mine * 10, lo * 6) << w.text << " at " << dpi << " dpi";
+        EXPECT_LE(mine * 10, lo * 14) << w.text << " at " << dpi << " dpi";
+      }
+      EXPECT_EQ(turned, 4);
+    }
+  }
+}
+
+// turnedbreak.doc: a shaded merge of text turned top to bottom over
+// fourteen rows that run over a page break. Its lines run along the whole
+// merge, but like its shading they stop at the part of the merge on the
+// page: at 96 and 200 dpi nothing is drawn past the table's foot on page 1,
+// where LibreOffice's page is blank too. The text ran on to the paper's
+// edge.
+TEST(DocTablePages, TurnedMergeOverAPageBreakStopsAtThePagesFoot) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string pdf = Folder() + "/turnedbreak.pdf";
+  ScopedDocument doc(Folder() + "/turnedbreak.doc");
   ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/turnedmerge.pages").c_str()));
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
-  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-  EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/turnedmerge-1.txt"))) << drawn.text;
-  const std::vector<PdfWord> words = LibreOfficeBoxes(pdf, 1);
+  EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/turnedbreak.pages").c_str()));
+  // The table's foot on LibreOffice's page: the lowest of its words.
+  double foot = 0;
+  for (const PdfWord& w : LibreOfficeBoxes(pdf, 1)) foot = std::max(foot, w.yMax);
+  ASSERT_GT(foot, 600) << "the table runs down to the page's foot";
   for (const int dpi : {96, 200}) {
     vk_ink::Grey ours, theirs;
     ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
-    ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, vk_scratch::ProcessDir() + "/turned-" + std::to_string(dpi),
+    ASSERT_TRUE(vk_ink::PdftoppmGreyPage(pdf, 1, dpi, vk_scratch::ProcessDir() + "/break-" + std::to_string(dpi),
                                          &theirs));
     ASSERT_EQ(ours.width, theirs.width);
     ASSERT_EQ(ours.height, theirs.height);
-    const double px = dpi / 72.0;
-    int turned = 0;
-    for (const PdfWord& w : words) {
-      // Turned words stand taller than wide; the two named below are LibreOffice's.
-      if (w.yMax - w.yMin <= w.xMax - w.xMin) continue;
-      ++turned;
-      const int left = std::max(0, static_cast<int>((w.xMin - 10.8) * px)),
-                right = std::min(ours.width, static_cast<int>((w.xMax + 10.8) * px));
-      const int top = std::max(0, static_cast<int>((w.yMin - 3) * px)),
-                bottom = std::min(ours.height, static_cast<int>((w.yMax + 3) * px));
-      // Dark pixels of the box, the cell's rules (columns dark nearly
-      // all the way down) left out.
-      const auto ink = [&](const vk_ink::Grey& page) {
-        int count = 0;
-        for (int x = left; x < right; ++x) {
-          int column = 0;
-          for (int y = top; y < bottom; ++y) column += page.v[static_cast<size_t>(y) * page.width + x] < 128;
-          if (column * 10 < (bottom - top) * 7) count += column;
-        }
-        return count;
-      };
-      const int mine = ink(ours), lo = ink(theirs);
-      EXPECT_GE(mine * 10, lo * 6) << w.text << " at " << dpi << " dpi";
-      EXPECT_LE(mine * 10, lo * 14) << w.text << " at " << dpi << " dpi";
-    }
-    EXPECT_EQ(turned, 4) << "upward lima, downward kilo";
+    // From 0.1 in below the lowest word (the table's bottom rule lies
+    // within) down to the paper's edge.
+    const int from = static_cast<int>((foot + 7.2) * dpi / 72.0);
+    ASSERT_LT(from, ours.height);
+    const auto dark = [&](const vk_ink::Grey& page) {
+      int count = 0;
+      for (int y = from; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) count += page.v[static_cast<size_t>(y) * page.width + x] < 160;
+      return count;
+    };
+    EXPECT_EQ(dark(theirs), 0) << dpi << " dpi";
+    EXPECT_EQ(dark(ours), 0) << dpi << " dpi";
+  }
+}
+
+// rightwide.doc: a right-aligned table 7.5 in wide in a 6.5 in column ends
+// at the column's right edge and stands out an inch to its left, as
+// LibreOffice draws it: each cell's words stand at LibreOffice's, at 96
+// and 200 dpi.
+TEST(DocTablePages, WideRightTableStandsAsLibreOffices) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  ScopedDocument doc(Folder() + "/rightwide.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/rightwide.pages").c_str()));
+  double left = 1e9;
+  for (const PdfWord& w : LibreOfficeBoxes(Folder() + "/rightwide.pdf", 1))
+    if (w.text.rfind("wide", 0) == 0) left = std::min(left, w.xMin);
+  EXPECT_LT(left, 36) << "LibreOffice's table starts left of the 1 in margin";
+  for (const int dpi : {96, 200}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const HostPage drawn = DrawIntoEngine(doc.document, 1, dpi);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/rightwide-1.txt"))) << drawn.text;
+    ExpectStringsAtLibreOfficesWords("rightwide", DrawnStrings(drawn.calls));
   }
 }
 
