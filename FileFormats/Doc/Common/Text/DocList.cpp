@@ -335,7 +335,7 @@ int32_t DocList_PrepareLabel(const DocReader* reader, const DocFont* entry, DocL
   int32_t status = EntryFace(entry, face);
   if (label->bulletFace[0]) {
     std::memset(face, 0, sizeof face);
-    std::strncpy(face, label->bulletFace, sizeof face - 1);
+    std::memcpy(face, label->bulletFace, strnlen(label->bulletFace, sizeof face - 1));
     status = VK_SUCCESS;
   }
   if (status != VK_SUCCESS) return status;
