@@ -742,12 +742,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       }
     } else {
       while (j + 1 < limit && !story->chars[j].lineEnd && !story->chars[j].columnEnd) ++j;
-      {
-        const char* from = reinterpret_cast<const char*>(story->chars + j + 1);
-        const int32_t n = std::min<int32_t>(j - i + 1, limit - j - 1);
-        const char* to = reinterpret_cast<const char*>(story->chars + j + 1 + (n > 0 ? n : 0));
-        for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
-      }
+      DocFlow_PrefetchNextLine(story, i, j, limit);
       const int32_t p = DocFlow_Paragraph(story, i);
       const DocParaRecord& para = story->paras[p];
       const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);

@@ -1566,12 +1566,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       if ((end = CpsProp_BuildLine(reader, story, &q, heights)) < 0) return end;
     }
     if (end < cur) end = cur;
-    {
-      const char* from = reinterpret_cast<const char*>(story->chars + end + 1);
-      const int32_t ahead = std::min<int32_t>(end - cur + 1, n - end - 1);
-      const char* to = reinterpret_cast<const char*>(story->chars + end + 1 + (ahead > 0 ? ahead : 0));
-      for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
-    }
+    DocFlow_PrefetchNextLine(story, cur, end, n);
     // A line with no room beside a shape stands below it.
     const double wrapDrop = DocChar_Extra(story->chars[cur]).wrapDrop;
     const double drop = wrapDrop > 0 ? wrapDrop : 0;

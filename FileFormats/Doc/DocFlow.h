@@ -3,6 +3,7 @@
 #ifndef VK_DOC_DOCFLOW_H
 #define VK_DOC_DOCFLOW_H
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
@@ -62,6 +63,16 @@ void DocFlow_KeepLineHeight(DocLayout* layout, const DocStory* story, int32_t fi
                             const DocSection* section, double height, double ascent, double descent, int32_t tallest);
 double DocFlow_KeptLineHeight(const DocLayout* layout, const DocStory* story, int32_t first, int32_t last,
                               const DocSection* section, double* ascent, double* descent, int32_t* tallest);
+// Fetches ahead the records of the line after the one ending at last, as
+// many as that line (first..last) held, within the story's limit: the next
+// line's walk then finds them in the caches.
+inline void DocFlow_PrefetchNextLine(const DocStory* story, int32_t first, int32_t last, int32_t limit) {
+  const int32_t ahead = std::min<int32_t>(last - first + 1, limit - last - 1);
+  if (ahead <= 0) return;
+  const char* from = reinterpret_cast<const char*>(story->chars + last + 1);
+  const char* to = reinterpret_cast<const char*>(story->chars + last + 1 + ahead);
+  for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
+}
 // Height a table row takes (pixels), 0 for a row to skip.
 double DocFlow_RowHeight(const DocTableRowLayout* row);
 // Last character of the row starting at first that its page holds: the
