@@ -610,16 +610,21 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
   return VK_SUCCESS;
 }
 
+// Pagination: the section has a next column, as wide as the current one.
+bool NextColumnAsWide(const DocxDocument* d) {
+  const DocxSectionProps* section = d->currentSection;
+  return DocxFlow_HasNextColumn(d) &&
+         std::fabs(DocxFlow_ColumnWidth(section, d->currentColumn + 1) - DocxFlow_ColumnWidth(section, d->currentColumn)) <=
+             0.5;
+}
+
 // Pagination: a paragraph moving whole from the top of columns that begin
 // below the page's earlier text would stand no better in the next column,
 // as wide and level with this one: it goes on to the next page (outside
 // balancing, whose columns are shorter than the page).
 bool NextColumnHoldsNoMore(const DocxDocument* d, double y0, double top) {
-  const DocxSectionProps* section = d->currentSection;
   const double columnsTop = DocxFlow_ColumnsTop(d);
-  return !d->balancingPass && DocxFlow_HasNextColumn(d) && columnsTop > top + 0.5 && std::fabs(y0 - columnsTop) <= 0.5 &&
-         std::fabs(DocxFlow_ColumnWidth(section, d->currentColumn + 1) - DocxFlow_ColumnWidth(section, d->currentColumn)) <=
-             0.5;
+  return !d->balancingPass && columnsTop > top + 0.5 && std::fabs(y0 - columnsTop) <= 0.5 && NextColumnAsWide(d);
 }
 
 // Pagination: a keep-with-next chain begun in a section before the current
@@ -672,11 +677,8 @@ std::vector<NotedLine> NotedChainLines(const DocxDocument* d, int32_t from, int3
 // and notes kept per column).
 bool ChainMovesToColumn(const DocxDocument* d, int32_t chainPage, double chainY, const pugi::xml_node& paragraph) {
   constexpr int32_t kMaxChain = 16;
-  const DocxSectionProps* section = d->currentSection;
   if (!d->para.keepStartNode || chainPage != d->pageNumber || d->para.keepStartColumn != d->currentColumn ||
-      !(chainY > DocxFlow_ColumnsTop(d) + 0.5) || !DocxFlow_HasNextColumn(d) ||
-      std::fabs(DocxFlow_ColumnWidth(section, d->currentColumn + 1) - DocxFlow_ColumnWidth(section, d->currentColumn)) >
-          0.5)
+      !(chainY > DocxFlow_ColumnsTop(d) + 0.5) || !NextColumnAsWide(d))
     return false;
   const bool columnNotes = DocxFlow_NotesPerColumn(d);
   int32_t count = 0;
