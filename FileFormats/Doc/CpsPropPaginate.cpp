@@ -990,12 +990,13 @@ void BalanceColumns(Pager& g, bool dealtAgain) {
   }
   tallest = std::fmax(tallest, height + heightAt(g.items.size() - 1, opens));
   // LibreOffice balances to the lowest height all the lines fit in, each
-  // column filled up to it: when that is lower than the deal's deepest
-  // column (the first column past the mean, the last short), its ends stand.
+  // column filled up to it: when that is no higher than the deal's deepest
+  // column (the first column past the mean, the last short; or a later
+  // column the deepest, which the first could have filled), its ends stand.
   std::vector<size_t> ends;
-  const double lowest = LowestFit(g.items.size(), count, tallest, heightAt,
+  const double lowest = LowestFit(g.items.size(), count, tallest + 1, heightAt,
                                   [&g](size_t k) { return g.items[k].after; }, &ends);
-  if (lowest < tallest - 0.5) {
+  if (!ends.empty() && lowest < tallest + 0.5) {
     for (const Pager::Item& item : g.items) g.story->chars[item.last].columnEnd = 0;
     for (const size_t k : ends) g.story->chars[g.items[k].last].columnEnd = 1;
     tallest = lowest;

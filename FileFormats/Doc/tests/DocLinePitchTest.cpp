@@ -838,14 +838,20 @@ TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheTextInBoxesAndFram
 
 // A two-column section of 17 lines under 150 % spacing whose every second
 // line grows over the one before (by a 36 pt word), balanced above
-// single-spaced paragraphs: its second column opens with a line that
-// shrinks, whose (negative) lead it does not take, and is the taller one.
+// single-spaced paragraphs. Dealing by the mean leaves the second column
+// the taller, by a line; both columns fit in that height with the first
+// filled up to it, as LibreOffice deals them: nine lines and eight.
 // The columns are drawn as tall as the pagination measured them, so page 1
 // holds every paragraph that fits below them and no more.
 TEST(DocLinePitch, BalancedColumnsAreDrawnAsTallAsThePaginationMeasuredThem) {
   NEED_FIXTURES();
   const std::vector<DrawnString> strings = FirstPageStrings("balanced");
   const double middle = 4.25 * 150, bottom = 10 * 150;  // page halves; body's bottom (150 dpi px)
+  std::map<std::string, int> theirColumn;
+  for (const TheirLine& l : TheirLines("balanced", 1))
+    if (l.first.size() == 3 && l.first[0] == 'B' && std::isdigit(static_cast<unsigned char>(l.first[1])))
+      theirColumn[l.first] = l.left < 4.25 * 72 ? 0 : 1;
+  ASSERT_EQ(theirColumn.size(), 17u);
   std::vector<double> after;
   double lowest = 0;
   std::array<int, 2> lines{0, 0};
@@ -853,11 +859,13 @@ TEST(DocLinePitch, BalancedColumnsAreDrawnAsTallAsThePaginationMeasuredThem) {
     if (d.text.size() < 4 || !std::isdigit(static_cast<unsigned char>(d.text[1]))) continue;
     if (d.text[0] == 'T') after.push_back(d.y);
     if (d.text[0] != 'B') continue;
-    ++lines[d.x < middle ? 0 : 1];
+    const int column = d.x < middle ? 0 : 1;
+    ++lines[column];
+    EXPECT_EQ(column, theirColumn[d.text.substr(0, 3)]) << d.text;
     lowest = std::max(lowest, d.y);
   }
   EXPECT_EQ(lines[0] + lines[1], 17);
-  EXPECT_GE(lines[1], 8);
+  EXPECT_EQ(lines[0], 9);
   ASSERT_GE(after.size(), 5u);
   std::sort(after.begin(), after.end());
   EXPECT_GT(after.front(), lowest);
