@@ -697,7 +697,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     // A break that leaves its paragraph open takes no height: the space
     // after of the line before it stays the last one added.
     if (c.kind != kDocCharPageBreak && c.kind != kDocCharColumnBreak) afterAdded = 0;
-    if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && !marginal && section) {
+    if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && section) {
       DocTableRowLayout* row = &c.rowLayouts[0];
       // A row split by the pagination ends here before its continuation.
       j = DocFlow_RowLastOnPage(story, i);

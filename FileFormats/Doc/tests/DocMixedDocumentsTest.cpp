@@ -1188,6 +1188,49 @@ TEST(DocMixedDocuments, ListItemsWrapAndStepWhereLibreOfficesDo) {
   }
 }
 
+// letterhead.doc's footers hold a table of one row of three cells above a
+// page number: the row is drawn as a row, each cell's text on one line
+// beside the others where LibreOffice's stands, on both pages (the second
+// in a wider section), at two resolutions.
+TEST(DocMixedDocuments, FooterTablesAreDrawnAsTheirRows) {
+  const std::string& folder = mixed_doc::FifthFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const auto row = [](const std::vector<WordLine>& lines) {
+    for (const WordLine& l : lines)
+      if (!l.words.empty() && l.words.front() == "Telephone") return l;
+    return WordLine{};
+  };
+  const auto placed = [](const std::vector<PlacedWord>& words, const std::string& text) {
+    for (const PlacedWord& w : words)
+      if (w.text.compare(0, text.size(), text) == 0) return w;
+    return PlacedWord{-1, -1, ""};
+  };
+  for (int32_t page : {1, 2}) {
+    const WordLine theirs = row(TheirLines(folder + "/letterhead-doc.pdf", page));
+    ASSERT_EQ(theirs.words.size(), 4u) << page;
+    std::vector<PlacedWord> theirWords;
+    for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(folder + "/letterhead-doc.pdf", page))
+      theirWords.push_back({w.xMin, w.yMin, w.text});
+    for (int dpi : {96, 150}) {
+      SCOPED_TRACE(std::to_string(page) + " at " + std::to_string(dpi));
+      doc_host_pages::HostPage drawn;
+      ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/letterhead.doc", page, &drawn, dpi));
+      const WordLine ours = row(OurLines(drawn));
+      EXPECT_EQ(ours.words, theirs.words);
+      EXPECT_NEAR(ours.top, theirs.top, 2);
+      std::vector<PlacedWord> ourWords;
+      for (const doc_host_pages::DrawnString& d : doc_host_pages::DrawnStrings(drawn.calls))
+        ourWords.push_back({d.x * 72.0 / 150, d.y * 72.0 / 150, d.text});
+      for (const char* word : {"Telephone", "office", "Registered"}) {
+        const PlacedWord a = placed(ourWords, word), b = placed(theirWords, word);
+        ASSERT_GE(a.x, 0) << word;
+        ASSERT_GE(b.x, 0) << word;
+        EXPECT_NEAR(a.x, b.x, 3) << word;
+      }
+    }
+  }
+}
+
 // INDEX \c 2: the entries flow down the first column to the page's foot and
 // on in the second, each where LibreOffice sets it; the page number a right
 // tab past the column ends stays inside the column.
