@@ -1593,52 +1593,21 @@ TEST(DocxDrawingInline, ExactLineCutsOnlyWhenLower) {
   }
 }
 
-// The outline's rectangle lies half its width outside the picture at all
-// four sides: the strokes frame the picture and cover none of it.
-TEST(DocxDrawingPicture, OutlineFramesEveryEdge) {
-  docx_drawing_test::PresetCanvas canvas;
-  ASSERT_NE(canvas.engine, nullptr);
-  DrawingDocument doc;
-  DocxImageSource source;
-  std::memset(&source, 0, sizeof source);
-  source.kind = 1;
-  V_CreateBitmap(&source.bitmap, sizeof source.bitmap, VK_MEMORY_CONVENTIONAL, 10, 10, 24, VK_ORDER_BGR, nullptr, 1,
-                 nullptr, 0);
-  V_FillBitmap(&source.bitmap, 0xFF00FF00u);
-  DocxDrawingObject object;
-  std::memset(&object, 0, sizeof object);
-  object.width = object.height = 100;
-  object.outlineSet = 1;
-  object.outlineWidth = 10;
-  object.outlineColor = 0xFF000000u;
-  ASSERT_EQ(DocxDrawing_DrawPicture(doc.document, canvas.engine, &object, &source, 100, 100), VK_SUCCESS);
-  V_FreeBitmap(&source.bitmap);
-  const docx_drawing_test::RgbPage page = DocxTest_RgbOf(canvas.bitmap);
-  auto dark = [&](int32_t x, int32_t y) {
-    const uint8_t* p = page.At(x, y);
-    return p[0] < 60 && p[1] < 60 && p[2] < 60;
-  };
-  for (const int32_t at : {95, 205}) {
-    EXPECT_TRUE(dark(at, 150)) << at;  // left and right strokes
-    EXPECT_TRUE(dark(150, at)) << at;  // top and bottom strokes
-  }
-  for (const int32_t at : {103, 197, 87, 213}) {
-    EXPECT_FALSE(dark(at, 150)) << at;  // the picture's edge, and beyond the strokes
-    EXPECT_FALSE(dark(150, at)) << at;
-  }
-}
-
-// An anchored picture's outline lies inside its extent over the picture's
-// edge; one as wide as half the box or more covers the whole box.
-TEST(DocxDrawingPicture, AnchoredOutlineStaysInsideTheExtent) {
+// Inline, the outline's rectangle lies half its width outside the picture at
+// all four sides: the strokes frame the picture and cover none of it.
+// Anchored, the outline lies inside the extent over the picture's edge; one
+// as wide as half the box or more covers the whole box.
+TEST(DocxDrawingPicture, OutlineFramesOrLinesThePicture) {
   const struct {
+    int32_t inside;
     double width;
-    int32_t dark[4], light[4];  // x along the middle row (y the same by symmetry)
+    std::vector<int32_t> dark, light;  // x along the middle row, and y along the middle column
   } cases[] = {
-      {10, {103, 197, 108, 192}, {95, 205, 150, 115}},
-      {10.9, {103, 197, 108, 192}, {95, 205, 150, 115}},  // a pen of whole pixels
-      {50, {103, 197, 150, 120}, {95, 205, 97, 203}},
-      {40, {103, 197, 135, 165}, {95, 205, 150, 145}},
+      {0, 10, {95, 205}, {103, 197, 87, 213}},  // the strokes; the picture's edge, and beyond the strokes
+      {1, 10, {103, 197, 108, 192}, {95, 205, 150, 115}},
+      {1, 10.9, {103, 197, 108, 192}, {95, 205, 150, 115}},  // a pen of whole pixels
+      {1, 40, {103, 197, 135, 165}, {95, 205, 150, 145}},
+      {1, 50, {103, 197, 150, 120}, {95, 205, 97, 203}},
   };
   for (const auto& c : cases) {
     docx_drawing_test::PresetCanvas canvas;
@@ -1654,7 +1623,7 @@ TEST(DocxDrawingPicture, AnchoredOutlineStaysInsideTheExtent) {
     std::memset(&object, 0, sizeof object);
     object.width = object.height = 100;
     object.outlineSet = 1;
-    object.outlineInside = 1;
+    object.outlineInside = c.inside;
     object.outlineWidth = c.width;
     object.outlineColor = 0xFF000000u;
     ASSERT_EQ(DocxDrawing_DrawPicture(doc.document, canvas.engine, &object, &source, 100, 100), VK_SUCCESS);
@@ -1665,12 +1634,12 @@ TEST(DocxDrawingPicture, AnchoredOutlineStaysInsideTheExtent) {
       return p[0] < 60 && p[1] < 60 && p[2] < 60;
     };
     for (const int32_t at : c.dark) {
-      EXPECT_TRUE(dark(at, 150)) << c.width << " " << at;
-      EXPECT_TRUE(dark(150, at)) << c.width << " " << at;
+      EXPECT_TRUE(dark(at, 150)) << c.inside << " " << c.width << " " << at;
+      EXPECT_TRUE(dark(150, at)) << c.inside << " " << c.width << " " << at;
     }
     for (const int32_t at : c.light) {
-      EXPECT_FALSE(dark(at, 150)) << c.width << " " << at;
-      EXPECT_FALSE(dark(150, at)) << c.width << " " << at;
+      EXPECT_FALSE(dark(at, 150)) << c.inside << " " << c.width << " " << at;
+      EXPECT_FALSE(dark(150, at)) << c.inside << " " << c.width << " " << at;
     }
   }
 }
