@@ -42,6 +42,7 @@ struct DocxDrawingObject {
   int32_t outlineSet;
   double outlineWidth;
   uint32_t outlineColor;  // 0xAABBGGRR
+  int32_t outlineInside;  // the outline is stroked inside the extent (anchored pictures)
   int32_t hasEffects;
   int32_t duotoneSet;  // the picture recoloured from colour 1 (dark) to 2 (light)
   uint32_t duotoneColor1, duotoneColor2;

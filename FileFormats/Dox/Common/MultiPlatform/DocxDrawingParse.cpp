@@ -639,6 +639,7 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
   ReadSize(document, node, object);
   int status = ReadGraphic(document, node, object);
   if (status != VK_SUCCESS) return status;
+  object->outlineInside = 1;
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     if (Named(child, "wp:positionH")) {
       DocxDrawing_ReadPositionH(document, child.internal_object(), object);

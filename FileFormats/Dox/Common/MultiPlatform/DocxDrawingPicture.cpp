@@ -171,13 +171,24 @@ int DocxDrawing_DrawPicture(DocxDocument* document, vkdrw::Engine* engine, const
   }
   int status = DrawObjs_DrawBitmapRect(engine, bitmap, dx, dy, dw, dh, sx, sy, sw, sh);
   if (status == VK_SUCCESS && object->outlineSet && object->outlineWidth > 0) {
-    // The stroke is centred on the picture's edge: the box grows by the
-    // whole width, half at each side.
-    const double lw = object->outlineWidth;
+    // Inline, the stroke frames the picture from outside, half the width
+    // beyond the box it is centred on; anchored, it lies inside the extent
+    // over the picture's edge, as LibreOffice draws it.
+    const double lw = std::floor(object->outlineWidth) > 0 ? std::floor(object->outlineWidth) : object->outlineWidth;
     vkdrw::Pen* pen = nullptr;
-    DrawObjs_MakePen(engine, object->outlineColor, 0, &pen, nullptr, std::floor(lw) > 0 ? std::floor(lw) : lw);
-    if (pen) {
-      status = DrawObjs_Rectangle(engine, pen, nullptr, x - lw / 2, y - lw / 2, w + lw, h + lw);
+    vkdrw::Brush* brush = nullptr;
+    const bool fills = object->outlineInside && !(2 * lw < std::fmin(w, h));
+    if (fills)
+      DrawObjs_MakeBrush(engine, object->outlineColor, 0, 0, &brush);
+    else
+      DrawObjs_MakePen(engine, object->outlineColor, 0, &pen, nullptr, lw);
+    if (brush) {
+      // Strokes meeting in the middle cover the whole box.
+      status = DrawObjs_Rectangle(engine, nullptr, brush, x, y, w, h);
+      DrawObjs_DisposeIfSet(engine, brush);
+    } else if (pen) {
+      const double at = object->outlineInside ? lw / 2 : -object->outlineWidth / 2;
+      status = DrawObjs_Rectangle(engine, pen, nullptr, x + at, y + at, w - 2 * at, h - 2 * at);
       DrawObjs_DisposeIfSet(engine, pen);
     }
   }

@@ -1269,6 +1269,91 @@ TEST(DocxDrawingPages, ThemeColoursAndTransformsAsLibreOffice) {
 
 namespace docx_drawing_test {
 
+// Ink edges along a line of a page: the first and last pixel that is not
+// near white, and the first near-white pixel after the first ink ({-1, -1,
+// -1} for none). Rows when horizontal, else columns.
+struct InkEdges {
+  int32_t first = -1, inner = -1, last = -1;
+};
+InkEdges InkEdgesAlong(const RgbPage& page, bool horizontal, int32_t at, int32_t from, int32_t to) {
+  InkEdges edges;
+  for (int32_t i = std::max(0, from); i < std::min(horizontal ? page.width : page.height, to); ++i) {
+    const uint8_t* p = horizontal ? page.At(i, at) : page.At(at, i);
+    const bool ink = p[0] < 220 || p[1] < 220 || p[2] < 220;
+    if (ink && edges.first < 0) edges.first = i;
+    if (!ink && edges.first >= 0 && edges.inner < 0) edges.inner = i;
+    if (ink) edges.last = i;
+  }
+  return edges;
+}
+
+// Dark grey text pixels (no outline colour of the fixture's first row is so
+// dark) in a box.
+int64_t TextInkIn(const RgbPage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  int64_t ink = 0;
+  for (int32_t y = std::max(0, top); y < std::min(page.height, bottom); ++y)
+    for (int32_t x = std::max(0, left); x < std::min(page.width, right); ++x) {
+      const uint8_t* p = page.At(x, y);
+      ink += std::max({p[0], p[1], p[2]}) < 110;
+    }
+  return ink;
+}
+
+}  // namespace docx_drawing_test
+
+// The 12-point outlines of the anchored pictures stand inside their 0.8-inch
+// extents, as LibreOffice draws them, so the labels of the paragraphs beside
+// them show: the outer and inner edges of each outline within 2 pixels of
+// LibreOffice's, at two resolutions, and the first label's digit right of its
+// picture in both.
+TEST(DocxDrawingPages, PictureOutlinesInsideTheirExtentsAsLibreOffice) {
+  using namespace docx_drawing_test;
+  const std::string dir = ColourFixtureDir();
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/colours.docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    // A name of its own: colours-1.ppm is the 150 dpi page other tests read.
+    const std::string stem = dir + "/colours-outlines-" + std::to_string(dpi);
+    DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + dir + "/colours.pdf' '" + stem +
+                 "'");
+    const RgbPage theirs = DocxTest_ReadPpm(stem + ".ppm");
+    ASSERT_EQ(theirs.width, ours.page.width);
+    ASSERT_EQ(theirs.height, ours.page.height);
+    std::ifstream cells(dir + "/colours.cells");
+    int checked = 0;
+    for (std::string line; std::getline(cells, line);) {
+      std::istringstream fields(line);
+      double x, y, size;
+      std::string kind;
+      ASSERT_TRUE(fields >> x >> y >> size >> kind);
+      if (kind != "outline") continue;
+      const int32_t left = int32_t(x * dpi), top = int32_t(y * dpi), side = int32_t(size * dpi), pad = dpi / 6;
+      // Left of the labels' text, which starts a third of an inch in.
+      const int32_t column = left + int32_t(0.3 * side), row = top + int32_t(0.3 * side);
+      const InkEdges a = InkEdgesAlong(ours.page, false, column, top - pad, top + side + pad);
+      const InkEdges b = InkEdgesAlong(theirs, false, column, top - pad, top + side + pad);
+      const InkEdges c = InkEdgesAlong(ours.page, true, row, left - pad, left + side / 2);
+      const InkEdges d = InkEdgesAlong(theirs, true, row, left - pad, left + side / 2);
+      EXPECT_NEAR(a.first, b.first, 2) << line;
+      EXPECT_NEAR(a.inner, b.inner, 2) << line;
+      EXPECT_NEAR(a.last, b.last, 2) << line;
+      EXPECT_NEAR(c.first, d.first, 2) << line;
+      EXPECT_NEAR(c.inner, d.inner, 2) << line;
+      EXPECT_NEAR(b.last - b.first, side, 2) << line;  // LibreOffice's outline inside the extent
+      if (checked == 0) {
+        const int32_t room = dpi / 5;
+        EXPECT_GT(TextInkIn(ours.page, left + side + 1, top, left + side + room, top + side / 2), 10) << line;
+        EXPECT_GT(TextInkIn(theirs, left + side + 1, top, left + side + room, top + side / 2), 10) << line;
+      }
+      ++checked;
+    }
+    EXPECT_EQ(checked, 9);
+  }
+}
+
+namespace docx_drawing_test {
+
 // Pixels of the colour in both pages over pixels of it in either.
 double MaskIoU(const RgbPage& a, const RgbPage& b, const int rgb[3]) {
   int64_t both = 0, either = 0;
@@ -1508,38 +1593,54 @@ TEST(DocxDrawingInline, ExactLineCutsOnlyWhenLower) {
   }
 }
 
-// The outline's rectangle lies half its width outside the picture at all
-// four sides: the strokes frame the picture and cover none of it.
-TEST(DocxDrawingPicture, OutlineFramesEveryEdge) {
-  docx_drawing_test::PresetCanvas canvas;
-  ASSERT_NE(canvas.engine, nullptr);
-  DrawingDocument doc;
-  DocxImageSource source;
-  std::memset(&source, 0, sizeof source);
-  source.kind = 1;
-  V_CreateBitmap(&source.bitmap, sizeof source.bitmap, VK_MEMORY_CONVENTIONAL, 10, 10, 24, VK_ORDER_BGR, nullptr, 1,
-                 nullptr, 0);
-  V_FillBitmap(&source.bitmap, 0xFF00FF00u);
-  DocxDrawingObject object;
-  std::memset(&object, 0, sizeof object);
-  object.width = object.height = 100;
-  object.outlineSet = 1;
-  object.outlineWidth = 10;
-  object.outlineColor = 0xFF000000u;
-  ASSERT_EQ(DocxDrawing_DrawPicture(doc.document, canvas.engine, &object, &source, 100, 100), VK_SUCCESS);
-  V_FreeBitmap(&source.bitmap);
-  const docx_drawing_test::RgbPage page = DocxTest_RgbOf(canvas.bitmap);
-  auto dark = [&](int32_t x, int32_t y) {
-    const uint8_t* p = page.At(x, y);
-    return p[0] < 60 && p[1] < 60 && p[2] < 60;
+// Inline, the outline's rectangle lies half its width outside the picture at
+// all four sides: the strokes frame the picture and cover none of it.
+// Anchored, the outline lies inside the extent over the picture's edge; one
+// as wide as half the box or more covers the whole box.
+TEST(DocxDrawingPicture, OutlineFramesOrLinesThePicture) {
+  const struct {
+    int32_t inside;
+    double width;
+    std::vector<int32_t> dark, light;  // x along the middle row, and y along the middle column
+  } cases[] = {
+      {0, 10, {95, 205}, {103, 197, 87, 213}},  // the strokes; the picture's edge, and beyond the strokes
+      {1, 10, {103, 197, 108, 192}, {95, 205, 150, 115}},
+      {1, 10.9, {103, 197, 108, 192}, {95, 205, 150, 115}},  // a pen of whole pixels
+      {1, 40, {103, 197, 135, 165}, {95, 205, 150, 145}},
+      {1, 50, {103, 197, 150, 120}, {95, 205, 97, 203}},
   };
-  for (const int32_t at : {95, 205}) {
-    EXPECT_TRUE(dark(at, 150)) << at;  // left and right strokes
-    EXPECT_TRUE(dark(150, at)) << at;  // top and bottom strokes
-  }
-  for (const int32_t at : {103, 197, 87, 213}) {
-    EXPECT_FALSE(dark(at, 150)) << at;  // the picture's edge, and beyond the strokes
-    EXPECT_FALSE(dark(150, at)) << at;
+  for (const auto& c : cases) {
+    docx_drawing_test::PresetCanvas canvas;
+    ASSERT_NE(canvas.engine, nullptr);
+    DrawingDocument doc;
+    DocxImageSource source;
+    std::memset(&source, 0, sizeof source);
+    source.kind = 1;
+    V_CreateBitmap(&source.bitmap, sizeof source.bitmap, VK_MEMORY_CONVENTIONAL, 10, 10, 24, VK_ORDER_BGR, nullptr, 1,
+                   nullptr, 0);
+    V_FillBitmap(&source.bitmap, 0xFF00FF00u);
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    object.width = object.height = 100;
+    object.outlineSet = 1;
+    object.outlineInside = c.inside;
+    object.outlineWidth = c.width;
+    object.outlineColor = 0xFF000000u;
+    ASSERT_EQ(DocxDrawing_DrawPicture(doc.document, canvas.engine, &object, &source, 100, 100), VK_SUCCESS);
+    V_FreeBitmap(&source.bitmap);
+    const docx_drawing_test::RgbPage page = DocxTest_RgbOf(canvas.bitmap);
+    auto dark = [&](int32_t x, int32_t y) {
+      const uint8_t* p = page.At(x, y);
+      return p[0] < 60 && p[1] < 60 && p[2] < 60;
+    };
+    for (const int32_t at : c.dark) {
+      EXPECT_TRUE(dark(at, 150)) << c.inside << " " << c.width << " " << at;
+      EXPECT_TRUE(dark(150, at)) << c.inside << " " << c.width << " " << at;
+    }
+    for (const int32_t at : c.light) {
+      EXPECT_FALSE(dark(at, 150)) << c.inside << " " << c.width << " " << at;
+      EXPECT_FALSE(dark(150, at)) << c.inside << " " << c.width << " " << at;
+    }
   }
 }
 
