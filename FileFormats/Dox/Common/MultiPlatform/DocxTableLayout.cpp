@@ -631,8 +631,13 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
     return status;
   }
   if (cell.textDirection != 2 && cell.textDirection != 4) {
-    if (cell.verticalAlignment == 1 && inner > contentHeight) offset = (inner - contentHeight) * 0.5;
-    if (cell.verticalAlignment == 2 && inner > contentHeight) offset = inner - contentHeight;
+    // Under an at-least height a cell's height leaves its margins out: centred
+    // text stands mid-row, text at the bottom its bottom margin above the edge.
+    const bool bare = row.builderHeightRule == 2 && cell.vMergeState != 1;
+    const double top = bare ? cell.margins.top : 0, bottom = bare ? cell.margins.bottom : 0;
+    if (cell.verticalAlignment == 1 && inner > contentHeight) offset = (inner - contentHeight) * 0.5 - top;
+    if (cell.verticalAlignment == 2 && inner > contentHeight) offset = inner - contentHeight - (top + bottom);
+    if (offset < 0) offset = 0;
   }
   const double width = cell.cellWidth - cell.margins.left - cell.margins.right;
   const pugi::xml_node tc(cell.cellNode);

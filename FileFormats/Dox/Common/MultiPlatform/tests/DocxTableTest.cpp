@@ -1355,6 +1355,75 @@ TEST(DocxTablePages, SingleRulesStandOnWholePixelsAsLibreOfficesPages) {
   }
 }
 
+// Aligned cells of aligned.docx beside their rows' lines, at 96 and 200 dpi,
+// as LibreOffice's PDF has them (pdftotext boxes, pdftoppm lines): a top
+// word its distance below the row's top line, a centred one its distance
+// from the row's middle, a bottom one its distance above the bottom line,
+// within 1.5 pt. Rows of an at-least height are taller here by their top
+// and bottom margins, so the words are compared within their rows. Centred
+// and bottom text of such rows stood 0.1 and 0.2 in lower, the margins
+// counted again over a height that leaves them out.
+TEST(DocxTablePages, AlignedCellWordsStandInTheirRowsAsLibreOfficesDo) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/aligned.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  const auto words = docx_table_test::ReadWords(dir + "/aligned.words");
+  ASSERT_EQ(words.count(1), 1u);
+  // The table's row lines: horizontal rules nearly as long as the longest.
+  auto rowLines = [](const docx_table_test::RgbPage& page) {
+    const auto rules = docx_table_test::RulesOf(page);
+    int32_t longest = 0;
+    for (const auto& r : rules)
+      if (r.horizontal) longest = std::max(longest, r.end - r.start);
+    std::vector<double> lines;
+    for (const auto& r : rules)
+      if (r.horizontal && r.end - r.start >= longest * 0.9) lines.push_back(r.position);
+    return lines;
+  };
+  // The word's place in its row by the alignment its name ends in.
+  auto placeInRow = [](const std::vector<double>& lines, const std::string& text, double y, double* place) {
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+      if (y < lines[k] || y >= lines[k + 1]) continue;
+      const double top = lines[k], bottom = lines[k + 1];
+      const bool mid = text.size() > 3 && text.compare(text.size() - 3, 3, "mid") == 0;
+      const bool bot = text.size() > 3 && text.compare(text.size() - 3, 3, "bot") == 0;
+      *place = mid ? y - (top + bottom) * 0.5 : bot ? bottom - y : y - top;
+      return true;
+    }
+    return false;
+  };
+  const std::vector<std::string> checked = {"rowatop", "rowamid", "rowabot", "rowbtop", "rowbmid",
+                                            "rowbbot", "in00",    "rowcmid", "rowcbot"};
+  for (const int dpi : {96, 200}) {
+    doc.settings.XResolution = doc.settings.YResolution = dpi;
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS) << dpi;
+    std::vector<docx_table_test::Word> drawn;
+    ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS) << dpi;
+    const std::string stem = vk_scratch::ProcessDir() + "/aligned-" + std::to_string(dpi);
+    DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + dir + "/aligned.pdf' '" + stem +
+                 "'");
+    const docx_table_test::RgbPage theirs = DocxTest_ReadPpm(stem + ".ppm");
+    ASSERT_EQ(ours.width, theirs.width) << dpi;
+    const std::vector<double> oursLines = rowLines(ours), theirsLines = rowLines(theirs);
+    ASSERT_EQ(oursLines.size(), 4u) << dpi;
+    ASSERT_EQ(theirsLines.size(), 4u) << dpi;
+    const double tolerance = 1.5 * dpi / 72.0;
+    for (const std::string& text : checked) {
+      double mine = 0, lo = 0;
+      bool found = false, foundTheirs = false;
+      // The recorded text stands in the layout's 150 dpi, as LibreOffice's word list.
+      for (const auto& w : drawn)
+        if (w.text == text) found = placeInRow(oursLines, text, w.y0 * dpi / 150.0, &mine);
+      for (const auto& w : words.at(1))
+        if (w.text == text) foundTheirs = placeInRow(theirsLines, text, w.y0 * dpi / 150.0, &lo);
+      ASSERT_TRUE(found && foundTheirs) << text << " at " << dpi;
+      std::printf("%s at %d dpi: %.1f px in its row, LibreOffice's %.1f\n", text.c_str(), dpi, mine, lo);
+      EXPECT_NEAR(mine, lo, tolerance) << text << " at " << dpi << " dpi";
+    }
+  }
+}
+
 // Floating tables placed by w:tblpXSpec and w:tblpYSpec: each page's first
 // cell word lies where LibreOffice puts it, and so do the table's lines.
 // Against the right margin the table's edge is at the margin, where
