@@ -241,7 +241,12 @@ struct AxisCase {
   const char* name;
   bool turned;
   int axisLine, outward, labelSide;
+  double spanLow, spanHigh;  // our value span over LibreOffice's
+  int manual;  // 0 automatic, 1 the plot at c:manualLayout's fractions, 2 ours only
 };
+
+// col_inner's and col_outer's c:manualLayout: x, y, w, h of the chart box.
+constexpr double kManual[4] = {0.12, 0.08, 0.8, 0.72};
 
 }  // namespace docx_chart_labels_test
 
@@ -250,10 +255,14 @@ struct AxisCase {
 // marks (c:majorTickMark out) standing out of it at every category's edge,
 // the value labels centred on their gridlines at the gap LibreOffice leaves.
 // The automatic plot area is laid out tighter here (margins of 2.2 label
-// heights): its value span is 0.86 to 1 of LibreOffice's.
+// heights): its value span is 0.86 to 1 of LibreOffice's. A manual layout
+// places the plot at its fractions of the chart, as LibreOffice does with
+// c:layoutTarget inner; without it (outer) LibreOffice fits the axis labels
+// inside those fractions too, which leaves its plot smaller.
 TEST(DocxChartLabels, AxesStandWhereLibreOfficeSetsThem) {
-  const AxisCase cases[] = {{"col_labels", false, 4, 1, -1}, {"line_labels", false, 4, 1, -1},
-                            {"bar_labels", true, 0, -1, 1}};
+  const AxisCase cases[] = {{"col_labels", false, 4, 1, -1, 0.86, 1.01, 0}, {"line_labels", false, 4, 1, -1, 0.86, 1.01, 0},
+                            {"bar_labels", true, 0, -1, 1, 0.86, 1.01, 0},  {"col_inner", false, 4, 1, -1, 0.99, 1.01, 1},
+                            {"col_outer", false, 4, 1, -1, 1.02, 1.2, 2}};
   for (const AxisCase& c : cases) {
     for (const int32_t dpi : {96, 192}) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(dpi) + " dpi");
@@ -285,8 +294,16 @@ TEST(DocxChartLabels, AxesStandWhereLibreOfficeSetsThem) {
                   "label gap %d beside %d\n",
                   c.name, dpi, span, theirSpan, ours.plotStart, ours.plotEnd, theirs.plotStart, theirs.plotEnd,
                   ours.tickLength, theirs.tickLength, ours.labelGap, theirs.labelGap);
-      EXPECT_GT(span, 0.86 * theirSpan);
-      EXPECT_LT(span, 1.01 * theirSpan);
+      EXPECT_GT(span, c.spanLow * theirSpan);
+      EXPECT_LT(span, c.spanHigh * theirSpan);
+      for (const AxisGeometry* g : {&ours, &theirs}) {
+        if (c.manual == 0 || (c.manual == 2 && g == &theirs)) continue;
+        ASSERT_EQ(g->ticks.size(), 5u);
+        EXPECT_NEAR(g->ticks[0], dpi + kManual[0] * 6 * dpi, 1.5 * k);
+        EXPECT_NEAR(g->ticks[4], dpi + (kManual[0] + kManual[2]) * 6 * dpi, 1.5 * k);
+        EXPECT_NEAR(g->grid.front(), dpi + kManual[1] * 4 * dpi, 1.5 * k);
+        EXPECT_NEAR(g->grid.back(), dpi + (kManual[1] + kManual[3]) * 4 * dpi, 1.5 * k);
+      }
       for (const AxisGeometry* g : {&ours, &theirs}) {
         const double step = (g->grid.back() - g->grid.front()) / double(n - 1);
         for (size_t i = 0; i < n; ++i) EXPECT_NEAR(g->grid[i], g->grid.front() + i * step, 1.0) << i;
