@@ -21,9 +21,9 @@ if [ -f "$chart/make_chart_docx.py" ]; then
     cp "$part" "$here/seeds/draw_$(basename "$part")"
   done
 fi
-# Charts with data labels: LibreOffice's pies, and our pies, bars and lines (make_docx_chart_label_fixtures.py).
+# Charts with data labels: LibreOffice's pies, and our pies, bars and lines, one with a manual plot layout (make_docx_chart_label_fixtures.py).
 mkdir -p "$work/pies"
 /usr/bin/python3 "$here/../../scripts/fixtures/make_docx_chart_label_fixtures.py" "$work/pies"
-for n in lo_pie8 lo_pie_value pie_labels col_labels bar_labels line_labels; do
+for n in lo_pie8 lo_pie_value pie_labels col_labels bar_labels line_labels col_inner; do
   unzip -p "$work/pies/$n.docx" word/charts/chart1.xml > "$here/seeds/labels_$n.xml"
 done
