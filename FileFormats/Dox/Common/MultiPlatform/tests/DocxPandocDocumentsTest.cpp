@@ -3,6 +3,8 @@
 // page and the faces) beside LibreOffice's pages of the same files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -243,5 +245,53 @@ TEST(DocxPandocDocuments, AnEmptyLineBetweenBreaksIsTheBreakRunsLine) {
     const auto ours = heights(words);
     EXPECT_NEAR(ours.first, ours.second, 0.5);
     EXPECT_NEAR(ours.first, theirs.first, 0.5);
+  }
+}
+
+// pandoc's wp:inline carries no distL and distR: each inline picture stands
+// against the blanks beside it and the full-width figure at the left
+// margin (as the drawing reads only the extent and effect extents), where
+// LibreOffice keeps its default 0.125 in on each side (docs/limits.md).
+// "sits", after the first inline picture, stands 0.25 in further from
+// "picture" there; the first figure's frame starts 0.125 in right of ours,
+// ours at the margin (1418 twips), in the pixels of 150 and 96 dpi.
+TEST(DocxPandocDocuments, InlinePicturesWithoutDistancesStandAgainstTheirText) {
+  PANDOC_FIXTURES(dir);
+  const std::vector<DocxTestWord> lo = DocxTest_PdfPageWords(dir + "/figures.pdf", 1);
+  const auto apart = [](const std::vector<DocxTestWord>& words) {
+    const DocxTestWord* picture = pandoc::Below(words, "picture");
+    const DocxTestWord* sits = picture ? pandoc::Below(words, "sits", picture->y - 2) : nullptr;
+    return picture && sits && std::fabs(sits->y - picture->y) < 2 ? sits->x - picture->x : 1e9;
+  };
+  // The first column of dark ink in the row halfway down the first figure.
+  const auto frameLeft = [](const DocxTestRgbPage& page, double y) {
+    const int32_t row = static_cast<int32_t>(y);
+    for (int32_t x = 0; row >= 0 && row < page.height && x < page.width; ++x) {
+      const uint8_t* p = page.At(x, row);
+      if (p[0] < 96 && p[1] < 96 && p[2] < 96) return x;
+    }
+    return -1;
+  };
+  const DocxTestWord* loTop = pandoc::Below(lo, "reported");
+  const DocxTestWord* loFoot = pandoc::Below(lo, "Loads");
+  ASSERT_TRUE(loTop && loFoot);
+  for (const int32_t dpi : {150, 96}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const std::vector<DocxTestWord> words = DocxTest_WordsAt(dir + "/figures.docx", 1, dpi);
+    ASSERT_FALSE(words.empty());
+    EXPECT_NEAR(apart(lo) - apart(words), 0.25 * 150, 2);
+    const double middle = (loTop->y + loFoot->y) / 2 * dpi / 150;
+    const DocxTestRgbRender render = DocxTest_RenderRgbPage(dir + "/figures.docx", 1, dpi);
+    ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+    const int32_t ours = frameLeft(render.page, middle);
+    EXPECT_NEAR(ours, 1418.0 / 1440 * dpi, 1.5);
+    // LibreOffice's page at this resolution, in a file of this run's own.
+    const std::string stem = ::testing::TempDir() + "/figures_" + std::to_string(getpid()) + "_" + std::to_string(dpi);
+    DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + dir + "/figures.pdf' '" + stem +
+                 "'");
+    const DocxTestRgbPage reference = DocxTest_ReadPpm(stem + ".ppm");
+    std::remove((stem + ".ppm").c_str());
+    ASSERT_GT(reference.width, 0);
+    EXPECT_NEAR(frameLeft(reference, middle) - ours, 0.125 * dpi, 1.5);
   }
 }
