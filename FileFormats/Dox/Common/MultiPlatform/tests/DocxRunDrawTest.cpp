@@ -732,8 +732,10 @@ TEST(DocxRunDraw, AWordCarriedToANewLineLendsItItsHeight) {
 // an 11 pt line apart (1.15 of it under the template's spacing), where a
 // 20 pt line would be 55 px; the empty line between two such breaks keeps
 // the break's 20 pt, and the last line of a paragraph ending in one takes
-// the paragraph's own 12 pt, as LibreOffice sets them (layout positions,
-// 150 dpi, of the renders at 150 and 96 dpi).
+// the paragraph's own 12 pt, as LibreOffice sets them. An empty line
+// between breaks of 20 and 6 pt runs takes the run of the break that opens
+// it, where LibreOffice takes the one that ends it (docs/limits.md).
+// Layout positions (150 dpi) of the renders at 150 and 96 dpi.
 TEST(DocxRunDraw, ALineABreakOpensStandsByItsText) {
   const std::vector<DocxTestWord> theirs = TheirWords("breaklines");
   const auto step = [](const std::vector<DocxTestWord>& words, const char* from, const char* to) {
@@ -743,6 +745,10 @@ TEST(DocxRunDraw, ALineABreakOpensStandsByItsText) {
   const double line = 11 * 1.164 * 1.15 * kWordDpi / 72;
   const char* const order[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Closing"};
   for (size_t k = 1; k < 4; ++k) EXPECT_NEAR(step(theirs, order[k - 1], order[k]), line, 1) << order[k];
+  // Empty lines of 20 and 6 pt runs, 1.15 of their height each.
+  const double large = 20 * 1.15 * 1.15 * kWordDpi / 72, small = 6 * 1.15 * 1.15 * kWordDpi / 72;
+  EXPECT_NEAR(step(theirs, "Golf", "Hotel"), line + small, 2);
+  EXPECT_NEAR(step(theirs, "Hotel", "India"), line + large, 2);
   for (const int32_t dpi : {150, 96}) {
     SCOPED_TRACE(std::to_string(dpi) + " dpi");
     const std::vector<DocxTestWord> ours = DocxTest_WordsAt(FixtureDir() + "/breaklines.docx", 1, dpi);
@@ -753,7 +759,9 @@ TEST(DocxRunDraw, ALineABreakOpensStandsByItsText) {
       if (k < 4) EXPECT_NEAR(step(ours, order[k - 1], order[k]), line, 1);
     }
     // Delta's line and the empty 20 pt one.
-    EXPECT_NEAR(step(ours, "Delta", "Echo"), line + 20 * 1.15 * 1.15 * kWordDpi / 72, 2);
+    EXPECT_NEAR(step(ours, "Delta", "Echo"), line + large, 2);
+    EXPECT_NEAR(step(ours, "Golf", "Hotel"), line + large, 2);
+    EXPECT_NEAR(step(ours, "Hotel", "India"), line + small, 2);
   }
 }
 
