@@ -961,6 +961,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     DocxText_FreeLines(&d->para);
     return VK_SUCCESS;
   }
+  SettleBreakLine(d, d->currentRun);
   if (!d->para.head) {
     // An empty paragraph is one line of its mark's height.
     DocxTextLine* line = NewLine(&d->para, AvailableWidth(d, para, true));
@@ -1446,6 +1447,7 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   d->reader.pageBreakBefore = savedBreak;
   if (status == kDocxParseTableInRun) status = VK_SUCCESS;
   const DocxParaProps* para = d->currentPara;
+  if (status == VK_SUCCESS) SettleBreakLine(d, d->currentRun);
   if (status == VK_SUCCESS && !d->para.head) {
     if (!NewLine(&d->para, AvailableWidth(d, para, true)))
       status = VK_ERR_NO_MEMORY;

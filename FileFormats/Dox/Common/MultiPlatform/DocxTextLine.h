@@ -83,6 +83,7 @@ struct DocxTextLine {
   int32_t pageBreakAfter;  // a w:br w:type="page" ends the line
   int32_t columnBreakAfter;  // a w:br w:type="column" ends the line
   int32_t manualBreak;     // a w:br ends the line: never justified
+  int32_t heightPending;   // opened by a w:br: the next run laid on it sets its height, smaller or not
   double raised, lowered;  // extents of text moved by w:position
   DocxTextPiece* firstJustified;  // the last piece before the line's last tab
   DocxLineTab* tabs;  // kDocxLineTabs records, made at the line's first tab
@@ -170,6 +171,9 @@ DocxTextLine* NewLine(DocxParaLayout* layout, double avail);
 bool Framed(const DocxDocument* d, const DocxParaProps* para);
 double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool firstLine);
 void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run);
+// A line break ending the paragraph: its last line takes the paragraph's run
+// properties' height (run), smaller or not.
+void SettleBreakLine(DocxDocument* d, DocxRunProps* run);
 void ApplyShiftedExtents(DocxTextLine* line);
 void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run);
 bool IsLowerAscii(char c);

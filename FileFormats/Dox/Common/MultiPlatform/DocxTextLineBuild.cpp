@@ -729,6 +729,7 @@ int AppendLine(void*, DocxDocument* d, int32_t, void*, DocxRunProps* run, int32_
   DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
   if (!line) return VK_ERR_NO_MEMORY;
   if (run) RaiseHeight(d, line, run);
+  line->heightPending = 1;
   line->endsAtBreak = 1;
   line->clearKind = d->breakClear;
   return VK_SUCCESS;

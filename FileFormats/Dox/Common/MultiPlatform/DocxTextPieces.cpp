@@ -140,11 +140,14 @@ static double RunLineMetrics(DocxDocument* d, DocxRunProps* run, double* ascentO
 void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   double ascent = 0, gap = 0;
   const double height = RunLineMetrics(d, run, &ascent, &gap);
-  if (height > line->fontHeight) {
+  // The line after a line break stands by the text laid on it, not by the
+  // break's run (an empty one keeps the break's height).
+  if (height > line->fontHeight || line->heightPending) {
     line->fontHeight = height;
     line->ascent = ascent;
     line->leading = gap > 0 ? gap : 0;
   }
+  line->heightPending = 0;
   // LibreOffice keeps room for an emphasis mark, a quarter of the text's
   // height, above the text (below it for the under-dot); it draws no mark.
   if (run->emphasis != 0 && !run->vanish) {
@@ -168,6 +171,11 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
     if (ascent + edge > line->raised) line->raised = ascent + edge;
     if (height - ascent + edge > line->lowered) line->lowered = height - ascent + edge;
   }
+}
+
+void SettleBreakLine(DocxDocument* d, DocxRunProps* run) {
+  DocxTextLine* tail = d->para.tail;
+  if (tail && tail->heightPending && run) RaiseHeight(d, tail, run);
 }
 
 // The raised and lowered extents join the line's height once, when the

@@ -90,4 +90,14 @@ class DocxTestLoadedFixture {
   DocxLoadContext* context = nullptr;
 };
 
+// The words page `page` of the file loaded at dpi draws (layout positions at
+// 150 dpi); none when it does not load or render.
+inline std::vector<DocxTestWord> DocxTest_WordsAt(const std::string& path, int32_t page, int32_t dpi) {
+  DocxTestLoadedFixture loaded(path, dpi);
+  int status = VK_ERR_FILE_READ;
+  std::vector<DocxTestWord> words;
+  if (loaded.Ok()) words = loaded.Words(page, &status);
+  return status == VK_SUCCESS ? words : std::vector<DocxTestWord>{};
+}
+
 #endif

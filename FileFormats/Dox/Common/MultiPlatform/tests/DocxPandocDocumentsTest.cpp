@@ -3,6 +3,8 @@
 // page and the faces) beside LibreOffice's pages of the same files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DocxPageRender.h"
@@ -174,11 +177,11 @@ std::vector<double> LineTops(const std::vector<DocxTestWord>& words, const std::
 }  // namespace docx_pandoc_documents_test
 
 // pandoc leaves a code block's line breaks in runs of the 12 pt body font
-// between its 11 pt code runs: each line after a break is as tall as the
-// break's run, so the block's lines stand as far apart as the text
-// paragraph's above it; LibreOffice sets them by the code alone, over 1.5
-// px closer at 150 dpi (docs/limits.md).
-TEST(DocxPandocDocuments, CodeLinesAfterBreaksStandTheBreakRunsLineApart) {
+// between its 11 pt code runs: each line after a break stands by the code
+// laid on it, not by the break's run, so the block's lines stand closer
+// than the text paragraph's above it (over 1.5 px at 150 dpi), as
+// LibreOffice's do.
+TEST(DocxPandocDocuments, CodeLinesAfterBreaksStandByTheirCode) {
   PANDOC_FIXTURES(dir);
   const DocxTestPageWords words = DocxTest_PageWordsBeside(dir, "code", 1);
   ASSERT_EQ(words.status, VK_SUCCESS);
@@ -195,7 +198,100 @@ TEST(DocxPandocDocuments, CodeLinesAfterBreaksStandTheBreakRunsLineApart) {
   Pitches ours{}, theirs{};
   ASSERT_NO_FATAL_FAILURE(pitches(words.ours, &ours));
   ASSERT_NO_FATAL_FAILURE(pitches(words.theirs, &theirs));
-  EXPECT_NEAR(ours.code, ours.text, 1);
   EXPECT_LT(theirs.code, theirs.text - 1.5);
-  EXPECT_GT(ours.code, theirs.code + 1);
+  EXPECT_LT(ours.code, ours.text - 1.5);
+  EXPECT_NEAR(ours.code, theirs.code, 0.25);
+}
+
+namespace docx_pandoc_documents_test {
+
+// The first word with the text at or below y, or null.
+const DocxTestWord* Below(const std::vector<DocxTestWord>& words, const std::string& text, double y = -1e9) {
+  for (const DocxTestWord& word : words)
+    if (word.text == text && word.y >= y) return &word;
+  return nullptr;
+}
+
+// y of `to`'s line less y of `from`'s (the first `to` below `from`), 1e9
+// when either is missing.
+double Step(const std::vector<DocxTestWord>& words, const std::string& from, const std::string& to) {
+  const DocxTestWord* a = Below(words, from);
+  const DocxTestWord* b = a ? Below(words, to, a->y + 2) : nullptr;
+  return a && b ? b->y - a->y : 1e9;
+}
+
+}  // namespace docx_pandoc_documents_test
+
+// The empty line between the two breaks after "#include <stdio.h>" holds
+// only the second break, whose run is of the 12 pt body font: it is as tall
+// as a line of body text, in LibreOffice's page too. So "#include" and
+// "int" stand that line plus the first line's height apart, the first
+// line's height being what "plain" and "as" (a code line of the same runs)
+// stand apart. Layout positions (150 dpi) of the renders at 150 and 96 dpi.
+TEST(DocxPandocDocuments, AnEmptyLineBetweenBreaksIsTheBreakRunsLine) {
+  PANDOC_FIXTURES(dir);
+  const std::vector<DocxTestWord> lo = DocxTest_PdfPageWords(dir + "/code.pdf", 1);
+  // The empty line's height and the body text's pitch.
+  const auto heights = [](const std::vector<DocxTestWord>& words) {
+    return std::make_pair(pandoc::Step(words, "#include", "int") - pandoc::Step(words, "plain", "as"),
+                          pandoc::Step(words, "Inline", "northern"));
+  };
+  const auto theirs = heights(lo);
+  EXPECT_NEAR(theirs.first, theirs.second, 0.5);
+  for (const int32_t dpi : {150, 96}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const std::vector<DocxTestWord> words = DocxTest_WordsAt(dir + "/code.docx", 1, dpi);
+    ASSERT_FALSE(words.empty());
+    const auto ours = heights(words);
+    EXPECT_NEAR(ours.first, ours.second, 0.5);
+    EXPECT_NEAR(ours.first, theirs.first, 0.5);
+  }
+}
+
+// pandoc's wp:inline carries no distL and distR: each inline picture stands
+// against the blanks beside it and the full-width figure at the left
+// margin (as the drawing reads only the extent and effect extents), where
+// LibreOffice keeps its default 0.125 in on each side (docs/limits.md).
+// "sits", after the first inline picture, stands 0.25 in further from
+// "picture" there; the first figure's frame starts 0.125 in right of ours,
+// ours at the margin (1418 twips), in the pixels of 150 and 96 dpi.
+TEST(DocxPandocDocuments, InlinePicturesWithoutDistancesStandAgainstTheirText) {
+  PANDOC_FIXTURES(dir);
+  const std::vector<DocxTestWord> lo = DocxTest_PdfPageWords(dir + "/figures.pdf", 1);
+  const auto apart = [](const std::vector<DocxTestWord>& words) {
+    const DocxTestWord* picture = pandoc::Below(words, "picture");
+    const DocxTestWord* sits = picture ? pandoc::Below(words, "sits", picture->y - 2) : nullptr;
+    return picture && sits && std::fabs(sits->y - picture->y) < 2 ? sits->x - picture->x : 1e9;
+  };
+  // The first column of dark ink in the row halfway down the first figure.
+  const auto frameLeft = [](const DocxTestRgbPage& page, double y) {
+    const int32_t row = static_cast<int32_t>(y);
+    for (int32_t x = 0; row >= 0 && row < page.height && x < page.width; ++x) {
+      const uint8_t* p = page.At(x, row);
+      if (p[0] < 96 && p[1] < 96 && p[2] < 96) return x;
+    }
+    return -1;
+  };
+  const DocxTestWord* loTop = pandoc::Below(lo, "reported");
+  const DocxTestWord* loFoot = pandoc::Below(lo, "Loads");
+  ASSERT_TRUE(loTop && loFoot);
+  for (const int32_t dpi : {150, 96}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const std::vector<DocxTestWord> words = DocxTest_WordsAt(dir + "/figures.docx", 1, dpi);
+    ASSERT_FALSE(words.empty());
+    EXPECT_NEAR(apart(lo) - apart(words), 0.25 * 150, 2);
+    const double middle = (loTop->y + loFoot->y) / 2 * dpi / 150;
+    const DocxTestRgbRender render = DocxTest_RenderRgbPage(dir + "/figures.docx", 1, dpi);
+    ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+    const int32_t ours = frameLeft(render.page, middle);
+    EXPECT_NEAR(ours, 1418.0 / 1440 * dpi, 1.5);
+    // LibreOffice's page at this resolution, in a file of this run's own.
+    const std::string stem = ::testing::TempDir() + "/figures_" + std::to_string(getpid()) + "_" + std::to_string(dpi);
+    DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + dir + "/figures.pdf' '" + stem +
+                 "'");
+    const DocxTestRgbPage reference = DocxTest_ReadPpm(stem + ".ppm");
+    std::remove((stem + ".ppm").c_str());
+    ASSERT_GT(reference.width, 0);
+    EXPECT_NEAR(frameLeft(reference, middle) - ours, 0.125 * dpi, 1.5);
+  }
 }

@@ -256,3 +256,74 @@ TEST(DocxPyDocxDocuments2, GridLinesTakeTheWholeRowsOfTheirSpacedHeight) {
     EXPECT_NEAR(bottoms[0], reference[0], 1);
   }
 }
+
+// borders_shading's three green paragraphs have equal sides (and a
+// w:between rule): they share one box, its top and bottom (4 pt spaces, 1
+// pt rules) at the group's ends only, so within the group a paragraph's
+// first line stands a line and the 10 pt spacing after below the last
+// line before it, as between unboxed paragraphs, and the box's left rule
+// runs unbroken from its top to its foot, over the spacing. LibreOffice
+// boxes each paragraph apart, its between rule over the next one's top,
+// 5.5 pt more at each joint (docs/limits.md): the lines above the group
+// stand with its, the paragraph after it 11 pt higher. Layout positions
+// (150 dpi) and the pixels of the renders at 150 and 96 dpi.
+TEST(DocxPyDocxDocuments2, EqualBordersShareOneBoxOverTheirSpacing) {
+  const std::string dir = pydocx2::Dir();
+  if (dir.empty()) GTEST_SKIP() << "python-docx or LibreOffice absent";
+  const double point = 150.0 / 72;
+  const std::vector<pydocx2::LineTop> theirs =
+      pydocx2::LineTops(DocxTest_PdfPageWords(dir + "/borders_shading.pdf", 1));
+  // The index of the line opened by "Came", the group's first.
+  const auto groupStart = [](const std::vector<DocxTestWord>& words) {
+    size_t index = 0;
+    for (const DocxTestWord& word : words) {
+      if (!word.lineStart || word.text.empty()) continue;
+      if (word.text == "Came") return index;
+      ++index;
+    }
+    return size_t(0);
+  };
+  const size_t first = groupStart(DocxTest_PdfPageWords(dir + "/borders_shading.pdf", 1));
+  ASSERT_GT(first, 0u);
+  ASSERT_GT(theirs.size(), first + 6);
+  // The group's two joints and the paragraph after it, each a paragraph's
+  // first line two lines on.
+  for (size_t k = first + 2; k <= first + 6; k += 2) ASSERT_TRUE(theirs[k].opens) << k;
+  for (const int32_t dpi : {150, 96}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const std::vector<DocxTestWord> words = DocxTest_WordsAt(dir + "/borders_shading.docx", 1, dpi);
+    ASSERT_FALSE(words.empty());
+    const std::vector<pydocx2::LineTop> ours = pydocx2::LineTops(words);
+    ASSERT_EQ(groupStart(words), first);
+    ASSERT_EQ(ours.size(), theirs.size());
+    const double pitch = ours[first + 1].y - ours[first].y;
+    const double theirPitch = theirs[first + 1].y - theirs[first].y;
+    for (size_t k = first + 2; k < first + 6; k += 2) {
+      SCOPED_TRACE("line " + std::to_string(k + 1));
+      EXPECT_NEAR((ours[k].y - ours[k - 1].y - pitch) / point, 10, 0.5);
+      EXPECT_NEAR((theirs[k].y - theirs[k - 1].y - theirPitch) / point, 15.5, 0.75);
+    }
+    EXPECT_NEAR((ours[first].y - theirs[first].y) / point, 0, 0.75);
+    EXPECT_NEAR((theirs[first + 6].y - ours[first + 6].y) / point, 11, 0.75);
+    // The box's left rule, 4 pt and its width left of the text: ink in
+    // every row from the group's first line to its last.
+    const DocxTestRgbRender render = DocxTest_RenderRgbPage(dir + "/borders_shading.docx", 1, dpi);
+    ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+    const double scale = dpi / 150.0;
+    const int32_t top = static_cast<int32_t>(ours[first].y * scale);
+    const int32_t foot = static_cast<int32_t>((ours[first + 5].y + pitch) * scale);
+    const int32_t textLeft = static_cast<int32_t>(words.front().x * scale);
+    int32_t ruleX = -1;
+    for (int32_t x = textLeft - 1; x > textLeft - static_cast<int32_t>(8 * dpi / 72.0) && x >= 0 && ruleX < 0; --x) {
+      const uint8_t* p = render.page.At(x, (top + foot) / 2);
+      if (p[0] + p[1] + p[2] < 3 * 160) ruleX = x;
+    }
+    ASSERT_GE(ruleX, 0);
+    int32_t gaps = 0;
+    for (int32_t y = top; y <= foot && y < render.page.height; ++y) {
+      const uint8_t* p = render.page.At(ruleX, y);
+      if (p[0] + p[1] + p[2] >= 3 * 160) ++gaps;
+    }
+    EXPECT_EQ(gaps, 0) << "rule at x " << ruleX << " from " << top << " to " << foot;
+  }
+}

@@ -727,49 +727,42 @@ TEST(DocxRunDraw, AWordCarriedToANewLineLendsItItsHeight) {
   }
 }
 
-// The line a break opens is as tall as the break's own run, whatever the
-// text after it: breaks in 20 pt runs between 11 pt code lines stand the
-// lines a 20 pt line apart; a break inside the code's run, or in a 6 pt
-// run, keeps the code's own line (pandoc's code blocks, whose breaks stand
-// in runs of the body font, are set apart from LibreOffice's so:
-// docs/limits.md).
-TEST(DocxRunDraw, ALineABreakOpensIsAsTallAsTheBreaksRun) {
-  const std::string code = "<w:rPr><w:rFonts w:ascii='DejaVu Sans Mono' w:hAnsi='DejaVu Sans Mono'/>"
-                           "<w:sz w:val='22'/></w:rPr>";
-  auto lines = [&](const std::string& breakRun) {
-    std::string p = "<w:p>";
-    const char* const texts[] = {"alpha", "bravo", "charlie", "delta"};
-    for (int i = 0; i < 4; ++i) {
-      if (i > 0 && !breakRun.empty()) p += "<w:r>" + breakRun + "<w:br/></w:r>";
-      p += "<w:r>" + code + (i > 0 && breakRun.empty() ? "<w:br/>" : "") + "<w:t>" + texts[i] + "</w:t></w:r>";
-    }
-    return p + "</w:p>";
+// A line a break opens stands by the text laid on it, not by the break's
+// run: breaklines.docx's 11 pt code lines after breaks in 20 pt runs stand
+// an 11 pt line apart (1.15 of it under the template's spacing), where a
+// 20 pt line would be 55 px; the empty line between two such breaks keeps
+// the break's 20 pt, and the last line of a paragraph ending in one takes
+// the paragraph's own 12 pt, as LibreOffice sets them. An empty line
+// between breaks of 20 and 6 pt runs takes the run of the break that opens
+// it, where LibreOffice takes the one that ends it (docs/limits.md).
+// Layout positions (150 dpi) of the renders at 150 and 96 dpi.
+TEST(DocxRunDraw, ALineABreakOpensStandsByItsText) {
+  const std::vector<DocxTestWord> theirs = TheirWords("breaklines");
+  const auto step = [](const std::vector<DocxTestWord>& words, const char* from, const char* to) {
+    const DocxTestWord *a = Find(words, from), *b = Find(words, to);
+    return a && b ? b->y - a->y : 1e9;
   };
-  DocxTestScratch scratch("docx_break_run_lines");
-  auto pitch = [&](const std::string& name, const std::string& body) {
-    const DocxTestLoadedRender render =
-        DocxTest_LoadAndRenderPage(DocxTest_BodyPackage(scratch.path(), name + ".docx", body), 1);
-    EXPECT_EQ(render.page.status, VK_SUCCESS) << name;
-    const std::vector<DocxTestWord> words = DocxTest_DrawnWords(render.page.calls);
-    const DocxTestWord* second = nullptr;
-    const DocxTestWord* fourth = nullptr;
-    for (const DocxTestWord& word : words) {
-      if (word.text == "bravo") second = &word;
-      if (word.text == "delta") fourth = &word;
+  const double line = 11 * 1.164 * 1.15 * kWordDpi / 72;
+  const char* const order[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Closing"};
+  for (size_t k = 1; k < 4; ++k) EXPECT_NEAR(step(theirs, order[k - 1], order[k]), line, 1) << order[k];
+  // Empty lines of 20 and 6 pt runs, 1.15 of their height each.
+  const double large = 20 * 1.15 * 1.15 * kWordDpi / 72, small = 6 * 1.15 * 1.15 * kWordDpi / 72;
+  EXPECT_NEAR(step(theirs, "Golf", "Hotel"), line + small, 2);
+  EXPECT_NEAR(step(theirs, "Hotel", "India"), line + large, 2);
+  for (const int32_t dpi : {150, 96}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const std::vector<DocxTestWord> ours = DocxTest_WordsAt(FixtureDir() + "/breaklines.docx", 1, dpi);
+    ASSERT_FALSE(ours.empty());
+    for (size_t k = 1; k < 7; ++k) {
+      SCOPED_TRACE(order[k]);
+      EXPECT_NEAR(step(ours, order[k - 1], order[k]), step(theirs, order[k - 1], order[k]), 1);
+      if (k < 4) EXPECT_NEAR(step(ours, order[k - 1], order[k]), line, 1);
     }
-    if (!second || !fourth) {
-      ADD_FAILURE() << name << ": words not drawn";
-      return -1.0;
-    }
-    return (fourth->y - second->y) / 2;
-  };
-  const double own = pitch("own", lines(""));
-  const double large = pitch("large", lines("<w:rPr><w:sz w:val='40'/></w:rPr>"));
-  const double small = pitch("small", lines("<w:rPr><w:sz w:val='12'/></w:rPr>"));
-  // Lines of 11 and 20 pt faces at 150 dpi: about 27 and 48 px.
-  EXPECT_NEAR(own, 11 * 1.16 * 150 / 72, 2);
-  EXPECT_NEAR(large, 20 * 1.15 * 150 / 72, 3);
-  EXPECT_NEAR(small, own, 0.5);
+    // Delta's line and the empty 20 pt one.
+    EXPECT_NEAR(step(ours, "Delta", "Echo"), line + large, 2);
+    EXPECT_NEAR(step(ours, "Golf", "Hotel"), line + large, 2);
+    EXPECT_NEAR(step(ours, "Hotel", "India"), line + small, 2);
+  }
 }
 
 // LibreOffice kerns a run's letter pairs whenever its w:kern is set, even
