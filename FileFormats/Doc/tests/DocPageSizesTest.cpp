@@ -2,7 +2,7 @@
 // landscape envelope) in LibreOffice's DOC files of the mixed sets, and pages
 // whose section has a gutter (legal.doc of the second set and
 // make_doc_gutter_fixtures.py's: on the left, on the right, on the inside of
-// mirrored pages, above the text; and none), beside LibreOffice's PDF of each: every page's size in pixels, and where each
+// mirrored pages, above the text, beside two columns; and none), beside LibreOffice's PDF of each: every page's size in pixels, and where each
 // line's first and last words stand (pdftotext -bbox boxes, the ink in them
 // against pdftoppm's), at 96 and 150 dpi, through the file host and vkdoc.
 #include <gtest/gtest.h>
@@ -79,6 +79,7 @@ const SizeCase kCases[] = {
     {GutterFolder, "mirrtl", 1, 0, kNoLabel, 0, true},  // kept on the right of both
     {GutterFolder, "mirrtl", 2, 0, kNoLabel, 0, true},
     {GutterFolder, "attop", 1, 0, kNoLabel, 0, true},   // above the text, the header's too
+    {GutterFolder, "columns", 1, 0, kNoLabel, 0, true}, // on the left of two columns
 };
 
 constexpr int kResolutions[] = {96, 150};
