@@ -383,6 +383,11 @@ struct DocSection {
   // and the gutter (twips) that frames are placed beside.
   int32_t pageNumberFormat;
   int32_t gutter;
+  // The gutter's share of the left, right and top margins above (twips): the
+  // text area starts after it. A gutter kept on the right (sprmSFRTLGutter)
+  // stays there when mirrored margins trade sides.
+  int16_t leftGutter, rightGutter, topGutter;
+  uint8_t rightToLeftGutter;
   // Section builder: the page borders decoded (top, left, right, bottom),
   // and the SEP values kept besides the layout's own.
   DocBorder pageBorderSides[4];

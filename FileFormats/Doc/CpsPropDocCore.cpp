@@ -66,12 +66,13 @@ void ToPageSetup(const DocSection* s, DocBuilderPageSetup* out) {
   out->width = static_cast<uint16_t>(s->pageWidth) / 1440.0;
   out->height = static_cast<uint16_t>(s->pageHeight) / 1440.0;
   out->titlePage = s->titlePage;
-  out->headerDistance = s->headerDistance / 1440.0;
+  // The file's margins: the gutter the text area takes is its own field.
+  out->headerDistance = (s->headerDistance - s->topGutter) / 1440.0;
   out->footerDistance = s->footerDistance / 1440.0;
-  out->marginTop = std::fabs(static_cast<double>(s->topMargin)) / 1440.0;
+  out->marginTop = std::fabs(static_cast<double>(s->topMargin - s->topGutter)) / 1440.0;
   out->marginBottom = std::fabs(static_cast<double>(s->bottomMargin)) / 1440.0;
-  out->marginLeft = s->leftMargin / 1440.0;
-  out->marginRight = s->rightMargin / 1440.0;
+  out->marginLeft = (s->leftMargin - s->leftGutter) / 1440.0;
+  out->marginRight = (s->rightMargin - s->rightGutter) / 1440.0;
   out->gutter = s->gutter / 1440.0;
 }
 

@@ -148,9 +148,11 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
 int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* count, int32_t first,
                               DocSection* section, const DocStory* story);
 // A page's left and right margins (twips) from its section and its number
-// (from 1): with mirrored margins an even page trades the stored ones.
+// (from 1): with mirrored margins an even page trades the stored ones. The
+// gutter's share of each comes with them.
 struct DocPageMargins {
   int16_t left, right;
+  int16_t leftGutter, rightGutter;
 };
 DocPageMargins CpsProp_PageMargins(const DocSection* section, int32_t page);
 // The section as the page shows it (its margins) in *out: the drawing works

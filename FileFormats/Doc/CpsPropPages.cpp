@@ -437,26 +437,42 @@ bool TradesMargins(const DocSection* section, int32_t page) {
   return section->mirrorMargins && page > 0 && page % 2 == 0;
 }
 
+// The other page's pair: the margins trade places and the gutter goes with
+// the inside one, unless it is kept on the right.
+DocPageMargins TradedMargins(const DocSection* s) {
+  const int16_t keptLeft = s->rightToLeftGutter ? s->leftGutter : s->rightGutter;
+  const int16_t keptRight = s->rightToLeftGutter ? s->rightGutter : s->leftGutter;
+  return {static_cast<int16_t>(s->rightMargin - s->rightGutter + keptLeft),
+          static_cast<int16_t>(s->leftMargin - s->leftGutter + keptRight), keptLeft, keptRight};
+}
+
+void SetMargins(DocSection* s, const DocPageMargins& m) {
+  s->leftMargin = m.left;
+  s->rightMargin = m.right;
+  s->leftGutter = m.leftGutter;
+  s->rightGutter = m.rightGutter;
+}
+
 }  // namespace
 
 DocPageMargins CpsProp_PageMargins(const DocSection* section, int32_t page) {
-  if (!section) return {0, 0};
-  return TradesMargins(section, page) ? DocPageMargins{section->rightMargin, section->leftMargin}
-                                      : DocPageMargins{section->leftMargin, section->rightMargin};
+  if (!section) return {0, 0, 0, 0};
+  return TradesMargins(section, page)
+             ? TradedMargins(section)
+             : DocPageMargins{section->leftMargin, section->rightMargin, section->leftGutter, section->rightGutter};
 }
 
 void CpsProp_SectionForPage(const DocSection* section, int32_t page, DocSection* out) {
   if (!section || !out) return;
   *out = *section;
-  const DocPageMargins margins = CpsProp_PageMargins(section, page);
-  out->leftMargin = margins.left;
-  out->rightMargin = margins.right;
+  SetMargins(out, CpsProp_PageMargins(section, page));
 }
 
 void CpsProp_MirrorMarginsFor(DocSection* section, int32_t page, uint8_t* traded) {
   if (!section || !traded) return;
   const bool trade = TradesMargins(section, page);
-  if ((*traded != 0) != trade) std::swap(section->leftMargin, section->rightMargin);
+  // Trading twice gives the stored pair back.
+  if ((*traded != 0) != trade) SetMargins(section, TradedMargins(section));
   *traded = trade ? 1 : 0;
 }
 

@@ -226,6 +226,8 @@ struct DocReader {
   MultiRedirectIO* redirect = nullptr;
   int32_t facingPages = 0;
   int32_t mirrorMargins = 0;
+  // DOP iGutterPos: every section's gutter goes above the text.
+  int32_t gutterAtTop = 0;
 
   DocFib fib{};
   uint16_t effectiveFib = 0;

@@ -35,6 +35,9 @@ int32_t ReadDop(DocReader* reader) {
   dxaTab = 720;
   if (lcb > 11 && (!SeekTo(h, fc + 10) || !ReadValue(h, &dxaTab))) return VK_ERR_FILE_READ;
   if (lcb > 55 && (!SeekTo(h, fc + 54) || !ReadValue(h, &shade))) return VK_ERR_FILE_READ;
+  uint8_t gutterPos = 0;
+  if (lcb > 83 && (!SeekTo(h, fc + 83) || !ReadValue(h, &gutterPos))) return VK_ERR_FILE_READ;
+  reader->gutterAtTop = gutterPos >> 7;
   reader->facingPages = first & 1;
   reader->mirrorMargins = (seventh >> 5) & 1;
   layout->defaultTab = dxaTab;
@@ -65,7 +68,32 @@ int16_t ColumnValue(const uint8_t (*slots)[3], int32_t k) {
   return 0;
 }
 
-void FillSection(DocSection* s, const DocSep& sep, const DocSectionEntry& e, int32_t facing, int32_t grid) {
+// The gutter is binding room: the text area (body, header and footer) starts
+// after it and is narrowed by it, on the left, on the right (sprmSFRTLGutter)
+// or above the text (the DOP's iGutterPos), as LibreOffice lays it out. A
+// gutter that is negative or would leave no text width is not applied.
+void PlaceGutter(DocSection* s, const DocSep& sep, int32_t atTop) {
+  s->leftGutter = s->rightGutter = s->topGutter = 0;
+  s->rightToLeftGutter = sep.fRTLGutter ? 1 : 0;
+  const int32_t gutter = sep.dzaGutter;
+  if (gutter <= 0) return;
+  if (atTop) {
+    if (s->topMargin + gutter > INT16_MAX || s->headerDistance + gutter > INT16_MAX) return;
+    s->topGutter = static_cast<int16_t>(gutter);
+    s->topMargin = static_cast<int16_t>(s->topMargin + gutter);
+    s->headerDistance = static_cast<int16_t>(s->headerDistance + gutter);
+    return;
+  }
+  const int32_t text = static_cast<int32_t>(sep.xaPage) - sep.dxaLeft - sep.dxaRight;
+  if (text - gutter <= 0) return;
+  int16_t* side = s->rightToLeftGutter ? &s->rightMargin : &s->leftMargin;
+  if (*side + gutter > INT16_MAX) return;
+  *side = static_cast<int16_t>(*side + gutter);
+  (s->rightToLeftGutter ? s->rightGutter : s->leftGutter) = static_cast<int16_t>(gutter);
+}
+
+void FillSection(DocSection* s, const DocSep& sep, const DocSectionEntry& e, int32_t facing, int32_t grid,
+                 int32_t gutterAtTop) {
   s->firstCp = e.cpFirst;
   s->limitCp = e.cpLim;
   s->topMargin = static_cast<int16_t>(std::abs(static_cast<int32_t>(sep.dyaTop)));
@@ -83,7 +111,9 @@ void FillSection(DocSection* s, const DocSep& sep, const DocSectionEntry& e, int
   // The record keeps 43 columns; more (a ccolM1 of 43 and up) are held to them.
   const int32_t columns = std::clamp<int32_t>(sep.ccolM1 + 1, 1, kDocMaxSectionColumns);
   s->columnCount = columns;
-  const int32_t text = sep.xaPage - sep.dxaLeft - sep.dxaRight;
+  s->headerDistance = sep.dyaHdrTop;
+  PlaceGutter(s, sep, gutterAtTop);
+  const int32_t text = sep.xaPage - sep.dxaLeft - sep.dxaRight - s->leftGutter - s->rightGutter;
   if (columns == 1) {
     s->columnWidths[0] = static_cast<int16_t>(text);
   } else if (sep.fEvenlySpaced) {
@@ -102,7 +132,6 @@ void FillSection(DocSection* s, const DocSep& sep, const DocSectionEntry& e, int
   s->rightToLeft = sep.fBiDi;
   s->verticalJustification = sep.vjc;
   s->lineBetween = sep.lBetween;
-  s->headerDistance = sep.dyaHdrTop;
   s->footerDistance = sep.dyaHdrBottom;
   s->facingPages = static_cast<uint8_t>(facing);
   s->titlePage = sep.fTitlePage;
@@ -174,9 +203,9 @@ void DocRead_SectionPageSettings(DocPageSettings* out, const DocPageSettings* ho
   const auto fromSection = [&](DocPageSettings* p) {
     p->width = s->pageWidth / 1440.0;
     p->height = s->pageHeight / 1440.0;
-    p->left = s->leftMargin / 1440.0;
-    p->top = s->topMargin / 1440.0;
-    p->right = s->rightMargin / 1440.0;
+    p->left = (s->leftMargin - s->leftGutter) / 1440.0;
+    p->top = (s->topMargin - s->topGutter) / 1440.0;
+    p->right = (s->rightMargin - s->rightGutter) / 1440.0;
     p->bottom = s->bottomMargin / 1440.0;
     p->unitMode = 1;
   };
@@ -222,7 +251,7 @@ int32_t DocRead_BuildSections(const DocPageSettings* settings, DocUnitConversion
       Free(sections);
       return status;
     }
-    FillSection(&sections[i], sep, e, reader->facingPages, layout->gridSnapping);
+    FillSection(&sections[i], sep, e, reader->facingPages, layout->gridSnapping, reader->gutterAtTop);
     sections[i].mirrorMargins = static_cast<uint8_t>(reader->mirrorMargins);
   }
   FIBProp_FreeSectionStories(layout->sections, layout->sectionCount);
@@ -244,11 +273,12 @@ int32_t DocRead_BuildSections(const DocPageSettings* settings, DocUnitConversion
       const auto twips = [factor](double v) { return static_cast<int16_t>(static_cast<int32_t>(v * factor + 0.5)); };
       const int32_t oldText = s.pageWidth - s.leftMargin - s.rightMargin;
       s.pageWidth = twips(page.width);
-      s.topMargin = twips(page.top);
+      // The host's margins replace the file's; the gutter stays beside them.
+      s.topMargin = static_cast<int16_t>(twips(page.top) + s.topGutter);
       s.pageHeight = twips(page.height);
-      s.leftMargin = twips(page.left);
+      s.leftMargin = static_cast<int16_t>(twips(page.left) + s.leftGutter);
       s.bottomMargin = twips(page.bottom);
-      s.rightMargin = twips(page.right);
+      s.rightMargin = static_cast<int16_t>(twips(page.right) + s.rightGutter);
       s.columnCount = 1;
       s.columnWidths[0] = static_cast<int16_t>(s.pageWidth - s.leftMargin - s.rightMargin);
       // A section without text width keeps the scale of 1 rather than dividing by it.

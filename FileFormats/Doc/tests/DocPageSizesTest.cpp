@@ -1,6 +1,8 @@
 // Pages of other sizes and orientations (A4 portrait and landscape, A5, a
-// landscape envelope) in LibreOffice's DOC files of the mixed sets, beside
-// LibreOffice's PDF of each: every page's size in pixels, and where each
+// landscape envelope) in LibreOffice's DOC files of the mixed sets, and pages
+// whose section has a gutter (legal.doc of the second set and
+// make_doc_gutter_fixtures.py's: on the left, on the right, on the inside of
+// mirrored pages, above the text, beside two columns; and none), beside LibreOffice's PDF of each: every page's size in pixels, and where each
 // line's first and last words stand (pdftotext -bbox boxes, the ink in them
 // against pdftoppm's), at 96 and 150 dpi, through the file host and vkdoc.
 #include <gtest/gtest.h>
@@ -33,30 +35,51 @@ using Page = page_compare::PagePixels;
 // a page-break-before paragraph keeps it (LibreOffice keeps it there).
 constexpr double kHeadingBeforeTwips = 283;
 
+// Lines whose heading's number-less label still takes a space (see below).
+enum LabelSpace { kNoLabel, kFirstLine, kHeadingLines };
+
 struct SizeCase {
   const std::string& (*folder)();
   const char* name;
   int32_t page;
   double dropTwips;   // space before dropped at the page's top, so the body stands higher
-  bool labelSpace;    // the first line is a heading whose number-less label still takes a space
+  LabelSpace labelSpace;  // the first line, or every heading line (taller than the body's)
   int32_t footerLines;  // the page's last lines in reading order that are its footer
   bool positions;     // lines compared (page 5 of pagesizes starts a line later: see below)
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name << " page " << c.page; }
 
+const std::string& GutterFolder() {
+  static const std::string folder = doc_host_pages::ScriptFixtures(
+      "vk-doc-gutter", "make_doc_gutter_fixtures.py", {"make_doc_lo_steps.py", "make_doc_prop_fixtures.py"});
+  return folder;
+}
+
 const SizeCase kCases[] = {
-    {doc_mixed_folders::Folder, "landscape", 1, 0, true, 0, true},                       // A4 portrait
-    {doc_mixed_folders::Folder, "landscape", 2, kHeadingBeforeTwips, true, 0, true},     // A4 landscape
-    {doc_mixed_folders::Folder, "landscape", 3, kHeadingBeforeTwips, true, 0, true},     // A4 portrait again
-    {doc_mixed_folders::ThirdFolder, "pagesizes", 2, 0, false, 1, true},                 // A4 portrait, continued
-    {doc_mixed_folders::ThirdFolder, "pagesizes", 3, kHeadingBeforeTwips, true, 1, true},  // A4 landscape
-    {doc_mixed_folders::ThirdFolder, "pagesizes", 4, kHeadingBeforeTwips, true, 1, true},  // A5 portrait
+    {doc_mixed_folders::Folder, "landscape", 1, 0, kFirstLine, 0, true},                       // A4 portrait
+    {doc_mixed_folders::Folder, "landscape", 2, kHeadingBeforeTwips, kFirstLine, 0, true},     // A4 landscape
+    {doc_mixed_folders::Folder, "landscape", 3, kHeadingBeforeTwips, kFirstLine, 0, true},     // A4 portrait again
+    {doc_mixed_folders::ThirdFolder, "pagesizes", 2, 0, kNoLabel, 1, true},                 // A4 portrait, continued
+    {doc_mixed_folders::ThirdFolder, "pagesizes", 3, kHeadingBeforeTwips, kFirstLine, 1, true},  // A4 landscape
+    {doc_mixed_folders::ThirdFolder, "pagesizes", 4, kHeadingBeforeTwips, kFirstLine, 1, true},  // A5 portrait
     // The A5 section's second page: the first holds one line more (the
     // heading's space before is not taken), so its lines start a line later.
-    {doc_mixed_folders::ThirdFolder, "pagesizes", 5, 0, false, 1, false},
-    {doc_mixed_folders::FourthFolder, "envelope", 1, 0, false, 0, true},                 // envelope, landscape
-    {doc_mixed_folders::FourthFolder, "envelope", 2, 0, false, 0, true},                 // A4 portrait after it
+    {doc_mixed_folders::ThirdFolder, "pagesizes", 5, 0, kNoLabel, 1, false},
+    {doc_mixed_folders::FourthFolder, "envelope", 1, 0, kNoLabel, 0, true},                 // envelope, landscape
+    {doc_mixed_folders::FourthFolder, "envelope", 2, 0, kNoLabel, 0, true},                 // A4 portrait after it
+    // The text area starts after the gutter and is narrowed by it.
+    {doc_mixed_folders::SecondFolder, "legal", 1, 0, kHeadingLines, 1, true},  // 1 cm on the left, US Legal
+    {doc_mixed_folders::SecondFolder, "legal", 2, 0, kHeadingLines, 1, true},
+    {GutterFolder, "plain", 1, 0, kNoLabel, 0, true},   // none
+    {GutterFolder, "gutter", 1, 0, kNoLabel, 0, true},  // 1.5 cm on the left
+    {GutterFolder, "rtl", 1, 0, kNoLabel, 0, true},     // on the right
+    {GutterFolder, "mirror", 1, 0, kNoLabel, 0, true},  // on the inside: the left of an odd page
+    {GutterFolder, "mirror", 2, 0, kNoLabel, 0, true},  // the right of an even one, the margins traded
+    {GutterFolder, "mirrtl", 1, 0, kNoLabel, 0, true},  // kept on the right of both
+    {GutterFolder, "mirrtl", 2, 0, kNoLabel, 0, true},
+    {GutterFolder, "attop", 1, 0, kNoLabel, 0, true},   // above the text, the header's too
+    {GutterFolder, "columns", 1, 0, kNoLabel, 0, true}, // on the left of two columns
 };
 
 constexpr int kResolutions[] = {96, 150};
@@ -190,6 +213,10 @@ TEST_P(PageSizes, SizeAndWordsAreLibreOffices) {
   // Where the body's full lines end (points).
   double fullEnd = 0;
   for (size_t k = 0; k + c.footerLines < lines.size(); ++k) fullEnd = std::max(fullEnd, lines[k].back().xMax);
+  // The body's line height (points): that of the page's last full line.
+  double bodyHeight = 0;
+  for (size_t k = 0; k + c.footerLines < lines.size(); ++k)
+    if (lines[k].back().xMax > fullEnd - 1.5) bodyHeight = lines[k].front().yMax - lines[k].front().yMin;
   doc_host_pages::ScopedDocument opened(folder + "/" + c.name + ".doc");
   ASSERT_TRUE(opened.document);
   for (const int dpi : kResolutions) {
@@ -216,7 +243,9 @@ TEST_P(PageSizes, SizeAndWordsAreLibreOffices) {
       const int dy = footer ? 0 : -drop;
       // A space of the heading's face: 0.278 em, its box 1.117 em tall.
       const double space = (line.front().yMax - line.front().yMin) * 0.278 / 1.117 * dpi / 72;
-      const int dx = k == 0 && c.labelSpace ? static_cast<int>(std::lround(space)) : 0;
+      const bool label = c.labelSpace == kHeadingLines ? line.front().yMax - line.front().yMin > bodyHeight + 1
+                                                       : k == 0 && c.labelSpace == kFirstLine;
+      const int dx = label ? static_cast<int>(std::lround(space)) : 0;
       const PixelBox first = BoxAt(line.front(), dpi), last = BoxAt(line.back(), dpi);
       const int down = InkShift(ours, theirs, first, true, dy, dx, reach);
       EXPECT_NEAR(down, dy, tolerance);
@@ -291,5 +320,24 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PageSizes, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SizeCase>& info) {
                            return std::string(info.param.name) + std::to_string(info.param.page);
                          });
+
+// The document core's page setup keeps the file's margins and header
+// distance, whichever side the gutter's text area takes it from (2.5 cm
+// left, 2 cm right, 1 in top and 0.5 in header in every file).
+TEST(PageSizesGutter, DocumentCoreKeepsTheFilesMargins) {
+  if (GutterFolder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  for (const char* name : {"plain", "gutter", "rtl", "attop"}) {
+    SCOPED_TRACE(name);
+    const std::string out = vk_scratch::ProcessDir() + "/gutter-core.json";
+    ASSERT_EQ(doc_host_pages::WriteDocCore(GutterFolder() + "/" + name + ".doc", out), VK_SUCCESS);
+    const std::string json = doc_host_pages::Read(out);
+    std::remove(out.c_str());
+    for (const char* field : {"\"value\":\"0.984722\",\"key\":\"marginLeft\"",
+                              "\"value\":\"0.7875\",\"key\":\"marginRight\"",
+                              "\"value\":\"1\",\"key\":\"marginTop\"",
+                              "\"value\":\"0.5\",\"key\":\"headerWhitespace\""})
+      EXPECT_NE(json.find(field), std::string::npos) << field;
+  }
+}
 
 }  // namespace doc_page_sizes_test

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CpsPropLayout.h"
 #include "CpsPropStory.h"
 #include "DocFixtures.h"
 #include "FIBPropTables.h"
@@ -311,6 +312,92 @@ TEST(DocSections, CustomPageSizeScalesByTheOldTextWidthAndNeverByZero) {
     ASSERT_EQ(b.Build(&host, Same), 1);
     EXPECT_EQ(b.layout.sections[0].horizontalScale, 1.0);
   }
+}
+
+// The gutter is added to the margin on its side, and the columns narrowed
+// by it: left, right (sprmSFRTLGutter) or above the text (the DOP's
+// iGutterPos, with the header distance). One that is negative, leaves no
+// text width or would overflow a margin is not applied.
+TEST(DocSections, TheGutterTakesItsSideOfTheTextArea) {
+  struct Case {
+    const char* what;
+    int32_t page, left, gutter, columns;
+    uint8_t right, atTop;
+    int16_t wantLeft, wantRight, wantTop, wantHeader, wantColumn;
+  } cases[] = {
+      {"left", 12240, 1800, 720, 1, 0, 0, 2520, 1200, 1440, 720, 8520},
+      {"right", 12240, 1800, 720, 1, 1, 0, 1800, 1920, 1440, 720, 8520},
+      {"top", 12240, 1800, 720, 1, 0, 1, 1800, 1200, 2160, 1440, 9240},
+      {"three columns", 12240, 1800, 720, 3, 0, 0, 2520, 1200, 1440, 720, 2360},
+      {"negative", 12240, 1800, -720, 1, 0, 0, 1800, 1200, 1440, 720, 9240},
+      {"no text left", 12240, 1800, 9240, 1, 0, 0, 1800, 1200, 1440, 720, 9240},
+      {"overflow", 65000, 32000, 1000, 1, 0, 0, 32000, 1200, 1440, 720, static_cast<int16_t>(65000 - 33200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Built b;
+    b.reader.gutterAtTop = c.atTop;
+    Sprm16(b.sepx, 0xB01F, c.page);
+    Sprm16(b.sepx, 0xB021, c.left);
+    Sprm16(b.sepx, 0xB022, 1200);
+    Sprm16(b.sepx, 0x9023, 1440);
+    Sprm16(b.sepx, 0xB025, c.gutter);
+    Sprm16(b.sepx, 0x500B, c.columns - 1);
+    Sprm16(b.sepx, 0x900C, 720);
+    b.sepx.insert(b.sepx.end(), {0x2A, 0x32, c.right});
+    ASSERT_EQ(b.Build(), 1);
+    const DocSection& s = b.layout.sections[0];
+    EXPECT_EQ(s.leftMargin, c.wantLeft);
+    EXPECT_EQ(s.rightMargin, c.wantRight);
+    EXPECT_EQ(s.topMargin, c.wantTop);
+    EXPECT_EQ(s.headerDistance, c.wantHeader);
+    EXPECT_EQ(s.columnWidths[0], c.wantColumn);
+    EXPECT_EQ(s.gutter, c.gutter);
+  }
+}
+
+// Mirrored margins: an even page's margins trade places and the gutter goes
+// with the inside one, unless it is kept on the right; a host's page size
+// replaces the margins and keeps the gutter beside them.
+TEST(DocSections, TheGutterTradesWithTheInsideMarginAndOutlivesAHostPage) {
+  for (const uint8_t right : {0, 1}) {
+    SCOPED_TRACE(right ? "kept on the right" : "on the left");
+    Built b;
+    b.reader.mirrorMargins = 1;
+    Sprm16(b.sepx, 0xB021, 1800);
+    Sprm16(b.sepx, 0xB022, 1200);
+    Sprm16(b.sepx, 0xB025, 720);
+    b.sepx.insert(b.sepx.end(), {0x2A, 0x32, right});
+    ASSERT_EQ(b.Build(), 1);
+    const DocSection& s = b.layout.sections[0];
+    const DocPageMargins odd = CpsProp_PageMargins(&s, 1), even = CpsProp_PageMargins(&s, 2);
+    EXPECT_EQ(odd.left, right ? 1800 : 2520);
+    EXPECT_EQ(odd.right, right ? 1920 : 1200);
+    EXPECT_EQ(even.left, 1200);
+    EXPECT_EQ(even.right, 2520);
+    EXPECT_EQ(even.leftGutter + even.rightGutter, 720);
+    // Pagination trades in place and back.
+    DocSection copy = s;
+    uint8_t traded = 0;
+    CpsProp_MirrorMarginsFor(&copy, 2, &traded);
+    EXPECT_EQ(copy.leftMargin, even.left);
+    EXPECT_EQ(copy.rightMargin, even.right);
+    CpsProp_MirrorMarginsFor(&copy, 3, &traded);
+    EXPECT_EQ(copy.leftMargin, odd.left);
+    EXPECT_EQ(copy.rightMargin, odd.right);
+    EXPECT_EQ(copy.leftGutter, s.leftGutter);
+  }
+  DocPageSettings host{};
+  host.custom = 1;
+  host.unitMode = 1;
+  host.width = 8.5;
+  host.height = 11;
+  host.left = host.right = host.top = host.bottom = 1;
+  Built b;
+  Sprm16(b.sepx, 0xB025, 720);
+  ASSERT_EQ(b.Build(&host, Same), 1);
+  EXPECT_EQ(b.layout.sections[0].leftMargin, 1440 + 720);
+  EXPECT_EQ(b.layout.sections[0].columnWidths[0], 12240 - 2880 - 720);
 }
 
 TEST(DocSections, WithoutSectionTableOrDopTheDefaultsHold) {

@@ -41,10 +41,12 @@ int32_t DocText_DrawFrame(DocPageContext* layout, const DocDrawTarget* target, D
   }
   const DocSection* s = layout->section;
   const double leftMargin = s ? s->leftMargin : 0, rightMargin = s ? s->rightMargin : 0;
-  const double topMargin = s ? s->topMargin : 0, gutter = s ? s->gutter : 0;
+  const double topMargin = s ? s->topMargin : 0, leftGutter = s ? s->leftGutter : 0;
   const double pageWidth = s ? static_cast<uint16_t>(s->pageWidth) : 0;
-  const double left = (leftMargin + gutter) / tpp;
-  const double right = std::trunc((pageWidth - rightMargin - gutter) / tpp);
+  // The section's left margin holds a gutter on the left already; the right
+  // edge stays that gutter's width inside the right margin.
+  const double left = leftMargin / tpp;
+  const double right = std::trunc((pageWidth - rightMargin - leftGutter) / tpp);
   const double half = static_cast<double>(w / 2);
   double x = 0;
   if (frame.pcHorz == 2) {
@@ -59,7 +61,7 @@ int32_t DocText_DrawFrame(DocPageContext* layout, const DocDrawTarget* target, D
       case 0: x = left; break;
       case 1: x = (savedWrap / 2 + left) - half; break;
       case 2: x = right - w; break;
-      default: x = (gutter + frame.dxaAbs + leftMargin) / tpp; break;
+      default: x = (frame.dxaAbs + leftMargin) / tpp; break;
     }
   }
   double y = frame.dyaAbs / tpp;

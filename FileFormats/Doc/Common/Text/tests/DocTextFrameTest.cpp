@@ -52,6 +52,38 @@ TEST_F(DocTextFrameTest, HorizontalPlaceByReferenceAndPosition) {
   }
 }
 
+// A section's gutter is in its margin (the text area starts after it):
+// frames placed from the margin take it once. A gutter on the left keeps
+// the right edge its width inside the right margin; one kept on the right
+// is the right margin's own.
+TEST_F(DocTextFrameTest, TheGutterCountsOnce) {
+  struct Case {
+    int16_t left, right, leftGutter, rightGutter;  // twips, gutters inside the margins
+    uint8_t hAlign;
+    int32_t x;
+  } cases[] = {
+      {2880, 1440, 720, 0, 0, 300},  // on the left: margin, left
+      {2880, 1440, 720, 0, 2, 900},  // margin, right: (12240 - 1440 - 720) / 9.6 less the width
+      {2880, 1440, 720, 0, 9, 375},  // 720 from the margin
+      {2160, 2160, 0, 720, 0, 225},  // kept on the right
+      {2160, 2160, 0, 720, 2, 900},
+      {2160, 2160, 0, 720, 9, 300},
+  };
+  for (const Case& c : cases) {
+    section.gutter = 720;
+    section.leftMargin = c.left;
+    section.rightMargin = c.right;
+    section.leftGutter = c.leftGutter;
+    section.rightGutter = c.rightGutter;
+    MakeStory(u"frame", 10);
+    Doubles().Reset();
+    const DocCharRecord& head = Frame(1440, c.hAlign, 1, 720);
+    ASSERT_EQ(DocText_DrawFrame(&ctx, &target, &story, &head, 0, 0), 1);
+    ASSERT_EQ(Doubles().paragraphs.size(), 1u);
+    EXPECT_EQ(Doubles().paragraphs[0].frameBase, c.x) << c.leftGutter << " " << int(c.hAlign);
+  }
+}
+
 TEST_F(DocTextFrameTest, VerticalPlaceByReference) {
   struct Case {
     uint8_t pcVert;
