@@ -89,53 +89,56 @@ struct DocCharExtra;
 
 // One per character of a story, walked by every layout and drawing pass:
 // the fields most passes read come first, and within each group the widest
-// first, so no padding is carried.
+// first, so no padding is carried. The 0-or-1 flags are single bits and the
+// small counts single bytes: a long story's records are read from memory at
+// every pass, so each byte saved is a byte less to wait for.
 struct DocCharRecord {
   double width;
   double fineWidth;
   double height, lineHeight;
   double baseHeight, baseLineHeight;
   double ascentPart, descentPart;
-  int32_t kind;  // DocCharKind
   int32_t paragraph;
   int32_t run;
+  DocTableRowLayout* rowLayouts;
+  // The fields few characters carry (DocChar_Extra); null when all are 0.
+  DocCharExtra* extra;
   uint16_t ch;
-  // Flags, 0 or 1.
-  uint8_t lineEnd;
-  uint8_t columnEnd;
-  uint8_t pageBreakBefore;
-  uint8_t paragraphStart;
-  uint8_t rowEnd;
-  uint8_t truncated;
-  uint8_t objectPrepared;
-  uint8_t tabFlag;
-  uint8_t rowStart, nestedRowStart, cellLaidOut, tableDepth, listParagraph;
-  uint8_t tocLine;
-  uint8_t tocHyperlink, textBoxChar;
+  uint8_t kind;  // DocCharKind
+  uint8_t tableDepth;
   // Tab advance: the leader of the custom stop a tab reaches.
   uint8_t tabLeader;
-  // Text drawing: field and link marks.
-  uint8_t fieldFlag, hyperlink;
-  // Table rows: 1 when the collapsing space rule adds no space before at
-  // this paragraph start.
-  uint8_t spaceBeforeSuppressed;
-  // Small capitals: a lower-case letter of a small-caps run, held as its
-  // capital and measured and drawn at the reduced size.
-  uint8_t smallCap;
   // Wrapping: 1 where a floating area moves the text, 2 where it moves it
   // past a frame or a whole shape (the pen jumps to the extra's resume[1]).
   uint8_t wrapFlags[1];
   // The row layouts a row start holds, one a nesting level (at most 255).
-  int16_t rowLayoutCount;
+  uint8_t rowLayoutCount;
   // The paragraph's tab stop a tab reaches (of at most 64), -1 for none.
-  int16_t tabStop;
-  DocTableRowLayout* rowLayouts;
-  // The fields few characters carry (DocChar_Extra); null when all are 0.
-  DocCharExtra* extra;
+  int8_t tabStop;
+  // Flags, 0 or 1.
+  uint8_t lineEnd : 1;
+  uint8_t columnEnd : 1;
+  uint8_t pageBreakBefore : 1;
+  uint8_t paragraphStart : 1;
+  uint8_t rowEnd : 1;
+  uint8_t truncated : 1;
+  uint8_t objectPrepared : 1;
+  uint8_t tabFlag : 1;
+  uint8_t rowStart : 1, nestedRowStart : 1, cellLaidOut : 1, listParagraph : 1;
+  uint8_t tocLine : 1;
+  uint8_t tocHyperlink : 1, textBoxChar : 1;
+  // Text drawing: field and link marks.
+  uint8_t fieldFlag : 1, hyperlink : 1;
+  // Table rows: 1 when the collapsing space rule adds no space before at
+  // this paragraph start.
+  uint8_t spaceBeforeSuppressed : 1;
+  // Small capitals: a lower-case letter of a small-caps run, held as its
+  // capital and measured and drawn at the reduced size.
+  uint8_t smallCap : 1;
 };
 // Every layout and drawing pass walks these records: what few characters
 // carry stays in the extra fields.
-static_assert(sizeof(DocCharRecord) <= 120, "the character record stays within 120 bytes");
+static_assert(sizeof(DocCharRecord) <= 104, "the character record stays within 104 bytes");
 
 // Held apart from the character record, which every pass walks: framed
 // paragraphs' frames and boxes, text-box edges, list label overrides and

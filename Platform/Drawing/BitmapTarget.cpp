@@ -223,6 +223,29 @@ bool BitmapTarget::SolidSpansFor(const Color& c, SolidSpans& out) const {
   return true;
 }
 
+void BitmapTarget::BlendMasks(const MaskBlock* blocks, size_t count, const Color& c, bool paddedCoverage) {
+  if (count == 0) return;
+  if (bitmap_->BitsPerPixel != 24 || count > kMaxMaskBlocks) {
+    for (size_t i = 0; i < count; ++i) {
+      const MaskBlock& m = blocks[i];
+      BlendMask(m.x, m.y, m.w, m.h, m.mask, m.stride, c, m.spans, m.spanShift, paddedCoverage);
+    }
+    return;
+  }
+  const bool rgb = bitmap_->Order == VK_ORDER_RGB;
+  const uint8_t c0 = rgb ? c.r : c.b, c1 = c.g, c2 = rgb ? c.b : c.r;
+  const int64_t step = bitmap_->ViewPerspective == VK_VIEW_BOTTOMLEFT ? -int64_t(bitmap_->BytesPerLine)
+                                                                      : int64_t(bitmap_->BytesPerLine);
+  CoverageBlock24 rows[kMaxMaskBlocks];
+  size_t n = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const MaskBlock& m = blocks[i];
+    if (m.w <= 0 || m.h <= 0) continue;
+    rows[n++] = {Row(m.y) + int64_t(m.x) * 3, step, m.mask, m.stride, m.w, m.h, m.spans, m.spanShift, paddedCoverage};
+  }
+  BlendCoverage24Many(rows, n, c0, c1, c2, c.a);
+}
+
 void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
                              const Color& c, const int32_t* spans, int32_t spanShift, bool paddedCoverage) {
   if (w <= 0 || h <= 0) return;

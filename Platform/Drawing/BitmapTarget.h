@@ -53,6 +53,19 @@ class BitmapTarget {
   void BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
                  const Color& color, const int32_t* spans = nullptr, int32_t spanShift = 0,
                  bool paddedCoverage = false);
+  // One of a run of coverage blocks of one colour (a line's glyphs), as
+  // BlendMask's arguments.
+  struct MaskBlock {
+    int32_t x, y, w, h;
+    const uint8_t* mask;
+    int32_t stride;
+    const int32_t* spans;
+    int32_t spanShift;
+  };
+  static constexpr size_t kMaxMaskBlocks = 64;
+  // BlendMask of each block in turn (at most kMaxMaskBlocks), the colour
+  // prepared once for all of them.
+  void BlendMasks(const MaskBlock* blocks, size_t count, const Color& color, bool paddedCoverage);
   // False unless the colour is opaque and the depth one SolidSpans writes.
   bool SolidSpansFor(const Color& color, SolidSpans& out) const;
 

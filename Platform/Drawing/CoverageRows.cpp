@@ -293,7 +293,8 @@ __attribute__((target("ssse3"), always_inline)) inline void Row(uint8_t* row, co
 // stores could alias anything reached through a reference, and every row
 // would reload them.
 template <bool kBlack, bool kPadded>
-__attribute__((target("ssse3"))) void Rows(const CoverageBlock24 b, const Pattern pat, const PartialTables& t) {
+__attribute__((target("ssse3"), always_inline)) inline void RowsOf(const CoverageBlock24 b, const Pattern& pat,
+                                                                   const PartialTables& t) {
   uint8_t* row = b.first;
   const uint8_t* m = b.coverage;
   const int64_t rowStep = b.rowStep, coverageStride = b.coverageStride;
@@ -310,8 +311,21 @@ __attribute__((target("ssse3"))) void Rows(const CoverageBlock24 b, const Patter
   for (int32_t r = 0; r < height; ++r) Row<kBlack, kPadded>(row + r * rowStep, m + r * coverageStride, width, pat, t);
 }
 
-__attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0, uint8_t c1, uint8_t c2,
-                                             uint32_t alpha) {
+template <bool kBlack, bool kPadded>
+__attribute__((target("ssse3"))) void Rows(const CoverageBlock24 b, const Pattern pat, const PartialTables& t) {
+  RowsOf<kBlack, kPadded>(b, pat, t);
+}
+
+// Blocks of one colour, a text line's glyphs: the pattern is made once and
+// stays in registers from one block to the next.
+template <bool kBlack, bool kPadded>
+__attribute__((target("ssse3"))) void RowsMany(const CoverageBlock24* blocks, size_t count, const Pattern pat,
+                                                const PartialTables& t) {
+  for (size_t i = 0; i < count; ++i)
+    if (blocks[i].width > 0 && blocks[i].height > 0) RowsOf<kBlack, kPadded>(blocks[i], pat, t);
+}
+
+__attribute__((target("ssse3"))) Pattern PatternOf(uint8_t c0, uint8_t c1, uint8_t c2, uint32_t alpha) {
   Pattern pat;
   // Built in a register: a vector assembled on the stack from narrower
   // stores stalls its load on every call, a glyph's worth of rows.
@@ -325,6 +339,12 @@ __attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0
   pat.halves = _mm_unpacklo_epi64(pat.colour[0], pat.colour[1]);
   pat.alpha16 = _mm_set1_epi16(int16_t(alpha));
   pat.opaque = alpha == 255;
+  return pat;
+}
+
+__attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0, uint8_t c1, uint8_t c2,
+                                             uint32_t alpha) {
+  const Pattern pat = PatternOf(c0, c1, c2, alpha);
   const PartialTables& t = kTables;
   const bool black = c0 == 0 && c1 == 0 && c2 == 0;
   if (black) {
@@ -333,6 +353,21 @@ __attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0
   } else {
     if (b.paddedCoverage) Rows<false, true>(b, pat, t);
     else Rows<false, false>(b, pat, t);
+  }
+}
+
+// Every block's paddedCoverage is the first's.
+__attribute__((target("ssse3"))) void Blocks(const CoverageBlock24* blocks, size_t count, uint8_t c0, uint8_t c1,
+                                              uint8_t c2, uint32_t alpha) {
+  const Pattern pat = PatternOf(c0, c1, c2, alpha);
+  const PartialTables& t = kTables;
+  const bool black = c0 == 0 && c1 == 0 && c2 == 0;
+  if (black) {
+    if (blocks[0].paddedCoverage) RowsMany<true, true>(blocks, count, pat, t);
+    else RowsMany<true, false>(blocks, count, pat, t);
+  } else {
+    if (blocks[0].paddedCoverage) RowsMany<false, true>(blocks, count, pat, t);
+    else RowsMany<false, false>(blocks, count, pat, t);
   }
 }
 
@@ -373,6 +408,20 @@ void BlendCoverage24(const CoverageBlock24& block, uint8_t c0, uint8_t c1, uint8
   }
 #endif
   BlendCoverage24Scalar(block, c0, c1, c2, alpha);
+}
+
+void BlendCoverage24Many(const CoverageBlock24* blocks, size_t count, uint8_t c0, uint8_t c1, uint8_t c2,
+                         uint32_t alpha) {
+  if (!blocks || count == 0) return;
+#ifdef VKDRW_COVERAGE_SSSE3
+  bool samePadding = true;
+  for (size_t i = 1; i < count && samePadding; ++i) samePadding = blocks[i].paddedCoverage == blocks[0].paddedCoverage;
+  if (samePadding && coverage_rows::HasSsse3()) {
+    coverage_rows::Blocks(blocks, count, c0, c1, c2, alpha);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) BlendCoverage24(blocks[i], c0, c1, c2, alpha);
 }
 
 }  // namespace vkdrw

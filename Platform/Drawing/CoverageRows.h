@@ -3,6 +3,7 @@
 #ifndef VKDRW_COVERAGEROWS_H
 #define VKDRW_COVERAGEROWS_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vkdrw {
@@ -27,6 +28,10 @@ struct CoverageBlock24 {
 // `c0..c2` are the colour's bytes in memory order, `alpha` its opacity.
 // Touches only the block's pixels.
 void BlendCoverage24(const CoverageBlock24& block, uint8_t c0, uint8_t c1, uint8_t c2, uint32_t alpha);
+// The blocks one after another, as BlendCoverage24 of each in turn; the
+// colour's vectors are made once for all of them.
+void BlendCoverage24Many(const CoverageBlock24* blocks, size_t count, uint8_t c0, uint8_t c1, uint8_t c2,
+                         uint32_t alpha);
 // The same one pixel at a time; what the vector form must equal byte for byte.
 void BlendCoverage24Scalar(const CoverageBlock24& block, uint8_t c0, uint8_t c1, uint8_t c2, uint32_t alpha);
 

@@ -8,6 +8,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -275,7 +276,44 @@ std::vector<const Face*> FaceTable::LoadMemory(const void* data, size_t size) {
   return out;
 }
 
+namespace {
+
+// Bumped whenever a registered name changes, so that no remembered answer
+// outlives the registrations it was given under.
+std::atomic<uint64_t> g_registrations{0};
+
+}  // namespace
+
 ResolvedFace FaceTable::Resolve(const std::string& family, uint32_t style, FontCollection* coll) {
+  // Text drawing asks again for the same few families at every run it
+  // measures or draws: the last answers a thread had without a collection
+  // are kept, sparing the key, the locks and the table look-up.
+  struct Kept {
+    std::string family;
+    uint32_t style = 0;
+    uint64_t registrations = 0;
+    ResolvedFace result;
+  };
+  constexpr unsigned kKept = 4;
+  static thread_local Kept kept[kKept];
+  static thread_local unsigned nextKept = 0;
+  if (coll) return ResolveUncached(family, style, coll);
+  style &= FontStyleBold | FontStyleItalic;
+  const uint64_t registrations = g_registrations.load(std::memory_order_acquire);
+  for (const Kept& k : kept)
+    if (k.result.face && k.registrations == registrations && k.style == style && k.family == family) return k.result;
+  ResolvedFace result = ResolveUncached(family, style, nullptr);
+  if (result.face) {
+    Kept& k = kept[nextKept++ % kKept];
+    k.family = family;
+    k.style = style;
+    k.registrations = registrations;
+    k.result = result;
+  }
+  return result;
+}
+
+ResolvedFace FaceTable::ResolveUncached(const std::string& family, uint32_t style, FontCollection* coll) {
   style &= FontStyleBold | FontStyleItalic;
   if (!family.empty()) {
     if (const Face* f = FontManagerImpl::Instance().Registered(family)) return {f, family};
@@ -606,9 +644,11 @@ int32_t FontManagerImpl::RegisterFontFile(const char* name, const char* path) {
   for (auto& r : registered_)
     if (r.first == name) {
       r.second = faces[0];
+      g_registrations.fetch_add(1, std::memory_order_release);
       return 1;
     }
   registered_.emplace_back(name, faces[0]);
+  g_registrations.fetch_add(1, std::memory_order_release);
   return 1;
 }
 
@@ -618,6 +658,7 @@ int32_t FontManagerImpl::UnregisterFont(const char* name) {
   for (auto it = registered_.begin(); it != registered_.end(); ++it)
     if (it->first == name) {
       registered_.erase(it);
+      g_registrations.fetch_add(1, std::memory_order_release);
       return 1;
     }
   return VK_ERR_PAGE_RANGE;

@@ -143,6 +143,7 @@ class FaceTable {
   const Face* FaceCovering(const std::vector<uint32_t>& codepoints);
 
  private:
+  ResolvedFace ResolveUncached(const std::string& family, uint32_t style, FontCollection* collection);
   const Face* MakeFace(hb_blob_t* blob, const std::string& file, int index);
   const Face* FaceForFile(const std::string& file, int index);
   std::mutex mutex_;

@@ -85,14 +85,24 @@ const GlyphImage* RenderGlyphInto(GlyphFront::Slot& slot, const GlyphKey& key);
 
 // Thread-safe, with the calling thread's front. The image is held until the
 // front's next call: use it before asking for another glyph. Never null.
+// beforeRefill() runs before a slot takes another image: a caller holding
+// images of earlier calls finishes with them there.
+template <class BeforeRefill>
 inline const GlyphImage* RenderGlyph(GlyphFront& front, const Face* face, uint32_t syntheticStyle,
-                                     double pixelSize, uint32_t glyph, int32_t phase, bool antialias) {
+                                     double pixelSize, uint32_t glyph, int32_t phase, bool antialias,
+                                     BeforeRefill&& beforeRefill) {
   const double scaled = pixelSize * 64;
   const int32_t size64 = int32_t(std::fabs(scaled) < 1e9 ? RoundHalfAway(scaled) : std::lround(scaled));
   const GlyphKey key(face, syntheticStyle, size64, glyph, phase & 3, antialias);
   GlyphFront::Slot& slot = front.slots[GlyphKeyHash()(key) & 255];
   if (slot.image && slot.key == key) return slot.image.get();
+  beforeRefill();
   return RenderGlyphInto(slot, key);
+}
+
+inline const GlyphImage* RenderGlyph(GlyphFront& front, const Face* face, uint32_t syntheticStyle,
+                                     double pixelSize, uint32_t glyph, int32_t phase, bool antialias) {
+  return RenderGlyph(front, face, syntheticStyle, pixelSize, glyph, phase, antialias, [] {});
 }
 
 inline const GlyphImage* RenderGlyph(const Face* face, uint32_t syntheticStyle, double pixelSize, uint32_t glyph,

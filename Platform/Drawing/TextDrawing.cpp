@@ -277,6 +277,15 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
   }
   const uint32_t wanted = font->style() & (FontStyleBold | FontStyleItalic);
   GlyphFront& front = ThreadGlyphFront();
+  // The glyphs' blocks are blended a batch at a time, the colour prepared
+  // once a batch; the front keeps their images until a slot is refilled, so
+  // the batch is blended before that.
+  BitmapTarget::MaskBlock batch[BitmapTarget::kMaxMaskBlocks];
+  size_t queued = 0;
+  auto flush = [&] {
+    target_->BlendMasks(batch, queued, color, true);
+    queued = 0;
+  };
   ForEachGlyph(b, [&](const Face* face, uint32_t glyph, double gx0, double gy0) {
     const uint32_t synthetic = wanted & ~face->style;
     const double px = d.a * gx0 + d.e, py = d.d * gy0 + d.f;
@@ -284,16 +293,18 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
     double ix = std::floor(px);
     int32_t phase = int32_t(RoundHalfAway((px - ix) * 4));
     if (phase == 4) { ix += 1; phase = 0; }
-    const auto image = RenderGlyph(front, face, synthetic, pixelSize, glyph, phase, antialias);
+    const auto image = RenderGlyph(front, face, synthetic, pixelSize, glyph, phase, antialias, flush);
     if (image->width <= 0 || image->height <= 0) return;
     const int32_t gx = int32_t(ix) + image->left, gy = int32_t(RoundHalfAway(py)) - image->top;
     const int32_t bx0 = std::max(gx, x0), by0 = std::max(gy, y0);
     const int32_t bx1 = std::min(gx + image->width, x1), by1 = std::min(gy + image->height, y1);
     if (bx1 <= bx0 || by1 <= by0) return;
-    target_->BlendMask(bx0, by0, bx1 - bx0, by1 - by0,
+    batch[queued++] = {bx0, by0, bx1 - bx0, by1 - by0,
                        image->coverage.data() + size_t(by0 - gy) * size_t(image->width) + size_t(bx0 - gx),
-                       image->width, color, image->spans.data() + size_t(by0 - gy) * 2, bx0 - gx, true);
+                       image->width, image->spans.data() + size_t(by0 - gy) * 2, bx0 - gx};
+    if (queued == BitmapTarget::kMaxMaskBlocks) flush();
   });
+  flush();
   return true;
 }
 

@@ -149,7 +149,9 @@ namespace {
 // Printable ASCII the face has every glyph of, the bulk of body text: one
 // run of the face, no fallback, no shaping, no break but after spaces. The
 // same glyphs and the same sums as the general loop below.
-bool ShapePlainAscii(const Face* face, double size, const DecodedText& text, ShapedText& out) {
+// The general form of ShapePlainAscii, for faces whose first-glyph tables
+// do not hold the text.
+bool ShapePlainAsciiByCalls(const Face* face, double size, const DecodedText& text, ShapedText& out) {
   const size_t n = text.cps.size();
   const bool hasSpace = face->Glyph(' ') != 0;
   for (uint32_t c : text.cps)
@@ -167,6 +169,42 @@ bool ShapePlainAscii(const Face* face, double size, const DecodedText& text, Sha
     out.advance[c] = advance;
     pen += advance;
     out.prefix[c + 1] = pen;
+  }
+  return true;
+}
+
+// One pass over the face's tables of its first glyphs and advances, read in
+// place: no call in the loop, so the pen stays in a register. The same
+// glyphs and sums as ShapePlainAsciiByCalls; a text that turns out not
+// plain leaves `out` to the general loop, which sets it afresh.
+bool ShapePlainAscii(const Face* face, double size, const DecodedText& text, ShapedText& out) {
+  if (face->firstGlyphs.size() <= 0x7E) return ShapePlainAsciiByCalls(face, size, text, out);
+  const size_t n = text.cps.size();
+  const uint32_t* glyphOf = face->firstGlyphs.data();
+  const int* advances = face->firstAdvances.data();
+  const uint32_t advanceCount = uint32_t(face->firstAdvances.size());
+  const bool hasSpace = glyphOf[' '] != 0;
+  out.glyphs.resize(n);
+  out.advance.resize(n);
+  out.prefix.resize(n + 1);
+  GlyphItem* glyphs = out.glyphs.data();
+  double* advance = out.advance.data();
+  double* prefix = out.prefix.data();
+  const uint32_t* cps = text.cps.data();
+  const double k = size / face->upem;
+  double pen = 0;
+  prefix[0] = 0;
+  for (size_t c = 0; c < n; ++c) {
+    const uint32_t cp = cps[c];
+    if (cp < 0x20 || cp > 0x7E) return false;
+    const uint32_t g = glyphOf[cp];
+    if (cp == ' ' ? !hasSpace : !g) return false;
+    if (g >= advanceCount) return ShapePlainAsciiByCalls(face, size, text, out);
+    glyphs[c] = {g, face, pen, 0.0, int32_t(c)};
+    const double a = advances[g] * k;
+    advance[c] = a;
+    pen += a;
+    prefix[c + 1] = pen;
   }
   return true;
 }

@@ -53,6 +53,38 @@ TEST(FontFiles, RegisteredNamesResolveFirstAndDeliverTheirData) {
   EXPECT_EQ(after->HasFamilyName("font1234.tmp"), 0);
 }
 
+// Fonts made again and again for one name are resolved from the answers
+// kept before; a registration made, changed or taken away after them is
+// seen at the next font made.
+TEST(FontFiles, RegisteringANameChangesFontsMadeForItAfterwards) {
+  EngineHolder e(nullptr);
+  vkdrw::Font* serif = e.Font("DejaVu Serif", 12);
+  vkdrw::Font* sans = e.Font("DejaVu Sans", 12);
+  ASSERT_NE(serif, nullptr);
+  ASSERT_NE(sans, nullptr);
+  TempDir dir;
+  const std::string serifPath = dir.path + "/serif.tmp", sansPath = dir.path + "/sans.tmp";
+  std::ofstream(serifPath, std::ios::binary) << FileOf(serif);
+  std::ofstream(sansPath, std::ios::binary) << FileOf(sans);
+  vkdrw::FontManager* fm = nullptr;
+  ASSERT_EQ(V_Drw_GetFontManager(1, &fm), 1);
+  const char* name = "font5678.tmp";
+  for (int i = 0; i < 2; ++i) {  // twice: the second from what was kept
+    vkdrw::Font* before = e.Font(name, 12);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->HasFamilyName(name), 0);
+  }
+  ASSERT_EQ(fm->RegisterFontFile(name, serifPath.c_str()), 1);
+  EXPECT_EQ(FileOf(e.Font(name, 12)), FileOf(serif));
+  EXPECT_EQ(FileOf(e.Font(name, 12)), FileOf(serif));
+  ASSERT_EQ(fm->RegisterFontFile(name, sansPath.c_str()), 1);
+  EXPECT_EQ(FileOf(e.Font(name, 12)), FileOf(sans));
+  EXPECT_EQ(fm->UnregisterFont(name), 1);
+  vkdrw::Font* after = e.Font(name, 12);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->HasFamilyName(name), 0);
+}
+
 TEST(FontFiles, OneFaceOfACollectionStandsAlone) {
   EngineHolder e(nullptr);
   TempDir dir;

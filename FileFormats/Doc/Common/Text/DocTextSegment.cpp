@@ -79,17 +79,27 @@ int32_t BuildSegment(const DocStory* story, int32_t first, int32_t last, bool mi
   const size_t bytes = (static_cast<size_t>(last - first) + 2) * sizeof(uint16_t);
   out->units = static_cast<uint16_t*>(V_LocalAllocInit(1, bytes, VK_SRC));
   if (!out->units) return NoMemory(bytes);
+  // Sums in locals: with the call in the loop, the fields would go through
+  // memory at every character.
+  double width = out->width;
+  int32_t count = out->count;
+  bool eastAsian = out->eastAsian;
+  uint16_t* units = out->units;
   for (int32_t i = first; i <= last; ++i) {
     const DocCharRecord& c = story->chars[i];
     const uint16_t ch = drawnAs ? drawnAs : c.ch;
-    out->width += c.width;
+    width += c.width;
     if (ch == kZeroWidthJoiner) {
-      out->width -= c.width;
+      width -= c.width;
       continue;
     }
-    out->units[out->count++] = ch ? ch : 0x20;
-    if (Doc_IsEastAsianChar(ch)) out->eastAsian = true;
+    units[count++] = ch ? ch : 0x20;
+    // No East Asian range starts below U+1100.
+    if (ch >= 0x1100 && Doc_IsEastAsianChar(ch)) eastAsian = true;
   }
+  out->width = width;
+  out->count = count;
+  out->eastAsian = eastAsian;
   if (out->count < 1) return VK_ERR_NO_MEMORY;
   if (mirrorNeutral && NeutralOnly(*out)) ReverseNeutral(out);
   return UnitsToUtf8(out->units, out->count, &out->utf8, &out->bytes);
