@@ -1267,6 +1267,9 @@ TEST(DocMixedDocuments, MarginalTablesStandAcrossATwoColumnPage) {
         const PlacedWord a = at(ours, word), b = at(theirs, word);
         ASSERT_GE(b.x, 0) << word;
         EXPECT_NEAR(a.x, b.x, 3) << word;
+        // A header cell's word: its row's top where LibreOffice's stands
+        // (a footer ending in its table stands a line lower: docs/limits.md).
+        if (word.size() == 6 && word[0] == 'H') EXPECT_NEAR(a.y, b.y, 2.5) << word;
       }
     }
   }
