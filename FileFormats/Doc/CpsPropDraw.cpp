@@ -2,6 +2,7 @@
 // marked are placed one below the other with the same spacing rules, table
 // rows are drawn by the table drawing, and each line's characters by kind.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -462,6 +463,16 @@ double RowStart(DocTableRowLayout* row, const DocSection* section) {
   return x;
 }
 
+// The page context's section given back (when one was saved) as the
+// drawing that stood in another one ends.
+struct SectionRestore {
+  DocPageContext* ctx;
+  const DocSection* saved;
+  ~SectionRestore() {
+    if (saved) ctx->section = saved;
+  }
+};
+
 int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
   const double y = ctx->penY;
   const DocSection* section = ctx->section;
@@ -651,6 +662,20 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   const DocDrawTarget target{kDocTargetEngine, nullptr};
   const bool marginal = mode != 1;
   DocSection* section = const_cast<DocSection*>(ctx->section);
+  // A header's, footer's or note's lines and rows stand across the page's
+  // text width from its left margin, whatever column the page's section
+  // was left in: drawn from a one-column copy of it.
+  DocSection whole;
+  SectionRestore restore{ctx, nullptr};
+  if (marginal && section && (section->columnCount > 1 || section->currentColumn != 1 || section->columnOffset != 0)) {
+    whole = *section;
+    const int32_t w = whole.pageWidth - whole.leftMargin - whole.rightMargin;
+    if (w > 0 && w <= INT16_MAX) whole.columnWidths[0] = static_cast<int16_t>(w);
+    whole.columnCount = 1;
+    DocSection_SelectColumn(&whole, 0);
+    restore.saved = ctx->section;
+    ctx->section = section = &whole;
+  }
   DocLayout* layout = ctx->layout;
   int32_t column = 0;
   // The deepest column bottom without the space after of the paragraph

@@ -1231,6 +1231,50 @@ TEST(DocMixedDocuments, FooterTablesAreDrawnAsTheirRows) {
   }
 }
 
+// hfcols.doc's page has two columns; its headers and footers (the first
+// page's and the others') hold tables of two rows, left, centred and right
+// of the page, with a line above or below them: each table's cells and
+// each line stand where LibreOffice's do, across the page's text width
+// from its left margin, on pages 1 and 2, at two resolutions. They stood
+// in the section's column: a table centred or right of the first column,
+// a header on the second column's left, where the pagination left it.
+TEST(DocMixedDocuments, MarginalTablesStandAcrossATwoColumnPage) {
+  const std::string& folder = mixed_doc::MarginalTablesFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string pdf = folder + "/hfcols-doc.pdf";
+  const auto at = [](const std::vector<PlacedWord>& words, const std::string& text) {
+    for (const PlacedWord& w : words)
+      if (w.text.compare(0, text.size(), text) == 0) return w;
+    return PlacedWord{-1, -1, ""};
+  };
+  const struct {
+    int32_t page;
+    std::vector<std::string> words;
+  } cases[] = {{1, {"Hfr0c0", "Hfr1c2", "First", "Ffr0c0", "Ffr1c2"}},
+               {2, {"Hdr0c0", "Hdr1c2", "Header", "Footer", "Ftr0c0", "Ftr1c2"}}};
+  for (const auto& c : cases) {
+    std::vector<PlacedWord> theirs;
+    for (const doc_host_pages::PdfWord& w : doc_host_pages::LibreOfficeBoxes(pdf, c.page))
+      theirs.push_back({w.xMin, w.yMin, w.text});
+    for (int dpi : {96, 150}) {
+      SCOPED_TRACE(std::to_string(c.page) + " at " + std::to_string(dpi));
+      doc_host_pages::HostPage drawn;
+      ASSERT_NO_FATAL_FAILURE(doc_host_pages::DrawPage(folder + "/hfcols.doc", c.page, &drawn, dpi));
+      std::vector<PlacedWord> ours;
+      for (const doc_host_pages::DrawnString& d : doc_host_pages::DrawnStrings(drawn.calls))
+        ours.push_back({d.x * 72.0 / 150, d.y * 72.0 / 150, d.text});
+      for (const std::string& word : c.words) {
+        const PlacedWord a = at(ours, word), b = at(theirs, word);
+        ASSERT_GE(b.x, 0) << word;
+        EXPECT_NEAR(a.x, b.x, 3) << word;
+        // A header cell's word: its row's top where LibreOffice's stands
+        // (a footer ending in its table stands a line lower: docs/limits.md).
+        if (word.size() == 6 && word[0] == 'H') EXPECT_NEAR(a.y, b.y, 2.5) << word;
+      }
+    }
+  }
+}
+
 // INDEX \c 2: the entries flow down the first column to the page's foot and
 // on in the second, each where LibreOffice sets it; the page number a right
 // tab past the column ends stays inside the column.

@@ -53,6 +53,13 @@ inline const std::string& HeaderDateFolder() {
   return folder;
 }
 
+// Header and footer tables of a two-column page (make_doc_marginal_tables.py).
+inline const std::string& MarginalTablesFolder() {
+  static const std::string folder = ScriptFixtures("vk-doc-hftables", "make_doc_marginal_tables.py",
+                                                   {"make_word_mixed_documents.py", "docx_fixture_common.py"});
+  return folder;
+}
+
 // The fifth set (make_word_mixed_documents5.py).
 inline const std::string& FifthFolder() {
   static const std::string folder =

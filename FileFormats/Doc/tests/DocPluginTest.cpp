@@ -27,6 +27,7 @@
 #include "DocHostPages.h"
 #include "DocPlugin.h"
 #include "DocLoad.h"
+#include "DocMixedFolders.h"
 #include "DocTextWords.h"
 #include "FilterData.h"
 #include "RecordingEngine.h"
@@ -805,7 +806,8 @@ uint64_t PageHash(VkFileHostDocument* document, int32_t page, int* status) {
 // endnote that goes on on the next page (make_doc_notes_lists_fixtures.py),
 // whose pages are laid out in each thread's order; turned text of a
 // vertical merge, laid out as the page is paginated, and cells of their own
-// margins (make_doc_table_fixtures.py).
+// margins (make_doc_table_fixtures.py); header and footer tables, whose
+// stories every page of the section draws (make_doc_marginal_tables.py).
 TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
   NEED_FIXTURES();
   const std::string notes = doc_host_pages::ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
@@ -821,6 +823,8 @@ TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
     files.push_back({tables + "/turnedmerge.doc", 1});
     files.push_back({tables + "/aligned.doc", 1});
   }
+  const std::string& marginal = doc_mixed_folders::MarginalTablesFolder();
+  if (!marginal.empty()) files.push_back({marginal + "/hfcols.doc", 4});
   for (const File& file : files) {
     SCOPED_TRACE(file.path);
     const std::string& path = file.path;
