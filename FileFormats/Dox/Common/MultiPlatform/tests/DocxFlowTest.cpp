@@ -1186,19 +1186,22 @@ PageLines LinesOf(const std::vector<FlowWord>& words) {
 
 }  // namespace docx_flow_test
 
-// A page opened in a section of other margins or header than the page
-// before (the kept heading's section, a chain moved with the paragraph it
-// keeps with: chaingeo_top, chaingeo_hdr, chaingeo_rev; or the paragraph's
-// own continuous section: chaingeo_flow) is laid out in that section's
-// body, as it is drawn: its lines start at that section's top (below its
-// header when it has one) and fill the body down to its foot, never past
-// it, and every word is drawn once, in order. At 150 and 96 dpi. The moved
-// lines were laid out in the body of the page they left: drawn past the
-// page's foot (chaingeo_top, chaingeo_flow: the lines below the heading
-// drawn from the later section's top, 1.5 in lower; chaingeo_rev: into the
-// header's room) or ending the page a line early (chaingeo_hdr).
-// chaingeo_top's page 2 is LibreOffice's line for line; the other pages
-// keep the margins and header of their own section, not LibreOffice's.
+// A page opened in a section of other margins or header than the page before
+// (the kept heading's section, a chain moved with the paragraph it keeps with:
+// chaingeo_top, chaingeo_hdr, chaingeo_rev; or the paragraph's own continuous
+// section: chaingeo_flow, chaingeo_full) is laid out in that section's body,
+// as it is drawn: its lines start at that section's top (below its header when
+// it has one) and fill the body down to its foot, never past it, and every
+// word is drawn once, in order. At 150 and 96 dpi. The moved lines were laid
+// out in the body of the page they left: drawn past the page's foot
+// (chaingeo_top, chaingeo_flow: the lines below the heading drawn from the
+// later section's top, 1.5 in lower; chaingeo_rev: into the header's room) or
+// ending the page a line early (chaingeo_hdr). chaingeo_top's page 2 is
+// LibreOffice's line for line; the other pages keep the margins and header of
+// their own section, not LibreOffice's, and chaingeo_full's heading, ending
+// its section at the body's foot, stays on page 1: the next section starts a
+// new page there (LibreOffice moves the heading on with its paragraph;
+// docs/limits.md).
 TEST(DocxColumnsPages, APageOpenedInAnotherSectionIsLaidOutInItsBody) {
   const std::string& dir = docx_flow_test::ColumnFixtureDir();
   constexpr double kInch = 150, kFoot = 10 * kInch;  // the layout's pixels; every section's foot
@@ -1206,10 +1209,12 @@ TEST(DocxColumnsPages, APageOpenedInAnotherSectionIsLaidOutInItsBody) {
     const char* name;
     double pageTwoTop;  // where page 2's first line stands (inches)
     bool pageTwoHeader;
-  } cases[] = {{"chaingeo_top", 1, false},
-               {"chaingeo_flow", 2.5, false},
-               {"chaingeo_hdr", 2.5, false},
-               {"chaingeo_rev", 0, true}};
+    int32_t keptPage;  // the page of the heading
+  } cases[] = {{"chaingeo_top", 1, false, 2},
+               {"chaingeo_flow", 2.5, false, 1},
+               {"chaingeo_hdr", 2.5, false, 2},
+               {"chaingeo_rev", 0, true, 2},
+               {"chaingeo_full", 1, false, 1}};
   for (const auto& c : cases) {
     const std::vector<std::string> expected = docx_flow_test::FlowLines(dir + "/" + c.name + ".words");
     for (const int32_t dpi : {0, 96}) {
@@ -1235,6 +1240,7 @@ TEST(DocxColumnsPages, APageOpenedInAnotherSectionIsLaidOutInItsBody) {
         EXPECT_LE(last + height, kFoot + height / 4);
         // The pages the paragraph goes on over are full.
         if (page > 1 && page < loaded.context->pageCount) EXPECT_GT(last + 2 * height, kFoot);
+        EXPECT_EQ(docx_flow_test::FindWord(rendered.words, "KEPT") != nullptr, page == c.keptPage);
         if (page != 2) continue;
         EXPECT_EQ(lines.headerFoot > 0, c.pageTwoHeader);
         if (c.pageTwoTop > 0) EXPECT_NEAR(first, c.pageTwoTop * kInch, 1);
