@@ -879,7 +879,9 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
         }
       }
     }
-    DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, next);
+    // The page keeps the body of the section it opened in, as its pagination laid it out.
+    const DocxSectionProps* page = d->resumeState.section ? d->resumeState.section : next;
+    DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, page);
     return VK_SUCCESS;
   }
   // A one-column section that filled its page to the body's foot starts the

@@ -17,6 +17,7 @@
 #include "DocxLayout.h"
 #include "DocxPageItems.h"
 #include "DocxProps.h"
+#include "DocxSection.h"
 #include "DocxSettings.h"
 #include "DocxStyle.h"
 #include "DocxValueTables.h"
@@ -1221,6 +1222,8 @@ int DocxParser_OpenPageBefore(DocxDocument* document) {
     next.hardBreakTop = 1;
     if (document->hasHeaderFooterParts)
       document->LayoutHeaderFooterIfAny(document->pageNumber, document->currentSection);
+    // The paragraph is laid out in its new page's body, as that page's render draws it.
+    DocxSection_SetPageMarginsFor(document, document->pageNumber, document->displayPageNumber, next.section);
   }
   // The layout resets its position for the new page when it consumes the flag.
   if ((!document->rendering && !document->secondOutputMode) || document->drawing) reader.pageBreakBefore = 1;

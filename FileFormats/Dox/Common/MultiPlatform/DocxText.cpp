@@ -30,8 +30,10 @@
 namespace docx_text_detail {
 
 // Ends the page before line number lineNumber of the paragraph being laid
-// out (1: before the paragraph) and opens the next at its top.
-int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber, int32_t index) {
+// out (1: before the paragraph) and opens the next at its top, in the
+// section given (the current one when none).
+int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber, int32_t index,
+                   DocxSectionProps* section) {
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
   record.lastElement = lineNumber > 1 ? index : index - 1;
   record.lastLine = lineNumber > 1 ? lineNumber - 1 : -1;
@@ -43,7 +45,9 @@ int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber, int3
   next.firstElement = index;
   next.firstNode = paragraph;
   next.firstLine = lineNumber;
-  next.section = d->currentSection;
+  next.section = section ? section : d->currentSection;
+  // The page's lines stand in its own section's body, as its render draws them.
+  DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, next.section);
   d->y = d->headerBlockHeight;
   return DocxCallStatusCallback(d->status);
 }
@@ -627,11 +631,11 @@ bool NextColumnHoldsNoMore(const DocxDocument* d, double y0, double top) {
   return !d->balancingPass && columnsTop > top + 0.5 && std::fabs(y0 - columnsTop) <= 0.5 && NextColumnAsWide(d);
 }
 
-// Pagination: a keep-with-next chain begun in a section before the current
-// one moved to a new page: the page opens in the chain's first section
-// (the one before the current when that is not known), and the current
-// section's columns start where the chain ends (at y).
-void ColumnsBelowMovedChain(DocxDocument* d) {
+// Pagination: the section a new page opens in when a keep-with-next chain
+// begun in a section before the current one moves to it: the chain's first
+// section (the one before the current when that is not known; null when
+// there is none).
+DocxSectionProps* ChainOpeningSection(const DocxDocument* d) {
   DocxSectionProps* opening = nullptr;
   DocxSectionProps* before = nullptr;
   int32_t walked = 0;
@@ -640,8 +644,7 @@ void ColumnsBelowMovedChain(DocxDocument* d) {
     before = s;
   }
   if (!opening) opening = before && before->next == d->currentSection ? before : nullptr;
-  if (opening) d->pageTable[d->pageNumber - 1].section = opening;
-  d->columnsTopY = d->sectionTopY = d->y;
+  return opening;
 }
 
 // A line noted in the page's line list, with its top.
@@ -943,7 +946,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     DocxText_FreeLines(&d->para);
     return status;
   }
-  const double top = d->headerBlockHeight;
+  // The body of the page the lines stand on (a page opened below moves them).
+  double top = d->headerBlockHeight;
   if (d->reader.pageBreakBefore) {
     // The parser opened the page; the paragraph starts at its top.
     d->reader.pageBreakBefore = 0;
@@ -977,7 +981,11 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     if (bodyParagraph && WrapOn(d, para) && !node.child("w:pPr").child("w:sectPr")) PushMarkBelow(d, para, line);
   }
   if (Framed(d, para)) return LayOutFramed(d, para, node, top);
-  const double bottom = top + d->bodyBottom;
+  double bottom = top + d->bodyBottom;
+  const auto onOpenedPage = [&]() {
+    top = d->headerBlockHeight;
+    bottom = top + d->bodyBottom;
+  };
   double before = SpaceBeforePx(d, para);
   const double after = SpaceAfterPx(d, para);
   // A cell's page part drawn from above the page's top is not at the top.
@@ -1210,8 +1218,11 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         // columns are balanced by.
         const std::vector<NotedLine> chainLines =
             moveChain ? NotedChainLines(d, d->para.keepStartElement, index) : std::vector<NotedLine>();
-        status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
+        // The new page opens in the chain's first section when it began before these columns.
+        status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement,
+                                            chainAboveColumns ? ChainOpeningSection(d) : nullptr)
                            : openPage(breakAt);
+        onOpenedPage();
         for (size_t k = 0; k < chainLines.size() && status == VK_SUCCESS; ++k) {
           const NotedLine& noted = chainLines[k];
           status = DocxFlow_NoteLine(d, noted.top + d->y - chainY, noted.height, noted.element, noted.line,
@@ -1246,8 +1257,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (status != VK_SUCCESS) return status;
       // The chain's paragraphs go down whole with this one, as laid out.
       if (moveChain || (chainToColumn && toColumn)) d->y += firstLineY - chainY;
-      // The new page opens in the chain's section; these columns start below the chain there.
-      if (moveChain && chainAboveColumns) ColumnsBelowMovedChain(d);
+      // These columns start below the chain on the new page.
+      if (moveChain && chainAboveColumns) d->columnsTopY = d->sectionTopY = d->y;
       d->y += breakAt > 1 ? reopenReserve : topReserve;
       if (toColumn && breakAt == 1) {
         firstColumn = d->currentColumn;
@@ -1329,6 +1340,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (status == 0) {
         status = openPage(line->lineNumber + 1);
         if (status == VK_SUCCESS) DocxFlow_CarryPlan(d, index);
+        onOpenedPage();
       } else {
         status = VK_SUCCESS;
       }
@@ -1345,6 +1357,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       status = openPage(line->lineNumber + 1);
       if (status == VK_SUCCESS) DocxFlow_CarryPlan(d, index);
       if (status != VK_SUCCESS) return status;
+      onOpenedPage();
       pageHasLine = false;
       firstOnPage = pageFirst = line->lineNumber + 1;
     }

@@ -299,7 +299,8 @@ double SideRoom(const DocxDocument* d, const DocxBorderSide& side);
 bool HasSides(const DocxParaProps* para);
 void BoxExtent(const DocxDocument* d, const DocxParaProps* para, double* left, double* right);
 int DrawBoxPart(DocxDocument* d, const DocxParaProps* para, double top, double bottom, bool drawTop, bool drawBottom);
-int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber, int32_t index);
+int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber, int32_t index,
+                   DocxSectionProps* section = nullptr);
 int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber);
 bool DropLineAfterFinalBreak(DocxParaLayout* layout);
 // Whether a hard page break ending the paragraph before opened this page.

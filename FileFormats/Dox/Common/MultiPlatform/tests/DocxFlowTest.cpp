@@ -1155,6 +1155,115 @@ TEST(DocxColumnsPages, AChainOverTwoSectionsOpensThePageInItsFirstSection) {
   }
 }
 
+namespace docx_flow_test {
+
+// A rendered page's body lines top down (words within 3 px of a line's
+// first), those of the header's lines ("tallhdr ...") apart.
+struct PageLines {
+  std::vector<std::vector<FlowWord>> body;
+  double headerFoot = 0;  // the lowest header line's y (0: none)
+};
+
+PageLines LinesOf(const std::vector<FlowWord>& words) {
+  std::vector<FlowWord> sorted(words);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const FlowWord& a, const FlowWord& b) {
+    return std::fabs(a.y - b.y) > 3 ? a.y < b.y : a.x < b.x;
+  });
+  std::vector<std::vector<FlowWord>> lines;
+  for (const FlowWord& w : sorted) {
+    if (lines.empty() || std::fabs(w.y - lines.back().front().y) > 3) lines.emplace_back();
+    lines.back().push_back(w);
+  }
+  PageLines page;
+  for (auto& line : lines) {
+    if (line.front().text == "tallhdr")
+      page.headerFoot = std::max(page.headerFoot, line.front().y);
+    else
+      page.body.push_back(std::move(line));
+  }
+  return page;
+}
+
+}  // namespace docx_flow_test
+
+// A page opened in a section of other margins or header than the page before
+// (the kept heading's section, a chain moved with the paragraph it keeps with:
+// chaingeo_top, chaingeo_hdr, chaingeo_rev; or the paragraph's own continuous
+// section: chaingeo_flow, chaingeo_full) is laid out in that section's body,
+// as it is drawn: its lines start at that section's top (below its header when
+// it has one) and fill the body down to its foot, never past it, and every
+// word is drawn once, in order. At 150 and 96 dpi. The moved lines were laid
+// out in the body of the page they left: drawn past the page's foot
+// (chaingeo_top, chaingeo_flow: the lines below the heading drawn from the
+// later section's top, 1.5 in lower; chaingeo_rev: into the header's room) or
+// ending the page a line early (chaingeo_hdr). chaingeo_top's page 2 is
+// LibreOffice's line for line; the other pages keep the margins and header of
+// their own section, not LibreOffice's, and chaingeo_full's heading, ending
+// its section at the body's foot, stays on page 1: the next section starts a
+// new page there (LibreOffice moves the heading on with its paragraph;
+// docs/limits.md).
+TEST(DocxColumnsPages, APageOpenedInAnotherSectionIsLaidOutInItsBody) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  constexpr double kInch = 150, kFoot = 10 * kInch;  // the layout's pixels; every section's foot
+  const struct {
+    const char* name;
+    double pageTwoTop;  // where page 2's first line stands (inches)
+    bool pageTwoHeader;
+    int32_t keptPage;  // the page of the heading
+  } cases[] = {{"chaingeo_top", 1, false, 2},
+               {"chaingeo_flow", 2.5, false, 1},
+               {"chaingeo_hdr", 2.5, false, 2},
+               {"chaingeo_rev", 0, true, 2},
+               {"chaingeo_full", 1, false, 1}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> expected = docx_flow_test::FlowLines(dir + "/" + c.name + ".words");
+    for (const int32_t dpi : {0, 96}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(dpi));
+      LoadedFlow loaded(dir + "/" + c.name + ".docx", dpi);
+      ASSERT_TRUE(loaded.Ok());
+      ASSERT_GE(loaded.context->pageCount, 3);
+      std::vector<std::string> drawn;
+      for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+        SCOPED_TRACE(page);
+        int status = 0;
+        const RenderedPage rendered = loaded.Page(page, &status);
+        ASSERT_EQ(status, VK_SUCCESS);
+        const docx_flow_test::PageLines lines = docx_flow_test::LinesOf(rendered.words);
+        ASSERT_GE(lines.body.size(), 2u);
+        for (const auto& line : lines.body)
+          for (const FlowWord& w : line) drawn.push_back(w.text);
+        const double first = lines.body.front().front().y, last = lines.body.back().front().y;
+        const double height = lines.body[1].front().y - first;
+        EXPECT_GE(first, kInch - 1);
+        if (lines.headerFoot > 0) EXPECT_GT(first, lines.headerFoot + height - 1);
+        // A line's room below its text may pass the foot (its extra height of the line rule).
+        EXPECT_LE(last + height, kFoot + height / 4);
+        // The pages the paragraph goes on over are full.
+        if (page > 1 && page < loaded.context->pageCount) EXPECT_GT(last + 2 * height, kFoot);
+        EXPECT_EQ(docx_flow_test::FindWord(rendered.words, "KEPT") != nullptr, page == c.keptPage);
+        if (page != 2) continue;
+        EXPECT_EQ(lines.headerFoot > 0, c.pageTwoHeader);
+        if (c.pageTwoTop > 0) EXPECT_NEAR(first, c.pageTwoTop * kInch, 1);
+      }
+      EXPECT_EQ(drawn, expected);
+    }
+  }
+  // chaingeo_top's page 2 as LibreOffice's: the paragraph right below the heading.
+  LoadedFlow loaded(dir + "/chaingeo_top.docx");
+  ASSERT_TRUE(loaded.Ok());
+  int status = 0;
+  const RenderedPage ours = loaded.Page(2, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/chaingeo_top.pdf", 2);
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_GE(DocxTest_WordsF1(ours.words, theirs), 0.99);
+  for (const char* word : {"KEPT", "word0", "word410"}) {
+    const FlowWord *a = docx_flow_test::FindWord(ours.words, word), *b = docx_flow_test::FindWord(theirs, word);
+    ASSERT_TRUE(a && b) << word;
+    EXPECT_NEAR(a->y, b->y, 2) << word;
+  }
+}
+
 // The kept chain of keepcross.docx begun two sections before the columns:
 // a kept heading ending a one-column section, a kept line ending a second
 // one, then the long first paragraph of a continuous two-column section
