@@ -267,6 +267,8 @@ int DocxSection_ReadPageBorders(DocxDocument*, DocxNode borders, DocxPageBorders
   const pugi::xml_node node(borders);
   const pugi::xml_attribute offset = node.attribute("w:offsetFrom");
   out->offsetFromPage = offset && std::strcmp(offset.value(), "text") != 0;
+  const char* display = node.attribute("w:display").value();
+  out->display = std::strcmp(display, "firstPage") == 0 ? 1 : std::strcmp(display, "notFirstPage") == 0 ? 2 : 0;
   DocxBorderSide* sides[] = {&out->top, &out->left, &out->right, &out->bottom};
   static const char* const kNames[] = {"w:top", "w:left", "w:right", "w:bottom"};
   for (int i = 0; i < 4; ++i)
