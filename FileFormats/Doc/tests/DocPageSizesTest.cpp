@@ -383,18 +383,7 @@ TEST(PageSizesBorders, PageBordersStandAsLibreOfficeDrawsThem) {
       ASSERT_EQ(OurPage(opened.document, c.page, dpi, &ours), VK_SUCCESS);
       const Page theirs = TheirPage(BorderFolder() + "/" + c.name + "-doc.pdf", c.page, dpi);
       ASSERT_GT(theirs.width, 0);
-      const page_border_lines::Lines a = LinesOf(ours), b = LinesOf(theirs);
-      const page_border_lines::Line* mine[] = {&a.top, &a.left, &a.right, &a.bottom};
-      const page_border_lines::Line* lo[] = {&b.top, &b.left, &b.right, &b.bottom};
-      for (int side = 0; side < 4; ++side) {
-        SCOPED_TRACE("side " + std::to_string(side));
-        ASSERT_EQ(mine[side]->found, lo[side]->found);
-        if (!lo[side]->found) continue;
-        EXPECT_NEAR(mine[side]->at, lo[side]->at, 2 * k + lo[side]->width / 2.0 + 1);
-        EXPECT_NEAR(mine[side]->width, lo[side]->width, 2 * k);
-        if (lo[side]->width >= 3 * k)
-          for (int n = 0; n < 3; ++n) EXPECT_NEAR(mine[side]->rgb[n], lo[side]->rgb[n], 48);
-      }
+      page_border_lines::ExpectLike(LinesOf(ours), LinesOf(theirs), k);
     }
   }
 }

@@ -367,20 +367,7 @@ TEST(DocxPageDecorPages, PageBordersStandAsLibreOfficeDrawsThem) {
                    std::to_string(c.page) + " -singlefile '" + dir + "/" + c.name + ".pdf' '" + stem + "'");
       const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + ".ppm");
       ASSERT_GT(theirs.width, 0);
-      const page_border_lines::Lines a = LinesOf(ours.page), b = LinesOf(theirs);
-      const page_border_lines::Line* mine[] = {&a.top, &a.left, &a.right, &a.bottom};
-      const page_border_lines::Line* lo[] = {&b.top, &b.left, &b.right, &b.bottom};
-      for (int side = 0; side < 4; ++side) {
-        if (!c.topAndBottom && (side == 0 || side == 3)) continue;
-        SCOPED_TRACE("side " + std::to_string(side));
-        ASSERT_EQ(mine[side]->found, lo[side]->found);
-        if (!lo[side]->found) continue;
-        EXPECT_NEAR(mine[side]->at, lo[side]->at, 2 * k + lo[side]->width / 2.0 + 1);
-        EXPECT_NEAR(mine[side]->width, lo[side]->width, 2 * k);
-        // Thinner lines are smoothed over their neighbours' pixels.
-        if (lo[side]->width >= 3 * k)
-          for (int n = 0; n < 3; ++n) EXPECT_NEAR(mine[side]->rgb[n], lo[side]->rgb[n], 48);
-      }
+      page_border_lines::ExpectLike(LinesOf(ours.page), LinesOf(theirs), k, c.topAndBottom);
     }
   }
 }

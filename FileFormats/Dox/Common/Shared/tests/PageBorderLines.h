@@ -5,8 +5,11 @@
 #ifndef VK_DOX_SHARED_TESTS_PAGE_BORDER_LINES_H
 #define VK_DOX_SHARED_TESTS_PAGE_BORDER_LINES_H
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace page_border_lines {
@@ -74,6 +77,26 @@ Lines Find(int32_t width, int32_t height, Pixel pixel) {
   out.left = band(0, 1, width, false);
   out.right = band(width - 1, -1, width, false);
   return out;
+}
+
+// Each side drawn where theirs is, its first pixel within 2 px at 96 dpi
+// (k = dpi / 96) plus half its thickness (ours is centred on its place),
+// its thickness within 2 px at 96 dpi and, when 3 px or more there, its
+// colour within 48 a channel (thinner lines are smoothed over their
+// neighbours' pixels). Without topAndBottom only the side lines count.
+inline void ExpectLike(const Lines& ours, const Lines& theirs, double k, bool topAndBottom = true) {
+  const Line* mine[] = {&ours.top, &ours.left, &ours.right, &ours.bottom};
+  const Line* lo[] = {&theirs.top, &theirs.left, &theirs.right, &theirs.bottom};
+  for (int side = 0; side < 4; ++side) {
+    if (!topAndBottom && (side == 0 || side == 3)) continue;
+    SCOPED_TRACE("side " + std::to_string(side));
+    ASSERT_EQ(mine[side]->found, lo[side]->found);
+    if (!lo[side]->found) continue;
+    EXPECT_NEAR(mine[side]->at, lo[side]->at, 2 * k + lo[side]->width / 2.0 + 1);
+    EXPECT_NEAR(mine[side]->width, lo[side]->width, 2 * k);
+    if (lo[side]->width >= 3 * k)
+      for (int n = 0; n < 3; ++n) EXPECT_NEAR(mine[side]->rgb[n], lo[side]->rgb[n], 48);
+  }
 }
 
 }  // namespace page_border_lines
