@@ -56,11 +56,18 @@ int32_t DrawBorders(DocPageContext* ctx, const DocSection* s, int32_t page) {
     right = w - s->rightMargin / kDocTwipsPerPixel + distance(2);
     bottom = h - s->bottomMargin / kDocTwipsPerPixel + distance(3);
   }
+  // The decoded width is in points; the pen's is in layout pixels.
+  const auto draw = [&](int k, double x1, double y1, double x2, double y2) {
+    if (!b[k].present) return static_cast<int32_t>(VK_SUCCESS);
+    DocBorder side = b[k];
+    side.width = b[k].width * kDocLayoutDpi / 72.0;
+    return Doc_DrawBorderLine(ctx->engine, &side, x1, y1, x2, y2);
+  };
   int32_t status = VK_SUCCESS;
-  if (b[0].present && (status = Doc_DrawBorderLine(ctx->engine, &b[0], left, top, right, top)) != VK_SUCCESS) return status;
-  if (b[1].present && (status = Doc_DrawBorderLine(ctx->engine, &b[1], left, top, left, bottom)) != VK_SUCCESS) return status;
-  if (b[2].present && (status = Doc_DrawBorderLine(ctx->engine, &b[2], right, top, right, bottom)) != VK_SUCCESS) return status;
-  if (b[3].present && (status = Doc_DrawBorderLine(ctx->engine, &b[3], left, bottom, right, bottom)) != VK_SUCCESS) return status;
+  if ((status = draw(0, left, top, right, top)) != VK_SUCCESS) return status;
+  if ((status = draw(1, left, top, left, bottom)) != VK_SUCCESS) return status;
+  if ((status = draw(2, right, top, right, bottom)) != VK_SUCCESS) return status;
+  if ((status = draw(3, left, bottom, right, bottom)) != VK_SUCCESS) return status;
   return VK_SUCCESS;
 }
 

@@ -2,7 +2,8 @@
 // landscape envelope) in LibreOffice's DOC files of the mixed sets, and pages
 // whose section has a gutter (legal.doc of the second set and
 // make_doc_gutter_fixtures.py's: on the left, on the right, on the inside of
-// mirrored pages, above the text, beside two columns; and none), beside LibreOffice's PDF of each: every page's size in pixels, and where each
+// mirrored pages, above the text, beside two columns; and none) and page
+// borders (make_page_border_fixtures.py), beside LibreOffice's PDF of each: every page's size in pixels, and where each
 // line's first and last words stand (pdftotext -bbox boxes, the ink in them
 // against pdftoppm's), at 96 and 150 dpi, through the file host and vkdoc.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "DocFixtures.h"
 #include "DocHostPages.h"
 #include "DocMixedFolders.h"
+#include "PageBorderLines.h"
 #include "PageCompare.h"
 #include "VkScratch.h"
 #include "vkfil.h"
@@ -337,6 +339,52 @@ TEST(PageSizesGutter, DocumentCoreKeepsTheFilesMargins) {
                               "\"value\":\"1\",\"key\":\"marginTop\"",
                               "\"value\":\"0.5\",\"key\":\"headerWhitespace\""})
       EXPECT_NE(json.find(field), std::string::npos) << field;
+  }
+}
+
+const std::string& BorderFolder() {
+  static const std::string folder = doc_host_pages::ScriptFixtures(
+      "vk-doc-page-borders", "make_page_border_fixtures.py", {"make_word_mixed_documents.py", "docx_fixture_common.py"});
+  return folder;
+}
+
+page_border_lines::Lines LinesOf(const Page& page) {
+  return page_border_lines::Find(page.width, page.height, [&](int32_t x, int32_t y, uint8_t* rgb) {
+    const uint8_t* p = page.At(x, y);  // B, G, R
+    rgb[0] = p[2];
+    rgb[1] = p[1];
+    rgb[2] = p[0];
+  });
+}
+
+// Page borders of LibreOffice's DOC files of make_page_border_fixtures.py
+// beside its PDF of each, at 96 and 150 dpi: each side drawn where
+// LibreOffice draws one, its first pixel within 2 px (at 96 dpi) plus half
+// its thickness (a line is centred on its place; LibreOffice's stands
+// outside a distance from the text and inside one from the page edge), its
+// thickness within 2 px and, when 3 px or more, its colour within 48 a
+// channel. Widths of 0.5 to 6 pt, sides left out, a page edge, a first
+// page's section and a landscape one.
+TEST(PageSizesBorders, PageBordersStandAsLibreOfficeDrawsThem) {
+  if (BorderFolder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  struct Case {
+    const char* name;
+    int32_t page;
+  } const cases[] = {{"thick", 1},     {"thin", 1},      {"topbottom", 1}, {"edge", 1},     {"edgesome", 1},
+                     {"landscape", 1}, {"landscape", 2}, {"firstonly", 1}, {"firstonly", 2}, {"notfirst", 1},
+                     {"notfirst", 2}};
+  for (const int dpi : {96, 150}) {
+    const double k = dpi / 96.0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " page " + std::to_string(c.page) + " at " + std::to_string(dpi));
+      doc_host_pages::ScopedDocument opened(BorderFolder() + "/" + c.name + ".doc");
+      ASSERT_TRUE(opened.document);
+      Page ours;
+      ASSERT_EQ(OurPage(opened.document, c.page, dpi, &ours), VK_SUCCESS);
+      const Page theirs = TheirPage(BorderFolder() + "/" + c.name + "-doc.pdf", c.page, dpi);
+      ASSERT_GT(theirs.width, 0);
+      page_border_lines::ExpectLike(LinesOf(ours), LinesOf(theirs), k);
+    }
   }
 }
 

@@ -1054,8 +1054,9 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       if (result == VK_SUCCESS)
         result = DocxDrawing_DrawFrontObjects(document, state.anchoredObjects, state.anchoredObjectCount);
       if (result == VK_SUCCESS) {
+        // The page's own section: the layout may have gone on into the next.
         DocxSectionProps* current = document->currentSection;
-        if (!current) document->currentSection = state.section;
+        if (state.section || !current) document->currentSection = state.section;
         result = DocxSection_DrawPageBorders(document);
         document->currentSection = current;
       }

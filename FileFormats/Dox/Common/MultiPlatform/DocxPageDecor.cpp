@@ -160,6 +160,12 @@ int DocxSection_DrawPageBorders(DocxDocument* document) {
   const DocxSectionProps* section = document->currentSection;
   if (!section || !section->hasPageBorders || !document->pageEngine) return VK_SUCCESS;
   const DocxPageBorders& b = section->pageBorders;
+  // A first-page border goes with the first-page header: without a title
+  // page no page takes it, as LibreOffice draws it.
+  if (b.display != 0) {
+    const bool titlePage = section->titlePage && document->HeaderFooterSetOf(document->pageNumber, section) == 0;
+    if ((b.display == 1) != titlePage) return VK_SUCCESS;
+  }
   double left, top, right, bottom;
   if (b.offsetFromPage == 1) {
     // The side lines are drawn outward of their x: measured from the page

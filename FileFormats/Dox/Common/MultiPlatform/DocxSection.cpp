@@ -262,15 +262,29 @@ int DocxSection_ReadColumns(DocxDocument* document, DocxNode cols, DocxSectionPr
   return VK_SUCCESS;
 }
 
+namespace {
+constexpr int32_t kMaxPageBorderSpace = 1584;  // 22 inches
+}  // namespace
+
 int DocxSection_ReadPageBorders(DocxDocument*, DocxNode borders, DocxPageBorders* out) {
   if (!out) return VK_ERR_INVALID_PARAMETER;
   const pugi::xml_node node(borders);
   const pugi::xml_attribute offset = node.attribute("w:offsetFrom");
   out->offsetFromPage = offset && std::strcmp(offset.value(), "text") != 0;
+  const char* display = node.attribute("w:display").value();
+  out->display = std::strcmp(display, "firstPage") == 0 ? 1 : std::strcmp(display, "notFirstPage") == 0 ? 2 : 0;
   DocxBorderSide* sides[] = {&out->top, &out->left, &out->right, &out->bottom};
   static const char* const kNames[] = {"w:top", "w:left", "w:right", "w:bottom"};
   for (int i = 0; i < 4; ++i)
-    if (const pugi::xml_node side = node.child(kNames[i])) DocxParser_ParseBorderSide(side.internal_object(), sides[i]);
+    if (const pugi::xml_node side = node.child(kNames[i])) {
+      DocxParser_ParseBorderSide(side.internal_object(), sides[i]);
+      // A page border's space may pass the 31 points of a paragraph's, as
+      // LibreOffice writes and draws one (within the largest page).
+      if (const pugi::xml_attribute space = side.attribute("w:space")) {
+        const int32_t points = DocxRead_Int(space.value());
+        sides[i]->space = points < 0 ? 0 : points > kMaxPageBorderSpace ? kMaxPageBorderSpace : points;
+      }
+    }
   return VK_SUCCESS;
 }
 

@@ -56,6 +56,7 @@ struct DocxSectionColumn {
 struct DocxPageBorders {
   DocxBorderSide top, left, right, bottom;
   int32_t offsetFromPage;
+  int32_t display;  // w:display: 0 every page, 1 a title page only, 2 all but a title page
 };
 
 // Geometry in pixels at the document resolution.

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "DocxDrawingObject.h"
+#include "DocxPageRenders.h"
 #include "DocxPageDecor.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxVmlRead.h"
 #include "DocxTestSupport.h"
 #include "DocxXml.h"
+#include "PageBorderLines.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
@@ -188,6 +190,37 @@ TEST(DocxPageDecor, PageBordersOfSeveralWidthsMeasuredFromText) {
   EXPECT_FALSE(docx_page_decor_test::Dark(pixels.At(200, 75)));
 }
 
+// w:display read from w:pgBorders and drawn beside the title page, as
+// LibreOffice draws it: a first-page border needs a title page.
+TEST(DocxPageDecor, PageBordersDisplayGoesWithTheTitlePage) {
+  struct Case {
+    const char* display;
+    int32_t titlePage, page;
+    bool drawn;
+  } const cases[] = {{"allPages", 0, 1, true},      {"firstPage", 1, 1, true},     {"firstPage", 1, 2, false},
+                     {"firstPage", 0, 1, false},    {"notFirstPage", 1, 1, false}, {"notFirstPage", 1, 2, true},
+                     {"notFirstPage", 0, 1, true},  {"", 1, 1, true}};
+  for (const Case& c : cases) {
+    pugi::xml_document xml;
+    const std::string text = std::string("<w:pgBorders xmlns:w='w' w:offsetFrom='page' w:display='") + c.display +
+                             "'><w:left w:val='single' w:sz='16' w:space='24' w:color='000000'/></w:pgBorders>";
+    ASSERT_TRUE(xml.load_string(text.c_str()));
+    DecorPage page;
+    ASSERT_EQ(DocxSection_ReadPageBorders(page.document, xml.first_child().internal_object(),
+                                          &page.section.pageBorders), VK_SUCCESS);
+    page.section.hasPageBorders = 1;
+    page.section.titlePage = c.titlePage;
+    page.section.firstPage = 1;
+    page.document->pageNumber = c.page;
+    ASSERT_TRUE(page.MakeEngine());
+    EXPECT_EQ(DocxSection_DrawPageBorders(page.document), VK_SUCCESS);
+    const DocxTestRgbPage pixels = page.Pixels();
+    bool seen = false;
+    for (int32_t x = 48; x <= 56; ++x) seen |= docx_page_decor_test::Dark(pixels.At(x, 200));
+    EXPECT_EQ(seen, c.drawn) << c.display << " title " << c.titlePage << " page " << c.page;
+  }
+}
+
 TEST(DocxPageDecor, AnchoredObjectsByRelativeHeightOfTheirStory) {
   pugi::xml_document xml;
   ASSERT_TRUE(xml.load_string("<w:pict xmlns:w='w' xmlns:v='v'>"
@@ -280,4 +313,61 @@ TEST(DocxPageDecor, ShapeBordersAlongTheBox) {
   // No bottom or right border was given.
   EXPECT_TRUE(docx_page_decor_test::Is(pixels.At(150, 200), 255, 255, 255));
   EXPECT_TRUE(docx_page_decor_test::Is(pixels.At(200, 150), 255, 255, 255));
+}
+
+namespace docx_page_decor_test {
+
+const std::string& BorderDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("page_borders", "make_page_border_fixtures.py");
+  return dir;
+}
+
+page_border_lines::Lines LinesOf(const DocxTestRgbPage& page) {
+  return page_border_lines::Find(page.width, page.height, [&](int32_t x, int32_t y, uint8_t* rgb) {
+    const uint8_t* p = page.At(x, y);
+    rgb[0] = p[0];
+    rgb[1] = p[1];
+    rgb[2] = p[2];
+  });
+}
+
+}  // namespace docx_page_decor_test
+
+// The page borders of make_page_border_fixtures.py's packages beside
+// LibreOffice's pages, at 96 and 150 dpi: each side drawn where LibreOffice
+// draws one, its first pixel within 2 px (at 96 dpi) plus half its
+// thickness (a top or bottom line is centred on its place, LibreOffice's
+// stands outside it), its thickness within 2 px and, when it is 3 px or
+// more, its colour within 48 a channel. A title page takes a first-page border and leaves a
+// not-first-page one; each page of two sections takes its own section's; a
+// space from the text over 31 pt is kept (far: 57 pt).
+TEST(DocxPageDecorPages, PageBordersStandAsLibreOfficeDrawsThem) {
+  using namespace docx_page_decor_test;
+  const std::string dir = BorderDir();
+  ASSERT_FALSE(dir.empty());
+  struct Case {
+    const char* name;
+    int32_t page;
+    bool topAndBottom;  // compared (a header's box is drawn round it by LibreOffice only)
+  } const cases[] = {{"thick", 1, true},         {"thin", 1, true},          {"topbottom", 1, true},
+                     {"edge", 1, true},          {"edgesome", 1, true},      {"landscape", 2, true},
+                     {"firstonly", 1, true},     {"firstonly", 2, true},     {"notfirst", 1, true},
+                     {"notfirst", 2, true},      {"firsttitle", 1, true},    {"firsttitle", 2, true},
+                     {"notfirsttitle", 1, true}, {"notfirsttitle", 2, true}, {"firstpage", 1, true},
+                     {"notfirstpage", 2, true},  {"zback", 1, true},         {"a5", 1, false},
+                     {"far", 1, true}};
+  for (const int32_t dpi : {96, 150}) {
+    const double k = dpi / 96.0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " page " + std::to_string(c.page) + " at " + std::to_string(dpi));
+      const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/" + c.name + ".docx", c.page, dpi);
+      ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+      const std::string stem = dir + "/" + c.name + "-lines-" + std::to_string(dpi) + "-" + std::to_string(c.page);
+      DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(c.page) + " -l " +
+                   std::to_string(c.page) + " -singlefile '" + dir + "/" + c.name + ".pdf' '" + stem + "'");
+      const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + ".ppm");
+      ASSERT_GT(theirs.width, 0);
+      page_border_lines::ExpectLike(LinesOf(ours.page), LinesOf(theirs), k, c.topAndBottom);
+    }
+  }
 }
