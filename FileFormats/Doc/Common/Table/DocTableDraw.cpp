@@ -426,11 +426,14 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     // part of the merge on this page, and at the page's limit (text longer
     // than exact rows ran over the table's foot, or into the footer). Turned
     // lines were laid out along the whole merge.
-    const bool mergeClip = startsMerge && std::isfinite(cell.mergedHeight) && cell.mergedHeight > 0;
+    // Text that fits is drawn unclipped, as before (a clip draws its
+    // glyphs apart).
+    bool mergeClip = startsMerge && std::isfinite(cell.mergedHeight) && cell.mergedHeight > 0;
     double mergeBottom = 0;
     if (mergeClip) {
       mergeBottom = cell.mergedHeight;
       if (limit > 0) mergeBottom = std::min(mergeBottom, limit - y0);
+      mergeClip = flow == 1 || flow == 3 || !(cell.contentHeightFine <= mergeBottom);
     }
     if ((rule < 0 && -rule < cell.contentHeightFine && !startsMerge) || past > 0 || mergeClip) {
       const double pageWidth = layout->section ? static_cast<uint16_t>(layout->section->pageWidth) / divisor : 1e6;
