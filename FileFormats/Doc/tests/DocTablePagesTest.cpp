@@ -1374,4 +1374,69 @@ TEST(DocTablePages, CellRulesStandOnWholePixelsAsLibreOfficesPages) {
   }
 }
 
+// vmerge.doc (make_doc_vmerge_fixtures.py): rows holding cells merged over
+// two and three rows (text shorter and longer than the rows), cells of no
+// spacing and of 0.2 cm after, exact and at-least rows; each page under a
+// header of two merged tables, over a footer of one. At 96 and 150 dpi
+// every page has LibreOffice's table rules, and each body row stands as
+// tall as LibreOffice's within 2 pixels: a merge takes no height of its
+// own, and a cell's last space after is in its row once. LibreOffice gives
+// a header's or footer's spaced row that space twice (docs/limits.md):
+// ours are the body's rows. A merge's text longer than its exact rows is
+// cut at the table's foot.
+TEST(DocTablePages, RowsOfVerticalMergesStandAsLibreOffices) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int pages = std::atoi(Read(folder + "/vmerge.pages").c_str());
+  ASSERT_EQ(pages, 3);
+  for (const int dpi : {96, 150}) {
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((folder + "/vmerge.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+        << V_FileHostLastError();
+    int spacedRow = 0;  // a body row of page 2 (one spaced line)
+    for (int page = 1; page <= pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
+      vk_ink::Grey ours, theirs;
+      ASSERT_TRUE(vk_ink::LoadGreyPage(document, page, dpi, &ours)) << V_FileHostLastError();
+      ASSERT_TRUE(vk_ink::PdftoppmGreyPage(folder + "/vmerge.pdf", page, dpi,
+                                           vk_scratch::ProcessDir() + "/vmerge-" + std::to_string(dpi), &theirs));
+      const auto a = vk_ink::BlackRuleBands(ours, true, dpi * 3 / 2), b = vk_ink::BlackRuleBands(theirs, true, dpi * 3 / 2);
+      // Two header tables of three rows, the body's, the footer's.
+      ASSERT_EQ(a.size(), b.size());
+      ASSERT_GE(a.size(), 14u);
+      const size_t bodyFirst = 8, bodyLast = a.size() - 5;
+      for (size_t i = bodyFirst; i < bodyLast; ++i)
+        EXPECT_NEAR(a[i + 1].first - a[i].first, b[i + 1].first - b[i].first, 2) << "rule " << i;
+      for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(a[i + 1].first - a[i].first, b[i + 1].first - b[i].first, 2) << "header rule " << i;
+      if (page == 3) {
+        // Below the exact rows only the paragraph after the table has ink:
+        // the merge's longer text is cut at the table's foot, as
+        // LibreOffice cuts it (it ran over that paragraph).
+        const auto ink = [](const vk_ink::Grey& g, int from, int to) {
+          size_t n = 0;
+          for (int y = std::max(from, 0); y < std::min(to, g.height); ++y)
+            for (int x = 0; x < g.width; ++x) n += g.v[static_cast<size_t>(y) * g.width + x] < 128;
+          return n;
+        };
+        const size_t below = ink(ours, a[bodyLast].second + 1, a[bodyLast + 1].first);
+        const size_t lo = ink(theirs, b[bodyLast].second + 1, b[bodyLast + 1].first);
+        EXPECT_GT(lo, 0u);
+        EXPECT_LE(below * 5, lo * 6) << below << " dark pixels below the table, LibreOffice's " << lo;
+      }
+      if (page == 2) spacedRow = a[bodyFirst + 2].first - a[bodyFirst + 1].first;
+      if (page == 2) {
+        // The spaced header rows and the footer's are the body's spaced rows.
+        const int space = static_cast<int>(std::lround(0.2 / 2.54 * dpi));
+        for (const size_t i : {size_t{4}, size_t{5}, size_t{6}, a.size() - 4, a.size() - 3, a.size() - 2}) {
+          EXPECT_NEAR(a[i + 1].first - a[i].first, spacedRow, 2) << "rule " << i;
+          EXPECT_NEAR(b[i + 1].first - b[i].first, spacedRow + space, 2) << "LibreOffice's rule " << i;
+        }
+      }
+    }
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  }
+}
+
 }  // namespace doc_table_pages_test

@@ -422,19 +422,22 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     }
     layout->penY = std::max(y0, y0 + DocTable_CellTextOffset(layout, row, i, textShift)) + textShift;
     const int32_t flow = DocTable_TextFlow(cell.flags);
-    // Turned text of a merge is cut where the merge's shading ends: at the
-    // part of the merge on this page, and at the page's limit. Its lines
-    // were laid out along the whole merge.
-    const bool turnedMerge =
-        startsMerge && (flow == 1 || flow == 3) && std::isfinite(cell.mergedHeight) && cell.mergedHeight > 0;
-    double turnedClip = 0;
-    if (turnedMerge) {
-      turnedClip = cell.mergedHeight;
-      if (limit > 0) turnedClip = std::min(turnedClip, limit - y0);
+    // The text of a merge is cut where the merge's shading ends: at the
+    // part of the merge on this page, and at the page's limit (text longer
+    // than exact rows ran over the table's foot, or into the footer). Turned
+    // lines were laid out along the whole merge.
+    // Text that fits is drawn unclipped, as before (a clip draws its
+    // glyphs apart).
+    bool mergeClip = startsMerge && std::isfinite(cell.mergedHeight) && cell.mergedHeight > 0;
+    double mergeBottom = 0;
+    if (mergeClip) {
+      mergeBottom = cell.mergedHeight;
+      if (limit > 0) mergeBottom = std::min(mergeBottom, limit - y0);
+      mergeClip = flow == 1 || flow == 3 || !(cell.contentHeightFine <= mergeBottom);
     }
-    if ((rule < 0 && -rule < cell.contentHeightFine && !startsMerge) || past > 0 || turnedMerge) {
+    if ((rule < 0 && -rule < cell.contentHeightFine && !startsMerge) || past > 0 || mergeClip) {
       const double pageWidth = layout->section ? static_cast<uint16_t>(layout->section->pageWidth) / divisor : 1e6;
-      const VK_RECTD clip{0, y0, pageWidth, std::max(0.0, turnedMerge ? turnedClip : height - past)};
+      const VK_RECTD clip{0, y0, pageWidth, std::max(0.0, mergeClip ? mergeBottom : height - past)};
       status = layout->engine->SetClipRect(&clip, 0);
       if (status != VK_SUCCESS) return status;
       d.clipped = true;
