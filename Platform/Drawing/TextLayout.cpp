@@ -146,11 +146,8 @@ LineMetrics MetricsAt(const Face* face, double size) {
 
 namespace {
 
-// Printable ASCII the face has every glyph of, the bulk of body text: one
-// run of the face, no fallback, no shaping, no break but after spaces. The
-// same glyphs and the same sums as the general loop below.
-// The general form of ShapePlainAscii, for faces whose first-glyph tables
-// do not hold the text.
+// ShapePlainAscii through the face's calls, for faces whose first-glyph
+// tables do not hold the text.
 bool ShapePlainAsciiByCalls(const Face* face, double size, const DecodedText& text, ShapedText& out) {
   const size_t n = text.cps.size();
   const bool hasSpace = face->Glyph(' ') != 0;
@@ -173,6 +170,9 @@ bool ShapePlainAsciiByCalls(const Face* face, double size, const DecodedText& te
   return true;
 }
 
+// Printable ASCII the face has every glyph of, the bulk of body text: one
+// run of the face, no fallback, no shaping, no break but after spaces. The
+// same glyphs and the same sums as the general loop below.
 // One pass over the face's tables of its first glyphs and advances, read in
 // place: no call in the loop, so the pen stays in a register. The same
 // glyphs and sums as ShapePlainAsciiByCalls; a text that turns out not

@@ -238,3 +238,39 @@ TEST(CoverageRows, FullCoverageGivesTheColourAndNoneLeavesThePixels) {
 }
 
 }  // namespace
+
+// A line's glyph blocks blended in one call: overlapping blocks (order
+// counts), empty ones and mixed padding, as the pixel loop of each in turn.
+TEST(CoverageRows, ManyBlocksBlendLikeThePixelLoopOfEachInTurn) {
+  std::mt19937 rng(41);
+  auto byte = [&] { return uint8_t(rng() & 255); };
+  constexpr int kWidth = 90, kHeight = 12;
+  for (int round = 0; round < 40; ++round) {
+    const int64_t step = (round & 1 ? -1 : 1) * int64_t(kWidth) * 3;
+    std::vector<uint8_t> pixels(size_t(kWidth * 3 * kHeight));
+    for (uint8_t& p : pixels) p = byte();
+    std::vector<uint8_t> vec = pixels, ref = pixels;
+    uint8_t* firstVec = vec.data() + (round & 1 ? size_t(kHeight - 1) * kWidth * 3 : 0);
+    uint8_t* firstRef = ref.data() + (round & 1 ? size_t(kHeight - 1) * kWidth * 3 : 0);
+    const int count = 1 + int(rng() % 64);
+    std::vector<std::vector<uint8_t>> covers(static_cast<size_t>(count));
+    std::vector<CoverageBlock24> vecBlocks, refBlocks;
+    for (int i = 0; i < count; ++i) {
+      const int w = int(rng() % 20), h = int(rng() % 8);  // zero sizes too
+      const int x = int(rng() % uint32_t(kWidth - 20)), y = int(rng() % uint32_t(kHeight - 8));
+      covers[size_t(i)].resize(size_t(w * h + 16));
+      for (uint8_t& c : covers[size_t(i)]) c = rng() % 3 == 0 ? 0 : byte();
+      CoverageBlock24 b{firstVec + y * step + x * 3, step, covers[size_t(i)].data(), w, w, h};
+      b.paddedCoverage = round % 4 < 2 || (round % 4 == 2 && i % 2);
+      vecBlocks.push_back(b);
+      b.first = firstRef + y * step + x * 3;
+      refBlocks.push_back(b);
+    }
+    const bool black = round % 3 == 0;
+    const uint8_t c0 = black ? 0 : byte(), c1 = black ? 0 : byte(), c2 = black ? 0 : byte();
+    const uint32_t alpha = round % 5 == 0 ? 128 : 255;
+    vkdrw::BlendCoverage24Many(vecBlocks.data(), vecBlocks.size(), c0, c1, c2, alpha);
+    for (const CoverageBlock24& b : refBlocks) BlendCoverage24Scalar(b, c0, c1, c2, alpha);
+    ASSERT_EQ(vec, ref) << "round " << round << " blocks " << count;
+  }
+}
