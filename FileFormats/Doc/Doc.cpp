@@ -80,8 +80,6 @@ DocPageSettings ToPageSettings(const RenderSettings& s) {
   return out;
 }
 
-DocUnitConversion ToConversion(UnitConvertFunction f) { return f; }
-
 int32_t ClampPage(int32_t page, int32_t count) {
   if (page < 1 || count < 1) return 1;
   if (page <= count) return page;
@@ -130,7 +128,7 @@ int32_t Parse(const ParseCall& call, DocLayout* layout, const RenderSettings* se
   if (settings) page = ToPageSettings(*settings);
   if (status == VK_SUCCESS) {
     try {
-      status = DocReader_LoadDocument(reader, call.input, settings ? &page : nullptr, ToConversion(convert));
+      status = DocReader_LoadDocument(reader, call.input, settings ? &page : nullptr, convert);
     } catch (...) {
       status = VK_ERR_READER_EXCEPTION;
     }

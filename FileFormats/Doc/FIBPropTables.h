@@ -91,8 +91,8 @@ struct DocPageSettings {
   double xResolution, yResolution;
   int32_t custom;
 };
-// axis (1 horizontal, 0 vertical), resolution, 1, resolution, 1, value.
-// The host's unit conversion: (horizontal, from dpi, from unit, to dpi, to unit, value).
+// The host's unit conversion (the plug-in's UnitConvertFunction): axis (1
+// horizontal, 0 vertical), from dpi, from unit, to dpi, to unit, value.
 using DocUnitConversion = double (*)(int32_t, int32_t, int32_t, int32_t, int32_t, double);
 
 // Readers: 1, -7 short read, -1 (or the kernel's answer) without memory.

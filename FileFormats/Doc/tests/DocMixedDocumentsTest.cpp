@@ -1086,10 +1086,6 @@ Placed Theirs(const std::vector<doc_host_pages::PdfWord>& boxes, const std::stri
   return {};
 }
 
-}  // namespace
-
-namespace {
-
 // A page's lines as their words of letters (labels and punctuation left
 // out), top to bottom, with their top (points): strings or words within
 // half a line height of a line's first share it.

@@ -270,6 +270,18 @@ void ExpectStringsAtLibreOfficesWords(const std::string& stem, const std::vector
   }
 }
 
+// STEM.doc's first page drawn at 96 and 200 dpi holds LibreOffice's words,
+// each string standing where LibreOffice's word does.
+void ExpectFirstPageWordsAtLibreOfficesAt96And200(VkFileHostDocument* document, const std::string& stem) {
+  for (const int dpi : {96, 200}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const HostPage drawn = DrawIntoEngine(document, 1, dpi);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/" + stem + "-1.txt"))) << drawn.text;
+    ExpectStringsAtLibreOfficesWords(stem, DrawnStrings(drawn.calls));
+  }
+}
+
 void OpenAndDrawFirstPage(const std::string& stem, VkFileHostDocument** document, HostPage* drawn) {
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, document), VK_SUCCESS)
       << V_FileHostLastError();
@@ -1141,13 +1153,7 @@ TEST(DocTablePages, RightTableAndCellsOfTheirOwnMarginsStandAsLibreOffices) {
     ScopedDocument doc(Folder() + "/aligned.doc");
     ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
     EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/aligned.pages").c_str()));
-    for (const int dpi : {96, 200}) {
-      SCOPED_TRACE(std::to_string(dpi) + " dpi");
-      const HostPage drawn = DrawIntoEngine(doc.document, 1, dpi);
-      ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-      EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/aligned-1.txt"))) << drawn.text;
-      ExpectStringsAtLibreOfficesWords("aligned", DrawnStrings(drawn.calls));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFirstPageWordsAtLibreOfficesAt96And200(doc.document, "aligned"));
   }
   const std::string out = vk_scratch::ProcessDir() + "/aligned-ours.json";
   ASSERT_EQ(WriteDocCore(Folder() + "/aligned.doc", out), VK_SUCCESS) << V_FileHostLastError();
@@ -1275,13 +1281,7 @@ TEST(DocTablePages, WideRightTableStandsAsLibreOffices) {
   for (const PdfWord& w : LibreOfficeBoxes(Folder() + "/rightwide.pdf", 1))
     if (w.text.rfind("wide", 0) == 0) left = std::min(left, w.xMin);
   EXPECT_LT(left, 36) << "LibreOffice's table starts left of the 1 in margin";
-  for (const int dpi : {96, 200}) {
-    SCOPED_TRACE(std::to_string(dpi) + " dpi");
-    const HostPage drawn = DrawIntoEngine(doc.document, 1, dpi);
-    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-    EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/rightwide-1.txt"))) << drawn.text;
-    ExpectStringsAtLibreOfficesWords("rightwide", DrawnStrings(drawn.calls));
-  }
+  ExpectFirstPageWordsAtLibreOfficesAt96And200(doc.document, "rightwide");
 }
 
 // Form fields and floating pictures in the document core: the check boxes
