@@ -171,9 +171,6 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
   DocSection pageSection;
   CpsProp_SectionForPage(shared, page, &pageSection);
   DocSection* s = &pageSection;
-  // The header and footer span the text area from its left: the shared
-  // section holds the column pagination was in last.
-  DocSection_SelectColumn(s, 0);
   ctx->section = s;
   int32_t status = DrawBackground(ctx, layout->pageBackground, s);
   if (status == VK_SUCCESS) status = DrawBorders(ctx, s, page);
