@@ -74,16 +74,23 @@ struct LoadedFlow : DocxTestLoadedFixture {
   }
 };
 
+// One page of a fixture as we draw it, and its words on LibreOffice's page
+// (pages > 0: the fixture must have that many pages).
+void PageBesideLibreOffice(const std::string& dir, const std::string& name, int32_t page, RenderedPage* ours,
+                           std::vector<FlowWord>* theirs, int32_t pages = 0) {
+  LoadedFlow loaded(dir + "/" + name + ".docx");
+  ASSERT_TRUE(loaded.Ok());
+  if (pages > 0) ASSERT_EQ(loaded.context->pageCount, pages);
+  int status = 0;
+  *ours = loaded.Page(page, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  *theirs = LibreOfficeWords(dir + "/" + name + ".pdf", page);
+}
+
 // A one-page fixture as we draw it, and its words on LibreOffice's page.
 void OnePageBesideLibreOffice(const std::string& dir, const std::string& name, RenderedPage* ours,
                               std::vector<FlowWord>* theirs) {
-  LoadedFlow loaded(dir + "/" + name + ".docx");
-  ASSERT_TRUE(loaded.Ok());
-  ASSERT_EQ(loaded.context->pageCount, 1);
-  int status = 0;
-  *ours = loaded.Page(1, &status);
-  ASSERT_EQ(status, VK_SUCCESS);
-  *theirs = LibreOfficeWords(dir + "/" + name + ".pdf", 1);
+  PageBesideLibreOffice(dir, name, 1, ours, theirs, 1);
 }
 
 const FlowWord* FindWord(const std::vector<FlowWord>& words, const std::string& text) {
@@ -306,12 +313,9 @@ TEST(DocxFlowPages, ListTextStartsAfterTheLabelsTabAndWrapsAtTheLevelsIndent) {
 TEST(DocxFlowFootnotes, NotesOfTableCellsLieAtTheirPagesBottom) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
   docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"cellnotes"});
-  LoadedFlow loaded(dir + "/cellnotes.docx");
-  ASSERT_TRUE(loaded.Ok());
-  int status = 0;
-  const RenderedPage ours = loaded.Page(1, &status);
-  ASSERT_EQ(status, VK_SUCCESS);
-  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/cellnotes.pdf", 1);
+  RenderedPage ours;
+  std::vector<FlowWord> theirs;
+  ASSERT_NO_FATAL_FAILURE(docx_flow_test::PageBesideLibreOffice(dir, "cellnotes", 1, &ours, &theirs));
   const FlowWord* a = docx_flow_test::FindWord(ours.words, "Cellnote1");
   const FlowWord* b = docx_flow_test::FindWord(theirs, "Cellnote1");
   ASSERT_TRUE(a && b);
@@ -1249,12 +1253,9 @@ TEST(DocxColumnsPages, APageOpenedInAnotherSectionIsLaidOutInItsBody) {
     }
   }
   // chaingeo_top's page 2 as LibreOffice's: the paragraph right below the heading.
-  LoadedFlow loaded(dir + "/chaingeo_top.docx");
-  ASSERT_TRUE(loaded.Ok());
-  int status = 0;
-  const RenderedPage ours = loaded.Page(2, &status);
-  ASSERT_EQ(status, VK_SUCCESS);
-  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/chaingeo_top.pdf", 2);
+  RenderedPage ours;
+  std::vector<FlowWord> theirs;
+  ASSERT_NO_FATAL_FAILURE(docx_flow_test::PageBesideLibreOffice(dir, "chaingeo_top", 2, &ours, &theirs));
   ASSERT_FALSE(theirs.empty());
   EXPECT_GE(DocxTest_WordsF1(ours.words, theirs), 0.99);
   for (const char* word : {"KEPT", "word0", "word410"}) {
