@@ -245,9 +245,9 @@ size_t NearestWord(const std::vector<std::pair<std::string, std::array<double, 2
 // of the same text does on that page of STEM.pdf: across within 2 pixels,
 // down within 3 of the page's median offset; nine in ten strings matched.
 void ExpectStringsAtLibreOfficesWords(const std::string& stem, const std::vector<DrawnString>& strings,
-                                      int32_t page = 1) {
+                                      int32_t page = 1, const std::string& folder = Folder()) {
   const std::string n = std::to_string(page);
-  const auto words = PdfWords(Folder() + "/" + stem + ".pdf", page, Folder() + "/" + stem + "-" + n + ".bbox");
+  const auto words = PdfWords(folder + "/" + stem + ".pdf", page, folder + "/" + stem + "-" + n + ".bbox");
   ASSERT_FALSE(words.empty()) << "pdftotext -bbox of " << stem << ".pdf";
   std::vector<bool> used(words.size());
   std::vector<double> across, down;
@@ -1436,6 +1436,76 @@ TEST(DocTablePages, RowsOfVerticalMergesStandAsLibreOffices) {
       }
     }
     EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  }
+}
+
+
+// vmergecut.doc (make_doc_vmerge_fixtures.py): merges cut by a page break.
+// Where the break falls between the merge's rows (pages 3-6, rows of
+// automatic and of exact height), the lines of the merged text that fit
+// whole above the break stay there and the rest opens the merge's part on
+// the next page, as LibreOffice carries them: each page holds LibreOffice's
+// words (no part line at the cut, none lost), each word where LibreOffice's
+// stands, at 96 and 200 dpi. Where the merge's last row itself is taller
+// than the room left (pages 1-2) ours moves that row whole where LibreOffice
+// splits it: the two pages together hold LibreOffice's words.
+TEST(DocTablePages, MergesCutByAPageBreakCarryTheirLinesAsLibreOffices) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int pages = std::atoi(Read(folder + "/vmergecut.pages").c_str());
+  ASSERT_EQ(pages, 6);
+  ScopedDocument doc(folder + "/vmergecut.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, pages);
+  const auto theirWords = [&](int page) {
+    return Words(CommandOutput("pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                               folder + "/vmergecut.pdf' - 2>/dev/null"));
+  };
+  for (const int dpi : {96, 200}) {
+    std::multiset<std::string> grownOurs, grownTheirs;
+    for (int page = 1; page <= pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
+      const HostPage drawn = DrawIntoEngine(doc.document, page, dpi);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+      const auto ours = Words(drawn.text), theirs = theirWords(page);
+      if (page <= 2) {
+        grownOurs.insert(ours.begin(), ours.end());
+        grownTheirs.insert(theirs.begin(), theirs.end());
+        continue;
+      }
+      EXPECT_EQ(ours, theirs) << drawn.text;
+      ExpectStringsAtLibreOfficesWords("vmergecut", DrawnStrings(drawn.calls), page, folder);
+    }
+    const double f1 = F1(grownOurs, grownTheirs);
+    std::printf("grown merge pages at %d dpi: words F1 %.3f\n", dpi, f1);
+    EXPECT_GE(f1, 0.97);
+  }
+}
+
+// vmergelong.doc: a merge over 1200 rows holding a text of 3000 words, and
+// one over two exact rows of 31680 twips (taller than the page): LibreOffice's
+// page count, every page drawn, the merged text carried page after page
+// (page 2, the merge's last page and the tall rows' first hold LibreOffice's words).
+TEST(DocTablePages, HostileMergesEndBounded) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int pages = std::atoi(Read(folder + "/vmergelong.pages").c_str());
+  ASSERT_GT(pages, 20);
+  ScopedDocument doc(folder + "/vmergelong.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, pages);
+  for (int page = 1; page <= doc.pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(doc.document, page, 96);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    if (page != 2 && page != pages - 2 && page != pages - 3) continue;
+    const auto theirs = Words(CommandOutput("pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                            " '" + folder + "/vmergelong.pdf' - 2>/dev/null"));
+    const double f1 = F1(Words(drawn.text), theirs);
+    std::printf("vmergelong page %d: words F1 %.3f\n", page, f1);
+    EXPECT_GE(f1, page == 2 ? 1.0 : 0.9) << drawn.text;
   }
 }
 

@@ -56,6 +56,12 @@ inline bool DocTable_IsFloating(const DocTableRow* row) {
 // (curY at or above layout->topLimit) keeps at least its first line.
 int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t rowChar, int32_t endChar, uint8_t level,
                             double pageBottom, double curY);
+// The lines of a vertical merge's text [first, end) that fit whole in room
+// (layout pixels, below the cell's top margin): the character the rest
+// resumes at, first when no line fits, end when all do (or when the text
+// holds nested rows, which are not carried).
+int32_t DocTable_FitMergeLines(DocPageContext* layout, DocStory* story, int32_t first, int32_t end, bool continued,
+                               double room);
 // Draws the row (level its nesting level) at the layout's pen; leaves the
 // height drawn (row plus border allowances) in *drawnHeight, else (null) in
 // the row's fitted output height. 1, or the first failing result (status

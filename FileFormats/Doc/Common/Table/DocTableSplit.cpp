@@ -362,12 +362,7 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
   return rowChar - 1;
 }
 
-}  // namespace
-
-int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t rowChar, int32_t endChar, uint8_t level,
-                            double pageBottom, double curY) {
-  if (!layout || !story || !story->chars) return VK_ERR_NULL_POINTER;
-  if (rowChar < 0 || rowChar >= story->charCount || level < 1) return endChar;
+SplitContext MakeContext(DocPageContext* layout, DocStory* story, int32_t endChar, double pageBottom) {
   SplitContext s{};
   s.layout = layout;
   s.story = story;
@@ -379,6 +374,31 @@ int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t row
     s.fullSpacing = layout->layout->fullSpacing;
     s.sameStyleSpacing = layout->layout->contextualOverride;
   }
+  return s;
+}
+
+}  // namespace
+
+int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t rowChar, int32_t endChar, uint8_t level,
+                            double pageBottom, double curY) {
+  if (!layout || !story || !story->chars) return VK_ERR_NULL_POINTER;
+  if (rowChar < 0 || rowChar >= story->charCount || level < 1) return endChar;
+  const SplitContext s = MakeContext(layout, story, endChar, pageBottom);
   if (!SplitRecord(story, rowChar, level)) return endChar;
   return SplitRow(s, rowChar, level, curY, curY <= layout->topLimit + kTopTolerance);
+}
+
+int32_t DocTable_FitMergeLines(DocPageContext* layout, DocStory* story, int32_t first, int32_t end, bool continued,
+                               double room) {
+  if (!layout || !story || !story->chars || first < 0 || end > story->charCount || first >= end) return end;
+  for (int32_t c = first; c < end; ++c)
+    if (story->chars[c].nestedRowStart || story->chars[c].tableDepth > 1) return end;
+  const SplitContext s = MakeContext(layout, story, end, room);
+  DocTableCell cell{};
+  cell.firstChar = first;
+  cell.endChar = end;
+  cell.continued = continued ? 1 : 0;
+  CellWalk walk;
+  if (WalkCell(s, cell, 1, 0, false, &walk) < 0 || !walk.stoppedEarly) return end;
+  return walk.somethingFitted ? std::min(walk.lastFitting + 1, end) : first;
 }
