@@ -468,10 +468,12 @@ struct DocTableCellLayout {
   int32_t sideMargins[2];
   uint8_t ownSides;
   // A vertical merge cut by a column's foot, set by the pagination: the
-  // merge's text cell draws only up to drawEnd (0: its whole text), and the
+  // merge's text cell draws only up to drawEnd (0: its whole text), in the
+  // merge's part of drawHeight above the cut (layout pixels), and the
   // merge's first cell in the next column draws [carryFirst, carryEnd), the
-  // lines left over, in carryHeight (layout pixels: the rest of the merge).
+  // lines left over, in carryHeight (the rest of the merge).
   int32_t drawEnd;
+  double drawHeight;
   int32_t carryFirst, carryEnd;
   double carryHeight;
 };

@@ -882,6 +882,7 @@ void ClearMergeCuts(DocTableRowLayout& row, bool opensColumn) {
   for (int32_t j = 0; j < DocTableRow_CellCount(&row); ++j) {
     DocTableCellLayout& c = row.cells[j];
     c.drawEnd = 0;
+    c.drawHeight = 0;
     if (!opensColumn) c.carryFirst = c.carryEnd = 0;
   }
 }
@@ -910,6 +911,82 @@ bool ContinuesMerge(const DocTableCellLayout& c) {
   return c.verticalMerge == kDocMergeContinues || c.verticalMerge == kDocMergeEnds;
 }
 
+// The text cell of the vertical merge at the column edge boundary (cell j
+// of its rows first) that the row at `at` takes part in, walking up: its
+// first cell, or its part carried to the column it stands in; null when
+// none, or for turned text (laid out along the whole merge). Adds to *room
+// the height of the rows walked, the text cell's margins taken off, and
+// gives their height in *part.
+DocTableCellLayout* MergeText(DocStory* story, int32_t at, int32_t boundary, int32_t j, double* room,
+                              double* part = nullptr) {
+  double walked = 0;
+  for (int32_t steps = 0; steps < kMaxMergeWalk; ++steps) {
+    DocTableRowLayout* row = TopRecord(story, at);
+    const int32_t k = row ? MergeCellAt(*row, boundary, j) : -1;
+    if (k < 0) return nullptr;
+    walked += DocFlow_RowHeight(row);
+    DocTableCellLayout& c = row->cells[k];
+    if (c.carryEnd > c.carryFirst || c.verticalMerge == kDocMergeStarts) {
+      const int32_t flow = (c.flags >> 2) & 7;
+      if (flow == 1 || flow == 3) return nullptr;
+      *room += walked - (row->cellMargins[1] + row->cellMargins[3]) / kDocTwipsPerPixel;
+      if (part) *part = walked;
+      return &c;
+    }
+    if (!ContinuesMerge(c) || row->firstRow || row->previousRow >= at || row->previousRow < 0) return nullptr;
+    at = row->previousRow;
+  }
+  return nullptr;
+}
+
+// Whether the row at cur, which a vertical merge ending in it makes taller
+// than the room left in the column, keeps more of the merge's lines here
+// when it fills that room (its own cells fitting).
+bool MergeFillsRoom(Pager& g, int32_t cur, double room) {
+  DocTableRowLayout* row = TopRecord(g.story, cur);
+  if (!row || row->firstRow || row->previousRow < 0 || row->previousRow >= cur) return false;
+  DocPageContext context = RowContext(g);
+  for (int32_t j = 0; j < DocTableRow_CellCount(row); ++j) {
+    // Only the merge's last row grows by its text; a row it runs on over
+    // moves whole, as LibreOffice moves it.
+    const DocTableCellLayout& cell = row->cells[j];
+    if (cell.verticalMerge != kDocMergeEnds) continue;
+    double above = 0;
+    DocTableCellLayout* text = MergeText(g.story, row->previousRow, cell.columnLeft.firstBoundary, j, &above);
+    if (!text) continue;
+    const bool carried = text->carryEnd > text->carryFirst;
+    const int32_t first = carried ? text->carryFirst : text->firstChar;
+    const int32_t end = carried ? text->carryEnd : text->endChar;
+    const int32_t without = DocTable_FitMergeLines(&context, g.story, first, end, carried, above);
+    if (without < end && DocTable_FitMergeLines(&context, g.story, first, end, carried, above + room) > without)
+      return true;
+  }
+  return false;
+}
+
+// The continuation of a row split where a merge ending in it filled the
+// column (at `next`) is as tall as the merge's carried lines: the lines kept
+// above stop short of the cut.
+void FitCarriedRow(Pager& g, int32_t next) {
+  DocTableRowLayout* row = TopRecord(g.story, next);
+  if (!row) return;
+  DocPageContext context = RowContext(g);
+  const double margins = (row->cellMargins[1] + row->cellMargins[3]) / kDocTwipsPerPixel;
+  for (int32_t j = 0; j < DocTableRow_CellCount(row); ++j) {
+    DocTableCellLayout& c = row->cells[j];
+    if (c.carryEnd <= c.carryFirst || c.verticalMerge != kDocMergeEnds) continue;
+    double lines = 0;
+    DocTable_FitMergeLines(&context, g.story, c.carryFirst, c.carryEnd, true, 1e12, &lines);
+    const double need = lines + margins;
+    if (std::isfinite(need) && need > row->computedHeight) row->computedHeight = row->computedHeightFine = need;
+  }
+  // The carried lines' room is the row's (the merge ends in it).
+  for (int32_t j = 0; j < DocTableRow_CellCount(row); ++j) {
+    DocTableCellLayout& c = row->cells[j];
+    if (c.carryEnd > c.carryFirst && c.verticalMerge == kDocMergeEnds) c.carryHeight = DocFlow_RowHeight(row);
+  }
+}
+
 // A vertical merge cut at the column's foot: its text cell keeps the lines
 // that fit whole in the merge's part above (rows up to the one at `above`),
 // and the merge's first row in the next column (at `next`) draws the rest,
@@ -926,38 +1003,19 @@ void CarryMergedText(Pager& g, int32_t above, int32_t next) {
     cell.carryFirst = cell.carryEnd = 0;
     if (!ContinuesMerge(cell)) continue;
     const int32_t boundary = cell.columnLeft.firstBoundary;
-    // Up to the merge's text cell: its first cell, or its part carried here.
-    double room = 0;
-    DocTableRowLayout* holder = nullptr;
-    DocTableCellLayout* text = nullptr;
-    int32_t at = above;
-    for (int32_t steps = 0; steps < kMaxMergeWalk; ++steps) {
-      DocTableRowLayout* row = TopRecord(story, at);
-      const int32_t k = row ? MergeCellAt(*row, boundary, j) : -1;
-      if (k < 0) break;
-      room += DocFlow_RowHeight(row);
-      DocTableCellLayout& c = row->cells[k];
-      if (c.carryEnd > c.carryFirst || c.verticalMerge == kDocMergeStarts) {
-        holder = row;
-        text = &c;
-        break;
-      }
-      if (!ContinuesMerge(c) || row->firstRow || row->previousRow >= at || row->previousRow < 0) break;
-      at = row->previousRow;
-    }
+    double room = 0, part = 0;
+    DocTableCellLayout* text = MergeText(story, above, boundary, j, &room, &part);
     if (!text) continue;
-    const int32_t flow = (text->flags >> 2) & 7;
-    if (flow == 1 || flow == 3) continue;  // turned text is laid out along the whole merge
     const bool carried = text->carryEnd > text->carryFirst;
     const int32_t first = carried ? text->carryFirst : text->firstChar;
     const int32_t end = carried ? text->carryEnd : text->endChar;
-    room -= (holder->cellMargins[1] + holder->cellMargins[3]) / kDocTwipsPerPixel;
     const int32_t rest = DocTable_FitMergeLines(&context, story, first, end, carried, room);
     text->drawEnd = rest < end ? rest : 0;
+    text->drawHeight = rest < end ? part : 0;
     if (rest >= end) continue;
     // The rest of the merge below: its rows from here to its last.
     double below = 0;
-    at = next;
+    int32_t at = next;
     for (int32_t steps = 0; steps < kMaxMergeWalk; ++steps) {
       DocTableRowLayout* row = TopRecord(story, at);
       const int32_t k = row ? MergeCellAt(*row, boundary, j) : -1;
@@ -1530,8 +1588,21 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       // in the next column under the repeated header row.
       if (over && maySplit) {
         g.start.relayable = false;
-        const int32_t kept = SplitRow(g, cur, n);
+        int32_t kept = SplitRow(g, cur, n);
         if (kept < 0) return kept;
+        bool mergeSplit = false;
+        // A row that moves whole, its own cells fitting, fills the room
+        // left when a merge ending in it keeps more lines here so, as
+        // LibreOffice splits such a row.
+        if (kept == cur - 1 && !g.firstInColumn) {
+          const DocTableRowLayout& row = story->chars[cur].rowLayouts[0];
+          const double borders = (row.firstRow ? row.topBorderWidth : row.topBorderWidth / 2) +
+                                 (row.lastRow ? row.bottomBorderWidth : row.bottomBorderWidth / 2);
+          const double room = g.body - NotesArea(g.notes + rowNotes) - g.y;
+          if (row.specifiedHeight == 0 && room - borders > 0 && MergeFillsRoom(g, cur, room))
+            if ((kept = DocTable_SplitRowAtMerge(story, cur, room - borders)) < 0) return kept;
+          mergeSplit = kept >= cur;
+        }
         if (kept >= cur && kept < last && story->chars[kept + 1].rowStart) {
           rowNotes = notesStory ? LineNotes(g, cur, kept, ColumnWidth(g.section, g.column)) : 0;
           g.notes += rowNotes;
@@ -1543,6 +1614,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           g.previousPara = DocFlow_Paragraph(story, kept);
           g.para = -1;
           CarryMergedText(g, cur, kept + 1);
+          if (mergeSplit) FitCarriedRow(g, kept + 1);
           cur = kept + 1;
           if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
           if (g.stopped) break;

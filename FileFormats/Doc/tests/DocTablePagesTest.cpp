@@ -1440,15 +1440,15 @@ TEST(DocTablePages, RowsOfVerticalMergesStandAsLibreOffices) {
 }
 
 
-// vmergecut.doc (make_doc_vmerge_fixtures.py): merges cut by a page break.
-// Where the break falls between the merge's rows (pages 3-6, rows of
-// automatic and of exact height), the lines of the merged text that fit
-// whole above the break stay there and the rest opens the merge's part on
-// the next page, as LibreOffice carries them: each page holds LibreOffice's
-// words (no part line at the cut, none lost), each word where LibreOffice's
-// stands, at 96 and 200 dpi. Where the merge's last row itself is taller
-// than the room left (pages 1-2) ours moves that row whole where LibreOffice
-// splits it: the two pages together hold LibreOffice's words.
+// vmergecut.doc (make_doc_vmerge_fixtures.py): merges cut by a page break,
+// as LibreOffice sets them. The lines of the merged text that fit whole
+// above the break stay there and the rest opens the merge's part on the next
+// page: where the break falls between the merge's rows (pages 3-6, rows of
+// automatic and of exact height), and where the merge's last row, grown by
+// the text, is what passes the page's foot (pages 1-2: that row fills the
+// page and goes on below). Each page holds LibreOffice's words (no part line
+// at the cut, none lost), each word where LibreOffice's stands, at 96 and
+// 200 dpi.
 TEST(DocTablePages, MergesCutByAPageBreakCarryTheirLinesAsLibreOffices) {
   static const std::string folder =
       ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
@@ -1458,28 +1458,17 @@ TEST(DocTablePages, MergesCutByAPageBreakCarryTheirLinesAsLibreOffices) {
   ScopedDocument doc(folder + "/vmergecut.doc");
   ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
   EXPECT_EQ(doc.pages, pages);
-  const auto theirWords = [&](int page) {
-    return Words(CommandOutput("pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-                               folder + "/vmergecut.pdf' - 2>/dev/null"));
-  };
   for (const int dpi : {96, 200}) {
-    std::multiset<std::string> grownOurs, grownTheirs;
     for (int page = 1; page <= pages; ++page) {
       SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
       const HostPage drawn = DrawIntoEngine(doc.document, page, dpi);
       ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-      const auto ours = Words(drawn.text), theirs = theirWords(page);
-      if (page <= 2) {
-        grownOurs.insert(ours.begin(), ours.end());
-        grownTheirs.insert(theirs.begin(), theirs.end());
-        continue;
-      }
-      EXPECT_EQ(ours, theirs) << drawn.text;
+      EXPECT_EQ(Words(drawn.text), Words(CommandOutput("pdftotext -q -f " + std::to_string(page) + " -l " +
+                                                       std::to_string(page) + " '" + folder +
+                                                       "/vmergecut.pdf' - 2>/dev/null")))
+          << drawn.text;
       ExpectStringsAtLibreOfficesWords("vmergecut", DrawnStrings(drawn.calls), page, folder);
     }
-    const double f1 = F1(grownOurs, grownTheirs);
-    std::printf("grown merge pages at %d dpi: words F1 %.3f\n", dpi, f1);
-    EXPECT_GE(f1, 0.97);
   }
 }
 

@@ -407,16 +407,19 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     DocTableCell shown = row->cells[i];
     const bool carried = shown.carryEnd > shown.carryFirst && shown.carryFirst >= 0 &&
                          shown.carryEnd <= story->charCount;
+    // The part of a cut merge above the cut, as the pagination measured it.
+    const bool cut = shown.drawEnd > 0 && shown.drawHeight > 0;
     if (carried) {
       shown.firstChar = shown.carryFirst;
       shown.endChar = shown.drawEnd > shown.carryFirst && shown.drawEnd < shown.carryEnd ? shown.drawEnd : shown.carryEnd;
       shown.continued = 1;
       shown.verticalMerge = kDocMergeStarts;
-      shown.mergedHeight = shown.carryHeight;
+      shown.mergedHeight = cut ? shown.drawHeight : shown.carryHeight;
       shown.contentHeightFine = std::max(shown.carryHeight, 1.0) + 1;
     } else if (shown.verticalMerge == kDocMergeStarts && shown.drawEnd > shown.firstChar &&
                shown.drawEnd < shown.endChar) {
       shown.endChar = shown.drawEnd;
+      if (cut) shown.mergedHeight = shown.drawHeight;
     }
     const DocTableCell& cell = shown;
     d.cell = d.row->GetCell(i);
