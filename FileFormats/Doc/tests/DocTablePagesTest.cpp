@@ -1498,4 +1498,75 @@ TEST(DocTablePages, HostileMergesEndBounded) {
   }
 }
 
+
+// coltable-letter.doc and coltable-a5.doc (make_doc_coltable_fixtures.py):
+// tables wider than their column in sections of two and three columns.
+// LibreOffice's page count; each page holds nearly LibreOffice's words, and
+// page 1 (two columns) LibreOffice's lines where LibreOffice's stand, at 96
+// and 200 dpi. A table keeps its width, as LibreOffice keeps it, drawn over
+// the column beside it: LibreOffice cuts the part in the first column at
+// that column's edge, hiding the cells past it (docs/limits.md), so ours has
+// the words of row 1's later cells there.
+TEST(DocTablePages, TablesWiderThanTheirColumnKeepTheirWidth) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-coltable", "make_doc_coltable_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  // Each page's text edge on the right (150 dpi pixels): pdftotext leaves
+  // out the words of cells that run off the page past it.
+  const std::pair<const char*, double> files[] = {{"coltable-letter", 7.5 * 150}, {"coltable-a5", 13.3 / 2.54 * 150}};
+  for (const auto& [stem, edge] : files) {
+    const int pages = std::atoi(Read(folder + "/" + stem + ".pages").c_str());
+    ASSERT_EQ(pages, 2) << stem;
+    ScopedDocument doc(folder + "/" + stem + ".doc");
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    EXPECT_EQ(doc.pages, pages) << stem;
+    for (const int dpi : {96, 200}) {
+      for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(std::string(stem) + " page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
+        const HostPage drawn = DrawIntoEngine(doc.document, page, dpi);
+        ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+        const auto ours = Words(drawn.text);
+        const auto theirs = Words(CommandOutput("pdftotext -q -f " + std::to_string(page) + " -l " +
+                                                std::to_string(page) + " '" + folder + "/" + stem +
+                                                ".pdf' - 2>/dev/null"));
+        const double f1 = F1(ours, theirs);
+        std::printf("%s page %d at %d dpi: words F1 %.3f\n", stem, page, dpi, f1);
+        EXPECT_GE(f1, 0.85) << drawn.text;
+        if (page != 1) continue;
+        EXPECT_EQ(ours.count("r1c2"), 1u);
+        EXPECT_EQ(theirs.count("r1c2"), 0u);
+        // Row 1's cells past the first column, hidden in LibreOffice's page,
+        // and what starts past the text's right edge.
+        std::vector<DrawnString> shown;
+        for (const DrawnString& d : DrawnStrings(drawn.calls))
+          if (d.text.find("r1c2") == std::string::npos && d.text.find("r1c3") == std::string::npos && d.x < edge)
+            shown.push_back(d);
+        ExpectStringsAtLibreOfficesWords(stem, shown, page, folder);
+      }
+    }
+  }
+}
+
+// coltable-huge.doc: a table fifty times its column's width, past what the
+// DOC's cell edges hold (LibreOffice writes them wrapped): the pages end
+// bounded, each drawn, the table's first cell and the text after it shown.
+TEST(DocTablePages, ATableFiftyColumnsWideEndsBounded) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-coltable", "make_doc_coltable_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  ScopedDocument doc(folder + "/coltable-huge.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  ASSERT_GE(doc.pages, 1);
+  EXPECT_LE(doc.pages, 4);
+  std::multiset<std::string> words;
+  for (int page = 1; page <= doc.pages; ++page) {
+    const HostPage drawn = DrawIntoEngine(doc.document, page, 96);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const auto w = Words(drawn.text);
+    words.insert(w.begin(), w.end());
+  }
+  EXPECT_EQ(words.count("r1c1"), 1u);
+  EXPECT_EQ(words.count("Huge"), 3u);  // the heading and the section's text before and after the table
+}
+
 }  // namespace doc_table_pages_test
