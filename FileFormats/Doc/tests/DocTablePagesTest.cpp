@@ -1440,6 +1440,12 @@ TEST(DocTablePages, RowsOfVerticalMergesStandAsLibreOffices) {
 }
 
 
+// The words of a page of a PDF, as pdftotext gives them.
+std::multiset<std::string> PdfPageWords(const std::string& pdf, int page) {
+  const std::string n = std::to_string(page);
+  return Words(CommandOutput("pdftotext -q -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null"));
+}
+
 // vmergecut.doc (make_doc_vmerge_fixtures.py): merges cut by a page break,
 // as LibreOffice sets them. The lines of the merged text that fit whole
 // above the break stay there and the rest opens the merge's part on the next
@@ -1463,10 +1469,7 @@ TEST(DocTablePages, MergesCutByAPageBreakCarryTheirLinesAsLibreOffices) {
       SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
       const HostPage drawn = DrawIntoEngine(doc.document, page, dpi);
       ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-      EXPECT_EQ(Words(drawn.text), Words(CommandOutput("pdftotext -q -f " + std::to_string(page) + " -l " +
-                                                       std::to_string(page) + " '" + folder +
-                                                       "/vmergecut.pdf' - 2>/dev/null")))
-          << drawn.text;
+      EXPECT_EQ(Words(drawn.text), PdfPageWords(folder + "/vmergecut.pdf", page)) << drawn.text;
       ExpectStringsAtLibreOfficesWords("vmergecut", DrawnStrings(drawn.calls), page, folder);
     }
   }
@@ -1490,8 +1493,7 @@ TEST(DocTablePages, HostileMergesEndBounded) {
     const HostPage drawn = DrawIntoEngine(doc.document, page, 96);
     ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
     if (page != 2 && page != pages - 2 && page != pages - 3) continue;
-    const auto theirs = Words(CommandOutput("pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                            " '" + folder + "/vmergelong.pdf' - 2>/dev/null"));
+    const auto theirs = PdfPageWords(folder + "/vmergelong.pdf", page);
     const double f1 = F1(Words(drawn.text), theirs);
     std::printf("vmergelong page %d: words F1 %.3f\n", page, f1);
     EXPECT_GE(f1, page == 2 ? 1.0 : 0.9) << drawn.text;
@@ -1526,9 +1528,7 @@ TEST(DocTablePages, TablesWiderThanTheirColumnKeepTheirWidth) {
         const HostPage drawn = DrawIntoEngine(doc.document, page, dpi);
         ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
         const auto ours = Words(drawn.text);
-        const auto theirs = Words(CommandOutput("pdftotext -q -f " + std::to_string(page) + " -l " +
-                                                std::to_string(page) + " '" + folder + "/" + stem +
-                                                ".pdf' - 2>/dev/null"));
+        const auto theirs = PdfPageWords(folder + "/" + stem + ".pdf", page);
         const double f1 = F1(ours, theirs);
         std::printf("%s page %d at %d dpi: words F1 %.3f\n", stem, page, dpi, f1);
         EXPECT_GE(f1, 0.85) << drawn.text;
