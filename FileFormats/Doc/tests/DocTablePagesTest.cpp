@@ -19,6 +19,7 @@
 #include <string>
 
 #include "DocHostPages.h"
+#include "DocLaidOutFile.h"
 #include "VkFixtureCache.h"
 #include "VkInkCompare.h"
 #include "VkScratch.h"
@@ -1473,6 +1474,11 @@ TEST(DocTablePages, MergesCutByAPageBreakCarryTheirLinesAsLibreOffices) {
       ExpectStringsAtLibreOfficesWords("vmergecut", DrawnStrings(drawn.calls), page, folder);
     }
   }
+  // The carried lines are the pagination's: drawing the pages changes no
+  // layout byte, and two threads draw them alike.
+  std::vector<doc_laid_out_file::DrawnLaidOutPage> alike;
+  EXPECT_EQ(doc_laid_out_file::DrawsAlike(folder + "/vmergecut.doc", &alike), "");
+  EXPECT_EQ(alike.size(), 6u);
 }
 
 // vmergelong.doc: a merge over 1200 rows holding a text of 3000 words, and
