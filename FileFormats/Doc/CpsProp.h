@@ -467,6 +467,15 @@ struct DocTableCellLayout {
   // alone, flagged in ownSides (1 left, 2 right); the row's otherwise.
   int32_t sideMargins[2];
   uint8_t ownSides;
+  // A vertical merge cut by a column's foot, set by the pagination: the
+  // merge's text cell draws only up to drawEnd (0: its whole text), in the
+  // merge's part of drawHeight above the cut (layout pixels), and the
+  // merge's first cell in the next column draws [carryFirst, carryEnd), the
+  // lines left over, in carryHeight (the rest of the merge).
+  int32_t drawEnd;
+  double drawHeight;
+  int32_t carryFirst, carryEnd;
+  double carryHeight;
 };
 
 // The width (twips) a cell's frame and shading are drawn with.

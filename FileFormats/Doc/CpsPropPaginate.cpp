@@ -848,14 +848,8 @@ int32_t PlaceFloatingTable(Pager& g, int32_t first, int32_t n, int32_t* lastOut)
 // Splits the row at cur at the column's bottom: the last character this
 // column keeps (the continuation record then starts after it), cur - 1 when
 // the row moves whole, or a negative status.
-int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
-  const DocTableRowLayout& row = g.story->chars[cur].rowLayouts[0];
-  const double topBorder = row.firstRow ? row.topBorderWidth : row.topBorderWidth / 2;
-  const double bottomBorder = row.lastRow ? row.bottomBorderWidth : row.bottomBorderWidth / 2;
-  // The cells' text starts below the row's top margin and ends above its bottom one.
-  const double top = g.y + topBorder + (row.cellMargins[1] + row.cellSpacing[1]) / kDocTwipsPerPixel;
-  const double bottom = g.body - NotesArea(g.notes) - bottomBorder -
-                        (row.cellMargins[3] + row.cellSpacing[3]) / kDocTwipsPerPixel;
+// The context the table splitting measures rows in, at the layout's dpi.
+DocPageContext RowContext(const Pager& g) {
   DocPageContext context{};
   context.layout = g.layout;
   context.unitMode = kDocFineUnitMode;
@@ -865,9 +859,175 @@ int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
   context.section = g.section;
   context.reader = g.reader;
   context.status = g.reader->status;
+  return context;
+}
+
+int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
+  const DocTableRowLayout& row = g.story->chars[cur].rowLayouts[0];
+  const double topBorder = row.firstRow ? row.topBorderWidth : row.topBorderWidth / 2;
+  const double bottomBorder = row.lastRow ? row.bottomBorderWidth : row.bottomBorderWidth / 2;
+  // The cells' text starts below the row's top margin and ends above its bottom one.
+  const double top = g.y + topBorder + (row.cellMargins[1] + row.cellSpacing[1]) / kDocTwipsPerPixel;
+  const double bottom = g.body - NotesArea(g.notes) - bottomBorder -
+                        (row.cellMargins[3] + row.cellSpacing[3]) / kDocTwipsPerPixel;
+  DocPageContext context = RowContext(g);
   // Only a row at the column's top keeps a first line taller than the column.
   context.topLimit = g.firstInColumn ? top : -1e9;
   return DocTable_LayoutRows(&context, g.story, cur, n, 1, bottom, top);
+}
+
+// A row placed whole: a cut an earlier pagination left on its merges goes,
+// its carried lines too unless it opens the column (the cut above set them).
+void ClearMergeCuts(DocTableRowLayout& row, bool opensColumn) {
+  for (int32_t j = 0; j < DocTableRow_CellCount(&row); ++j) {
+    DocTableCellLayout& c = row.cells[j];
+    c.drawEnd = 0;
+    c.drawHeight = 0;
+    if (!opensColumn) c.carryFirst = c.carryEnd = 0;
+  }
+}
+
+// Rows walked up or down one vertical merge at the most: a hostile merge
+// over every row of a long table costs each column break this much.
+constexpr int32_t kMaxMergeWalk = 4096;
+
+DocTableRowLayout* TopRecord(DocStory* story, int32_t at) {
+  if (at < 0 || at >= story->charCount) return nullptr;
+  DocCharRecord& c = story->chars[at];
+  return c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 ? &c.rowLayouts[0] : nullptr;
+}
+
+// The cell of row standing at the column edge boundary (the merge's cell),
+// the one at index j first; -1 when none.
+int32_t MergeCellAt(const DocTableRowLayout& row, int32_t boundary, int32_t j) {
+  const int32_t n = DocTableRow_CellCount(&row);
+  if (j < n && row.cells[j].columnLeft.firstBoundary == boundary) return j;
+  for (int32_t k = 0; k < n; ++k)
+    if (row.cells[k].columnLeft.firstBoundary == boundary) return k;
+  return -1;
+}
+
+bool ContinuesMerge(const DocTableCellLayout& c) {
+  return c.verticalMerge == kDocMergeContinues || c.verticalMerge == kDocMergeEnds;
+}
+
+// The text cell of the vertical merge at the column edge boundary (cell j
+// of its rows first) that the row at `at` takes part in, walking up: its
+// first cell, or its part carried to the column it stands in; null when
+// none, or for turned text (laid out along the whole merge). Adds to *room
+// the height of the rows walked, the text cell's margins taken off, and
+// gives their height in *part.
+DocTableCellLayout* MergeText(DocStory* story, int32_t at, int32_t boundary, int32_t j, double* room,
+                              double* part = nullptr) {
+  double walked = 0;
+  for (int32_t steps = 0; steps < kMaxMergeWalk; ++steps) {
+    DocTableRowLayout* row = TopRecord(story, at);
+    const int32_t k = row ? MergeCellAt(*row, boundary, j) : -1;
+    if (k < 0) return nullptr;
+    walked += DocFlow_RowHeight(row);
+    DocTableCellLayout& c = row->cells[k];
+    if (c.carryEnd > c.carryFirst || c.verticalMerge == kDocMergeStarts) {
+      const int32_t flow = (c.flags >> 2) & 7;
+      if (flow == 1 || flow == 3) return nullptr;
+      *room += walked - (row->cellMargins[1] + row->cellMargins[3]) / kDocTwipsPerPixel;
+      if (part) *part = walked;
+      return &c;
+    }
+    if (!ContinuesMerge(c) || row->firstRow || row->previousRow >= at || row->previousRow < 0) return nullptr;
+    at = row->previousRow;
+  }
+  return nullptr;
+}
+
+// Whether the row at cur, which a vertical merge ending in it makes taller
+// than the room left in the column, keeps more of the merge's lines here
+// when it fills that room (its own cells fitting).
+bool MergeFillsRoom(Pager& g, int32_t cur, double room) {
+  DocTableRowLayout* row = TopRecord(g.story, cur);
+  if (!row || row->firstRow || row->previousRow < 0 || row->previousRow >= cur) return false;
+  DocPageContext context = RowContext(g);
+  for (int32_t j = 0; j < DocTableRow_CellCount(row); ++j) {
+    // Only the merge's last row grows by its text; a row it runs on over
+    // moves whole, as LibreOffice moves it.
+    const DocTableCellLayout& cell = row->cells[j];
+    if (cell.verticalMerge != kDocMergeEnds) continue;
+    double above = 0;
+    DocTableCellLayout* text = MergeText(g.story, row->previousRow, cell.columnLeft.firstBoundary, j, &above);
+    if (!text) continue;
+    const bool carried = text->carryEnd > text->carryFirst;
+    const int32_t first = carried ? text->carryFirst : text->firstChar;
+    const int32_t end = carried ? text->carryEnd : text->endChar;
+    const int32_t without = DocTable_FitMergeLines(&context, g.story, first, end, carried, above);
+    if (without < end && DocTable_FitMergeLines(&context, g.story, first, end, carried, above + room) > without)
+      return true;
+  }
+  return false;
+}
+
+// The continuation of a row split where a merge ending in it filled the
+// column (at `next`) is as tall as the merge's carried lines: the lines kept
+// above stop short of the cut.
+void FitCarriedRow(Pager& g, int32_t next) {
+  DocTableRowLayout* row = TopRecord(g.story, next);
+  if (!row) return;
+  DocPageContext context = RowContext(g);
+  const double margins = (row->cellMargins[1] + row->cellMargins[3]) / kDocTwipsPerPixel;
+  for (int32_t j = 0; j < DocTableRow_CellCount(row); ++j) {
+    DocTableCellLayout& c = row->cells[j];
+    if (c.carryEnd <= c.carryFirst || c.verticalMerge != kDocMergeEnds) continue;
+    double lines = 0;
+    DocTable_FitMergeLines(&context, g.story, c.carryFirst, c.carryEnd, true, 1e12, &lines);
+    const double need = lines + margins;
+    if (std::isfinite(need) && need > row->computedHeight) row->computedHeight = row->computedHeightFine = need;
+  }
+  // The carried lines' room is the row's (the merge ends in it).
+  for (int32_t j = 0; j < DocTableRow_CellCount(row); ++j) {
+    DocTableCellLayout& c = row->cells[j];
+    if (c.carryEnd > c.carryFirst && c.verticalMerge == kDocMergeEnds) c.carryHeight = DocFlow_RowHeight(row);
+  }
+}
+
+// A vertical merge cut at the column's foot: its text cell keeps the lines
+// that fit whole in the merge's part above (rows up to the one at `above`),
+// and the merge's first row in the next column (at `next`) draws the rest,
+// as LibreOffice carries them (without it the lines stayed above, the last
+// one cut at the foot, and the merge's part below stood empty).
+void CarryMergedText(Pager& g, int32_t above, int32_t next) {
+  DocStory* story = g.story;
+  DocTableRowLayout* opening = TopRecord(story, next);
+  if (!opening || !TopRecord(story, above)) return;
+  DocPageContext context = RowContext(g);
+  const int32_t n = DocTableRow_CellCount(opening);
+  for (int32_t j = 0; j < n; ++j) {
+    DocTableCellLayout& cell = opening->cells[j];
+    cell.carryFirst = cell.carryEnd = 0;
+    if (!ContinuesMerge(cell)) continue;
+    const int32_t boundary = cell.columnLeft.firstBoundary;
+    double room = 0, part = 0;
+    DocTableCellLayout* text = MergeText(story, above, boundary, j, &room, &part);
+    if (!text) continue;
+    const bool carried = text->carryEnd > text->carryFirst;
+    const int32_t first = carried ? text->carryFirst : text->firstChar;
+    const int32_t end = carried ? text->carryEnd : text->endChar;
+    const int32_t rest = DocTable_FitMergeLines(&context, story, first, end, carried, room);
+    text->drawEnd = rest < end ? rest : 0;
+    text->drawHeight = rest < end ? part : 0;
+    if (rest >= end) continue;
+    // The rest of the merge below: its rows from here to its last.
+    double below = 0;
+    int32_t at = next;
+    for (int32_t steps = 0; steps < kMaxMergeWalk; ++steps) {
+      DocTableRowLayout* row = TopRecord(story, at);
+      const int32_t k = row ? MergeCellAt(*row, boundary, j) : -1;
+      if (k < 0 || !ContinuesMerge(row->cells[k])) break;
+      below += DocFlow_RowHeight(row);
+      if (row->cells[k].verticalMerge == kDocMergeEnds || row->lastRow || row->lastChar < at) break;
+      at = row->lastChar + 1;
+    }
+    cell.carryFirst = rest;
+    cell.carryEnd = end;
+    cell.carryHeight = below;
+  }
 }
 
 // The lowest column height below `limit` that n lines fit in over `count`
@@ -1428,8 +1588,21 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       // in the next column under the repeated header row.
       if (over && maySplit) {
         g.start.relayable = false;
-        const int32_t kept = SplitRow(g, cur, n);
+        int32_t kept = SplitRow(g, cur, n);
         if (kept < 0) return kept;
+        bool mergeSplit = false;
+        // A row that moves whole, its own cells fitting, fills the room
+        // left when a merge ending in it keeps more lines here so, as
+        // LibreOffice splits such a row.
+        if (kept == cur - 1 && !g.firstInColumn) {
+          const DocTableRowLayout& row = story->chars[cur].rowLayouts[0];
+          const double borders = (row.firstRow ? row.topBorderWidth : row.topBorderWidth / 2) +
+                                 (row.lastRow ? row.bottomBorderWidth : row.bottomBorderWidth / 2);
+          const double room = g.body - NotesArea(g.notes + rowNotes) - g.y;
+          if (row.specifiedHeight == 0 && room - borders > 0 && MergeFillsRoom(g, cur, room))
+            if ((kept = DocTable_SplitRowAtMerge(story, cur, room - borders)) < 0) return kept;
+          mergeSplit = kept >= cur;
+        }
         if (kept >= cur && kept < last && story->chars[kept + 1].rowStart) {
           rowNotes = notesStory ? LineNotes(g, cur, kept, ColumnWidth(g.section, g.column)) : 0;
           g.notes += rowNotes;
@@ -1440,6 +1613,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           g.chainStart = -1;
           g.previousPara = DocFlow_Paragraph(story, kept);
           g.para = -1;
+          CarryMergedText(g, cur, kept + 1);
+          if (mergeSplit) FitCarriedRow(g, kept + 1);
           cur = kept + 1;
           if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
           if (g.stopped) break;
@@ -1455,6 +1630,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           DropItems(g, g.chainStart);
           cur = g.chainStart;
           g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
+        } else {
+          const DocTableRowLayout& row = story->chars[cur].rowLayouts[0];
+          if (!row.firstRow && row.previousRow >= 0 && row.previousRow < cur) CarryMergedText(g, row.previousRow, cur);
         }
         if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
         if (g.stopped) break;
@@ -1462,6 +1640,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         continue;
       }
       story->chars[last].lineEnd = 1;
+      ClearMergeCuts(story->chars[cur].rowLayouts[0], g.firstInColumn);
       g.notes += rowNotes;
       g.y += h;
       AddItem(g, cur, last, h);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "DocHostPages.h"
+#include "DocLaidOutFile.h"
 #include "VkFixtureCache.h"
 #include "VkInkCompare.h"
 #include "VkScratch.h"
@@ -245,9 +246,9 @@ size_t NearestWord(const std::vector<std::pair<std::string, std::array<double, 2
 // of the same text does on that page of STEM.pdf: across within 2 pixels,
 // down within 3 of the page's median offset; nine in ten strings matched.
 void ExpectStringsAtLibreOfficesWords(const std::string& stem, const std::vector<DrawnString>& strings,
-                                      int32_t page = 1) {
+                                      int32_t page = 1, const std::string& folder = Folder()) {
   const std::string n = std::to_string(page);
-  const auto words = PdfWords(Folder() + "/" + stem + ".pdf", page, Folder() + "/" + stem + "-" + n + ".bbox");
+  const auto words = PdfWords(folder + "/" + stem + ".pdf", page, folder + "/" + stem + "-" + n + ".bbox");
   ASSERT_FALSE(words.empty()) << "pdftotext -bbox of " << stem << ".pdf";
   std::vector<bool> used(words.size());
   std::vector<double> across, down;
@@ -1437,6 +1438,141 @@ TEST(DocTablePages, RowsOfVerticalMergesStandAsLibreOffices) {
     }
     EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   }
+}
+
+
+// The words of a page of a PDF, as pdftotext gives them.
+std::multiset<std::string> PdfPageWords(const std::string& pdf, int page) {
+  const std::string n = std::to_string(page);
+  return Words(CommandOutput("pdftotext -q -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null"));
+}
+
+// vmergecut.doc (make_doc_vmerge_fixtures.py): merges cut by a page break,
+// as LibreOffice sets them. The lines of the merged text that fit whole
+// above the break stay there and the rest opens the merge's part on the next
+// page: where the break falls between the merge's rows (pages 3-6, rows of
+// automatic and of exact height), and where the merge's last row, grown by
+// the text, is what passes the page's foot (pages 1-2: that row fills the
+// page and goes on below). Each page holds LibreOffice's words (no part line
+// at the cut, none lost), each word where LibreOffice's stands, at 96 and
+// 200 dpi.
+TEST(DocTablePages, MergesCutByAPageBreakCarryTheirLinesAsLibreOffices) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int pages = std::atoi(Read(folder + "/vmergecut.pages").c_str());
+  ASSERT_EQ(pages, 6);
+  ScopedDocument doc(folder + "/vmergecut.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, pages);
+  for (const int dpi : {96, 200}) {
+    for (int page = 1; page <= pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
+      const HostPage drawn = DrawIntoEngine(doc.document, page, dpi);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+      EXPECT_EQ(Words(drawn.text), PdfPageWords(folder + "/vmergecut.pdf", page)) << drawn.text;
+      ExpectStringsAtLibreOfficesWords("vmergecut", DrawnStrings(drawn.calls), page, folder);
+    }
+  }
+  // The carried lines are the pagination's: drawing the pages changes no
+  // layout byte, and two threads draw them alike.
+  std::vector<doc_laid_out_file::DrawnLaidOutPage> alike;
+  EXPECT_EQ(doc_laid_out_file::DrawsAlike(folder + "/vmergecut.doc", &alike), "");
+  EXPECT_EQ(alike.size(), 6u);
+}
+
+// vmergelong.doc: a merge over 1200 rows holding a text of 3000 words, and
+// one over two exact rows of 31680 twips (taller than the page): LibreOffice's
+// page count, every page drawn, the merged text carried page after page
+// (page 2, the merge's last page and the tall rows' first hold LibreOffice's words).
+TEST(DocTablePages, HostileMergesEndBounded) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int pages = std::atoi(Read(folder + "/vmergelong.pages").c_str());
+  ASSERT_GT(pages, 20);
+  ScopedDocument doc(folder + "/vmergelong.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, pages);
+  for (int page = 1; page <= doc.pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(doc.document, page, 96);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    if (page != 2 && page != pages - 2 && page != pages - 3) continue;
+    const auto theirs = PdfPageWords(folder + "/vmergelong.pdf", page);
+    const double f1 = F1(Words(drawn.text), theirs);
+    std::printf("vmergelong page %d: words F1 %.3f\n", page, f1);
+    EXPECT_GE(f1, page == 2 ? 1.0 : 0.9) << drawn.text;
+  }
+}
+
+
+// coltable-letter.doc and coltable-a5.doc (make_doc_coltable_fixtures.py):
+// tables wider than their column in sections of two and three columns.
+// LibreOffice's page count; each page holds nearly LibreOffice's words, and
+// page 1 (two columns) LibreOffice's lines where LibreOffice's stand, at 96
+// and 200 dpi. A table keeps its width, as LibreOffice keeps it, drawn over
+// the column beside it: LibreOffice cuts the part in the first column at
+// that column's edge, hiding the cells past it (docs/limits.md), so ours has
+// the words of row 1's later cells there.
+TEST(DocTablePages, TablesWiderThanTheirColumnKeepTheirWidth) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-coltable", "make_doc_coltable_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  // Each page's text edge on the right (150 dpi pixels): pdftotext leaves
+  // out the words of cells that run off the page past it.
+  const std::pair<const char*, double> files[] = {{"coltable-letter", 7.5 * 150}, {"coltable-a5", 13.3 / 2.54 * 150}};
+  for (const auto& [stem, edge] : files) {
+    const int pages = std::atoi(Read(folder + "/" + stem + ".pages").c_str());
+    ASSERT_EQ(pages, 2) << stem;
+    ScopedDocument doc(folder + "/" + stem + ".doc");
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    EXPECT_EQ(doc.pages, pages) << stem;
+    for (const int dpi : {96, 200}) {
+      for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(std::string(stem) + " page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
+        const HostPage drawn = DrawIntoEngine(doc.document, page, dpi);
+        ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+        const auto ours = Words(drawn.text);
+        const auto theirs = PdfPageWords(folder + "/" + stem + ".pdf", page);
+        const double f1 = F1(ours, theirs);
+        std::printf("%s page %d at %d dpi: words F1 %.3f\n", stem, page, dpi, f1);
+        EXPECT_GE(f1, 0.85) << drawn.text;
+        if (page != 1) continue;
+        EXPECT_EQ(ours.count("r1c2"), 1u);
+        EXPECT_EQ(theirs.count("r1c2"), 0u);
+        // Row 1's cells past the first column, hidden in LibreOffice's page,
+        // and what starts past the text's right edge.
+        std::vector<DrawnString> shown;
+        for (const DrawnString& d : DrawnStrings(drawn.calls))
+          if (d.text.find("r1c2") == std::string::npos && d.text.find("r1c3") == std::string::npos && d.x < edge)
+            shown.push_back(d);
+        ExpectStringsAtLibreOfficesWords(stem, shown, page, folder);
+      }
+    }
+  }
+}
+
+// coltable-huge.doc: a table fifty times its column's width, past what the
+// DOC's cell edges hold (LibreOffice writes them wrapped): the pages end
+// bounded, each drawn, the table's first cell and the text after it shown.
+TEST(DocTablePages, ATableFiftyColumnsWideEndsBounded) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-coltable", "make_doc_coltable_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  ScopedDocument doc(folder + "/coltable-huge.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  ASSERT_GE(doc.pages, 1);
+  EXPECT_LE(doc.pages, 4);
+  std::multiset<std::string> words;
+  for (int page = 1; page <= doc.pages; ++page) {
+    const HostPage drawn = DrawIntoEngine(doc.document, page, 96);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const auto w = Words(drawn.text);
+    words.insert(w.begin(), w.end());
+  }
+  EXPECT_EQ(words.count("r1c1"), 1u);
+  EXPECT_EQ(words.count("Huge"), 3u);  // the heading and the section's text before and after the table
 }
 
 }  // namespace doc_table_pages_test

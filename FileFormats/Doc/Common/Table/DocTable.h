@@ -56,6 +56,21 @@ inline bool DocTable_IsFloating(const DocTableRow* row) {
 // (curY at or above layout->topLimit) keeps at least its first line.
 int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t rowChar, int32_t endChar, uint8_t level,
                             double pageBottom, double curY);
+// The lines of a vertical merge's text [first, end) that fit whole in room
+// (layout pixels, below the cell's top margin): the character the rest
+// resumes at, first when no line fits, end when all do (or when the text
+// holds nested rows, which are not carried). *height (when given) takes the
+// height of the lines that fit.
+int32_t DocTable_FitMergeLines(DocPageContext* layout, DocStory* story, int32_t first, int32_t end, bool continued,
+                               double room, double* height = nullptr);
+// Splits the top-level row at rowChar, whose own cells fit, at the foot of
+// the room (layout pixels, its borders' allowance taken off) that a vertical
+// merge ending in it fills: the row keeps that height here, and a
+// continuation of no text of its own, planted at the row's last character,
+// takes the rest. The last character kept (the pagination goes on after
+// it), rowChar - 1 when the row cannot be split so, or a negative status
+// when memory runs out.
+int32_t DocTable_SplitRowAtMerge(DocStory* story, int32_t rowChar, double room);
 // Draws the row (level its nesting level) at the layout's pen; leaves the
 // height drawn (row plus border allowances) in *drawnHeight, else (null) in
 // the row's fitted output height. 1, or the first failing result (status

@@ -133,6 +133,9 @@ struct CellState {
   double y0, height;
   bool rotated, merged;
   uint32_t shading;
+  // A merge's text: its lines stop at the page's limit (whole lines only,
+  // the rest went on to the next page) and past its part's foot (0: none).
+  double wholeLimit = 0, shownLimit = 0;
 };
 
 // Nested rows drawn for one top-level row at the most: cells of a hostile
@@ -312,6 +315,9 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
       layout->ascent += drop;
       layout->textRises = drop < 0 ? 1 : 0;
     }
+    if (!st.rotated && ((st.wholeLimit > 0 && layout->penY + height > st.wholeLimit + 1) ||
+                        (st.shownLimit > 0 && layout->penY >= st.shownLimit)))
+      break;
     layout->lineExtra = extra;
     const int32_t status = CpsProp_DrawParagraph(layout, &target, story, line.first, line.last, kDocPlaceCell,
                                                  lineField, available, layout->cellWidth, width,
@@ -395,7 +401,27 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
   status = VK_SUCCESS;
   int32_t covered = -2147483647 - 1;
   for (int32_t i = std::max(row->firstCellToDraw, 0); i < cellCount; ++i) {
-    const DocTableCell& cell = row->cells[i];
+    // A merge cut at an earlier column's foot: its first cell here draws the
+    // lines carried over, and its text cell stops at the lines it kept (set
+    // by the pagination).
+    DocTableCell shown = row->cells[i];
+    const bool carried = shown.carryEnd > shown.carryFirst && shown.carryFirst >= 0 &&
+                         shown.carryEnd <= story->charCount;
+    // The part of a cut merge above the cut, as the pagination measured it.
+    const bool cut = shown.drawEnd > 0 && shown.drawHeight > 0;
+    if (carried) {
+      shown.firstChar = shown.carryFirst;
+      shown.endChar = shown.drawEnd > shown.carryFirst && shown.drawEnd < shown.carryEnd ? shown.drawEnd : shown.carryEnd;
+      shown.continued = 1;
+      shown.verticalMerge = kDocMergeStarts;
+      shown.mergedHeight = cut ? shown.drawHeight : shown.carryHeight;
+      shown.contentHeightFine = std::max(shown.carryHeight, 1.0) + 1;
+    } else if (shown.verticalMerge == kDocMergeStarts && shown.drawEnd > shown.firstChar &&
+               shown.drawEnd < shown.endChar) {
+      shown.endChar = shown.drawEnd;
+      if (cut) shown.mergedHeight = shown.drawHeight;
+    }
+    const DocTableCell& cell = shown;
     d.cell = d.row->GetCell(i);
     if (!d.cell) return VK_ERR_NO_MEMORY;
     d.cell->Open();
@@ -407,7 +433,7 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     layout->cellShading = 0;
     layout->lineExtra = 0;
     const bool startsMerge = cell.verticalMerge == kDocMergeStarts;
-    const int32_t bits = DocTable_MergeBits(cell.flags);
+    const int32_t bits = carried ? 0 : DocTable_MergeBits(cell.flags);
     if (cell.shaded && (bits == 0 || bits == 3)) {
       double h = bits == 3 ? cell.mergedHeight : height + bottomAllowance;
       // A merged group that runs on below the page's limit is shaded down to
@@ -450,19 +476,25 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
                                Saturate(height)};
       d.savedX = layout->cellBaseX;
       if (DocTable_BeginRotatedCellText(layout, &cell, &d.saved, rect, startsMerge ? cell.mergedHeight : height, y0)) {
-        d.rotatedCell = &cell;
+        d.rotatedCell = &row->cells[i];  // outlives the loop's copy on an early return
         if (flow == 1) layout->cellBaseX += cell.width / divisor;
       }
     }
     CellState st{row, &cell, d.cell, level, pass, y0, height, d.rotatedCell != nullptr, cell.verticalMerge != 0,
                  layout->cellShading};
+    if (startsMerge && std::isfinite(cell.mergedHeight) && cell.mergedHeight > 0) {
+      st.wholeLimit = limit > 0 ? limit : 0;
+      st.shownLimit = y0 + cell.mergedHeight;
+      // Carried lines are whole lines of the merge's part, as LibreOffice's.
+      if (carried) st.wholeLimit = st.wholeLimit > 0 ? std::min(st.wholeLimit, st.shownLimit) : st.shownLimit;
+    }
     // Cells follow one another: the text of one that overlaps an earlier
     // cell (and the nested rows in it) is not drawn twice. A nested cell
     // wholly past its outer cell's edge draws no text, as LibreOffice.
-    if (cell.firstChar >= covered) {
+    if (cell.firstChar >= covered || carried) {
       if (cell.drawnWidth >= 0) status = DrawCellLines(layout, story, st);
       if (status != VK_SUCCESS) return status;
-      covered = std::max(covered, cell.endChar);
+      if (!carried) covered = std::max(covered, cell.endChar);
     }
     d.EndCellState();
 

@@ -362,12 +362,7 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
   return rowChar - 1;
 }
 
-}  // namespace
-
-int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t rowChar, int32_t endChar, uint8_t level,
-                            double pageBottom, double curY) {
-  if (!layout || !story || !story->chars) return VK_ERR_NULL_POINTER;
-  if (rowChar < 0 || rowChar >= story->charCount || level < 1) return endChar;
+SplitContext MakeContext(DocPageContext* layout, DocStory* story, int32_t endChar, double pageBottom) {
   SplitContext s{};
   s.layout = layout;
   s.story = story;
@@ -379,6 +374,78 @@ int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t row
     s.fullSpacing = layout->layout->fullSpacing;
     s.sameStyleSpacing = layout->layout->contextualOverride;
   }
+  return s;
+}
+
+}  // namespace
+
+int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t rowChar, int32_t endChar, uint8_t level,
+                            double pageBottom, double curY) {
+  if (!layout || !story || !story->chars) return VK_ERR_NULL_POINTER;
+  if (rowChar < 0 || rowChar >= story->charCount || level < 1) return endChar;
+  const SplitContext s = MakeContext(layout, story, endChar, pageBottom);
   if (!SplitRecord(story, rowChar, level)) return endChar;
   return SplitRow(s, rowChar, level, curY, curY <= layout->topLimit + kTopTolerance);
+}
+
+int32_t DocTable_FitMergeLines(DocPageContext* layout, DocStory* story, int32_t first, int32_t end, bool continued,
+                               double room, double* height) {
+  if (height) *height = 0;
+  if (!layout || !story || !story->chars || first < 0 || end > story->charCount || first >= end) return end;
+  for (int32_t c = first; c < end; ++c)
+    if (story->chars[c].nestedRowStart || story->chars[c].tableDepth > 1) return end;
+  const SplitContext s = MakeContext(layout, story, end, room);
+  DocTableCell cell{};
+  cell.firstChar = first;
+  cell.endChar = end;
+  cell.continued = continued ? 1 : 0;
+  CellWalk walk;
+  const int32_t status = WalkCell(s, cell, 1, 0, false, &walk);
+  if (height && status >= 0) *height = walk.fitted.layout;
+  if (status < 0 || !walk.stoppedEarly) return end;
+  return walk.somethingFitted ? std::min(walk.lastFitting + 1, end) : first;
+}
+
+int32_t DocTable_SplitRowAtMerge(DocStory* story, int32_t rowChar, double room) {
+  if (!story || !story->chars || rowChar < 0 || rowChar >= story->charCount) return VK_ERR_NULL_POINTER;
+  DocTableRow* row = SplitRecord(story, rowChar, 1);
+  if (!row) return rowChar - 1;
+  const int32_t last = row->lastChar;
+  const int32_t cellCount = DocTableRow_CellCount(row);
+  if (last <= rowChar || last >= story->charCount || cellCount <= 0 || !(room > 0) ||
+      !(room < row->computedHeight) || !(room < row->computedHeightFine))
+    return rowChar - 1;
+  RowCopies copies;
+  copies.work = static_cast<DocTableRow*>(V_LocalAllocInit(1, 2 * sizeof(DocTableRow), __LINE__, __FILE__));
+  if (!copies.work) return Doc_ReportAllocationFailure(2 * sizeof(DocTableRow));
+  copies.backup = copies.work + 1;
+  DocTableRow& work = *copies.work;
+  const int32_t copied = DocTableRow_Copy(&work, row);
+  if (copied != VK_SUCCESS) return copied;
+  // The continuation holds none of the cells' text: it all stays here.
+  for (int32_t i = 0; i < cellCount; ++i) {
+    DocTableCell& c = work.cells[i];
+    c.firstChar = c.endChar;
+    c.contentHeight = c.contentHeightFine = 0;
+    c.continued = 1;
+  }
+  work.computedHeight = row->computedHeight - room;
+  work.computedHeightFine = row->computedHeightFine - room;
+  work.firstChar = last;
+  work.cellCount = cellCount;
+  work.firstCellToDraw = 0;
+  DocCharRecord* next = &story->chars[last];
+  const bool attached = next->rowLayouts != nullptr;
+  const int32_t grown = GrowRecords(next, 1);
+  if (grown != VK_SUCCESS) return grown;
+  if (!attached) ++story->attachments;  // freed with the story
+  next->rowStart = 1;
+  row = SplitRecord(story, rowChar, 1);  // unmoved: only the next character's records grew
+  row->computedHeight = row->computedHeightFine = room;
+  DocTableRow* planted = &next->rowLayouts[0];
+  DocTableRow_FreeCells(planted);
+  std::memcpy(planted, &work, sizeof work);
+  work.cells.overflow = nullptr;
+  work.cells.overflowCount = 0;
+  return last - 1;
 }
