@@ -708,10 +708,13 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   // An exact line shorter than its text cuts it at the top: the baseline
   // stays the descent above the line's foot, lowered by the share of the
   // descent the line lacks, in whole pixels (LibreOffice: its foot alone).
-  constexpr int32_t kExactRule = 1;
-  if (para->lineRule == kExactRule && extra < 0 && line->fontHeight > line->ascent && line->ascent > 0) {
+  // A taller one stands its baseline (and the drawings on it) four fifths
+  // of the line below its top, as LibreOffice sets exact lines.
+  if (para->lineRule == kDocxExactLineRule && extra < 0 && line->fontHeight > line->ascent && line->ascent > 0) {
     const double descent = line->fontHeight - line->ascent;
     lead = extra + std::ceil(descent * -extra / line->fontHeight - 1e-9);
+  } else if (para->lineRule == kDocxExactLineRule && extra > 0) {
+    lead = line->lineHeight * 0.8 - line->ascent;
   }
   const double baseline = top + lead + line->ascent + ObjectLift(para, line) + GridLead(d, para, line);
   // Justified lines widen their spaces, all but those ending the line, to
