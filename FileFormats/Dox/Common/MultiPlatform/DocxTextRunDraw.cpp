@@ -772,7 +772,23 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       // still renders.
       if (placed == kCancelled) return placed;
     } else if (p->object) {
-      const int status = DocxDrawing_DrawInline(d, p->object, x0 + px + added + p->objectLeft, baseline - p->objectBottom);
+      const double foot = baseline - p->objectBottom;
+      const DocxDrawingObject* object = p->object;
+      DocxDrawingObject cut;
+      // A picture cut to an exact line (one taller than the line) shows
+      // nothing above the line's top: on the baseline its top part stands
+      // higher, and is cut away as LibreOffice clips it. A lower picture
+      // stays whole, above the line's top too, as there.
+      const bool picture = !object->isShape && !object->isChart && !object->formCheckBox;
+      const bool fills = object->height >= line->lineHeight - 1e-6;
+      if (para->lineRule == kDocxExactLineRule && picture && fills && foot - object->height < top) {
+        cut = *object;
+        DocxDrawing_CutToExactLine(&cut, foot - top);
+        object = &cut;
+      }
+      const int status =
+          foot > top || object == p->object ? DocxDrawing_DrawInline(d, object, x0 + px + added + p->objectLeft, foot)
+                                            : VK_SUCCESS;
       if (status != VK_SUCCESS) return status;
     } else if (!p->run.vanish) {
       // A mirrored line's last right-to-left piece has its trailing spaces

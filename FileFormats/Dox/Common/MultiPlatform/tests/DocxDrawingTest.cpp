@@ -505,6 +505,37 @@ TEST(DocxDrawingPages, ExactLinesTallerThanTheirTextStandWhereLibreOfficeSetsThe
   }
 }
 
+// Pictures on the baseline of exact lines, which stands four fifths of the
+// line below its top (inlinecut.docx): one taller than its 20 pt line is
+// cut to the line and shows its part from the line's top to the baseline;
+// a 36 pt one on a 40 pt line, lower than the line but higher than the
+// room above the baseline, stands whole above the line's top; a small one
+// on a 30 pt line. Each box within 2 px of LibreOffice's at 96 and 150 dpi
+// (the taller picture stood 4 px above the line, the whole page's pictures
+// up to 7 px lower, on the baseline at the line's foot).
+TEST(DocxDrawingPages, PicturesOnExactLinesAreCutAtTheLinesTopOnlyWhenTallerThanIt) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/inlinecut";
+  const std::vector<docx_drawing_test::Colour> colours = docx_drawing_test::ReadColours(stem + ".boxes");
+  ASSERT_EQ(colours.size(), 3u);
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(stem, 1, dpi);
+    ASSERT_GT(theirs.width, 0);
+    for (const docx_drawing_test::Colour& colour : colours) {
+      const docx_drawing_test::Box a = docx_drawing_test::BoxOf(ours.page, colour.rgb);
+      const docx_drawing_test::Box b = docx_drawing_test::BoxOf(theirs, colour.rgb);
+      ASSERT_FALSE(a.Empty()) << colour.name;
+      ASSERT_FALSE(b.Empty()) << colour.name;
+      EXPECT_NEAR(a.top, b.top, 2) << colour.name;
+      EXPECT_NEAR(a.bottom, b.bottom, 2) << colour.name;
+      EXPECT_NEAR(a.left, b.left, 2) << colour.name;
+      EXPECT_NEAR(a.right, b.right, 2) << colour.name;
+    }
+  }
+}
+
 namespace docx_drawing_test {
 
 // Lines whose first word starts just right of the box, their top beside it.
