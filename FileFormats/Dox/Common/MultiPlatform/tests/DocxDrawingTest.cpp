@@ -519,13 +519,12 @@ TEST(DocxDrawingPages, PicturesOnExactLinesAreCutAtTheLinesTopOnlyWhenTallerThan
   ASSERT_EQ(colours.size(), 3u);
   for (const int32_t dpi : {96, 150}) {
     SCOPED_TRACE(std::to_string(dpi) + " dpi");
-    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, dpi);
-    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
-    const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(stem, 1, dpi);
-    ASSERT_GT(theirs.width, 0);
+    const DocxTestPagesAtDpi pages = DocxTest_PagesAtDpi(stem, 1, dpi);
+    ASSERT_EQ(pages.ours.renderStatus, VK_SUCCESS);
+    ASSERT_GT(pages.theirs.width, 0);
     for (const docx_drawing_test::Colour& colour : colours) {
-      const docx_drawing_test::Box a = docx_drawing_test::BoxOf(ours.page, colour.rgb);
-      const docx_drawing_test::Box b = docx_drawing_test::BoxOf(theirs, colour.rgb);
+      const docx_drawing_test::Box a = docx_drawing_test::BoxOf(pages.ours.page, colour.rgb);
+      const docx_drawing_test::Box b = docx_drawing_test::BoxOf(pages.theirs, colour.rgb);
       ASSERT_FALSE(a.Empty()) << colour.name;
       ASSERT_FALSE(b.Empty()) << colour.name;
       EXPECT_NEAR(a.top, b.top, 2) << colour.name;
