@@ -621,7 +621,7 @@ int DocxDrawing_ParseInline(DocxDocument* document, pugi::xml_node_struct* inlin
   const DocxParaProps* para = document->currentPara;
   // An exact line lower than the picture shows the picture's bottom; a
   // taller one leaves it whole.
-  if (para && para->lineRule == 1 && para->line > 0)
+  if (para && para->lineRule == kDocxExactLineRule && para->line > 0)
     DocxDrawing_CutToExactLine(object, para->line * document->resolution / 1440.0);
   const double allowance = DocxDrawing_OutlineAllowance(object, document->resolution);
   status = DocxText_AddInlineObject(document, object, extents[0] + object->width + extents[2],

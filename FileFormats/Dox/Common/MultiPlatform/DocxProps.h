@@ -129,6 +129,9 @@ struct DocxCnfStyle {
       firstRowFirstColumn, lastRowLastColumn, lastRowFirstColumn;
 };
 
+// w:lineRule "exact" as DocxParaProps::lineRule holds it.
+constexpr int32_t kDocxExactLineRule = 1;
+
 struct DocxParaProps {
   double indentLeft, indentRight, indentFirstLine, indentHanging;
   int32_t firstLineKind;  // 1 first line, 2 hanging, 0 none

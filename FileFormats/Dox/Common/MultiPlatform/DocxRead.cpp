@@ -325,9 +325,9 @@ int32_t DocxRead_BorderSize(const char* text) {
   return size < 0 ? 0 : size > kDocxMaxBorderSize ? kDocxMaxBorderSize : size;
 }
 
-int32_t DocxRead_BorderSpace(const char* text) {
+int32_t DocxRead_BorderSpace(const char* text, int32_t limit) {
   const int32_t space = DocxRead_Int(text);
-  return space < 0 ? 0 : space > kDocxMaxBorderSpace ? kDocxMaxBorderSpace : space;
+  return space < 0 ? 0 : space > limit ? limit : space;
 }
 
 int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border) {
@@ -753,7 +753,7 @@ void MovePendingIndents(DocxParaProps* para) {
 
 }  // namespace docx_read_detail
 
-int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side) {
+int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side, int32_t spaceLimit) {
   if (!side) return VK_SUCCESS;
   const pugi::xml_node node = DocxXml_NodeOf(element);
   side->present = 1;
@@ -762,7 +762,7 @@ int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side) {
   if (const pugi::xml_attribute style = DocxXml_Val(node)) side->style = DocxParser_ParseBorderStyle(style);
   if (const pugi::xml_attribute frame = node.attribute("w:frame")) side->frame = DocxRead_IsOn(frame.value(), 0);
   if (const pugi::xml_attribute shadow = node.attribute("w:shadow")) side->shadow = DocxRead_IsOn(shadow.value(), 0);
-  if (const pugi::xml_attribute space = node.attribute("w:space")) side->space = DocxRead_BorderSpace(space.value());
+  if (const pugi::xml_attribute space = node.attribute("w:space")) side->space = DocxRead_BorderSpace(space.value(), spaceLimit);
   if (const pugi::xml_attribute size = node.attribute("w:sz")) side->size = DocxRead_BorderSize(size.value());
   return VK_SUCCESS;
 }

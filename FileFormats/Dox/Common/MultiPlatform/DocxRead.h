@@ -45,9 +45,9 @@ constexpr int32_t kDocxMaxBorderSize = 96;
 constexpr int32_t kDocxMaxBorderSpace = 31;
 // A border's w:sz (eighths of a point) and w:space (points) within the
 // format's ranges, 0-96 and 0-31: sizes past them only overflow the
-// arithmetic they feed.
+// arithmetic they feed (a page border's space has a limit of its own).
 int32_t DocxRead_BorderSize(const char* text);
-int32_t DocxRead_BorderSpace(const char* text);
+int32_t DocxRead_BorderSpace(const char* text, int32_t limit = kDocxMaxBorderSpace);
 
 // A name against a literal, inline: the names read are short, and a library
 // compare costs a call per name. Stops at the first difference, so a shorter
@@ -103,7 +103,7 @@ int DocxParser_ParseSpacing(DocxDocument* document, DocxNode element, DocxParaPr
 int DocxParser_ParseContextualSpacing(DocxDocument* document, DocxNode element, DocxParaProps* para);
 // Four consecutive sides: top, left, right, bottom.
 int DocxParser_ParseBorders(DocxDocument* document, DocxNode group, DocxBorderSide* sides);
-int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side);
+int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side, int32_t spaceLimit = kDocxMaxBorderSpace);
 int DocxParser_ParseParaShading(DocxDocument* document, DocxNode element, DocxParaProps* para);
 int DocxParser_ParseCnfStyle(DocxDocument* document, DocxNode element, DocxCnfStyle* flags);
 // A style's w:rPr or w:pPr list read once into a record; applying the record

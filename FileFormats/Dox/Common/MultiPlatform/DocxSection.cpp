@@ -276,15 +276,10 @@ int DocxSection_ReadPageBorders(DocxDocument*, DocxNode borders, DocxPageBorders
   DocxBorderSide* sides[] = {&out->top, &out->left, &out->right, &out->bottom};
   static const char* const kNames[] = {"w:top", "w:left", "w:right", "w:bottom"};
   for (int i = 0; i < 4; ++i)
-    if (const pugi::xml_node side = node.child(kNames[i])) {
-      DocxParser_ParseBorderSide(side.internal_object(), sides[i]);
-      // A page border's space may pass the 31 points of a paragraph's, as
-      // LibreOffice writes and draws one (within the largest page).
-      if (const pugi::xml_attribute space = side.attribute("w:space")) {
-        const int32_t points = DocxRead_Int(space.value());
-        sides[i]->space = points < 0 ? 0 : points > kMaxPageBorderSpace ? kMaxPageBorderSpace : points;
-      }
-    }
+    // A page border's space may pass the 31 points of a paragraph's, as
+    // LibreOffice writes and draws one (within the largest page).
+    if (const pugi::xml_node side = node.child(kNames[i]))
+      DocxParser_ParseBorderSide(side.internal_object(), sides[i], kMaxPageBorderSpace);
   return VK_SUCCESS;
 }
 

@@ -1037,7 +1037,7 @@ int32_t DocxText_LineGoesToLaterPage(DocxDocument* d) {
 }
 
 double DocxText_SnapToGrid(double height, int32_t gridType, int32_t linePitch, int32_t lineRule, double resolution) {
-  if (gridType == 0 || lineRule == 1 || linePitch <= 0 || !(height > 0)) return height;
+  if (gridType == 0 || lineRule == kDocxExactLineRule || linePitch <= 0 || !(height > 0)) return height;
   const double pitch = linePitch / 1440.0 * resolution;
   const double steps = std::ceil(height / pitch - 1e-9);
   // Bounded: a hostile height stays what it was rather than a grid of steps.

@@ -34,7 +34,7 @@ bool LineHoldsText(const DocxTextLine* line) {
 // an auto rule the drawing takes the text's whole height (LibreOffice sets
 // a paragraph of a picture alone as high as the picture and the rule's extra).
 double ObjectRaise(const DocxParaProps* para, const DocxTextLine* line) {
-  if (para->lineRule == 1) return 0;
+  if (para->lineRule == kDocxExactLineRule) return 0;
   double top = line->ascent + (para->lineRule == 0 ? line->leading : 0);
   if (para->lineRule == 0 && line->objectHeight > top && !LineHoldsText(line)) top = line->fontHeight;
   return line->objectHeight > top ? line->objectHeight - top : 0;

@@ -708,10 +708,13 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   // An exact line shorter than its text cuts it at the top: the baseline
   // stays the descent above the line's foot, lowered by the share of the
   // descent the line lacks, in whole pixels (LibreOffice: its foot alone).
-  constexpr int32_t kExactRule = 1;
-  if (para->lineRule == kExactRule && extra < 0 && line->fontHeight > line->ascent && line->ascent > 0) {
+  // A taller one stands its baseline (and the drawings on it) four fifths
+  // of the line below its top, as LibreOffice sets exact lines.
+  if (para->lineRule == kDocxExactLineRule && extra < 0 && line->fontHeight > line->ascent && line->ascent > 0) {
     const double descent = line->fontHeight - line->ascent;
     lead = extra + std::ceil(descent * -extra / line->fontHeight - 1e-9);
+  } else if (para->lineRule == kDocxExactLineRule && extra > 0) {
+    lead = line->lineHeight * 0.8 - line->ascent;
   }
   const double baseline = top + lead + line->ascent + ObjectLift(para, line) + GridLead(d, para, line);
   // Justified lines widen their spaces, all but those ending the line, to
@@ -769,7 +772,23 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       // still renders.
       if (placed == kCancelled) return placed;
     } else if (p->object) {
-      const int status = DocxDrawing_DrawInline(d, p->object, x0 + px + added + p->objectLeft, baseline - p->objectBottom);
+      const double foot = baseline - p->objectBottom;
+      const DocxDrawingObject* object = p->object;
+      DocxDrawingObject cut;
+      // A picture cut to an exact line (one taller than the line) shows
+      // nothing above the line's top: on the baseline its top part stands
+      // higher, and is cut away as LibreOffice clips it. A lower picture
+      // stays whole, above the line's top too, as there.
+      const bool picture = !object->isShape && !object->isChart && !object->formCheckBox;
+      const bool fills = object->height >= line->lineHeight - 1e-6;
+      if (para->lineRule == kDocxExactLineRule && picture && fills && foot - object->height < top) {
+        cut = *object;
+        DocxDrawing_CutToExactLine(&cut, foot - top);
+        object = &cut;
+      }
+      const int status =
+          foot > top || object == p->object ? DocxDrawing_DrawInline(d, object, x0 + px + added + p->objectLeft, foot)
+                                            : VK_SUCCESS;
       if (status != VK_SUCCESS) return status;
     } else if (!p->run.vanish) {
       // A mirrored line's last right-to-left piece has its trailing spaces

@@ -1011,7 +1011,7 @@ int32_t DocxVml_TextBoxRect(DocxDocument* document, const char* rect, const Docx
 void DocxVml_FitExactLine(const DocxParaProps* para, DocxDrawingObject* object, double resolution) {
   // Only an object taller than the exact line is cut (its top): a shorter
   // one keeps its size, and a height of 0 is left alone.
-  if (!para || !object || para->lineRule != 1 || para->line <= 0) return;
+  if (!para || !object || para->lineRule != kDocxExactLineRule || para->line <= 0) return;
   DocxDrawing_CutToExactLine(object, para->line * resolution / 1440.0);
 }
 

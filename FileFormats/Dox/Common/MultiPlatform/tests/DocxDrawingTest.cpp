@@ -462,22 +462,75 @@ TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
         EXPECT_NEAR(a.top, b.top, 2) << name << " " << colour.name;
         EXPECT_NEAR(a.right, b.right, 2) << name << " " << colour.name;
         EXPECT_NEAR(a.bottom, b.bottom, 2) << name << " " << colour.name;
-      } else if (std::strcmp(name, "inlineplaces") == 0 && (colour.name == "red" || colour.name == "gold")) {
-        // Exact lines: the text and its picture stand on the line's
-        // descent above its bottom, where LibreOffice puts the baseline at
-        // 4/5 of the line (7 to 11 px higher here); size and x agree.
-        EXPECT_NEAR(a.left, b.left, 2) << name << " " << colour.name;
-        EXPECT_NEAR(a.right, b.right, 2) << name << " " << colour.name;
-        EXPECT_NEAR(a.bottom - a.top, b.bottom - b.top, 2) << name << " " << colour.name;
-        EXPECT_GE(a.top, b.top) << name << " " << colour.name;
       } else {
         // Inline pictures ride on their text lines: a line that grows for
         // one keeps the font's line gap above the text, so the error does
         // not build up paragraph by paragraph; a picture taller than an
-        // at-least height makes the line no taller than itself.
+        // at-least height makes the line no taller than itself; an exact
+        // line stands its baseline (red, gold) at four fifths of the line.
         EXPECT_GE(docx_drawing_test::BoxIoU(a, b), 0.9) << name << " " << colour.name;
         EXPECT_NEAR(a.bottom, b.bottom, 2) << name << " " << colour.name;
       }
+    }
+  }
+}
+
+// Exact 40 pt and 30 pt lines of 12 pt text, each holding a picture lower
+// than the line (inlineplaces.docx): their baselines stand four fifths of
+// the line below its top, as LibreOffice's, and the lines below follow (at
+// the descent above the foot they stood 7 and 5 px lower at 96 dpi). Every
+// line start at the left margin beside pdftotext's, up to one offset common
+// to the page, at two resolutions (word places at 150 dpi).
+TEST(DocxDrawingPages, ExactLinesTallerThanTheirTextStandWhereLibreOfficeSetsThem) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/inlineplaces";
+  const auto starts = [](const std::vector<DocxTestWord>& words) {
+    std::vector<double> ys;
+    for (const DocxTestWord& word : words)
+      if (word.placed && word.lineStart && word.x < 200) ys.push_back(word.y);
+    std::sort(ys.begin(), ys.end());
+    return ys;
+  };
+  const std::vector<double> theirs = starts(DocxTest_PdfPageWords(stem + ".pdf", 1));
+  ASSERT_GE(theirs.size(), 8u);
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const std::vector<double> ours = starts(DocxTest_WordsAt(stem + ".docx", 1, dpi));
+    ASSERT_EQ(ours.size(), theirs.size());
+    std::vector<double> apart;
+    for (size_t i = 0; i < ours.size(); ++i) apart.push_back(ours[i] - theirs[i]);
+    std::vector<double> sorted = apart;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double common = sorted[sorted.size() / 2];
+    for (size_t i = 0; i < apart.size(); ++i) EXPECT_NEAR(apart[i], common, 2.5) << i << " at " << theirs[i];
+  }
+}
+
+// Pictures on the baseline of exact lines, which stands four fifths of the
+// line below its top (inlinecut.docx): one taller than its 20 pt line is
+// cut to the line and shows its part from the line's top to the baseline;
+// a 36 pt one on a 40 pt line, lower than the line but higher than the
+// room above the baseline, stands whole above the line's top; a small one
+// on a 30 pt line. Each box within 2 px of LibreOffice's at 96 and 150 dpi
+// (the taller picture stood 4 px above the line, the whole page's pictures
+// up to 7 px lower, on the baseline at the line's foot).
+TEST(DocxDrawingPages, PicturesOnExactLinesAreCutAtTheLinesTopOnlyWhenTallerThanIt) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/inlinecut";
+  const std::vector<docx_drawing_test::Colour> colours = docx_drawing_test::ReadColours(stem + ".boxes");
+  ASSERT_EQ(colours.size(), 3u);
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const DocxTestPagesAtDpi pages = DocxTest_PagesAtDpi(stem, 1, dpi);
+    ASSERT_EQ(pages.ours.renderStatus, VK_SUCCESS);
+    ASSERT_GT(pages.theirs.width, 0);
+    for (const docx_drawing_test::Colour& colour : colours) {
+      const docx_drawing_test::Box a = docx_drawing_test::BoxOf(pages.ours.page, colour.rgb);
+      const docx_drawing_test::Box b = docx_drawing_test::BoxOf(pages.theirs, colour.rgb);
+      ASSERT_FALSE(a.Empty()) << colour.name;
+      ASSERT_FALSE(b.Empty()) << colour.name;
+      EXPECT_NEAR(a.top, b.top, 2) << colour.name;
+      EXPECT_NEAR(a.bottom, b.bottom, 2) << colour.name;
+      EXPECT_NEAR(a.left, b.left, 2) << colour.name;
+      EXPECT_NEAR(a.right, b.right, 2) << colour.name;
     }
   }
 }

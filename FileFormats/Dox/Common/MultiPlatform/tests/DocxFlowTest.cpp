@@ -918,11 +918,10 @@ TEST(DocxFlowPages, AnExactLineShorterThanItsTextKeepsItsFoot) {
   const std::string stem = docx_flow_test::FlowFixtureDir() + "/sectiontop_margins";
   for (const int32_t dpi : {96, 150}) {
     SCOPED_TRACE(std::to_string(dpi) + " dpi");
-    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, dpi);
-    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
-    const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(stem, 1, dpi);
-    ASSERT_GT(theirs.height, 0);
-    const std::vector<int32_t> a = DocxTest_InkBandBottoms(ours.page), b = DocxTest_InkBandBottoms(theirs);
+    const DocxTestPagesAtDpi pages = DocxTest_PagesAtDpi(stem, 1, dpi);
+    ASSERT_EQ(pages.ours.renderStatus, VK_SUCCESS);
+    ASSERT_GT(pages.theirs.height, 0);
+    const std::vector<int32_t> a = DocxTest_InkBandBottoms(pages.ours.page), b = DocxTest_InkBandBottoms(pages.theirs);
     ASSERT_GE(b.size(), 40u);
     ASSERT_EQ(a.size(), b.size());
     EXPECT_NEAR(a[0], b[0], 1);  // the header, at single lines

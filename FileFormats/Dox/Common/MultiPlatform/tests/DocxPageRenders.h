@@ -69,6 +69,15 @@ inline DocxTestRgbPage DocxTest_PdfRgbPage(const std::string& stem, int32_t page
   return drawn;
 }
 
+// Page `page` of stem.docx rendered at dpi beside LibreOffice's (stem.pdf).
+struct DocxTestPagesAtDpi {
+  DocxTestRgbRender ours;
+  DocxTestRgbPage theirs;
+};
+inline DocxTestPagesAtDpi DocxTest_PagesAtDpi(const std::string& stem, int32_t page, int32_t dpi) {
+  return {DocxTest_RenderRgbPage(stem + ".docx", page, dpi), DocxTest_PdfRgbPage(stem, page, dpi)};
+}
+
 // Loads path once, then renders pages 1 to `pages` (0: every page), each
 // render on its own handle with a copy of load, on one thread and then on
 // eight at once; pixelsOf(bitmap) gives a page's pixels. Every thread's

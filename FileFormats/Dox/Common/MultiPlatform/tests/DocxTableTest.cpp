@@ -1355,6 +1355,75 @@ TEST(DocxTablePages, SingleRulesStandOnWholePixelsAsLibreOfficesPages) {
   }
 }
 
+namespace docx_table_test {
+
+// A table's row lines: horizontal rules nearly as long as the longest.
+std::vector<double> RowLines(const RgbPage& page) {
+  const auto rules = RulesOf(page);
+  int32_t longest = 0;
+  for (const auto& r : rules)
+    if (r.horizontal) longest = std::max(longest, r.end - r.start);
+  std::vector<double> lines;
+  for (const auto& r : rules)
+    if (r.horizontal && r.end - r.start >= longest * 0.9) lines.push_back(r.position);
+  return lines;
+}
+
+// A word's place in its row by the alignment its name ends in: "mid" its
+// distance from the row's middle, "bot" above the row's bottom line, any
+// other below its top line.
+bool PlaceInRow(const std::vector<double>& lines, const std::string& text, double y, double* place) {
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (y < lines[k] || y >= lines[k + 1]) continue;
+    const double top = lines[k], bottom = lines[k + 1];
+    const bool mid = text.size() > 3 && text.compare(text.size() - 3, 3, "mid") == 0;
+    const bool bot = text.size() > 3 && text.compare(text.size() - 3, 3, "bot") == 0;
+    *place = mid ? y - (top + bottom) * 0.5 : bot ? bottom - y : y - top;
+    return true;
+  }
+  return false;
+}
+
+// Ours and LibreOffice's place in its row (pixels at dpi) of each checked
+// word of page 1 of dir/name.docx, a table of `rows` rows.
+std::map<std::string, std::pair<double, double>> PlacesInRows(const std::string& dir, const std::string& name,
+                                                              const std::vector<std::string>& checked, size_t rows,
+                                                              int dpi) {
+  std::map<std::string, std::pair<double, double>> places;
+  LoadedDocx doc(dir + "/" + name + ".docx");
+  EXPECT_EQ(doc.status, VK_SUCCESS);
+  const auto words = ReadWords(dir + "/" + name + ".words");
+  EXPECT_EQ(words.count(1), 1u);
+  if (doc.status != VK_SUCCESS || words.count(1) != 1) return places;
+  doc.settings.XResolution = doc.settings.YResolution = dpi;
+  RgbPage ours;
+  EXPECT_EQ(doc.Render(1, &ours), VK_SUCCESS) << dpi;
+  std::vector<Word> drawn;
+  EXPECT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS) << dpi;
+  const std::string stem = vk_scratch::ProcessDir() + "/" + name + "-" + std::to_string(dpi);
+  DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + dir + "/" + name + ".pdf' '" +
+               stem + "'");
+  const RgbPage theirs = DocxTest_ReadPpm(stem + ".ppm");
+  EXPECT_EQ(ours.width, theirs.width) << dpi;
+  const std::vector<double> oursLines = RowLines(ours), theirsLines = RowLines(theirs);
+  EXPECT_EQ(oursLines.size(), rows + 1) << dpi;
+  EXPECT_EQ(theirsLines.size(), rows + 1) << dpi;
+  for (const std::string& text : checked) {
+    double mine = 0, lo = 0;
+    bool found = false, foundTheirs = false;
+    // The recorded text stands in the layout's 150 dpi, as LibreOffice's word list.
+    for (const auto& w : drawn)
+      if (w.text == text) found = PlaceInRow(oursLines, text, w.y0 * dpi / 150.0, &mine);
+    for (const auto& w : words.at(1))
+      if (w.text == text) foundTheirs = PlaceInRow(theirsLines, text, w.y0 * dpi / 150.0, &lo);
+    EXPECT_TRUE(found && foundTheirs) << text << " at " << dpi;
+    if (found && foundTheirs) places[text] = {mine, lo};
+  }
+  return places;
+}
+
+}  // namespace docx_table_test
+
 // Aligned cells of aligned.docx beside their rows' lines, at 96 and 200 dpi,
 // as LibreOffice's PDF has them (pdftotext boxes, pdftoppm lines): a top
 // word its distance below the row's top line, a centred one its distance
@@ -1364,63 +1433,47 @@ TEST(DocxTablePages, SingleRulesStandOnWholePixelsAsLibreOfficesPages) {
 // and bottom text of such rows stood 0.1 and 0.2 in lower, the margins
 // counted again over a height that leaves them out.
 TEST(DocxTablePages, AlignedCellWordsStandInTheirRowsAsLibreOfficesDo) {
-  const std::string dir = docx_table_test::TableFixtureDir();
-  docx_table_test::LoadedDocx doc(dir + "/aligned.docx");
-  ASSERT_EQ(doc.status, VK_SUCCESS);
-  const auto words = docx_table_test::ReadWords(dir + "/aligned.words");
-  ASSERT_EQ(words.count(1), 1u);
-  // The table's row lines: horizontal rules nearly as long as the longest.
-  auto rowLines = [](const docx_table_test::RgbPage& page) {
-    const auto rules = docx_table_test::RulesOf(page);
-    int32_t longest = 0;
-    for (const auto& r : rules)
-      if (r.horizontal) longest = std::max(longest, r.end - r.start);
-    std::vector<double> lines;
-    for (const auto& r : rules)
-      if (r.horizontal && r.end - r.start >= longest * 0.9) lines.push_back(r.position);
-    return lines;
-  };
-  // The word's place in its row by the alignment its name ends in.
-  auto placeInRow = [](const std::vector<double>& lines, const std::string& text, double y, double* place) {
-    for (size_t k = 0; k + 1 < lines.size(); ++k) {
-      if (y < lines[k] || y >= lines[k + 1]) continue;
-      const double top = lines[k], bottom = lines[k + 1];
-      const bool mid = text.size() > 3 && text.compare(text.size() - 3, 3, "mid") == 0;
-      const bool bot = text.size() > 3 && text.compare(text.size() - 3, 3, "bot") == 0;
-      *place = mid ? y - (top + bottom) * 0.5 : bot ? bottom - y : y - top;
-      return true;
-    }
-    return false;
-  };
   const std::vector<std::string> checked = {"rowatop", "rowamid", "rowabot", "rowbtop", "rowbmid",
                                             "rowbbot", "in00",    "rowcmid", "rowcbot"};
   for (const int dpi : {96, 200}) {
-    doc.settings.XResolution = doc.settings.YResolution = dpi;
-    docx_table_test::RgbPage ours;
-    ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS) << dpi;
-    std::vector<docx_table_test::Word> drawn;
-    ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS) << dpi;
-    const std::string stem = vk_scratch::ProcessDir() + "/aligned-" + std::to_string(dpi);
-    DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -singlefile -f 1 -l 1 '" + dir + "/aligned.pdf' '" + stem +
-                 "'");
-    const docx_table_test::RgbPage theirs = DocxTest_ReadPpm(stem + ".ppm");
-    ASSERT_EQ(ours.width, theirs.width) << dpi;
-    const std::vector<double> oursLines = rowLines(ours), theirsLines = rowLines(theirs);
-    ASSERT_EQ(oursLines.size(), 4u) << dpi;
-    ASSERT_EQ(theirsLines.size(), 4u) << dpi;
+    const auto places = docx_table_test::PlacesInRows(docx_table_test::TableFixtureDir(), "aligned", checked, 3, dpi);
+    ASSERT_EQ(places.size(), checked.size()) << dpi;
     const double tolerance = 1.5 * dpi / 72.0;
-    for (const std::string& text : checked) {
-      double mine = 0, lo = 0;
-      bool found = false, foundTheirs = false;
-      // The recorded text stands in the layout's 150 dpi, as LibreOffice's word list.
-      for (const auto& w : drawn)
-        if (w.text == text) found = placeInRow(oursLines, text, w.y0 * dpi / 150.0, &mine);
-      for (const auto& w : words.at(1))
-        if (w.text == text) foundTheirs = placeInRow(theirsLines, text, w.y0 * dpi / 150.0, &lo);
-      ASSERT_TRUE(found && foundTheirs) << text << " at " << dpi;
-      std::printf("%s at %d dpi: %.1f px in its row, LibreOffice's %.1f\n", text.c_str(), dpi, mine, lo);
-      EXPECT_NEAR(mine, lo, tolerance) << text << " at " << dpi << " dpi";
+    for (const auto& [text, place] : places) {
+      std::printf("%s at %d dpi: %.1f px in its row, LibreOffice's %.1f\n", text.c_str(), dpi, place.first,
+                  place.second);
+      EXPECT_NEAR(place.first, place.second, tolerance) << text << " at " << dpi << " dpi";
     }
+  }
+}
+
+// Bottom-aligned and centred cells of uneven margins in rows of an at-least
+// height (uneven.docx; columns a to d: the table's margins of 0, 0 and 0,
+// 0.25 in over 0, 0 over 0.25 in), at 96 and 200 dpi. Each cell takes its
+// own margins: bottom text stands its own bottom margin above the row's
+// bottom line (d's 0.25 in higher than the others, c's top margin moving
+// nothing), centred text mid-row whatever its margins. LibreOffice gives
+// every cell of the row the row's largest margins (docs/limits.md): all its
+// bottom text stands 0.25 in above the line, a's that much higher than
+// ours, d's where ours is; centred text, between equal largest margins,
+// mid-row as ours. Within 1.5 pt.
+TEST(DocxTablePages, UnevenCellMarginsPlaceBottomTextByTheCellsOwn) {
+  const std::vector<std::string> checked = {"cellabot", "cellbbot", "cellcbot", "celldbot",
+                                            "cellamid", "cellbmid", "cellcmid", "celldmid"};
+  for (const int dpi : {96, 200}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    auto places = docx_table_test::PlacesInRows(docx_table_test::TableFixtureDir(), "uneven", checked, 2, dpi);
+    ASSERT_EQ(places.size(), checked.size());
+    const double tolerance = 1.5 * dpi / 72.0, margin = 0.25 * dpi;
+    for (const char* text : {"cellabot", "cellbbot", "cellcbot"}) {
+      EXPECT_NEAR(places[text].first, places["cellabot"].first, tolerance) << text;
+      EXPECT_NEAR(places[text].second, places["celldbot"].second, tolerance) << text;
+      EXPECT_NEAR(places[text].first + margin, places[text].second, tolerance) << text;
+    }
+    EXPECT_NEAR(places["celldbot"].first, places["cellabot"].first + margin, tolerance);
+    EXPECT_NEAR(places["celldbot"].first, places["celldbot"].second, tolerance);
+    for (const char* text : {"cellamid", "cellbmid", "cellcmid", "celldmid"})
+      EXPECT_NEAR(places[text].first, places[text].second, tolerance) << text;
   }
 }
 
