@@ -445,5 +445,15 @@ int32_t DocTable_SplitRowAtMerge(DocStory* story, int32_t rowChar, double room) 
   if (planted != VK_SUCCESS) return planted;
   row = SplitRecord(story, rowChar, 1);  // unmoved: only the last character's records grew
   row->computedHeight = row->computedHeightFine = room;
+  // The split that found the row moving whole closed the merges of the row
+  // above at its foot (their bottom border drawn there): they run on into
+  // this row on this page.
+  DocTableRow* up = row->firstRow || row->previousRow < 0 || row->previousRow >= rowChar
+                        ? nullptr
+                        : SplitRecord(story, row->previousRow, 1);
+  for (int32_t i = 0; up && i < cellCount && i < DocTableRow_CellCount(up); ++i) {
+    const int32_t merge = row->cells[i].verticalMerge;
+    if (merge == kDocMergeEnds || merge == kDocMergeContinues) up->cells[i].mergeDone = 0;
+  }
   return last - 1;
 }
