@@ -401,6 +401,15 @@ struct DocSection {
   uint8_t lineBetween;  // a line drawn between the columns
 };
 
+// The section's margins as the file gives them (twips): the gutter's share
+// that the text area takes is left off each.
+struct DocFileMargins {
+  int32_t left, top, right;
+};
+inline DocFileMargins DocSection_MarginsLessGutter(const DocSection& s) {
+  return {s.leftMargin - s.leftGutter, s.topMargin - s.topGutter, s.rightMargin - s.rightGutter};
+}
+
 struct DocPageRecord {
   DocSection* section;
   int32_t firstChar, lastChar;

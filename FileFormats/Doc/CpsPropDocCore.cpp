@@ -69,10 +69,11 @@ void ToPageSetup(const DocSection* s, DocBuilderPageSetup* out) {
   // The file's margins: the gutter the text area takes is its own field.
   out->headerDistance = (s->headerDistance - s->topGutter) / 1440.0;
   out->footerDistance = s->footerDistance / 1440.0;
-  out->marginTop = std::fabs(static_cast<double>(s->topMargin - s->topGutter)) / 1440.0;
+  const DocFileMargins m = DocSection_MarginsLessGutter(*s);
+  out->marginTop = std::fabs(static_cast<double>(m.top)) / 1440.0;
   out->marginBottom = std::fabs(static_cast<double>(s->bottomMargin)) / 1440.0;
-  out->marginLeft = (s->leftMargin - s->leftGutter) / 1440.0;
-  out->marginRight = (s->rightMargin - s->rightGutter) / 1440.0;
+  out->marginLeft = m.left / 1440.0;
+  out->marginRight = m.right / 1440.0;
   out->gutter = s->gutter / 1440.0;
 }
 

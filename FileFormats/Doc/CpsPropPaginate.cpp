@@ -864,8 +864,8 @@ DocPageContext RowContext(const Pager& g) {
 
 int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
   const DocTableRowLayout& row = g.story->chars[cur].rowLayouts[0];
-  const double topBorder = row.firstRow ? row.topBorderWidth : row.topBorderWidth / 2;
-  const double bottomBorder = row.lastRow ? row.bottomBorderWidth : row.bottomBorderWidth / 2;
+  const double topBorder = DocFlow_RowTopBorder(row);
+  const double bottomBorder = DocFlow_RowBottomBorder(row);
   // The cells' text starts below the row's top margin and ends above its bottom one.
   const double top = g.y + topBorder + (row.cellMargins[1] + row.cellSpacing[1]) / kDocTwipsPerPixel;
   const double bottom = g.body - NotesArea(g.notes) - bottomBorder -
@@ -1596,8 +1596,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         // LibreOffice splits such a row.
         if (kept == cur - 1 && !g.firstInColumn) {
           const DocTableRowLayout& row = story->chars[cur].rowLayouts[0];
-          const double borders = (row.firstRow ? row.topBorderWidth : row.topBorderWidth / 2) +
-                                 (row.lastRow ? row.bottomBorderWidth : row.bottomBorderWidth / 2);
+          const double borders = DocFlow_RowTopBorder(row) + DocFlow_RowBottomBorder(row);
           const double room = g.body - NotesArea(g.notes + rowNotes) - g.y;
           if (row.specifiedHeight == 0 && room - borders > 0 && MergeFillsRoom(g, cur, room))
             if ((kept = DocTable_SplitRowAtMerge(story, cur, room - borders)) < 0) return kept;

@@ -155,11 +155,10 @@ double DocFlow_RowHeight(const DocTableRowLayout* row) {
   double h = row->computedHeightFine > 0 ? row->computedHeightFine : row->computedHeight;
   if (row->specifiedHeight < 0) h = -row->specifiedHeight;
   else if (row->specifiedHeight > h) h = row->specifiedHeight;
-  // Border allowances: whole at the table's edges, half between rows; a
-  // stated height holds its borders.
+  // A stated height holds its borders.
   if (row->specifiedHeight == 0) {
-    h += row->firstRow ? row->topBorderWidth : row->topBorderWidth / 2;
-    h += row->lastRow ? row->bottomBorderWidth : row->bottomBorderWidth / 2;
+    h += DocFlow_RowTopBorder(*row);
+    h += DocFlow_RowBottomBorder(*row);
   }
   if (!std::isfinite(h) || h < 0) return 0;
   return h;

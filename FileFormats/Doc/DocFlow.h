@@ -75,6 +75,14 @@ inline void DocFlow_PrefetchNextLine(const DocStory* story, int32_t first, int32
 }
 // Height a table row takes (pixels), 0 for a row to skip.
 double DocFlow_RowHeight(const DocTableRowLayout* row);
+// The allowance a row keeps for its top and bottom borders (pixels): whole
+// at the table's edges, half between rows.
+inline double DocFlow_RowTopBorder(const DocTableRowLayout& row) {
+  return row.firstRow ? row.topBorderWidth : row.topBorderWidth / 2;
+}
+inline double DocFlow_RowBottomBorder(const DocTableRowLayout& row) {
+  return row.lastRow ? row.bottomBorderWidth : row.bottomBorderWidth / 2;
+}
 // Last character of the row starting at first that its page holds: the
 // character before the row's continuation on the next page when pagination
 // split it, else the row's last character.

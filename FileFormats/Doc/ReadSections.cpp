@@ -203,9 +203,10 @@ void DocRead_SectionPageSettings(DocPageSettings* out, const DocPageSettings* ho
   const auto fromSection = [&](DocPageSettings* p) {
     p->width = s->pageWidth / 1440.0;
     p->height = s->pageHeight / 1440.0;
-    p->left = (s->leftMargin - s->leftGutter) / 1440.0;
-    p->top = (s->topMargin - s->topGutter) / 1440.0;
-    p->right = (s->rightMargin - s->rightGutter) / 1440.0;
+    const DocFileMargins m = DocSection_MarginsLessGutter(*s);
+    p->left = m.left / 1440.0;
+    p->top = m.top / 1440.0;
+    p->right = m.right / 1440.0;
     p->bottom = s->bottomMargin / 1440.0;
     p->unitMode = 1;
   };

@@ -1481,6 +1481,57 @@ TEST(DocTablePages, MergesCutByAPageBreakCarryTheirLinesAsLibreOffices) {
   EXPECT_EQ(alike.size(), 6u);
 }
 
+// vmergecut.doc page 1: the merge's last row, grown by its text, fills the
+// page, so the merge runs on through that row; no rule crosses the merged
+// column between the rows above it and that row, as none does in
+// LibreOffice's page (one stood there, the rows above closed as when the
+// row moved whole to the next page).
+TEST(DocTablePages, AMergeFillingThePageDrawsNoRuleAcrossItself) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  ScopedDocument doc(folder + "/vmergecut.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int dpi = 96;
+  const HostPage drawn = DrawIntoEngine(doc.document, 1, dpi);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  const DrawnString *fifth = nullptr, *sixth = nullptr;
+  for (const DrawnString& d : strings) {
+    if (!fifth && d.text.find("r5c2") != std::string::npos) fifth = &d;
+    if (!sixth && d.text.find("r6c2") != std::string::npos) sixth = &d;
+  }
+  ASSERT_TRUE(fifth && sixth) << drawn.text;
+  // The second column's text starts with the row's label; the merged
+  // column (2 in, 192 pixels) stands left of it.
+  double second = fifth->x;
+  for (const DrawnString& d : strings)
+    if (std::abs(d.y - fifth->y) < 1 && d.x < second) second = d.x;
+  vk_ink::Grey ours, theirs;
+  ASSERT_TRUE(vk_ink::LoadGreyPage(doc.document, 1, dpi, &ours)) << V_FileHostLastError();
+  const std::string stem = vk_scratch::ProcessDir() + "/vmergecut-rules";
+  ASSERT_TRUE(vk_ink::PdftoppmGreyPage(folder + "/vmergecut.pdf", 1, dpi, stem, &theirs));
+  ASSERT_EQ(ours.width, theirs.width);
+  ASSERT_EQ(ours.height, theirs.height);
+  // Rows of the merged column between the fifth row's text and the sixth's
+  // dark over nine tenths of the column's inside (no text line is).
+  // The recording engine's places are 150 dpi pixels.
+  const double at = dpi / 150.0;
+  const int left = static_cast<int>(second * at) - 180, right = static_cast<int>(second * at) - 12;
+  ASSERT_GT(left, 0);
+  const auto rulesAcross = [&](const vk_ink::Grey& g) {
+    int rules = 0;
+    for (int y = static_cast<int>(fifth->y * at); y < static_cast<int>(sixth->y * at) && y < g.height; ++y) {
+      int dark = 0;
+      for (int x = left; x < right && x < g.width; ++x) dark += g.v[static_cast<size_t>(y) * g.width + x] < 160;
+      rules += dark * 10 >= (right - left) * 9;
+    }
+    return rules;
+  };
+  EXPECT_EQ(rulesAcross(theirs), 0);
+  EXPECT_EQ(rulesAcross(ours), 0);
+}
+
 // vmergelong.doc: a merge over 1200 rows holding a text of 3000 words, and
 // one over two exact rows of 31680 twips (taller than the page): LibreOffice's
 // page count, every page drawn, the merged text carried page after page

@@ -92,6 +92,27 @@ int32_t GrowRecords(DocCharRecord* c, int32_t level) {
   return VK_SUCCESS;
 }
 
+// Plants the continuation record *work at the character at (its row's
+// nesting level level), which a row starts at from now on. The record takes
+// work's cells; one planted there by an earlier pagination lets its own go.
+int32_t PlantContinuation(DocStory* story, int32_t at, uint8_t level, DocTableRow* work) {
+  DocCharRecord* next = &story->chars[at];
+  const bool attached = next->rowLayouts != nullptr;
+  const int32_t grown = GrowRecords(next, level);
+  if (grown != VK_SUCCESS) return grown;
+  if (!attached) ++story->attachments;  // freed with the story
+  if (next->tableDepth > 1 && next->tableDepth == level)
+    next->nestedRowStart = 1;
+  else
+    next->rowStart = 1;
+  DocTableRow* planted = &next->rowLayouts[level - 1];
+  DocTableRow_FreeCells(planted);
+  std::memcpy(planted, work, sizeof *work);
+  work->cells.overflow = nullptr;
+  work->cells.overflowCount = 0;
+  return VK_SUCCESS;
+}
+
 int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double curY, bool atTop);
 
 struct CellWalk {
@@ -304,18 +325,6 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
         firstCell = i;
         break;
       }
-    DocCharRecord* next = &s.story->chars[resume];
-    const bool attached = next->rowLayouts != nullptr;
-    const int32_t grown = GrowRecords(next, level);
-    if (grown != VK_SUCCESS) {
-      DocTableRow_Copy(row, copies.backup);
-      return grown;
-    }
-    if (!attached) ++s.story->attachments;  // freed with the story
-    if (next->tableDepth > 1 && next->tableDepth == level)
-      next->nestedRowStart = 1;
-    else
-      next->rowStart = 1;
     // Both the kept lines and the continuation keep the row's cell margins and spacing above and below.
     const double extra = (static_cast<double>(row->cellMargins[1]) + row->cellMargins[3] + row->cellSpacing[1] +
                           row->cellSpacing[3]) / kDocTwipsPerPixel;
@@ -332,13 +341,11 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
     work.firstChar = resume;
     work.cellCount = cellCount;
     work.firstCellToDraw = firstCell;
-    // The continuation takes the working copy's cells; a record planted there
-    // by an earlier pagination lets its own go.
-    DocTableRow* planted = &next->rowLayouts[level - 1];
-    DocTableRow_FreeCells(planted);
-    std::memcpy(planted, &work, sizeof work);
-    work.cells.overflow = nullptr;
-    work.cells.overflowCount = 0;
+    const int32_t planted = PlantContinuation(s.story, resume, level, &work);
+    if (planted != VK_SUCCESS) {
+      DocTableRow_Copy(row, copies.backup);
+      return planted;
+    }
     return resume - 1;
   }
 
@@ -434,18 +441,19 @@ int32_t DocTable_SplitRowAtMerge(DocStory* story, int32_t rowChar, double room) 
   work.firstChar = last;
   work.cellCount = cellCount;
   work.firstCellToDraw = 0;
-  DocCharRecord* next = &story->chars[last];
-  const bool attached = next->rowLayouts != nullptr;
-  const int32_t grown = GrowRecords(next, 1);
-  if (grown != VK_SUCCESS) return grown;
-  if (!attached) ++story->attachments;  // freed with the story
-  next->rowStart = 1;
-  row = SplitRecord(story, rowChar, 1);  // unmoved: only the next character's records grew
+  const int32_t planted = PlantContinuation(story, last, 1, &work);
+  if (planted != VK_SUCCESS) return planted;
+  row = SplitRecord(story, rowChar, 1);  // unmoved: only the last character's records grew
   row->computedHeight = row->computedHeightFine = room;
-  DocTableRow* planted = &next->rowLayouts[0];
-  DocTableRow_FreeCells(planted);
-  std::memcpy(planted, &work, sizeof work);
-  work.cells.overflow = nullptr;
-  work.cells.overflowCount = 0;
+  // The split that found the row moving whole closed the merges of the row
+  // above at its foot (their bottom border drawn there): they run on into
+  // this row on this page.
+  DocTableRow* up = row->firstRow || row->previousRow < 0 || row->previousRow >= rowChar
+                        ? nullptr
+                        : SplitRecord(story, row->previousRow, 1);
+  for (int32_t i = 0; up && i < cellCount && i < DocTableRow_CellCount(up); ++i) {
+    const int32_t merge = row->cells[i].verticalMerge;
+    if (merge == kDocMergeEnds || merge == kDocMergeContinues) up->cells[i].mergeDone = 0;
+  }
   return last - 1;
 }
