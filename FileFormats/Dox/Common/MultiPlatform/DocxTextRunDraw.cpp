@@ -51,7 +51,7 @@ double GridLead(const DocxDocument* d, const DocxParaProps* para, const DocxText
 double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
   const double twip = d->resolution / 1440.0;
   switch (para->lineRule) {
-    case 1: return para->line > 0 ? para->line * twip : height;
+    case kDocxExactLineRule: return para->line > 0 ? para->line * twip : height;
     case 2: {
       const double least = para->line > 0 ? para->line * twip : 0;
       return least > height ? least : height;
