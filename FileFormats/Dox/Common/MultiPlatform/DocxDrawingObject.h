@@ -233,7 +233,7 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
                                 int32_t behind);
 // One listed DrawingML object at its place: 1, -100 or a failure.
 int DocxDrawing_DrawListedObject(DocxDocument* document, const DocxDrawingObject* object);
-// Draws an inline object whose box's top left is (x, y).
+// Draws an inline object whose box's bottom left is (x, y): y is its baseline.
 int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double y);
 // An exact line lower than the picture keeps the picture's bottom part of
 // the line's height (cropped from the top); a taller line or a picture of

@@ -51,7 +51,7 @@ double GridLead(const DocxDocument* d, const DocxParaProps* para, const DocxText
 double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
   const double twip = d->resolution / 1440.0;
   switch (para->lineRule) {
-    case 1: return para->line > 0 ? para->line * twip : height;
+    case kDocxExactLineRule: return para->line > 0 ? para->line * twip : height;
     case 2: {
       const double least = para->line > 0 ? para->line * twip : 0;
       return least > height ? least : height;
@@ -698,6 +698,23 @@ int DrawSpreadPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   return VK_SUCCESS;
 }
 
+// An inline drawing standing on its line with its foot at y. A picture cut
+// to an exact line (one taller than the line) shows nothing above the
+// line's top: on the baseline its top part stands higher, and is cut away
+// as LibreOffice clips it. A lower picture stays whole, above the line's
+// top too, as there.
+int DrawLineObject(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line,
+                   const DocxDrawingObject* object, double x, double foot, double top) {
+  const bool picture = !object->isShape && !object->isChart && !object->formCheckBox;
+  const bool fills = object->height >= line->lineHeight - 1e-6;
+  if (para->lineRule != kDocxExactLineRule || !picture || !fills || foot - object->height >= top)
+    return DocxDrawing_DrawInline(d, object, x, foot);
+  if (foot <= top) return VK_SUCCESS;  // all of it above the line's top
+  DocxDrawingObject cut = *object;
+  DocxDrawing_CutToExactLine(&cut, foot - top);
+  return DocxDrawing_DrawInline(d, &cut, x, foot);
+}
+
 int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top) {
   const double x0 = StartX(d, para, line);
   // Extra height of a proportional line rule goes below the text; exact and
@@ -772,23 +789,8 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       // still renders.
       if (placed == kCancelled) return placed;
     } else if (p->object) {
-      const double foot = baseline - p->objectBottom;
-      const DocxDrawingObject* object = p->object;
-      DocxDrawingObject cut;
-      // A picture cut to an exact line (one taller than the line) shows
-      // nothing above the line's top: on the baseline its top part stands
-      // higher, and is cut away as LibreOffice clips it. A lower picture
-      // stays whole, above the line's top too, as there.
-      const bool picture = !object->isShape && !object->isChart && !object->formCheckBox;
-      const bool fills = object->height >= line->lineHeight - 1e-6;
-      if (para->lineRule == kDocxExactLineRule && picture && fills && foot - object->height < top) {
-        cut = *object;
-        DocxDrawing_CutToExactLine(&cut, foot - top);
-        object = &cut;
-      }
       const int status =
-          foot > top || object == p->object ? DocxDrawing_DrawInline(d, object, x0 + px + added + p->objectLeft, foot)
-                                            : VK_SUCCESS;
+          DrawLineObject(d, para, line, p->object, x0 + px + added + p->objectLeft, baseline - p->objectBottom, top);
       if (status != VK_SUCCESS) return status;
     } else if (!p->run.vanish) {
       // A mirrored line's last right-to-left piece has its trailing spaces

@@ -1023,12 +1023,16 @@ int DocxVml_DrawInline(DocxDocument* document, const DocxDrawingObject* object, 
   Walk w{document, nullptr, 0, object->vmlFitText, object->vmlRotateBox};
   int status;
   if (object->cropSet && object->cropTop > 0 && object->cropTop < 1) {
-    // Cut to an exact line: the whole object drawn, its top part clipped away.
+    // Cut to an exact line: the whole object drawn, its top part clipped
+    // away within the clip already set (a frame's, a cell's), which stays.
     const double full = object->height / (1 - object->cropTop);
     const vkdrw::RectD clip{x, y, object->width, object->height};
-    document->pageEngine->SetClipRect(&clip, 0);
+    vkdrw::Engine* engine = document->pageEngine;
+    const uint64_t saved = engine->SaveState();
+    if (!saved) return VK_ERR_NO_MEMORY;
+    engine->SetClipRect(&clip, vkdrw::CombineIntersect);
     status = DrawElement(w, anchor, VmlBox{x, y - (full - object->height), object->width, full}, nullptr);
-    document->pageEngine->ResetClip();
+    engine->RestoreState(saved);
   } else {
     status = DrawElement(w, anchor, VmlBox{x, y, object->width, object->height}, nullptr);
   }

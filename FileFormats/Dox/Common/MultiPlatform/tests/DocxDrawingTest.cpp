@@ -1508,11 +1508,12 @@ TEST(DocxDrawingPages, ChartBoxAsLibreOffice) {
 }
 
 // One load, eight threads rendering its pictures, shapes and charts: the
-// same pixels as one render (the page lists and parts are only read).
+// same pixels as one render (the page lists and parts are only read; the
+// pictures cut to exact lines are cut on copies).
 TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
   FilterLoadRecord load{};
   load.LoadFromMemory = V_LoadBitmapMemoryA;
-  for (const char* name : {"anchored", "shapes", "chart"})
+  for (const char* name : {"anchored", "shapes", "chart", "inlinecut"})
     DocxTest_ExpectSameOnEightThreads(docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx", name, load, 1,
                                       [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
   // A page whose paragraph came from two pages before, broken beside an object moved there.

@@ -555,3 +555,45 @@ TEST(DocxVmlRender, TiledPictureFillRepeatsAtThePictureSize) {
     EXPECT_NEAR(box.bottom, 449, 2);
   }
 }
+
+// A VML shape cut to an exact line inside a frame of exact height keeps the
+// frame's clip for the lines after it: the shape's own clip replaced the
+// frame's and was then dropped, and the second exact line, which starts
+// inside the frame and ends past its foot, showed its text below the frame.
+TEST(DocxVmlRender, AShapeCutToAnExactLineKeepsTheFramesClip) {
+  const std::string w = "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main' "
+                        "xmlns:v='urn:schemas-microsoft-com:vml'";
+  // A 3 in frame 30 pt high at the margins' corner; exact 24 pt lines of
+  // 12 pt text, a 30 pt red square first.
+  const std::string document =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><w:document " + w + "><w:body><w:p><w:pPr>"
+      "<w:framePr w:w='4320' w:h='600' w:hRule='exact' w:wrap='around' w:hAnchor='margin' w:vAnchor='margin' "
+      "w:x='0' w:y='0'/><w:spacing w:line='480' w:lineRule='exact'/></w:pPr>"
+      "<w:r><w:pict><v:rect style='width:30pt;height:30pt' fillcolor='#FF0000' stroked='f'/></w:pict></w:r>"
+      "<w:r><w:rPr><w:sz w:val='24'/></w:rPr><w:t xml:space='preserve'>Alpha beta gamma delta epsilon zeta eta "
+      "theta iota kappa lambda mu nu xi omicron pi rho sigma tau upsilon phi chi psi omega</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t> </w:t></w:r></w:p>"
+      "<w:sectPr><w:pgSz w:w='12240' w:h='15840'/><w:pgMar w:top='1440' w:right='1440' w:bottom='1440' "
+      "w:left='1440' w:header='720' w:footer='720' w:gutter='0'/></w:sectPr></w:body></w:document>";
+  DocxTestScratch scratch("docx_vml_exact_frame");
+  const std::string path = DocxTest_DocumentPackage(scratch.path(), "frame.docx", document);
+  for (const int32_t dpi : {96, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const VmlPageRender ours = RenderVmlPageAt(path, dpi);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const int32_t frameTop = dpi, frameFoot = dpi + dpi * 30 / 72, frameRight = dpi + dpi * 3;
+    int32_t red = 0, darkInside = 0, darkBelow = 0;
+    for (int32_t y = 0; y < ours.page.height; ++y)
+      for (int32_t x = 0; x < ours.page.width; ++x) {
+        const uint8_t* p = ours.page.At(x, y);
+        if (p[0] > 200 && p[1] < 60 && p[2] < 60) ++red;
+        if (p[0] >= 100 || p[1] >= 100 || p[2] >= 100) continue;
+        if (y >= frameTop && y < frameFoot && x < frameRight) ++darkInside;
+        if (y > frameFoot + 1) ++darkBelow;
+      }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(darkInside, 0);  // the first line's text
+    EXPECT_EQ(darkBelow, 0);
+  }
+}
