@@ -9,7 +9,8 @@ properties in the Data stream), of scripts/fixtures/make_doc_text_page_fixtures.
 away from the left margin, a box that the text passes above and below) and of
 scripts/fixtures/make_doc_notes_lists_fixtures.py (endnotes that go on over a page of
 their own, a long endnote that gives way to the text after it, an endnote line taller
-than the page),
+than the page) and of scripts/fixtures/make_doc_vmerge_fixtures.py (vertical merges
+whose lines go on past a page break),
 each also cut short and behind option bytes that ask for pages
 0, -5, 32000 and pages past the laid-out ones; for doc_doccore also those
 of scripts/fixtures/make_doc_doccore_fixtures.py (row heights and cell
@@ -31,6 +32,7 @@ import make_doc_table_fixtures as tables  # noqa: E402
 import make_doc_text_page_fixtures as text_pages  # noqa: E402
 import make_doc_doccore_fixtures as doccore_fixtures  # noqa: E402
 import make_doc_notes_lists_fixtures as notes_lists  # noqa: E402
+import make_doc_vmerge_fixtures as vmerges  # noqa: E402
 
 
 def tall_doc():
@@ -49,6 +51,7 @@ def main():
     text_pages.main(work)
     doccore_fixtures.main(work)
     notes_lists.main(work)
+    vmerges.main(work)
     with open(os.path.join(work, "tall.fodt"), "w", encoding="utf-8") as f:
         f.write(tall_doc())
     office = ["soffice", "-env:UserInstallation=file://" + work + "/profile", "--headless", "--convert-to",
@@ -62,7 +65,7 @@ def main():
     # (1, 0, -5, 32000, 3, 50, 2, 7).
     requests = {"p0": 1 | (1 << 3), "pminus5": 2 | (2 << 3), "p32000": 3 | (3 << 3), "resume50": 4 | (5 << 3)}
     for name in ("flow", "columns", "tall", "picture", "split", "grid", "objects", "framed", "topbottom",
-                 "positioned", "wide", "overrun", "giveway", "tallnote"):
+                 "positioned", "wide", "overrun", "giveway", "tallnote", "vmergecut"):
         data = open(os.path.join(work, name + ".doc"), "rb").read()
         for folder in (plugin, doccore):
             open(os.path.join(folder, name + ".doc"), "wb").write(data)
