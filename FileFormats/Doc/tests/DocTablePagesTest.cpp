@@ -1602,6 +1602,11 @@ TEST(DocTablePages, AMergedLineTallerThanThePageIsDrawnClipped) {
       if (page != 2) ExpectStringsAtLibreOfficesWords("vmergetall", DrawnStrings(drawn.calls), page, folder);
     }
   }
+  // The kept tall lines and the grown row are the pagination's: drawing
+  // changes no layout byte, and two threads draw the pages alike.
+  std::vector<doc_laid_out_file::DrawnLaidOutPage> alike;
+  EXPECT_EQ(doc_laid_out_file::DrawsAlike(folder + "/vmergetall.doc", &alike), "");
+  EXPECT_EQ(alike.size(), static_cast<size_t>(pages));
 }
 
 // coltable-letter.doc and coltable-a5.doc (make_doc_coltable_fixtures.py):
