@@ -1009,20 +1009,41 @@ void CarryMergedText(Pager& g, int32_t above, int32_t next) {
     const bool carried = text->carryEnd > text->carryFirst;
     const int32_t first = carried ? text->carryFirst : text->firstChar;
     const int32_t end = carried ? text->carryEnd : text->endChar;
-    const int32_t rest = DocTable_FitMergeLines(&context, story, first, end, carried, room);
+    // Carried lines in the merge's last row alone, opening the column, can
+    // grow no taller: a first line taller than the column stays here (drawn
+    // cut at the foot) and the lines after it go on, else it was carried
+    // page after page and never drawn. Over rows above the last it goes on,
+    // as LibreOffice carries it to that row.
+    const bool lastPart = carried && text->verticalMerge == kDocMergeEnds;
+    const int32_t rest = DocTable_FitMergeLines(&context, story, first, end, carried, room, nullptr, lastPart);
     text->drawEnd = rest < end ? rest : 0;
     text->drawHeight = rest < end ? part : 0;
     if (rest >= end) continue;
     // The rest of the merge below: its rows from here to its last.
     double below = 0;
     int32_t at = next;
+    DocTableRowLayout* foot = nullptr;
     for (int32_t steps = 0; steps < kMaxMergeWalk; ++steps) {
       DocTableRowLayout* row = TopRecord(story, at);
       const int32_t k = row ? MergeCellAt(*row, boundary, j) : -1;
       if (k < 0 || !ContinuesMerge(row->cells[k])) break;
       below += DocFlow_RowHeight(row);
+      if (row->cells[k].verticalMerge == kDocMergeEnds) foot = row;
       if (row->cells[k].verticalMerge == kDocMergeEnds || row->lastRow || row->lastChar < at) break;
       at = row->lastChar + 1;
+    }
+    // Carried lines taller than the merge's rows below the cut grow its last
+    // row (of no exact height) until they fit, as LibreOffice grows it: else
+    // the lines past the merge's foot were lost.
+    if (foot && foot != opening && foot->specifiedHeight >= 0) {
+      double lines = 0;
+      DocTable_FitMergeLines(&context, story, rest, end, true, 1e12, &lines);
+      const double need = lines + (opening->cellMargins[1] + opening->cellMargins[3]) / kDocTwipsPerPixel - below;
+      if (std::isfinite(need) && need > 0) {
+        foot->computedHeight += need;
+        foot->computedHeightFine = std::max(foot->computedHeightFine, foot->computedHeight);
+        below += need;
+      }
     }
     cell.carryFirst = rest;
     cell.carryEnd = end;

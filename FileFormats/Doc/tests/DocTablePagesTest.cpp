@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -1557,6 +1558,56 @@ TEST(DocTablePages, HostileMergesEndBounded) {
   }
 }
 
+// vmergetall.doc: merges holding a line of 700 pt type (taller than the
+// page): one cut by a page break below filler text, its last row grown by
+// the text, and one over rows that run on over three pages. As LibreOffice
+// draws it the tall line opens the merge's last part on a page of its own,
+// drawn cut at the page's foot (it was carried on as a whole line that no
+// page holds and never drawn): LibreOffice's page count and every word of
+// its pages, each page's words where the merges' rows stand alike.
+TEST(DocTablePages, AMergedLineTallerThanThePageIsDrawnClipped) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const int pages = std::atoi(Read(folder + "/vmergetall.pages").c_str());
+  ASSERT_EQ(pages, 9);
+  ScopedDocument doc(folder + "/vmergetall.doc");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, pages);
+  for (const int dpi : {96, 200}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    std::multiset<std::string> ours, theirs;
+    std::string all;
+    for (int page = 1; page <= doc.pages; ++page) {
+      const HostPage drawn = DrawIntoEngine(doc.document, page, dpi);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+      for (const std::string& w : Words(drawn.text)) ours.insert(w);
+      all += drawn.text + "\n";
+      if (page <= pages)
+        for (const std::string& w : PdfPageWords(folder + "/vmergetall.pdf", page)) theirs.insert(w);
+    }
+    std::vector<std::string> missing;
+    std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(missing));
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of LibreOffice's words missing, first "
+                                 << (missing.empty() ? "" : missing[0]) << "\n" << all;
+    // The tall lines: "H" of "Huge" and the lone "H", once each.
+    EXPECT_EQ(ours.count("H"), 2u) << all;
+    // The cut merge's pages and the long merge's first two.
+    for (int page = 1; page <= 5; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const HostPage drawn = DrawIntoEngine(doc.document, page, dpi);
+      EXPECT_EQ(Words(drawn.text), PdfPageWords(folder + "/vmergetall.pdf", page)) << drawn.text;
+      // Page 2's lone letter is cut at the foot: pdftotext's box of it is
+      // the glyph's, not its line's.
+      if (page != 2) ExpectStringsAtLibreOfficesWords("vmergetall", DrawnStrings(drawn.calls), page, folder);
+    }
+  }
+  // The kept tall lines and the grown row are the pagination's: drawing
+  // changes no layout byte, and two threads draw the pages alike.
+  std::vector<doc_laid_out_file::DrawnLaidOutPage> alike;
+  EXPECT_EQ(doc_laid_out_file::DrawsAlike(folder + "/vmergetall.doc", &alike), "");
+  EXPECT_EQ(alike.size(), static_cast<size_t>(pages));
+}
 
 // coltable-letter.doc and coltable-a5.doc (make_doc_coltable_fixtures.py):
 // tables wider than their column in sections of two and three columns.

@@ -60,9 +60,10 @@ int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t row
 // (layout pixels, below the cell's top margin): the character the rest
 // resumes at, first when no line fits, end when all do (or when the text
 // holds nested rows, which are not carried). *height (when given) takes the
-// height of the lines that fit.
+// height of the lines that fit. atTop: the text opens the column, so its
+// first line stays even when taller than the room (no column is taller).
 int32_t DocTable_FitMergeLines(DocPageContext* layout, DocStory* story, int32_t first, int32_t end, bool continued,
-                               double room, double* height = nullptr);
+                               double room, double* height = nullptr, bool atTop = false);
 // Splits the top-level row at rowChar, whose own cells fit, at the foot of
 // the room (layout pixels, its borders' allowance taken off) that a vertical
 // merge ending in it fills: the row keeps that height here, and a

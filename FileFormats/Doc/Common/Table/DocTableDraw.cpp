@@ -136,6 +136,9 @@ struct CellState {
   // A merge's text: its lines stop at the page's limit (whole lines only,
   // the rest went on to the next page) and past its part's foot (0: none).
   double wholeLimit = 0, shownLimit = 0;
+  // Carried lines open the page: their first line is drawn even when no
+  // page holds it whole (cut at the foot), as the pagination kept it here.
+  bool keepsFirst = false;
 };
 
 // Nested rows drawn for one top-level row at the most: cells of a hostile
@@ -315,8 +318,10 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
       layout->ascent += drop;
       layout->textRises = drop < 0 ? 1 : 0;
     }
-    if (!st.rotated && ((st.wholeLimit > 0 && layout->penY + height > st.wholeLimit + 1) ||
-                        (st.shownLimit > 0 && layout->penY >= st.shownLimit)))
+    const bool keptFirst = st.keepsFirst && line.first <= std::max(cell.firstChar, 0);
+    if (!st.rotated && !keptFirst &&
+        ((st.wholeLimit > 0 && layout->penY + height > st.wholeLimit + 1) ||
+         (st.shownLimit > 0 && layout->penY >= st.shownLimit)))
       break;
     layout->lineExtra = extra;
     const int32_t status = CpsProp_DrawParagraph(layout, &target, story, line.first, line.last, kDocPlaceCell,
@@ -412,6 +417,8 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     if (carried) {
       shown.firstChar = shown.carryFirst;
       shown.endChar = shown.drawEnd > shown.carryFirst && shown.drawEnd < shown.carryEnd ? shown.drawEnd : shown.carryEnd;
+      // Every carried line went on to the next page.
+      if (cut && shown.drawEnd == shown.carryFirst) shown.endChar = shown.carryFirst;
       shown.continued = 1;
       shown.verticalMerge = kDocMergeStarts;
       shown.mergedHeight = cut ? shown.drawHeight : shown.carryHeight;
@@ -487,6 +494,7 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
       st.shownLimit = y0 + cell.mergedHeight;
       // Carried lines are whole lines of the merge's part, as LibreOffice's.
       if (carried) st.wholeLimit = st.wholeLimit > 0 ? std::min(st.wholeLimit, st.shownLimit) : st.shownLimit;
+      st.keepsFirst = carried;
     }
     // Cells follow one another: the text of one that overlaps an earlier
     // cell (and the nested rows in it) is not drawn twice. A nested cell

@@ -396,7 +396,7 @@ int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t row
 }
 
 int32_t DocTable_FitMergeLines(DocPageContext* layout, DocStory* story, int32_t first, int32_t end, bool continued,
-                               double room, double* height) {
+                               double room, double* height, bool atTop) {
   if (height) *height = 0;
   if (!layout || !story || !story->chars || first < 0 || end > story->charCount || first >= end) return end;
   for (int32_t c = first; c < end; ++c)
@@ -407,7 +407,7 @@ int32_t DocTable_FitMergeLines(DocPageContext* layout, DocStory* story, int32_t 
   cell.endChar = end;
   cell.continued = continued ? 1 : 0;
   CellWalk walk;
-  const int32_t status = WalkCell(s, cell, 1, 0, false, &walk);
+  const int32_t status = WalkCell(s, cell, 1, 0, atTop, &walk);
   if (height && status >= 0) *height = walk.fitted.layout;
   if (status < 0 || !walk.stoppedEarly) return end;
   return walk.somethingFitted ? std::min(walk.lastFitting + 1, end) : first;
