@@ -1376,6 +1376,13 @@ TEST(DocTablePages, CellRulesStandOnWholePixelsAsLibreOfficesPages) {
   }
 }
 
+// The vertical-merge fixtures (make_doc_vmerge_fixtures.py), made once.
+const std::string& VmergeFixtures() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  return folder;
+}
+
 // vmerge.doc (make_doc_vmerge_fixtures.py): rows holding cells merged over
 // two and three rows (text shorter and longer than the rows), cells of no
 // spacing and of 0.2 cm after, exact and at-least rows; each page under a
@@ -1387,8 +1394,7 @@ TEST(DocTablePages, CellRulesStandOnWholePixelsAsLibreOfficesPages) {
 // ours are the body's rows. A merge's text longer than its exact rows is
 // cut at the table's foot.
 TEST(DocTablePages, RowsOfVerticalMergesStandAsLibreOffices) {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  const std::string& folder = VmergeFixtures();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const int pages = std::atoi(Read(folder + "/vmerge.pages").c_str());
   ASSERT_EQ(pages, 3);
@@ -1458,8 +1464,7 @@ std::multiset<std::string> PdfPageWords(const std::string& pdf, int page) {
 // at the cut, none lost), each word where LibreOffice's stands, at 96 and
 // 200 dpi.
 TEST(DocTablePages, MergesCutByAPageBreakCarryTheirLinesAsLibreOffices) {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  const std::string& folder = VmergeFixtures();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const int pages = std::atoi(Read(folder + "/vmergecut.pages").c_str());
   ASSERT_EQ(pages, 6);
@@ -1488,8 +1493,7 @@ TEST(DocTablePages, MergesCutByAPageBreakCarryTheirLinesAsLibreOffices) {
 // LibreOffice's page (one stood there, the rows above closed as when the
 // row moved whole to the next page).
 TEST(DocTablePages, AMergeFillingThePageDrawsNoRuleAcrossItself) {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  const std::string& folder = VmergeFixtures();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   ScopedDocument doc(folder + "/vmergecut.doc");
   ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
@@ -1538,8 +1542,7 @@ TEST(DocTablePages, AMergeFillingThePageDrawsNoRuleAcrossItself) {
 // page count, every page drawn, the merged text carried page after page
 // (page 2, the merge's last page and the tall rows' first hold LibreOffice's words).
 TEST(DocTablePages, HostileMergesEndBounded) {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  const std::string& folder = VmergeFixtures();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const int pages = std::atoi(Read(folder + "/vmergelong.pages").c_str());
   ASSERT_GT(pages, 20);
@@ -1566,8 +1569,7 @@ TEST(DocTablePages, HostileMergesEndBounded) {
 // page holds and never drawn): LibreOffice's page count and every word of
 // its pages, each page's words where the merges' rows stand alike.
 TEST(DocTablePages, AMergedLineTallerThanThePageIsDrawnClipped) {
-  static const std::string folder =
-      ScriptFixtures("vk-doc-vmerge", "make_doc_vmerge_fixtures.py", {"make_doc_page_fixtures.py"});
+  const std::string& folder = VmergeFixtures();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const int pages = std::atoi(Read(folder + "/vmergetall.pages").c_str());
   ASSERT_EQ(pages, 9);
