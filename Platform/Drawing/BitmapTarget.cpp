@@ -257,7 +257,7 @@ void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const u
     const int64_t step = bitmap_->ViewPerspective == VK_VIEW_BOTTOMLEFT ? -int64_t(bitmap_->BytesPerLine)
                                                                         : int64_t(bitmap_->BytesPerLine);
     const CoverageBlock24 block{Row(y) + int64_t(x) * 3, step, mask, stride, w, h, spans, spanShift, paddedCoverage};
-    BlendCoverage24Many(&block, 1, c0, c1, c2, c.a);
+    BlendCoverage24(block, c0, c1, c2, c.a);
     return;
   }
   for (int32_t r = 0; r < h; ++r) {

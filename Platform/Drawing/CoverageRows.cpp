@@ -311,11 +311,6 @@ __attribute__((target("ssse3"), always_inline)) inline void RowsOf(const Coverag
   for (int32_t r = 0; r < height; ++r) Row<kBlack, kPadded>(row + r * rowStep, m + r * coverageStride, width, pat, t);
 }
 
-template <bool kBlack, bool kPadded>
-__attribute__((target("ssse3"))) void Rows(const CoverageBlock24 b, const Pattern pat, const PartialTables& t) {
-  RowsOf<kBlack, kPadded>(b, pat, t);
-}
-
 // Blocks of one colour, a text line's glyphs: the pattern is made once and
 // stays in registers from one block to the next.
 template <bool kBlack, bool kPadded>
@@ -340,20 +335,6 @@ __attribute__((target("ssse3"))) Pattern PatternOf(uint8_t c0, uint8_t c1, uint8
   pat.alpha16 = _mm_set1_epi16(int16_t(alpha));
   pat.opaque = alpha == 255;
   return pat;
-}
-
-__attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0, uint8_t c1, uint8_t c2,
-                                             uint32_t alpha) {
-  const Pattern pat = PatternOf(c0, c1, c2, alpha);
-  const PartialTables& t = kTables;
-  const bool black = c0 == 0 && c1 == 0 && c2 == 0;
-  if (black) {
-    if (b.paddedCoverage) Rows<true, true>(b, pat, t);
-    else Rows<true, false>(b, pat, t);
-  } else {
-    if (b.paddedCoverage) Rows<false, true>(b, pat, t);
-    else Rows<false, false>(b, pat, t);
-  }
 }
 
 // Every block's paddedCoverage is the first's.
@@ -403,7 +384,7 @@ void BlendCoverage24(const CoverageBlock24& block, uint8_t c0, uint8_t c1, uint8
   if (block.width <= 0 || block.height <= 0) return;
 #ifdef VKDRW_COVERAGE_SSSE3
   if (coverage_rows::HasSsse3()) {
-    coverage_rows::Block(block, c0, c1, c2, alpha);
+    coverage_rows::Blocks(&block, 1, c0, c1, c2, alpha);
     return;
   }
 #endif
