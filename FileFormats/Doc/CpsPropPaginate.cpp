@@ -927,7 +927,7 @@ DocTableCellLayout* MergeText(DocStory* story, int32_t at, int32_t boundary, int
     walked += DocFlow_RowHeight(row);
     DocTableCellLayout& c = row->cells[k];
     if (c.carryEnd > c.carryFirst || c.verticalMerge == kDocMergeStarts) {
-      const int32_t flow = (c.flags >> 2) & 7;
+      const int32_t flow = DocTable_TextFlow(c.flags);
       if (flow == 1 || flow == 3) return nullptr;
       *room += walked - (row->cellMargins[1] + row->cellMargins[3]) / kDocTwipsPerPixel;
       if (part) *part = walked;

@@ -1265,7 +1265,9 @@ TEST(DocMixedDocuments, MarginalTablesStandAcrossATwoColumnPage) {
         EXPECT_NEAR(a.x, b.x, 3) << word;
         // A header cell's word: its row's top where LibreOffice's stands
         // (a footer ending in its table stands a line lower: docs/limits.md).
-        if (word.size() == 6 && word[0] == 'H') EXPECT_NEAR(a.y, b.y, 2.5) << word;
+        if (word.size() == 6 && word[0] == 'H') {
+          EXPECT_NEAR(a.y, b.y, 2.5) << word;
+        }
       }
     }
   }

@@ -1383,6 +1383,14 @@ const std::string& VmergeFixtures() {
   return folder;
 }
 
+// The vertical-merge fixture stem opened as doc: LibreOffice's page count in
+// *pages, and ours the same.
+void ExpectVmergeOpened(const ScopedDocument& doc, const std::string& stem, int* pages) {
+  *pages = std::atoi(Read(VmergeFixtures() + "/" + stem + ".pages").c_str());
+  ASSERT_NE(doc.document, nullptr) << stem << ": " << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, *pages) << stem;
+}
+
 // vmerge.doc (make_doc_vmerge_fixtures.py): rows holding cells merged over
 // two and three rows (text shorter and longer than the rows), cells of no
 // spacing and of 0.2 cm after, exact and at-least rows; each page under a
@@ -1466,11 +1474,10 @@ std::multiset<std::string> PdfPageWords(const std::string& pdf, int page) {
 TEST(DocTablePages, MergesCutByAPageBreakCarryTheirLinesAsLibreOffices) {
   const std::string& folder = VmergeFixtures();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const int pages = std::atoi(Read(folder + "/vmergecut.pages").c_str());
-  ASSERT_EQ(pages, 6);
   ScopedDocument doc(folder + "/vmergecut.doc");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  EXPECT_EQ(doc.pages, pages);
+  int pages = 0;
+  ASSERT_NO_FATAL_FAILURE(ExpectVmergeOpened(doc, "vmergecut", &pages));
+  ASSERT_EQ(pages, 6);
   for (const int dpi : {96, 200}) {
     for (int page = 1; page <= pages; ++page) {
       SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
@@ -1544,11 +1551,10 @@ TEST(DocTablePages, AMergeFillingThePageDrawsNoRuleAcrossItself) {
 TEST(DocTablePages, HostileMergesEndBounded) {
   const std::string& folder = VmergeFixtures();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const int pages = std::atoi(Read(folder + "/vmergelong.pages").c_str());
-  ASSERT_GT(pages, 20);
   ScopedDocument doc(folder + "/vmergelong.doc");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  EXPECT_EQ(doc.pages, pages);
+  int pages = 0;
+  ASSERT_NO_FATAL_FAILURE(ExpectVmergeOpened(doc, "vmergelong", &pages));
+  ASSERT_GT(pages, 20);
   for (int page = 1; page <= doc.pages; ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
     const HostPage drawn = DrawIntoEngine(doc.document, page, 96);
@@ -1571,11 +1577,10 @@ TEST(DocTablePages, HostileMergesEndBounded) {
 TEST(DocTablePages, AMergedLineTallerThanThePageIsDrawnClipped) {
   const std::string& folder = VmergeFixtures();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const int pages = std::atoi(Read(folder + "/vmergetall.pages").c_str());
-  ASSERT_EQ(pages, 9);
   ScopedDocument doc(folder + "/vmergetall.doc");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  EXPECT_EQ(doc.pages, pages);
+  int pages = 0;
+  ASSERT_NO_FATAL_FAILURE(ExpectVmergeOpened(doc, "vmergetall", &pages));
+  ASSERT_EQ(pages, 9);
   for (const int dpi : {96, 200}) {
     SCOPED_TRACE(std::to_string(dpi) + " dpi");
     std::multiset<std::string> ours, theirs;
