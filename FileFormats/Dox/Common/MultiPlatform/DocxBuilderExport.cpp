@@ -65,7 +65,7 @@ void DocxParser_ExportParagraphFormat(const DocxParaProps* para, DocBuilderParag
   record->spaceBefore = (para->spaceBefore + para->spaceBeforeLines) * 0.5;
   if (para->lineRule == 0)
     record->lineSpacing = para->line / 240.0;
-  else if (para->lineRule == kDocxExactLineRule || para->lineRule == 2)
+  else if (para->lineRule == kDocxExactLineRule || para->lineRule == kDocxAtLeastLineRule)
     record->lineSpacing = para->line / 10.0 * 0.5 / 72.0;
   record->alignment = ExportJustification(para->justification);
   record->indents.left = para->indentLeft / kPixelsPerInch;

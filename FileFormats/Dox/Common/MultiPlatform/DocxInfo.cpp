@@ -1056,7 +1056,7 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       if (result == VK_SUCCESS) {
         // The page's own section: the layout may have gone on into the next.
         DocxSectionProps* current = document->currentSection;
-        if (state.section || !current) document->currentSection = state.section;
+        if (state.section) document->currentSection = state.section;
         result = DocxSection_DrawPageBorders(document);
         document->currentSection = current;
       }

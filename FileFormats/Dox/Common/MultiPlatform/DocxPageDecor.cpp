@@ -163,7 +163,7 @@ int DocxSection_DrawPageBorders(DocxDocument* document) {
   // A first-page border goes with the first-page header: without a title
   // page no page takes it, as LibreOffice draws it.
   if (b.display != 0) {
-    const bool titlePage = section->titlePage && document->HeaderFooterSetOf(document->pageNumber, section) == 0;
+    const bool titlePage = document->HeaderFooterSetOf(document->pageNumber, section) == 0;
     if ((b.display == 1) != titlePage) return VK_SUCCESS;
   }
   double left, top, right, bottom;

@@ -129,8 +129,9 @@ struct DocxCnfStyle {
       firstRowFirstColumn, lastRowLastColumn, lastRowFirstColumn;
 };
 
-// w:lineRule "exact" as DocxParaProps::lineRule holds it.
+// w:lineRule "exact" and "atLeast" as DocxParaProps::lineRule holds them.
 constexpr int32_t kDocxExactLineRule = 1;
+constexpr int32_t kDocxAtLeastLineRule = 2;
 
 struct DocxParaProps {
   double indentLeft, indentRight, indentFirstLine, indentHanging;

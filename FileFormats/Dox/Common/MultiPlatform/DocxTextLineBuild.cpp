@@ -40,7 +40,7 @@ double LineLeftX(const DocxDocument* d, const DocxParaProps* para, const DocxTex
 // whole rows.
 double RuledLineHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
   const double raise = ObjectRaise(para, line);
-  if (para->lineRule == 2) return SpacedHeight(d, para, line->fontHeight + raise);
+  if (para->lineRule == kDocxAtLeastLineRule) return SpacedHeight(d, para, line->fontHeight + raise);
   return GridHeight(d, para, RuleHeight(d, para, line->fontHeight) + raise);
 }
 

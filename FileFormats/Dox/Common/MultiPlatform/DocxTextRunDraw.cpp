@@ -52,7 +52,7 @@ double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double heigh
   const double twip = d->resolution / 1440.0;
   switch (para->lineRule) {
     case kDocxExactLineRule: return para->line > 0 ? para->line * twip : height;
-    case 2: {
+    case kDocxAtLeastLineRule: {
       const double least = para->line > 0 ? para->line * twip : 0;
       return least > height ? least : height;
     }
